@@ -1,0 +1,2 @@
+#include "app/win_main.h"
+int win_main() { return 0; }
