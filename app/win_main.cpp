@@ -1,2 +1,130 @@
 #include "app/win_main.h"
-int win_main() { return 0; }
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "network/nmea_output.h"
+#include "platform/log.h"
+#include "platform/win/resource.h"
+
+namespace {
+
+constexpr int string_product_name = 103;
+constexpr int string_version = 104;
+constexpr int icon_program = 401;
+
+void scene_update() { g_scene.update(); }
+void scene_render() { g_scene.render_scene(); }
+bool scene_reset() { return g_scene.reset_device(); }
+
+void log_platform_line(const char* line) { g_app.log_message("%s", line); }
+
+}  // namespace
+
+const frame_steps& scene_frame_steps() {
+  static const frame_steps steps{scene_update, scene_render, scene_reset, sleep_ms};
+  return steps;
+}
+
+window_class main_window_class() {
+  window_class cls;
+  cls.style = CS_HREDRAW | CS_VREDRAW;
+  cls.proc = main_window_proc;
+  cls.icon_id = icon_program;
+  std::strncpy(cls.class_name, g_app.product_name, sizeof cls.class_name - 1);
+  return cls;
+}
+
+int run_message_loop(const frame_steps& steps) {
+  win_msg msg{};
+  while (msg.message != WM_QUIT) {
+    if (peek_message(&msg, nullptr, 0, 0, true)) {
+      translate_message(&msg);
+      dispatch_message(&msg);
+      continue;
+    }
+    if (g_app.halted) {
+      steps.sleep(100);
+      continue;
+    }
+    steps.update();
+    steps.render();
+    steps.sleep(static_cast<uint32_t>(g_app.sleep_time));
+    if (g_app.reset_pending) steps.reset_device();
+  }
+  return static_cast<int>(msg.wp);
+}
+
+lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  g_scene.handle_window_message(window, message, wp, lp);
+  switch (message) {
+    case WM_DESTROY:
+      g_app.halted = 1;
+      post_quit_message(0);
+      return 0;
+    case WM_SIZE:
+      if (wp == SIZE_MINIMIZED) {
+        g_app.halted = 1;
+      } else if (g_app.halted) {
+        // Back from the minimised state: no device reset.
+        g_app.halted = 0;
+      } else {
+        g_scene.reset_device();
+      }
+      break;
+    case WM_ACTIVATE:
+      g_controls.set_acquired(wp != 0);
+      break;
+    case WM_CLOSE:
+      g_scene.save_situation("situations\\# Last Position.txt", nullptr, true);
+      g_app.halted = 1;
+      destroy_window(window);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_KEYMENU) {
+        g_app.paused = !g_app.paused;
+        g_world.set_status_text(g_app.paused ? "Simulation is paused" : "Simulation is restored");
+        return 0;
+      }
+      break;
+    case MM_MCINOTIFY:
+      if (wp == MCI_NOTIFY_SUCCESSFUL) g_world.play_next_music();
+      break;
+    default:
+      break;
+  }
+  return def_window_proc(window, message, wp, lp);
+}
+
+int win_main() {
+  install_log_on_fatal_signal(&g_app);
+  set_platform_log_sink(log_platform_line);
+  if (!win_init()) {
+    // No display: run without system windows rather than not at all.
+    set_headless(true);
+    g_app.log_message("No display found, running without windows");
+  }
+  g_app.read_screen_metrics();
+  g_app.instance = &g_app;
+  load_string(string_product_name, g_app.product_name, sizeof g_app.product_name);
+  load_string(string_version, g_app.version_text, sizeof g_app.version_text);
+  g_scene.load_window_settings();
+  register_class(main_window_class());
+  int x = (g_app.screen_width - g_app.window_width) / 2;
+  int y = (g_app.screen_height - g_app.window_height) / 2;
+  g_app.main_window = create_window(0, g_app.product_name, g_app.product_name, WS_OVERLAPPEDWINDOW | WS_MAXIMIZE, x, y,
+                                    g_app.window_width, g_app.window_height, nullptr);
+  if (!g_app.main_window) return 0;
+  set_main_window(g_app.main_window);
+  if (!g_scene.start_up()) {
+    unregister_class(g_app.product_name);
+    return 0;
+  }
+  g_app.apply_window_mode();
+  g_app.create_external_windows();
+  if (g_app.use_nmea_out) nmea_output::start(g_app.nmea_port);
+  int code = run_message_loop(scene_frame_steps());
+  g_scene.shut_down();
+  nmea_output::stop();
+  return code;
+}

@@ -1,2 +1,42 @@
-// Fills the default data tree that the program runs in.
-int main() { return 0; }
+// Fills the default data tree that the program runs in, from code and the
+// small text files under data/. Usage: korrin_datagen <data folder> <run folder>
+#include <cstdio>
+#include <string>
+
+#include "platform/fs/fs.h"
+
+namespace {
+
+bool make_folders(const std::string& data, const std::string& run) {
+  std::string list;
+  if (!fs_read_whole_file(data + "/folders.txt", list)) {
+    std::fprintf(stderr, "cannot read %s/folders.txt\n", data.c_str());
+    return false;
+  }
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find('\n', start);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(start, end - start);
+    start = end + 1;
+    if (!name.empty() && name.back() == '\r') name.pop_back();
+    if (name.empty() || name[0] == '#') continue;
+    if (!fs_create_directories(run + "/" + name)) {
+      std::fprintf(stderr, "cannot create %s/%s\n", run.c_str(), name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <data folder> <run folder>\n", argv[0]);
+    return 2;
+  }
+  std::string data = argv[1], run = argv[2];
+  if (!fs_create_directories(run) || !make_folders(data, run)) return 1;
+  return 0;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The one application object: program options and run flags shared by every
+// subsystem, the window handles, the graphics device, the texture cache and
+// the diagnostic log.
+#include <array>
+#include <cstdint>
+
+#include "platform/result.h"
+#include "platform/win/win.h"
+
+struct gfx_device;
+
+constexpr int log_capacity = 64000;
+constexpr int external_window_count = 4;
+
+// The plain fields, kept apart from the operations so that a test can put
+// them back to their initial values in one assignment.
+struct d3d_application_fields {
+  // Handles, texts and numbers.
+  void* instance = nullptr;
+  hwnd main_window = nullptr;
+  std::array<hwnd, external_window_count> external_windows{};
+  char product_name[40] = {};
+  char version_text[40] = {};
+  int32_t sleep_time = 0;
+  int32_t sub_step_ms = 10;
+  int32_t replay_time = 1000;
+  int32_t screen_width = 0;
+  int32_t screen_height = 0;
+  int32_t window_width = 0;
+  int32_t window_height = 0;
+  int32_t window_mode = 2;
+  uint8_t halted = 0;
+  uint8_t paused = 0;
+  uint8_t at_start_screen = 0;
+  uint8_t reset_pending = 0;
+
+  // Options of the settings file and state flags of their subsystems.
+  uint8_t use_joystick = 0;
+  uint8_t use_caustics = 1;
+  uint8_t use_offset = 0;
+  uint8_t use_arrays = 1;
+  uint8_t use_plants = 1;
+  uint8_t use_shadow = 1;
+  uint8_t use_curvature = 1;
+  uint8_t use_verbose = 1;
+  uint8_t use_console = 1;
+  uint8_t use_info = 1;
+  uint8_t use_simple_mesh = 0;
+  uint8_t use_double_sided = 0;
+  uint8_t use_vertical_sync = 0;
+  uint8_t use_buffet = 0;
+  uint8_t use_anti_aliasing = 1;
+  uint8_t use_3d_arrays = 0;
+  uint8_t use_tide = 0;
+  uint8_t use_dense = 1;
+  uint8_t use_forecast = 0;
+  uint8_t use_scenery_scan = 1;
+  uint8_t use_tile_objects = 1;
+  uint8_t show_cloud_layer = 1;
+  uint8_t weather_option = 0;  // owned by the weather
+  std::array<uint8_t, external_window_count> external_focus{};
+  uint8_t use_external_camera = 0;
+  uint8_t use_external_map = 0;
+  uint8_t use_external_radar = 0;
+  uint8_t use_external_horiz = 0;
+  uint8_t use_nmea_out = 0;
+  int32_t nmea_port = 1234;
+  int32_t nmea_flags = 1;  // bit mask of the eight NMEA sentences
+  uint8_t check_collision = 1;
+  uint8_t dynamics_option_a = 1;  // owned by the dynamics
+  uint8_t check_limits = 1;
+  uint8_t loop_waypoints = 0;
+  uint8_t dynamics_option_b = 1;  // owned by the dynamics
+  uint8_t scene_windows_option = 1;  // owned by the scene and the windows
+  uint8_t limited_ammo = 0;
+  uint8_t collision_horn = 1;
+  uint8_t camera_upright = 1;
+  uint8_t pass_under_bridge = 1;
+  uint8_t controls_autozero = 1;
+  uint8_t resume_realtime = 0;
+  uint8_t wave_reduction = 1;
+  uint8_t auto_save = 0;
+  uint8_t wireframe = 0;
+  uint8_t see_labels = 1;
+  uint8_t see_waypoints = 1;
+  uint8_t see_tips = 1;
+  uint8_t gui_dynamics_option = 1;  // owned by the GUI and the dynamics
+  uint8_t panels_commands_option = 0;  // owned by the panels and the commands
+  uint8_t real_effects = 0;
+  uint8_t vehicle_drawing_option_a = 0;  // owned by the vehicle drawing
+  uint8_t navaid_beams_option = 1;  // owned by the navaid beams
+  uint8_t replay_path_option = 0;
+  uint8_t vehicle_drawing_option_b = 0;  // owned by the vehicle drawing
+  uint8_t see_panel_outside = 0;
+  uint8_t effects_option_a = 0;  // owned by the effects
+  uint8_t see_controls = 1;
+  uint8_t check_the_news = 0;
+  uint8_t effects_option_b = 1;  // owned by the effects
+  uint8_t hide_water = 1;
+  uint8_t hide_mouse = 0;
+  uint8_t camera_page_option = 0;  // owned by the camera page
+  uint8_t full_color = 0;
+  uint8_t old_map_color = 0;
+  uint8_t controls_delay = 0;
+  int32_t shadow_mode = 3;
+  uint8_t always_in_view = 0;
+  uint8_t no_culling = 0;
+  uint8_t refraction_pass = 0;
+  uint8_t mirror_pass = 0;
+  uint8_t hidden_water_pass = 0;
+  uint8_t above_water = 1;
+  uint8_t near_world = 1;
+  uint8_t objects_in_range = 1;
+  uint8_t device_reset_request = 0;
+  uint8_t night_vision = 0;
+  uint8_t gui_has_wheel = 0;
+  uint8_t panel_shown = 0;
+  uint8_t animation_on = 0;
+  uint8_t lights_page_option = 0;  // owned by the vehicle lights page
+
+  // Light, fog and culling.
+  float fog_distance = 10000.0f;
+  float light_level = 1.0f;
+  uint32_t fog_colour = 0xFFFFFFFFu;
+  uint32_t clear_colour = 0xFFFFFFFFu;
+  uint32_t mip_lod_bias = 0xC0000000u;  // the bit pattern of -2.0f
+  uint32_t ambient_colour = 0xFF808080u;
+  int32_t color_scheme = 0;
+  int32_t cull_normal = 3;
+  int32_t cull_mirrored = 2;
+
+  // The log: a zero-terminated text that only grows; written at exit.
+  char log_text[log_capacity] = {};
+
+  // Device part.
+  uint32_t adapter = 0;
+  uint32_t device_type = 1;
+  gfx_device* device = nullptr;
+  uint8_t windowed = 1;
+  uint8_t want_stencil = 1;
+  uint32_t behaviour_flags = 128;
+};
+
+class d3d_application : public d3d_application_fields {
+ public:
+  d3d_application();
+  ~d3d_application();
+  d3d_application(const d3d_application&) = delete;
+  d3d_application& operator=(const d3d_application&) = delete;
+
+  // Puts every field back to its initial value (tests); the log is emptied.
+  void reset();
+  // Reads the screen size the window options start from.
+  void read_screen_metrics();
+
+  // Log and result check.
+  void log_message(const char* format, ...);
+  bool check_hr(hresult result, const char* source_file, int line);
+  void write_log_file();
+
+  // Window and display mode.
+  void create_external_windows();
+  void apply_window_mode();
+};
+
+// Writes the log text to "Logfile.txt" from a signal handler: only
+// async-signal-safe calls. Installed for the signals that end the program
+// abnormally, so that such an end still leaves the log.
+void install_log_on_fatal_signal(d3d_application* app);

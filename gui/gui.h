@@ -1,0 +1,52 @@
+#pragma once
+// The GUI framework: elements (`gui_rect`), windows and pages (`gui_window`)
+// and the one root (`gui`) with the four windows shown in the external
+// system windows. Pages are handler functions called with their window and an
+// event number.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/math_types.h"
+#include "platform/win/win.h"
+
+struct gui_window;
+using page_handler = void (*)(gui_window* window, int event);
+
+enum gui_event : int {
+  event_open = 0,
+  event_close = 7,
+};
+
+struct gui_rect {
+  int32_t kind = 0;  // 2 close box, 3 size box, ...
+  uint8_t visible = 1;
+};
+
+struct gui_window {
+  gui_window* parent = nullptr;
+  page_handler handler = nullptr;
+  mat4 local;  // scale on the diagonal, translation in the last row
+  float page_frame_height = 1.0f;  // set by the page's frame layout
+  uint8_t open = 1;
+  uint8_t dirty = 1;
+  std::vector<gui_rect> rects;
+
+  gui_window();
+  void set_page(page_handler page);
+  void set_scale(float x, float y);
+  void set_position(float x, float y);
+  gui_rect* find_rect_by_kind(int kind);
+  gui_rect* add_rect(int kind);
+  void on_key_message(hwnd window, uint32_t message, wparam wp, lparam lp);
+};
+
+// The root window; it embeds the windows of the external displays in the
+// order camera, map, radar, conning display.
+struct gui : gui_window {
+  std::array<gui_window, 4> external;
+  int32_t mode = 0;
+};
+
+// Page of the external camera view.
+void camera_window_proc(gui_window* window, int event);

@@ -1,0 +1,26 @@
+#pragma once
+// The navigation displays: one GPS receiver and two states each of the chart,
+// the radar and the sonar (the second of each serves the external windows).
+struct gui_window;
+
+struct gps_receiver {
+  int dummy = 0;
+};
+
+struct naval_map {
+  int dummy = 0;
+};
+
+struct naval_radar {
+  int dummy = 0;
+};
+
+struct naval_sonar {
+  int dummy = 0;
+};
+
+void gps_window_proc(gui_window* window, int event);
+void map_window_proc(gui_window* window, int event);
+void radar_window_proc(gui_window* window, int event);
+void echo_window_proc(gui_window* window, int event);
+void sonar_window_proc(gui_window* window, int event);

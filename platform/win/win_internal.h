@@ -1,0 +1,62 @@
+#pragma once
+// State shared by the files of the windows layer; not for use outside platform/win.
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/win.h"
+
+struct SDL_Window;
+
+struct win_window {
+  std::string class_name;
+  std::string title;
+  window_proc proc = nullptr;
+  uint32_t style = 0;
+  // Outer rectangle in screen coordinates, as Win32 reports it.
+  int x = 0, y = 0, width = 0, height = 0;
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  SDL_Window* sdl = nullptr;
+  uint32_t sdl_id = 0;
+};
+
+struct win_state {
+  bool headless = false;
+  bool sdl_video = false;
+  std::vector<window_class> classes;
+  std::vector<std::unique_ptr<win_window>> windows;
+  std::deque<win_msg> queue;
+  bool quit_posted = false;
+  int quit_code = 0;
+  hwnd main_window = nullptr;
+  hwnd focus_window = nullptr;
+  hwnd capture_window = nullptr;
+  uint8_t key_down[256] = {};
+  uint8_t key_toggled[256] = {};
+  int cursor_counter = 0;
+  win_point cursor;  // last known cursor position, screen coordinates
+  uint8_t mouse_buttons = 0;  // MK_LBUTTON / MK_RBUTTON / MK_MBUTTON bits
+  int key_menu_candidate = 0;  // Alt or F10 pressed with no other key since
+  std::string clipboard;       // headless clipboard
+  int headless_screen_width = 1280;
+  int headless_screen_height = 1024;
+  int message_box_answer = 0;  // non-zero: answer every message box with it (tests)
+};
+
+win_state& win();
+
+constexpr int frame_size = 4;
+constexpr int caption_size = 23;
+
+bool has_frame(uint32_t style);
+// Client size of a window of that outer size and style.
+void client_size_for(uint32_t style, int width, int height, int* cw, int* ch);
+win_window* find_window(hwnd window);
+win_window* find_window_by_sdl_id(uint32_t id);
+// Pulls the system's pending events into the message queue.
+void pump_system_events();
+// Makes an SDL surface-ready ARGB picture from an ICON resource; false when absent.
+bool load_icon_pixels(int icon_id, int* width, int* height, std::vector<uint32_t>* argb);

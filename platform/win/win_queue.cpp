@@ -1,0 +1,458 @@
+// The message queue: posted messages, system events turned into Win32-shaped
+// messages, dispatch to window procedures and the default window procedure.
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "platform/win/win_internal.h"
+
+namespace {
+
+std::atomic<int> close_signal{0};
+
+extern "C" void on_close_signal(int) { close_signal.store(1); }
+
+struct signal_setup {
+  signal_setup() {
+    std::signal(SIGINT, on_close_signal);
+    std::signal(SIGTERM, on_close_signal);
+  }
+};
+signal_setup install_signals;
+
+int vk_from_sdl(const SDL_Keysym& key) {
+  SDL_Keycode k = key.sym;
+  if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+  if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+  switch (k) {
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS:
+    case SDLK_PLUS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    default: break;
+  }
+  SDL_Scancode sc = key.scancode;
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return VK_F1 + 12 + (sc - SDL_SCANCODE_F13);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+  switch (sc) {
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_RETURN: return VK_RETURN;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+    case SDL_SCANCODE_END: return VK_END;
+    case SDL_SCANCODE_HOME: return VK_HOME;
+    case SDL_SCANCODE_LEFT: return VK_LEFT;
+    case SDL_SCANCODE_UP: return VK_UP;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+    case SDL_SCANCODE_DOWN: return VK_DOWN;
+    case SDL_SCANCODE_INSERT: return VK_INSERT;
+    case SDL_SCANCODE_DELETE: return VK_DELETE;
+    case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return VK_MENU;
+    case SDL_SCANCODE_LGUI: return VK_LWIN;
+    case SDL_SCANCODE_RGUI: return VK_RWIN;
+    case SDL_SCANCODE_APPLICATION: return VK_APPS;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+    default: return 0;
+  }
+}
+
+// The left/right variant kept beside the generic shift, control and alt keys.
+int side_vk(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
+    case SDL_SCANCODE_LALT: return VK_LMENU;
+    case SDL_SCANCODE_RALT: return VK_RMENU;
+    default: return 0;
+  }
+}
+
+bool is_extended(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_RCTRL: case SDL_SCANCODE_RALT: case SDL_SCANCODE_INSERT: case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_HOME: case SDL_SCANCODE_END: case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_PAGEDOWN:
+    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_RIGHT: case SDL_SCANCODE_UP: case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_DIVIDE: case SDL_SCANCODE_KP_ENTER:
+      return true;
+    default: return false;
+  }
+}
+
+wparam mouse_flags() {
+  win_state& s = win();
+  wparam f = s.mouse_buttons;
+  if (s.key_down[VK_SHIFT]) f |= MK_SHIFT;
+  if (s.key_down[VK_CONTROL]) f |= MK_CONTROL;
+  return f;
+}
+
+void push(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  win_msg m;
+  m.window = window;
+  m.message = message;
+  m.wp = wp;
+  m.lp = lp;
+  m.time = get_tick_count();
+  m.pt = win().cursor;
+  win().queue.push_back(m);
+}
+
+hwnd window_of(uint32_t sdl_id) {
+  win_window* w = find_window_by_sdl_id(sdl_id);
+  return w ? w : nullptr;
+}
+
+void translate_key(const SDL_KeyboardEvent& e) {
+  win_state& s = win();
+  hwnd target = window_of(e.windowID);
+  if (!target) target = s.focus_window ? s.focus_window : s.main_window;
+  int vk = vk_from_sdl(e.keysym);
+  if (!vk) return;
+  bool down = e.type == SDL_KEYDOWN;
+  bool was_down = s.key_down[vk] != 0;
+  s.key_down[vk] = down;
+  if (int side = side_vk(e.keysym.scancode)) s.key_down[side] = down;
+  if (down && !was_down) s.key_toggled[vk] ^= 1;
+  bool alt = s.key_down[VK_MENU] != 0;
+  uint32_t message;
+  if (down)
+    message = (alt || vk == VK_F10 || vk == VK_MENU) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  else
+    message = (alt || vk == VK_F10 || vk == VK_MENU) ? WM_SYSKEYUP : WM_KEYUP;
+  uint32_t lp = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFF) << 16);
+  if (is_extended(e.keysym.scancode)) lp |= 1u << 24;
+  if (alt) lp |= 1u << 29;
+  if (!down || was_down) lp |= 1u << 30;
+  if (!down) lp |= 1u << 31;
+  push(target, message, static_cast<wparam>(vk), static_cast<lparam>(static_cast<int32_t>(lp)));
+}
+
+void translate_text(const SDL_TextInputEvent& e) {
+  win_state& s = win();
+  hwnd target = window_of(e.windowID);
+  if (!target) target = s.focus_window ? s.focus_window : s.main_window;
+  // UTF-8 to the ANSI code page; characters beyond Latin-1 have no code there.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text);
+  while (*p) {
+    uint32_t c = *p++;
+    int extra = 0;
+    if (c >= 0xF0) { c &= 0x07; extra = 3; }
+    else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
+    else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
+    for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
+    if (extra == 0 && c >= 32 && c <= 255) push(target, WM_CHAR, c, 1);
+  }
+}
+
+void translate_mouse_button(const SDL_MouseButtonEvent& e) {
+  win_state& s = win();
+  hwnd target = s.capture_window ? s.capture_window : window_of(e.windowID);
+  if (!target) return;
+  wparam bit = 0;
+  uint32_t down_msg = 0, up_msg = 0;
+  switch (e.button) {
+    case SDL_BUTTON_LEFT: bit = MK_LBUTTON; down_msg = WM_LBUTTONDOWN; up_msg = WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: bit = MK_RBUTTON; down_msg = WM_RBUTTONDOWN; up_msg = WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: bit = MK_MBUTTON; down_msg = WM_MBUTTONDOWN; up_msg = WM_MBUTTONUP; break;
+    default: return;
+  }
+  if (e.type == SDL_MOUSEBUTTONDOWN)
+    s.mouse_buttons |= bit;
+  else
+    s.mouse_buttons &= ~bit;
+  win_point pt{e.x, e.y};
+  if (win_window* w = find_window(target)) {
+    if (w->sdl && target != window_of(e.windowID)) {
+      int gx = 0, gy = 0;
+      SDL_GetGlobalMouseState(&gx, &gy);
+      pt = win_point{gx, gy};
+      screen_to_client(target, &pt);
+    }
+  }
+  push(target, e.type == SDL_MOUSEBUTTONDOWN ? down_msg : up_msg, mouse_flags(), make_lparam(pt.x, pt.y));
+}
+
+void translate_window_event(const SDL_WindowEvent& e) {
+  win_state& s = win();
+  win_window* w = find_window_by_sdl_id(e.windowID);
+  if (!w) return;
+  int off_x = has_frame(w->style) ? frame_size : 0;
+  int off_y = has_frame(w->style) ? frame_size + caption_size : 0;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      int cw = e.data1, ch = e.data2;
+      int ocw = 0, och = 0;
+      client_size_for(w->style, w->width, w->height, &ocw, &och);
+      if (cw == ocw && ch == och) break;
+      w->width = cw + 2 * off_x;
+      w->height = ch + off_x + off_y;
+      push(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
+      break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+      w->x = e.data1 - off_x;
+      w->y = e.data2 - off_y;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (!w->minimized) {
+        w->minimized = true;
+        push(w, WM_SIZE, SIZE_MINIMIZED, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+      bool was_min = w->minimized;
+      w->minimized = false;
+      w->maximized = e.event == SDL_WINDOWEVENT_MAXIMIZED;
+      int cw = 0, ch = 0;
+      SDL_GetWindowSize(w->sdl, &cw, &ch);
+      w->width = cw + 2 * off_x;
+      w->height = ch + off_x + off_y;
+      if (was_min || e.event == SDL_WINDOWEVENT_MAXIMIZED)
+        push(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
+      break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      s.focus_window = w;
+      push(w, WM_ACTIVATE, WA_ACTIVE, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      // Keys held while the focus leaves are never released for us.
+      for (int k = 0; k < 256; ++k) s.key_down[k] = 0;
+      push(w, WM_ACTIVATE, WA_INACTIVE, 0);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      push(w, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void pump_system_events() {
+  win_state& s = win();
+  if (!s.sdl_video) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        translate_key(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        translate_text(e.text);
+        break;
+      case SDL_MOUSEMOTION: {
+        hwnd target = s.capture_window ? s.capture_window : window_of(e.motion.windowID);
+        win_point pt{e.motion.x, e.motion.y};
+        client_to_screen(window_of(e.motion.windowID), &pt);
+        s.cursor = pt;
+        if (!target) break;
+        win_point client = pt;
+        screen_to_client(target, &client);
+        push(target, WM_MOUSEMOVE, mouse_flags(), make_lparam(client.x, client.y));
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        translate_mouse_button(e.button);
+        break;
+      case SDL_MOUSEWHEEL: {
+        hwnd target = window_of(e.wheel.windowID);
+        if (!target) target = s.focus_window;
+        if (!target || e.wheel.y == 0) break;
+        int delta = e.wheel.y * WHEEL_DELTA;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
+        wparam wp = (mouse_flags() & 0xFFFF) | (static_cast<wparam>(static_cast<uint16_t>(delta)) << 16);
+        push(target, WM_MOUSEWHEEL, wp, make_lparam(s.cursor.x, s.cursor.y));
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        translate_window_event(e.window);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool peek_message(win_msg* msg, hwnd filter, uint32_t min, uint32_t max, bool remove) {
+  win_state& s = win();
+  pump_system_events();
+  if (close_signal.exchange(0)) {
+    if (s.main_window)
+      push(s.main_window, WM_CLOSE, 0, 0);
+    else
+      post_quit_message(0);
+  }
+  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
+    if (filter && it->window != filter) continue;
+    if ((min || max) && (it->message < min || it->message > max)) continue;
+    *msg = *it;
+    if (remove) s.queue.erase(it);
+    return true;
+  }
+  if (s.quit_posted && (!min && !max)) {
+    *msg = win_msg{};
+    msg->message = WM_QUIT;
+    msg->wp = static_cast<wparam>(s.quit_code);
+    msg->time = get_tick_count();
+    if (remove) s.quit_posted = false;
+    return true;
+  }
+  return false;
+}
+
+bool translate_message(const win_msg* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  // Text keys come as text input from the system; these control keys do not.
+  switch (msg->wp) {
+    case VK_BACK: case VK_TAB: case VK_RETURN: case VK_ESCAPE: {
+      win_msg m = *msg;
+      m.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+      win().queue.push_front(m);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+lresult dispatch_message(const win_msg* msg) {
+  if (!msg) return 0;
+  win_window* w = find_window(msg->window);
+  if (!w || !w->proc) return 0;
+  return w->proc(msg->window, msg->message, msg->wp, msg->lp);
+}
+
+lresult send_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  win_window* w = find_window(window);
+  if (!w || !w->proc) return 0;
+  return w->proc(window, message, wp, lp);
+}
+
+bool post_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  if (window && !find_window(window)) return false;
+  if (message == WM_QUIT) {
+    post_quit_message(static_cast<int>(wp));
+    return true;
+  }
+  push(window, message, wp, lp);
+  return true;
+}
+
+void post_quit_message(int exit_code) {
+  win().quit_posted = true;
+  win().quit_code = exit_code;
+}
+
+lresult def_window_proc(hwnd window, uint32_t message, wparam wp, lparam) {
+  win_state& s = win();
+  switch (message) {
+    case WM_CLOSE:
+      destroy_window(window);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // Held keys repeat their key-down; the candidate survives its own repeats.
+      if (wp == static_cast<wparam>(VK_MENU) || wp == static_cast<wparam>(VK_F10))
+        s.key_menu_candidate = static_cast<int>(wp);
+      else
+        s.key_menu_candidate = 0;
+      return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      // Alt or F10 pressed and released alone opens the window menu on
+      // Windows; the system sees it as the key-menu command.
+      if (s.key_menu_candidate && static_cast<int>(wp) == s.key_menu_candidate) {
+        s.key_menu_candidate = 0;
+        send_message(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      s.key_menu_candidate = 0;
+      return 0;
+    case WM_SYSCOMMAND:
+      if (wp == SC_CLOSE) send_message(window, WM_CLOSE, 0, 0);
+      if (wp == SC_MINIMIZE) show_window(window, SW_MINIMIZE);
+      if (wp == SC_RESTORE) show_window(window, SW_RESTORE);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int16_t get_key_state(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  win_state& s = win();
+  int16_t r = 0;
+  bool down = s.key_down[vk] != 0;
+  if (vk == VK_LBUTTON) down = (s.mouse_buttons & MK_LBUTTON) != 0;
+  if (vk == VK_RBUTTON) down = (s.mouse_buttons & MK_RBUTTON) != 0;
+  if (vk == VK_MBUTTON) down = (s.mouse_buttons & MK_MBUTTON) != 0;
+  if (down) r = static_cast<int16_t>(0x8000);
+  if (s.key_toggled[vk]) r |= 1;
+  return r;
+}
+
+int16_t get_async_key_state(int vk) {
+  win_state& s = win();
+  if (s.sdl_video && (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON)) {
+    uint32_t b = SDL_GetGlobalMouseState(nullptr, nullptr);
+    bool down = vk == VK_LBUTTON   ? (b & SDL_BUTTON_LMASK)
+                : vk == VK_RBUTTON ? (b & SDL_BUTTON_RMASK)
+                                   : (b & SDL_BUTTON_MMASK);
+    return down ? static_cast<int16_t>(0x8000) : 0;
+  }
+  return static_cast<int16_t>(get_key_state(vk) & 0x8000);
+}
+
+void set_key_state(int vk, bool down) {
+  if (vk < 0 || vk > 255) return;
+  win_state& s = win();
+  if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
+    wparam bit = vk == VK_LBUTTON ? MK_LBUTTON : vk == VK_RBUTTON ? MK_RBUTTON : MK_MBUTTON;
+    if (down)
+      s.mouse_buttons |= static_cast<uint8_t>(bit);
+    else
+      s.mouse_buttons &= static_cast<uint8_t>(~bit);
+    return;
+  }
+  s.key_down[vk] = down;
+}

@@ -1,0 +1,280 @@
+// System services: metrics, cursor, message boxes, clipboard, user, time.
+#include <SDL.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "platform/win/win_internal.h"
+
+extern char** environ;
+
+namespace {
+
+void bounded_copy(char* dst, int size, const char* src) {
+  if (!dst || size <= 0) return;
+  size_t n = src ? std::strlen(src) : 0;
+  if (n >= static_cast<size_t>(size)) n = static_cast<size_t>(size - 1);
+  if (n) std::memcpy(dst, src, n);
+  dst[n] = 0;
+}
+
+const auto program_start = std::chrono::steady_clock::now();
+
+void screen_size(int* w, int* h) {
+  win_state& s = win();
+  SDL_DisplayMode mode;
+  if (s.sdl_video && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    *w = mode.w;
+    *h = mode.h;
+    return;
+  }
+  *w = s.headless_screen_width;
+  *h = s.headless_screen_height;
+}
+
+}  // namespace
+
+void set_headless_screen(int width, int height) {
+  win().headless_screen_width = width;
+  win().headless_screen_height = height;
+}
+
+void set_message_box_answer(int answer) { win().message_box_answer = answer; }
+
+bool get_work_area(win_rect* rect) {
+  if (!rect) return false;
+  win_state& s = win();
+  SDL_Rect r;
+  if (s.sdl_video && SDL_GetDisplayUsableBounds(0, &r) == 0) {
+    *rect = win_rect{r.x, r.y, r.x + r.w, r.y + r.h};
+    return true;
+  }
+  int w = 0, h = 0;
+  screen_size(&w, &h);
+  // Without a desktop, a task bar of 40 pixels is assumed at the bottom.
+  *rect = win_rect{0, 0, w, h - 40};
+  return true;
+}
+
+int get_system_metrics(int index) {
+  int w = 0, h = 0;
+  screen_size(&w, &h);
+  win_rect area;
+  get_work_area(&area);
+  switch (index) {
+    case SM_CXSCREEN: return w;
+    case SM_CYSCREEN: return h;
+    case SM_CYCAPTION: return caption_size;
+    case SM_CXFRAME: return frame_size;
+    case SM_CYFRAME: return frame_size;
+    case SM_CXMAXIMIZED: return area.right - area.left + 2 * frame_size;
+    case SM_CYMAXIMIZED: return area.bottom - area.top + 2 * frame_size;
+    default: return 0;
+  }
+}
+
+bool get_cursor_pos(win_point* pt) {
+  if (!pt) return false;
+  win_state& s = win();
+  if (s.sdl_video) {
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    s.cursor = win_point{x, y};
+  }
+  *pt = s.cursor;
+  return true;
+}
+
+bool set_cursor_pos(int x, int y) {
+  win_state& s = win();
+  s.cursor = win_point{x, y};
+  if (s.sdl_video) SDL_WarpMouseGlobal(x, y);
+  return true;
+}
+
+bool screen_to_client(hwnd window, win_point* pt) {
+  win_window* w = find_window(window);
+  if (!w || !pt) return false;
+  int off_x = has_frame(w->style) ? frame_size : 0;
+  int off_y = has_frame(w->style) ? frame_size + caption_size : 0;
+  int cx = w->x + off_x, cy = w->y + off_y;
+  if (w->sdl) SDL_GetWindowPosition(w->sdl, &cx, &cy);
+  pt->x -= cx;
+  pt->y -= cy;
+  return true;
+}
+
+bool client_to_screen(hwnd window, win_point* pt) {
+  win_window* w = find_window(window);
+  if (!w || !pt) return false;
+  int off_x = has_frame(w->style) ? frame_size : 0;
+  int off_y = has_frame(w->style) ? frame_size + caption_size : 0;
+  int cx = w->x + off_x, cy = w->y + off_y;
+  if (w->sdl) SDL_GetWindowPosition(w->sdl, &cx, &cy);
+  pt->x += cx;
+  pt->y += cy;
+  return true;
+}
+
+int show_cursor(bool show) {
+  win_state& s = win();
+  s.cursor_counter += show ? 1 : -1;
+  if (s.sdl_video) SDL_ShowCursor(s.cursor_counter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return s.cursor_counter;
+}
+
+void set_capture(hwnd window) {
+  win().capture_window = window;
+  if (win().sdl_video) SDL_CaptureMouse(window ? SDL_TRUE : SDL_FALSE);
+}
+
+void release_capture() { set_capture(nullptr); }
+
+int message_box(hwnd, const char* text, const char* caption, uint32_t flags) {
+  win_state& s = win();
+  bool yes_no = (flags & 0xF) == MB_YESNO;
+  bool ok_cancel = (flags & 0xF) == MB_OKCANCEL;
+  if (s.message_box_answer) return s.message_box_answer;
+  if (s.headless || !s.sdl_video) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    // Nobody can answer: take the answer that changes nothing.
+    return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
+  }
+  SDL_MessageBoxButtonData buttons[2];
+  int count = 1;
+  if (yes_no) {
+    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+    buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+    count = 2;
+  } else if (ok_cancel) {
+    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+    buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
+    count = 2;
+  } else {
+    buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+  }
+  SDL_MessageBoxData data{};
+  data.flags = (flags & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+  data.title = caption ? caption : "";
+  data.message = text ? text : "";
+  data.numbuttons = count;
+  data.buttons = buttons;
+  int answer = 0;
+  if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
+  return answer;
+}
+
+bool set_clipboard_text(const char* text) {
+  win_state& s = win();
+  if (s.sdl_video) return SDL_SetClipboardText(text ? text : "") == 0;
+  s.clipboard = text ? text : "";
+  return true;
+}
+
+bool get_clipboard_text(char* buffer, int size) {
+  if (!buffer || size <= 0) return false;
+  buffer[0] = 0;
+  win_state& s = win();
+  if (s.sdl_video) {
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    bounded_copy(buffer, size, text);
+    SDL_free(text);
+  } else {
+    bounded_copy(buffer, size, s.clipboard.c_str());
+  }
+  return buffer[0] != 0;
+}
+
+bool get_user_name(char* buffer, int size) {
+  if (!buffer || size <= 0) return false;
+  char storage[1024];
+  passwd pw;
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, storage, sizeof storage, &found) == 0 && found && found->pw_name) {
+    bounded_copy(buffer, size, found->pw_name);
+    return true;
+  }
+  const char* env = std::getenv("USER");
+  bounded_copy(buffer, size, env ? env : "Player");
+  return env != nullptr;
+}
+
+bool get_temp_path(char* buffer, int size) {
+  const char* dir = std::getenv("TMPDIR");
+  if (!dir || !dir[0]) dir = "/tmp";
+  size_t n = std::strlen(dir);
+  if (!buffer || size <= 0 || n + 2 > static_cast<size_t>(size)) return false;
+  std::memcpy(buffer, dir, n);
+  if (buffer[n - 1] != '/') buffer[n++] = '/';
+  buffer[n] = 0;
+  return true;
+}
+
+static void fill_time(const std::tm& t, int ms, system_time* st) {
+  st->year = static_cast<uint16_t>(t.tm_year + 1900);
+  st->month = static_cast<uint16_t>(t.tm_mon + 1);
+  st->day_of_week = static_cast<uint16_t>(t.tm_wday);
+  st->day = static_cast<uint16_t>(t.tm_mday);
+  st->hour = static_cast<uint16_t>(t.tm_hour);
+  st->minute = static_cast<uint16_t>(t.tm_min);
+  st->second = static_cast<uint16_t>(t.tm_sec);
+  st->milliseconds = static_cast<uint16_t>(ms);
+}
+
+void get_local_time(system_time* st) {
+  auto now = std::chrono::system_clock::now();
+  std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm t{};
+  localtime_r(&secs, &t);
+  fill_time(t, ms, st);
+}
+
+void get_system_time(system_time* st) {
+  auto now = std::chrono::system_clock::now();
+  std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm t{};
+  gmtime_r(&secs, &t);
+  fill_time(t, ms, st);
+}
+
+uint32_t get_tick_count() {
+  auto elapsed = std::chrono::steady_clock::now() - program_start;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  return static_cast<uint32_t>(ms) & 0x7FFFFFFFu;
+}
+
+void sleep_ms(uint32_t ms) {
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool shell_open(const char* target) {
+  if (!target || !target[0]) return false;
+  // Two forks so that the opener is never left as a zombie of ours.
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(target), nullptr};
+      execvp("xdg-open", argv);
+      _exit(127);
+    }
+    _exit(grandchild < 0 ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

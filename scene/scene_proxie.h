@@ -1,0 +1,14 @@
+#pragma once
+// The world object: clock, time of day, shared state of the world and the
+// facade through which the subsystems reach the scene.
+
+constexpr int status_text_size = 128;
+
+struct scene_proxie {
+  char status_text[status_text_size] = {};
+
+  // Copies a text into the one-line status text, cut to fit.
+  void set_status_text(const char* text);
+  // Starts the next music track after one ended.
+  void play_next_music();
+};

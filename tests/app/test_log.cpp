@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+
+namespace {
+
+class log_test : public ::testing::Test {
+ protected:
+  void SetUp() override { g_app.reset(); }
+  std::string text() const { return g_app.log_text; }
+};
+
+TEST_F(log_test, formats_like_the_windows_formatter) {
+  struct format_case {
+    const char* format;
+    int number;
+    const char* expected;
+  };
+  const format_case cases[] = {
+      {"Texture memory = %d MB", 256, "Texture memory = 256 MB\n"},
+      {"[%5d]", 42, "[   42]\n"},
+      {"[%-5d]", 42, "[42   ]\n"},
+      {"[%05d]", -42, "[-0042]\n"},
+      {"[%x]", 255, "[ff]\n"},
+      {"[%X]", 255, "[FF]\n"},
+      {"[%#x]", 255, "[0xff]\n"},
+      {"[%08X]", 0x1234, "[00001234]\n"},
+      {"[%u]", -1, "[4294967295]\n"},
+      {"[%c]", 'q', "[q]\n"},
+      {"[%.3d]", 7, "[007]\n"},
+      {"%f and %d%%", 3, "f and 3%\n"},
+  };
+  for (const format_case& c : cases) {
+    g_app.reset();
+    g_app.log_message(c.format, c.number);
+    EXPECT_EQ(text(), c.expected) << c.format;
+  }
+  g_app.reset();
+  g_app.log_message("Failed to load %s", "common\\box.x");
+  g_app.log_message("[%-8s|%8s|%.2s]", "ab", "cd", "xyz");
+  g_app.log_message("%s", static_cast<const char*>(nullptr));
+  EXPECT_EQ(text(), "Failed to load common\\box.x\n[ab      |      cd|xy]\n(null)\n");
+}
+
+TEST_F(log_test, cuts_long_lines_at_254_characters) {
+  std::string long_text(400, 'a');
+  g_app.log_message("%s", long_text.c_str());
+  EXPECT_EQ(text(), std::string(254, 'a') + "\n");
+}
+
+TEST_F(log_test, drops_lines_that_would_fill_the_buffer) {
+  // 250 lines of 254 + newline = 63,750 characters.
+  std::string chunk(254, 'x');
+  for (int i = 0; i < 250; ++i) g_app.log_message("%s", chunk.c_str());
+  ASSERT_EQ(std::strlen(g_app.log_text), 63750u);
+  // 249 more characters would make 63,999: still fits.
+  std::string fits(248, 'y');
+  // A line that would bring the text to 64,000 is dropped without a trace.
+  std::string too_long(249, 'z');
+  g_app.log_message("%s", too_long.c_str());
+  EXPECT_EQ(std::strlen(g_app.log_text), 63750u);
+  g_app.log_message("%s", fits.c_str());
+  EXPECT_EQ(std::strlen(g_app.log_text), 63999u);
+  // Full: even a short line is dropped now.
+  g_app.log_message("a");
+  EXPECT_EQ(std::strlen(g_app.log_text), 63999u);
+  EXPECT_EQ(text().back(), '\n');
+}
+
+TEST_F(log_test, check_hr_logs_failures_with_name_file_and_line) {
+  EXPECT_TRUE(g_app.check_hr(S_OK, "d3d_app", 10));
+  EXPECT_EQ(text(), "");
+  struct hr_case {
+    hresult code;
+    const char* line;
+  };
+  const hr_case cases[] = {
+      {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL scene_proxie line 77\n"},
+      {D3DERR_DEVICELOST, "D3DERR_DEVICELOST scene_proxie line 77\n"},
+      {E_OUTOFMEMORY, "E_OUTOFMEMORY scene_proxie line 77\n"},
+      {S_FALSE, "S_FALSE scene_proxie line 77\n"},  // success codes other than 0 count as failures
+      {make_result(0x87654321u), "Unknown scene_proxie line 77\n"},
+  };
+  for (const hr_case& c : cases) {
+    g_app.reset();
+    EXPECT_FALSE(g_app.check_hr(c.code, "scene_proxie", 77));
+    EXPECT_EQ(text(), c.line);
+  }
+}
+
+}  // namespace

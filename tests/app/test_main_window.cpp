@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/win_main.h"
+#include "network/nmea_output.h"
+
+namespace {
+
+struct recorded_steps {
+  int updates = 0;
+  int renders = 0;
+  int resets = 0;
+  std::vector<uint32_t> sleeps;
+  // The loop ends by a quit posted from inside a step after this many sleeps.
+  size_t quit_after_sleeps = 3;
+};
+recorded_steps rec;
+
+const frame_steps test_steps{
+    [] { ++rec.updates; },
+    [] { ++rec.renders; },
+    [] {
+      ++rec.resets;
+      g_app.reset_pending = 0;
+      return true;
+    },
+    [](uint32_t ms) {
+      rec.sleeps.push_back(ms);
+      if (rec.sleeps.size() == rec.quit_after_sleeps) post_quit_message(7);
+    },
+};
+
+class main_window_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_headless(true);
+    win_shutdown();
+    g_app.reset();
+    std::strcpy(g_app.product_name, "Marivane");
+    g_world.status_text[0] = 0;
+    g_app.use_external_camera = g_app.use_external_map = g_app.use_external_radar = g_app.use_external_horiz = 0;
+    rec = recorded_steps{};
+    unregister_class("Marivane");
+    ASSERT_TRUE(register_class(main_window_class()));
+    g_app.main_window = create_window(0, "Marivane", "Marivane", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr);
+    ASSERT_NE(g_app.main_window, nullptr);
+    set_main_window(g_app.main_window);
+  }
+  void TearDown() override {
+    g_app.use_external_camera = g_app.use_external_map = g_app.use_external_radar = g_app.use_external_horiz = 0;
+    g_app.create_external_windows();
+    win_shutdown();
+    for (int i = 0; i < external_window_count; ++i) unregister_class(external_window_title(i));
+    unregister_class("Marivane");
+  }
+  void drain() {
+    win_msg m;
+    while (peek_message(&m, nullptr, 0, 0, true) && m.message != WM_QUIT) dispatch_message(&m);
+  }
+};
+
+TEST_F(main_window_test, loop_runs_update_render_and_sleep_time_per_pass) {
+  g_app.sleep_time = 5;
+  drain();
+  EXPECT_EQ(run_message_loop(test_steps), 7);
+  EXPECT_EQ(rec.updates, 3);
+  EXPECT_EQ(rec.renders, 3);
+  EXPECT_EQ(rec.sleeps, (std::vector<uint32_t>{5, 5, 5}));
+  EXPECT_EQ(rec.resets, 0);
+}
+
+TEST_F(main_window_test, halted_loop_sleeps_100_ms_and_draws_nothing) {
+  drain();
+  send_message(g_app.main_window, WM_SIZE, SIZE_MINIMIZED, 0);
+  ASSERT_EQ(g_app.halted, 1);
+  run_message_loop(test_steps);
+  EXPECT_EQ(rec.updates, 0);
+  EXPECT_EQ(rec.renders, 0);
+  EXPECT_EQ(rec.sleeps, (std::vector<uint32_t>{100, 100, 100}));
+}
+
+TEST_F(main_window_test, messages_are_dispatched_before_any_frame) {
+  drain();
+  // The WM_SIZE restore clears halted before the first idle pass.
+  g_app.halted = 1;
+  post_message(g_app.main_window, WM_SIZE, SIZE_RESTORED, make_lparam(800, 600));
+  rec.quit_after_sleeps = 1;
+  run_message_loop(test_steps);
+  EXPECT_EQ(g_app.halted, 0);
+  EXPECT_EQ(rec.updates, 1);
+}
+
+TEST_F(main_window_test, paused_simulation_keeps_the_loop_running) {
+  drain();
+  send_message(g_app.main_window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+  ASSERT_EQ(g_app.paused, 1);
+  run_message_loop(test_steps);
+  EXPECT_EQ(rec.updates, 3);
+  EXPECT_EQ(rec.renders, 3);
+}
+
+TEST_F(main_window_test, pending_reset_repeats_after_the_frame) {
+  drain();
+  g_app.reset_pending = 1;
+  rec.quit_after_sleeps = 2;
+  run_message_loop(test_steps);
+  EXPECT_EQ(rec.resets, 1);
+}
+
+TEST_F(main_window_test, alt_pressed_alone_toggles_the_pause) {
+  drain();
+  for (int round = 0; round < 2; ++round) {
+    post_message(g_app.main_window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    post_message(g_app.main_window, WM_SYSKEYUP, VK_MENU, static_cast<lparam>(0xC0380001u));
+    drain();
+    EXPECT_EQ(g_app.paused, round == 0 ? 1 : 0);
+    EXPECT_STREQ(g_world.status_text, round == 0 ? "Simulation is paused" : "Simulation is restored");
+  }
+  // Alt used with another key is no key-menu command.
+  post_message(g_app.main_window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+  post_message(g_app.main_window, WM_SYSKEYDOWN, 'X', 0x202D0001);
+  post_message(g_app.main_window, WM_SYSKEYUP, 'X', static_cast<lparam>(0xE02D0001u));
+  post_message(g_app.main_window, WM_SYSKEYUP, VK_MENU, static_cast<lparam>(0xC0380001u));
+  drain();
+  EXPECT_EQ(g_app.paused, 0);
+  // F10 alone works as Alt does.
+  post_message(g_app.main_window, WM_SYSKEYDOWN, VK_F10, 0x00440001);
+  post_message(g_app.main_window, WM_SYSKEYUP, VK_F10, static_cast<lparam>(0xC0440001u));
+  drain();
+  EXPECT_EQ(g_app.paused, 1);
+}
+
+TEST_F(main_window_test, window_procedure_table) {
+  drain();
+  g_controls.in_background = 0;
+  send_message(g_app.main_window, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(g_controls.acquired, 1);
+  send_message(g_app.main_window, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(g_controls.acquired, 0);
+  g_controls.in_background = 1;
+  send_message(g_app.main_window, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(g_controls.acquired, 1);
+
+  send_message(g_app.main_window, WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_EQ(g_app.halted, 1);
+  send_message(g_app.main_window, WM_SIZE, SIZE_RESTORED, make_lparam(800, 600));
+  EXPECT_EQ(g_app.halted, 0);
+
+  // Closing halts, destroys the window and posts the quit message.
+  hwnd w = g_app.main_window;
+  send_message(w, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(is_window(w));
+  EXPECT_EQ(g_app.halted, 1);
+  win_msg m;
+  ASSERT_TRUE(peek_message(&m, nullptr, 0, 0, true));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wp, 0u);
+}
+
+TEST_F(main_window_test, external_windows_follow_their_options) {
+  g_app.use_external_map = 1;
+  g_app.use_external_horiz = 1;
+  g_app.create_external_windows();
+  EXPECT_EQ(g_app.external_windows[0], nullptr);
+  ASSERT_NE(g_app.external_windows[1], nullptr);
+  EXPECT_EQ(g_app.external_windows[2], nullptr);
+  ASSERT_NE(g_app.external_windows[3], nullptr);
+  EXPECT_STREQ(get_class_name(g_app.external_windows[1]), "External Map");
+  EXPECT_STREQ(get_class_name(g_app.external_windows[3]), "Conning Display");
+  win_rect r;
+  ASSERT_TRUE(get_window_rect(g_app.external_windows[1], &r));
+  EXPECT_EQ(r.right - r.left, 1024);
+  EXPECT_EQ(r.bottom - r.top, 1024);
+
+  // Every embedded page is laid out whatever the options, without its frame boxes.
+  for (int i = 0; i < external_window_count; ++i) {
+    gui_window& page = g_gui.external[i];
+    EXPECT_EQ(page.parent, &g_gui);
+    ASSERT_NE(page.find_rect_by_kind(2), nullptr);
+    EXPECT_EQ(page.find_rect_by_kind(2)->visible, 0);
+    EXPECT_EQ(page.find_rect_by_kind(3)->visible, 0);
+  }
+  EXPECT_FLOAT_EQ(g_gui.external[0].local.m[0][0], 2.0f);
+  EXPECT_FLOAT_EQ(g_gui.external[2].local.m[1][1], 2.0f);
+  EXPECT_FLOAT_EQ(g_gui.external[0].local.m[3][1], 0.08f);
+
+  // An existing window with its option on is left as it is.
+  hwnd map = g_app.external_windows[1];
+  g_app.create_external_windows();
+  EXPECT_EQ(g_app.external_windows[1], map);
+
+  // Option off: the window goes.
+  g_app.use_external_horiz = 0;
+  g_app.create_external_windows();
+  EXPECT_EQ(g_app.external_windows[3], nullptr);
+
+  // Closed by the user: its option reads off and it is not reopened.
+  send_message(map, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(is_window(map));
+  EXPECT_EQ(g_app.external_windows[1], nullptr);
+  EXPECT_EQ(g_app.use_external_map, 0);
+  g_app.create_external_windows();
+  EXPECT_EQ(g_app.external_windows[1], nullptr);
+}
+
+TEST_F(main_window_test, external_window_sets_its_focus_flag_while_passing_a_message) {
+  g_app.use_external_radar = 1;
+  g_app.create_external_windows();
+  ASSERT_NE(g_app.external_windows[2], nullptr);
+  send_message(g_app.external_windows[2], WM_MOUSEMOVE, 0, make_lparam(12, 34));
+  EXPECT_EQ(g_scene.pointer.x, 12);
+  EXPECT_EQ(g_scene.pointer.y, 34);
+  EXPECT_EQ(g_app.external_focus[2], 0);
+}
+
+TEST_F(main_window_test, window_mode_one_takes_the_full_width_when_nearly_as_wide) {
+  g_app.window_mode = 1;
+  g_app.window_width = g_app.screen_width - 40;
+  g_app.window_height = g_app.screen_height / 2;
+  g_app.apply_window_mode();
+  win_rect r;
+  ASSERT_TRUE(get_window_rect(g_app.main_window, &r));
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(g_app.window_width, g_app.screen_width);
+  EXPECT_EQ(r.top, (g_app.screen_height - g_app.screen_height / 2) / 2);
+  EXPECT_EQ(g_app.windowed, 1);
+}
+
+TEST_F(main_window_test, nmea_output_stops_at_exit_even_when_never_started) {
+  int before = nmea_output::stop_count();
+  nmea_output::stop();
+  EXPECT_EQ(nmea_output::stop_count(), before + 1);
+  EXPECT_FALSE(nmea_output::running());
+}
+
+}  // namespace
