@@ -1,5 +1,7 @@
 #include "platform/image/image.h"
 
+#include "platform/image/image_internal.h"
+
 namespace {
 uint32_t max_u32(uint32_t a, uint32_t b) { return a > b ? a : b; }
 }  // namespace
@@ -77,8 +79,8 @@ uint32_t image_full_mip_count(uint32_t width, uint32_t height, uint32_t depth) {
   return count;
 }
 
-hresult image_create(image& out, image_resource_type type, pixel_format format, uint32_t width, uint32_t height,
-                     uint32_t depth, uint32_t mip_levels) {
+hresult image_plan(image& out, image_resource_type type, pixel_format format, uint32_t width, uint32_t height,
+                   uint32_t depth, uint32_t mip_levels) {
   out.clear();
   // Direct3D 9 textures stay far below these; the bound keeps size arithmetic
   // in 64 bits free of overflow.
@@ -120,12 +122,6 @@ hresult image_create(image& out, image_resource_type type, pixel_format format, 
   const uint64_t total = offset * faces;
   // Above 4 GiB is no texture this program makes; refuse rather than try.
   if (total > (uint64_t{1} << 32)) return E_OUTOFMEMORY;
-  try {
-    out.bytes.assign(static_cast<size_t>(total), 0);
-  } catch (...) {
-    out.clear();
-    return E_OUTOFMEMORY;
-  }
   out.format = format;
   out.type = type;
   out.width = width;
@@ -135,5 +131,18 @@ hresult image_create(image& out, image_resource_type type, pixel_format format, 
   out.mip_levels = mip_levels;
   out.levels = std::move(levels);
   out.face_size = static_cast<size_t>(offset);
+  return S_OK;
+}
+
+hresult image_create(image& out, image_resource_type type, pixel_format format, uint32_t width, uint32_t height,
+                     uint32_t depth, uint32_t mip_levels) {
+  hresult r = image_plan(out, type, format, width, height, depth, mip_levels);
+  if (failed(r)) return r;
+  try {
+    out.bytes.assign(out.face_size * out.faces, 0);
+  } catch (...) {
+    out.clear();
+    return E_OUTOFMEMORY;
+  }
   return S_OK;
 }

@@ -25,6 +25,15 @@
 // file has no alpha). Files are written atomically: to a temporary file in
 // the same folder, then renamed over the target.
 //
+// The extended loader works in D3DX's order: decode, convert to A8R8G8B8,
+// replace colour-keyed texels by transparent black, scale level 0, keep the
+// file's own levels when no scaling was needed and build the missing ones from
+// the level above, then convert to the requested format. The triangle filter
+// is served by the box filter; flag bits (dither, mirror, sRGB) are ignored.
+// DXT1 blocks with transparent texels are encoded in the three-colour mode;
+// DXT2 and DXT4 are decoded and encoded like DXT3 and DXT5, colour as stored.
+// DDS files with the extended (DX10) header and palettised DDS are refused.
+//
 // Every function reports failure by its result code (D3DXERR_INVALIDDATA for
 // a file that cannot be read as an image, D3DERR_INVALIDCALL for arguments
 // that make no sense, E_OUTOFMEMORY, E_FAIL for file-system failures) and

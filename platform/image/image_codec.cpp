@@ -1,0 +1,196 @@
+// JPEG, PNG, BMP and TGA through stb_image (decoding; PNG, JPEG and TGA
+// encoding through stb_image_write). BMP is written here, as 24 or 32 bit.
+#include "platform/image/image_internal.h"
+#include "platform/log.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+bool starts_with(const uint8_t* data, size_t size, const char* magic, size_t n) {
+  return size >= n && std::memcmp(data, magic, n) == 0;
+}
+
+// TGA has no magic; accept the header shapes stb_image decodes: no or an
+// 8-bit palette, and colour-mapped, true-colour or grey images, raw or RLE.
+bool looks_like_tga(const uint8_t* d, size_t size) {
+  if (size < 18 || d[1] > 1) return false;
+  const uint8_t kind = d[2] & ~8u;
+  if (kind != 1 && kind != 2 && kind != 3) return false;
+  if ((kind == 1) != (d[1] == 1)) return false;
+  const uint32_t width = read_le16(d + 12), height = read_le16(d + 14);
+  const uint8_t bits = d[16];
+  return width > 0 && height > 0 && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32);
+}
+
+// stb counts the channels the file holds: 2 and 4 carry alpha.
+pixel_format file_format_for(int channels) { return channels == 2 || channels == 4 ? FMT_A8R8G8B8 : FMT_X8R8G8B8; }
+
+void append_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  try {
+    out->insert(out->end(), bytes, bytes + size);
+  } catch (...) {
+    out->clear();
+  }
+}
+
+void put_le32(std::vector<uint8_t>& v, uint32_t x) {
+  uint8_t b[4];
+  write_le32(b, x);
+  v.insert(v.end(), b, b + 4);
+}
+
+void put_le16(std::vector<uint8_t>& v, uint32_t x) {
+  uint8_t b[2];
+  write_le16(b, x);
+  v.insert(v.end(), b, b + 2);
+}
+
+// Rows bottom-up, each padded to four bytes; 32-bit texels as B, G, R, A.
+void write_bmp(const uint32_t* texels, uint32_t width, uint32_t height, bool alpha, std::vector<uint8_t>& out) {
+  const uint32_t bytes_per_texel = alpha ? 4 : 3;
+  const uint32_t row = (width * bytes_per_texel + 3) & ~3u;
+  const uint32_t pixels_size = row * height;
+  out.reserve(54 + pixels_size);
+  out.push_back('B');
+  out.push_back('M');
+  put_le32(out, 54 + pixels_size);
+  put_le32(out, 0);
+  put_le32(out, 54);
+  put_le32(out, 40);
+  put_le32(out, width);
+  put_le32(out, height);
+  put_le16(out, 1);
+  put_le16(out, bytes_per_texel * 8);
+  put_le32(out, 0);  // uncompressed
+  put_le32(out, pixels_size);
+  put_le32(out, 2835);  // 72 dpi in pixels per metre
+  put_le32(out, 2835);
+  put_le32(out, 0);
+  put_le32(out, 0);
+  for (uint32_t y = height; y-- > 0;) {
+    const size_t start = out.size();
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t c = texels[static_cast<size_t>(y) * width + x];
+      out.push_back(static_cast<uint8_t>(c));
+      out.push_back(static_cast<uint8_t>(c >> 8));
+      out.push_back(static_cast<uint8_t>(c >> 16));
+      if (alpha) out.push_back(static_cast<uint8_t>(c >> 24));
+    }
+    out.resize(start + row, 0);
+  }
+}
+
+}  // namespace
+
+bool codec_detect(const uint8_t* data, size_t size, image_file_format& format) {
+  if (starts_with(data, size, "\xFF\xD8\xFF", 3))
+    format = image_file_format::jpg;
+  else if (starts_with(data, size, "\x89PNG\r\n\x1A\n", 8))
+    format = image_file_format::png;
+  else if (starts_with(data, size, "BM", 2))
+    format = image_file_format::bmp;
+  else if (looks_like_tga(data, size))
+    format = image_file_format::tga;
+  else
+    return false;
+  return true;
+}
+
+hresult codec_info(const uint8_t* data, size_t size, image_info& info) {
+  image_file_format file_format;
+  if (!codec_detect(data, size, file_format) || size > INT_MAX) return D3DXERR_INVALIDDATA;
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) || width <= 0 ||
+      height <= 0)
+    return D3DXERR_INVALIDDATA;
+  info = image_info{};
+  info.width = static_cast<uint32_t>(width);
+  info.height = static_cast<uint32_t>(height);
+  info.format = file_format_for(channels);
+  info.file_format = file_format;
+  return S_OK;
+}
+
+hresult codec_read(const uint8_t* data, size_t size, image& out, image_info* info) {
+  out.clear();
+  image_info found;
+  hresult r = codec_info(data, size, found);
+  if (failed(r)) return r;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+  if (!rgba) {
+    platform_log("image: cannot decode (%s)", stbi_failure_reason());
+    return D3DXERR_INVALIDDATA;
+  }
+  r = image_create(out, image_resource_type::texture, FMT_A8R8G8B8, static_cast<uint32_t>(width),
+                   static_cast<uint32_t>(height), 1, 1);
+  if (succeeded(r)) {
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    uint8_t* dst = out.bytes.data();
+    for (size_t i = 0; i < count; ++i) {
+      dst[4 * i + 0] = rgba[4 * i + 2];
+      dst[4 * i + 1] = rgba[4 * i + 1];
+      dst[4 * i + 2] = rgba[4 * i + 0];
+      dst[4 * i + 3] = rgba[4 * i + 3];
+    }
+    if (info) *info = found;
+  }
+  stbi_image_free(rgba);
+  return r;
+}
+
+hresult codec_write(const image& img, image_file_format file_format, int jpeg_quality, std::vector<uint8_t>& out) {
+  out.clear();
+  std::vector<uint32_t> texels;
+  if (img.empty() || !surface_to_argb(img, 0, 0, 0, texels)) return D3DERR_INVALIDCALL;
+  const uint32_t width = img.levels[0].width, height = img.levels[0].height;
+  if (width > INT_MAX / 4 || height > INT_MAX) return D3DERR_INVALIDCALL;
+  const bool alpha = pixel_format_has_alpha(img.format);
+  try {
+    if (file_format == image_file_format::bmp || file_format == image_file_format::dib) {
+      write_bmp(texels.data(), width, height, alpha, out);
+      return S_OK;
+    }
+    const int channels = alpha && file_format != image_file_format::jpg ? 4 : 3;
+    std::vector<uint8_t> packed(static_cast<size_t>(width) * height * channels);
+    for (size_t i = 0; i < texels.size(); ++i) {
+      const uint32_t c = texels[i];
+      uint8_t* p = &packed[i * channels];
+      p[0] = static_cast<uint8_t>(c >> 16);
+      p[1] = static_cast<uint8_t>(c >> 8);
+      p[2] = static_cast<uint8_t>(c);
+      if (channels == 4) p[3] = static_cast<uint8_t>(c >> 24);
+    }
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    int ok = 0;
+    switch (file_format) {
+      case image_file_format::png:
+        ok = stbi_write_png_to_func(append_bytes, &out, w, h, channels, packed.data(), w * channels);
+        break;
+      case image_file_format::jpg: {
+        const int quality = jpeg_quality < 1 ? 1 : jpeg_quality > 100 ? 100 : jpeg_quality;
+        ok = stbi_write_jpg_to_func(append_bytes, &out, w, h, channels, packed.data(), quality);
+        break;
+      }
+      case image_file_format::tga:
+        ok = stbi_write_tga_to_func(append_bytes, &out, w, h, channels, packed.data());
+        break;
+      default: return D3DERR_INVALIDCALL;
+    }
+    if (!ok || out.empty()) {
+      out.clear();
+      return E_FAIL;
+    }
+  } catch (...) {
+    out.clear();
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}

@@ -1,0 +1,125 @@
+// The extended loader: a file's image brought to the size, level count and
+// format the caller asks for, with the colour key applied, in the order D3DX
+// works: decode, convert to A8R8G8B8, key, scale, build the chain, convert.
+#include "platform/image/image_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t next_power_of_two(uint32_t v) {
+  uint32_t p = 1;
+  while (p < v && p < (1u << 31)) p <<= 1;
+  return p;
+}
+
+uint32_t target_extent(uint32_t requested, uint32_t from_file) {
+  if (requested == 0 || requested == D3DX_DEFAULT) return next_power_of_two(from_file);
+  if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE) return from_file;
+  return requested;
+}
+
+void copy_levels(const image& from, image& to, uint32_t count) {
+  for (uint32_t face = 0; face < to.faces; ++face)
+    for (uint32_t level = 0; level < count; ++level)
+      std::memcpy(to.data(face, level), from.data(face, level), to.levels[level].size);
+}
+
+// Reduces the file's image to the kind of texture being created.
+hresult shape_for(image& src, image_resource_type type) {
+  if (type == image_resource_type::cube_texture)
+    return src.type == image_resource_type::cube_texture ? S_OK : D3DXERR_INVALIDDATA;
+  if (type == image_resource_type::volume_texture || type == image_resource_type::volume) {
+    if (src.type == image_resource_type::cube_texture) return D3DXERR_INVALIDDATA;
+    src.type = image_resource_type::volume_texture;  // a 2-D image is a volume of one slice
+    return S_OK;
+  }
+  if (src.type == image_resource_type::texture) return S_OK;
+  // A cube keeps its first face with its levels; a volume its first slice.
+  const bool cube = src.type == image_resource_type::cube_texture;
+  image flat;
+  hresult r = image_create(flat, image_resource_type::texture, src.format, src.width, src.height, 1,
+                           cube ? src.mip_levels : 1);
+  if (failed(r)) return r;
+  if (cube)
+    copy_levels(src, flat, flat.mip_levels);
+  else
+    std::memcpy(flat.data(0, 0), src.data(0, 0), flat.levels[0].size);
+  src = std::move(flat);
+  return S_OK;
+}
+
+}  // namespace
+
+hresult image_load_memory_ex(const void* data, size_t size, const image_load_options& options, image& out,
+                             image_info* info) {
+  out.clear();
+  image src;
+  image_info file_info;
+  hresult r = image_read_memory(data, size, src, &file_info);
+  if (failed(r)) return r;
+  r = shape_for(src, options.type);
+  if (failed(r)) return r;
+
+  const bool volume = src.type == image_resource_type::volume_texture;
+  const uint32_t width = target_extent(options.width, src.width);
+  uint32_t height = target_extent(options.height, src.height);
+  if (src.type == image_resource_type::cube_texture) height = width;
+  const uint32_t depth = volume ? target_extent(options.depth, src.depth) : 1;
+  const uint32_t full = image_full_mip_count(width, height, depth);
+  uint32_t levels = options.mip_levels;
+  if (levels == 0 || levels == D3DX_DEFAULT || levels > full)
+    levels = levels == D3DX_FROM_FILE ? std::min(src.mip_levels, full) : full;
+  pixel_format format = options.format;
+  if (format == FMT_UNKNOWN || format == FMT_FROM_FILE) format = file_info.format;
+  if (!pixel_format_is_supported(format)) return D3DERR_INVALIDCALL;
+
+  const bool same_size = width == src.width && height == src.height && depth == src.depth;
+  if (same_size && options.colour_key == 0 && format == src.format && src.mip_levels >= levels) {
+    r = image_create(out, src.type, format, width, height, depth, levels);
+    if (failed(r)) return r;
+    copy_levels(src, out, levels);
+    if (info) *info = file_info;
+    return S_OK;
+  }
+
+  image work;
+  r = image_convert(src, FMT_A8R8G8B8, work);
+  if (failed(r)) return r;
+  src.clear();
+  image_apply_colour_key(work, options.colour_key);
+  uint32_t kept = std::min(work.mip_levels, levels);
+  if (!same_size) {
+    image scaled;
+    r = image_resize(work, width, height, depth, options.filter, scaled);
+    if (failed(r)) return r;
+    work = std::move(scaled);
+    kept = 1;
+  }
+  image chain;
+  r = image_create(chain, work.type, FMT_A8R8G8B8, width, height, depth, levels);
+  if (failed(r)) return r;
+  copy_levels(work, chain, kept);
+  work.clear();
+  if (kept < levels) {
+    r = image_generate_mips(chain, options.mip_filter, kept - 1);
+    if (failed(r)) return r;
+  }
+  if (format == FMT_A8R8G8B8) {
+    out = std::move(chain);
+  } else {
+    r = image_convert(chain, format, out);
+    if (failed(r)) return r;
+  }
+  if (info) *info = file_info;
+  return S_OK;
+}
+
+hresult image_load_file_ex(const char* path, const image_load_options& options, image& out, image_info* info) {
+  out.clear();
+  std::vector<uint8_t> bytes;
+  hresult r = read_whole_file(path, bytes);
+  if (failed(r)) return r;
+  return image_load_memory_ex(bytes.data(), bytes.size(), options, out, info);
+}

@@ -1,0 +1,494 @@
+#include "platform/image/image.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace {
+
+uint32_t texel(const image& img, uint32_t face, uint32_t level, uint32_t x, uint32_t y, uint32_t z = 0) {
+  const image_level& l = img.levels[level];
+  const uint8_t* p = img.data(face, level) + z * l.slice_pitch + y * l.row_pitch + x * 4;
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void set_texel(image& img, uint32_t face, uint32_t level, uint32_t x, uint32_t y, uint32_t z, uint32_t v) {
+  const image_level& l = img.levels[level];
+  std::memcpy(img.data(face, level) + z * l.slice_pitch + y * l.row_pitch + x * 4, &v, 4);
+}
+
+// A different texel value at every position, face and level.
+image patterned(image_resource_type type, pixel_format format, uint32_t w, uint32_t h, uint32_t d, uint32_t mips) {
+  image img;
+  EXPECT_EQ(image_create(img, type, format, w, h, d, mips), S_OK);
+  for (size_t i = 0; i < img.bytes.size(); ++i) img.bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+  return img;
+}
+
+class image_files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir_template[] = "/tmp/korrin_image_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    dir = dir_template;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string path(const char* name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+// --- DDS ---------------------------------------------------------------------
+
+struct dds_case {
+  const char* name;
+  image_resource_type type;
+  pixel_format format;
+  uint32_t width, height, depth, mips;
+};
+
+class dds_round_trip : public image_files, public ::testing::WithParamInterface<dds_case> {};
+
+TEST_P(dds_round_trip, keeps_every_face_level_and_slice) {
+  const dds_case& c = GetParam();
+  const image original = patterned(c.type, c.format, c.width, c.height, c.depth, c.mips);
+  const std::string file = path("round.dds");
+  ASSERT_EQ(image_write_file(file.c_str(), original, image_file_format::dds), S_OK);
+  image back;
+  image_info info;
+  ASSERT_EQ(image_read_file(file.c_str(), back, &info), S_OK);
+  EXPECT_EQ(back.format, c.format);
+  EXPECT_EQ(back.type, c.type);
+  EXPECT_EQ(back.faces, original.faces);
+  EXPECT_EQ(back.mip_levels, original.mip_levels);
+  EXPECT_EQ(back.depth, original.depth);
+  EXPECT_EQ(back.bytes, original.bytes);
+  EXPECT_EQ(info.resource_type, c.type);
+  EXPECT_EQ(info.mip_levels, original.mip_levels);
+  EXPECT_EQ(info.file_format, image_file_format::dds);
+
+  image_info header_only;
+  ASSERT_EQ(image_info_from_file(file.c_str(), header_only), S_OK);
+  EXPECT_EQ(header_only.width, c.width);
+  EXPECT_EQ(header_only.format, c.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    formats, dds_round_trip,
+    ::testing::Values(dds_case{"argb_mips", image_resource_type::texture, FMT_A8R8G8B8, 16, 8, 1, 0},
+                      dds_case{"xrgb", image_resource_type::texture, FMT_X8R8G8B8, 5, 3, 1, 1},
+                      dds_case{"rgb24", image_resource_type::texture, FMT_R8G8B8, 7, 5, 1, 2},
+                      dds_case{"r5g6b5", image_resource_type::texture, FMT_R5G6B5, 8, 8, 1, 0},
+                      dds_case{"a1r5g5b5", image_resource_type::texture, FMT_A1R5G5B5, 4, 4, 1, 1},
+                      dds_case{"a4r4g4b4", image_resource_type::texture, FMT_A4R4G4B4, 4, 4, 1, 1},
+                      dds_case{"a8b8g8r8", image_resource_type::texture, FMT_A8B8G8R8, 4, 2, 1, 1},
+                      dds_case{"l8", image_resource_type::texture, FMT_L8, 3, 3, 1, 1},
+                      dds_case{"a8l8", image_resource_type::texture, FMT_A8L8, 3, 3, 1, 1},
+                      dds_case{"a8", image_resource_type::texture, FMT_A8, 3, 3, 1, 1},
+                      dds_case{"v8u8", image_resource_type::texture, FMT_V8U8, 4, 4, 1, 1},
+                      dds_case{"r32f", image_resource_type::texture, FMT_R32F, 4, 4, 1, 1},
+                      dds_case{"rgba32f", image_resource_type::texture, FMT_A32B32G32R32F, 2, 2, 1, 1},
+                      dds_case{"dxt5_mips", image_resource_type::texture, FMT_DXT5, 8, 8, 1, 0},
+                      dds_case{"cube_mips", image_resource_type::cube_texture, FMT_A8R8G8B8, 8, 8, 1, 0},
+                      dds_case{"volume_mips", image_resource_type::volume_texture, FMT_X8R8G8B8, 8, 4, 4, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<uint8_t> dds_bytes(const image& img) {
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(image_write_memory(img, image_file_format::dds, bytes), S_OK);
+  return bytes;
+}
+
+void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t v) { std::memcpy(&bytes[offset], &v, 4); }
+
+TEST(image_dds, damaged_files_fail_cleanly) {
+  const std::vector<uint8_t> good = dds_bytes(patterned(image_resource_type::texture, FMT_A8R8G8B8, 8, 8, 1, 0));
+  // File offsets: 4 header size, 12 height, 16 width, 28 level count,
+  // 80 pixel-format flags, 84 four-character code.
+  struct damage {
+    const char* what;
+    size_t cut_to;  // 0 = keep the length
+    std::vector<std::pair<size_t, uint32_t>> writes;
+  };
+  const damage cases[] = {
+      {"header cut short", 100, {}},
+      {"last texels missing", good.size() - 1, {}},
+      {"width far beyond the data", 0, {{16, 4096}}},
+      {"height near 2^32", 0, {{12, 0xFFFFFFF0u}}},
+      {"zero width", 0, {{16, 0}}},
+      {"more levels than a full chain", 0, {{28, 9}}},
+      {"header size field wrong", 0, {{4, 200}}},
+      {"unknown four-character code", 0, {{80, 0x4}, {84, make_fourcc('D', 'X', '1', '0')}}},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    std::vector<uint8_t> bytes = good;
+    if (d.cut_to) bytes.resize(d.cut_to);
+    for (const auto& [offset, value] : d.writes) put32(bytes, offset, value);
+    image img;
+    image_info info;
+    EXPECT_TRUE(failed(image_read_memory(bytes.data(), bytes.size(), img, &info)));
+    EXPECT_TRUE(img.empty());
+    EXPECT_TRUE(failed(image_info_from_memory(bytes.data(), bytes.size(), info)));
+  }
+}
+
+TEST(image_dds, cube_without_all_faces_is_refused) {
+  std::vector<uint8_t> bytes = dds_bytes(patterned(image_resource_type::cube_texture, FMT_A8R8G8B8, 4, 4, 1, 1));
+  put32(bytes, 112, 0x200 | 0x400);  // cube map with only +X
+  image img;
+  EXPECT_TRUE(failed(image_read_memory(bytes.data(), bytes.size(), img)));
+}
+
+// --- DXT ---------------------------------------------------------------------
+
+std::vector<uint8_t> block(std::initializer_list<int> bytes) {
+  std::vector<uint8_t> b;
+  for (int v : bytes) b.push_back(static_cast<uint8_t>(v));
+  return b;
+}
+
+// Red 0xF800 and blue 0x001F as end points; in four-colour mode the two
+// middle entries are 2/3 red + 1/3 blue and the reverse.
+TEST(image_dxt, dxt1_four_colour_mode) {
+  // colour0 = red > colour1 = blue; indices 0,1,2,3 along the first row, rest 0.
+  const auto b = block({0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x00, 0x00, 0x00});
+  uint32_t out[16];
+  ASSERT_TRUE(dxt_decode_block(FMT_DXT1, b.data(), out));
+  EXPECT_EQ(out[0], 0xFFFF0000u);
+  EXPECT_EQ(out[1], 0xFF0000FFu);
+  EXPECT_EQ(out[2], 0xFFAA0055u);
+  EXPECT_EQ(out[3], 0xFF5500AAu);
+  EXPECT_EQ(out[15], 0xFFFF0000u);
+}
+
+TEST(image_dxt, dxt1_three_colour_mode_has_transparent_black) {
+  // colour0 = blue <= colour1 = red: entry 2 is the average, entry 3 transparent.
+  const auto b = block({0x1F, 0x00, 0x00, 0xF8, 0xE4, 0x00, 0x00, 0x00});
+  uint32_t out[16];
+  ASSERT_TRUE(dxt_decode_block(FMT_DXT1, b.data(), out));
+  EXPECT_EQ(out[0], 0xFF0000FFu);
+  EXPECT_EQ(out[1], 0xFFFF0000u);
+  EXPECT_EQ(out[2], 0xFF800080u);
+  EXPECT_EQ(out[3], 0x00000000u);
+}
+
+TEST(image_dxt, dxt3_explicit_alpha_with_four_colours) {
+  // Alpha nibbles 0x0, 0xF, 0x8, 0x1 on the first row; colour block in what
+  // would be DXT1's three-colour order, which DXT3 still reads as four colours.
+  const auto b = block({0xF0, 0x18, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0xF8, 0xE4, 0x00, 0x00, 0x00});
+  uint32_t out[16];
+  ASSERT_TRUE(dxt_decode_block(FMT_DXT3, b.data(), out));
+  EXPECT_EQ(out[0], 0x000000FFu);
+  EXPECT_EQ(out[1], 0xFFFF0000u);
+  EXPECT_EQ(out[2], 0x885500AAu);
+  EXPECT_EQ(out[3], 0x11AA0055u);
+  EXPECT_EQ(out[4], 0x000000FFu);
+}
+
+TEST(image_dxt, dxt5_interpolated_alpha_both_modes) {
+  struct alpha_case {
+    uint8_t a0, a1;
+    uint32_t expected[8];  // alpha of index 0..7
+  };
+  const alpha_case cases[] = {
+      {210, 0, {210, 0, 180, 150, 120, 90, 60, 30}},    // eight values
+      {0, 250, {0, 250, 50, 100, 150, 200, 0, 255}},    // six values plus 0 and 255
+  };
+  for (const alpha_case& c : cases) {
+    SCOPED_TRACE(c.a0);
+    // Texels 0..7 take alpha indices 0..7 (3 bits each, little-endian).
+    uint64_t bits = 0;
+    for (uint64_t i = 0; i < 8; ++i) bits |= i << (3 * i);
+    std::vector<uint8_t> b = {c.a0, c.a1};
+    for (int i = 0; i < 6; ++i) b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    const auto colour = block({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0});  // white
+    b.insert(b.end(), colour.begin(), colour.end());
+    uint32_t out[16];
+    ASSERT_TRUE(dxt_decode_block(FMT_DXT5, b.data(), out));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], (c.expected[i] << 24) | 0xFFFFFFu) << "index " << i;
+  }
+}
+
+TEST(image_dxt, encoded_blocks_decode_to_their_texels) {
+  uint32_t two_colours[16], with_holes[16], out[16];
+  for (int i = 0; i < 16; ++i) {
+    two_colours[i] = i < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+    with_holes[i] = i % 3 == 0 ? 0x00000000u : 0xFF00FF00u;
+  }
+  uint8_t b[16];
+  for (pixel_format f : {FMT_DXT1, FMT_DXT3, FMT_DXT5}) {
+    ASSERT_TRUE(dxt_encode_block(f, two_colours, b));
+    ASSERT_TRUE(dxt_decode_block(f, b, out));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], two_colours[i]) << f << " texel " << i;
+  }
+  ASSERT_TRUE(dxt_encode_block(FMT_DXT1, with_holes, b));
+  ASSERT_TRUE(dxt_decode_block(FMT_DXT1, b, out));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], with_holes[i]) << "texel " << i;
+}
+
+// --- Conversion ------------------------------------------------------------
+
+TEST(image_convert, known_texels_to_and_from_argb) {
+  struct conversion {
+    pixel_format format;
+    std::vector<uint8_t> stored;  // one texel as kept in memory
+    uint32_t argb;
+  };
+  const conversion cases[] = {
+      {FMT_A8R8G8B8, {0x44, 0x33, 0x22, 0x11}, 0x11223344u},
+      {FMT_X8R8G8B8, {0x44, 0x33, 0x22, 0xFF}, 0xFF223344u},
+      {FMT_A8B8G8R8, {0x22, 0x33, 0x44, 0x11}, 0x11223344u},
+      {FMT_R8G8B8, {0x44, 0x33, 0x22}, 0xFF223344u},
+      {FMT_R5G6B5, {0x1F, 0xF8}, 0xFFFF00FFu},       // magenta
+      {FMT_R5G6B5, {0xE0, 0x07}, 0xFF00FF00u},       // green
+      {FMT_A1R5G5B5, {0x00, 0x7C}, 0x00FF0000u},     // red, alpha bit clear
+      {FMT_A1R5G5B5, {0x1F, 0x80}, 0xFF0000FFu},     // blue, alpha bit set
+      {FMT_A4R4G4B4, {0xF0, 0x5A}, 0x55AAFF00u},
+      {FMT_L8, {0x80}, 0xFF808080u},
+      {FMT_A8L8, {0x40, 0xC0}, 0xC0404040u},
+      {FMT_A8, {0x7F}, 0x7F000000u},
+      {FMT_V8U8, {0x10, 0xF0}, 0xFF9070FFu},         // u = +16, v = -16
+      {FMT_R32F, {0x00, 0x00, 0x80, 0x3F}, 0xFFFFFFFFu},
+      {FMT_A32B32G32R32F, {0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0}, 0x00FF00FFu},
+  };
+  for (const conversion& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << " texel " << std::hex << c.argb);
+    uint32_t argb = 0;
+    ASSERT_TRUE(pixels_to_argb(c.format, c.stored.data(), 1, &argb));
+    EXPECT_EQ(argb, c.argb);
+    std::vector<uint8_t> back(c.stored.size(), 0xCD);
+    ASSERT_TRUE(pixels_from_argb(c.format, &argb, 1, back.data()));
+    EXPECT_EQ(back, c.stored);
+  }
+}
+
+TEST(image_convert, whole_image_through_a_16_bit_format) {
+  image src;
+  ASSERT_EQ(image_create(src, image_resource_type::texture, FMT_A8R8G8B8, 4, 4, 1, 0), S_OK);
+  set_texel(src, 0, 0, 0, 0, 0, 0xFFFF0000u);
+  set_texel(src, 0, 0, 3, 3, 0, 0xFF00FF00u);
+  set_texel(src, 0, 2, 0, 0, 0, 0xFF0000FFu);
+  image small, back;
+  ASSERT_EQ(image_convert(src, FMT_R5G6B5, small), S_OK);
+  EXPECT_EQ(small.levels[0].row_pitch, 8u);
+  ASSERT_EQ(image_convert(small, FMT_A8R8G8B8, back), S_OK);
+  EXPECT_EQ(texel(back, 0, 0, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(texel(back, 0, 0, 3, 3), 0xFF00FF00u);
+  EXPECT_EQ(texel(back, 0, 0, 1, 0), 0xFF000000u);  // alpha 0 does not survive a format without alpha
+  EXPECT_EQ(texel(back, 0, 2, 0, 0), 0xFF0000FFu);
+}
+
+// --- PNG, BMP, JPEG --------------------------------------------------------
+
+image gradient(uint32_t w, uint32_t h, bool alpha) {
+  image img;
+  EXPECT_EQ(image_create(img, image_resource_type::texture, alpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8, w, h, 1, 1), S_OK);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t a = alpha ? (x * 40 + 15) & 0xFF : 0xFF;
+      set_texel(img, 0, 0, x, y, 0, (a << 24) | ((x * 255 / (w - 1)) << 16) | ((y * 255 / (h - 1)) << 8) | 0x40);
+    }
+  return img;
+}
+
+struct file_case {
+  const char* name;
+  image_file_format file_format;
+  bool alpha;
+  int tolerance;  // largest difference of any channel
+};
+
+class file_round_trip : public image_files, public ::testing::WithParamInterface<file_case> {};
+
+TEST_P(file_round_trip, texels_come_back) {
+  const file_case& c = GetParam();
+  const image original = gradient(24, 16, c.alpha);
+  const std::string file = path("picture");
+  ASSERT_EQ(image_write_file(file.c_str(), original, c.file_format, 95), S_OK);
+  image back;
+  image_info info;
+  ASSERT_EQ(image_read_file(file.c_str(), back, &info), S_OK);
+  EXPECT_EQ(info.file_format, c.file_format);
+  EXPECT_EQ(info.format, c.alpha ? FMT_A8R8G8B8 : FMT_X8R8G8B8);
+  ASSERT_EQ(back.format, FMT_A8R8G8B8);
+  ASSERT_EQ(back.width, 24u);
+  ASSERT_EQ(back.height, 16u);
+  int worst = 0;
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 24; ++x) {
+      const uint32_t a = texel(original, 0, 0, x, y) | (c.alpha ? 0 : 0xFF000000u), b = texel(back, 0, 0, x, y);
+      for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    }
+  EXPECT_LE(worst, c.tolerance);
+  // No temporary file is left beside the written one.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(formats, file_round_trip,
+                         ::testing::Values(file_case{"png", image_file_format::png, false, 0},
+                                           file_case{"png_alpha", image_file_format::png, true, 0},
+                                           file_case{"bmp24", image_file_format::bmp, false, 0},
+                                           file_case{"bmp32", image_file_format::bmp, true, 0},
+                                           file_case{"tga", image_file_format::tga, true, 0},
+                                           file_case{"jpeg", image_file_format::jpg, false, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(image_files, writing_replaces_an_existing_file) {
+  const std::string file = path("same.png");
+  ASSERT_EQ(image_write_file(file.c_str(), gradient(8, 8, false), image_file_format::png), S_OK);
+  ASSERT_EQ(image_write_file(file.c_str(), gradient(4, 2, false), image_file_format::png), S_OK);
+  image_info info;
+  ASSERT_EQ(image_info_from_file(file.c_str(), info), S_OK);
+  EXPECT_EQ(info.width, 4u);
+  EXPECT_EQ(image_write_file(path("missing/x.png").c_str(), gradient(4, 2, false), image_file_format::png), E_FAIL);
+}
+
+// An 8-bit palettised BMP written byte by byte: 3 x 2 texels, palette
+// black, white, red; black must turn transparent under the colour key.
+std::vector<uint8_t> palette_bmp() {
+  std::vector<uint8_t> b;
+  auto u16 = [&](uint32_t v) { b.push_back(v & 0xFF), b.push_back((v >> 8) & 0xFF); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const uint32_t pixel_offset = 14 + 40 + 3 * 4;
+  b.push_back('B'), b.push_back('M');
+  u32(pixel_offset + 2 * 4), u32(0), u32(pixel_offset);
+  u32(40), u32(3), u32(2), u16(1), u16(8), u32(0), u32(2 * 4), u32(2835), u32(2835), u32(3), u32(0);
+  for (uint32_t bgr : {0x000000u, 0xFFFFFFu, 0xFF0000u}) u32(bgr);  // B, G, R, 0
+  // Bottom row first: red, black, white; then the top row: black, white, black.
+  for (uint8_t i : {2, 0, 1, 0}) b.push_back(i);
+  for (uint8_t i : {0, 1, 0, 0}) b.push_back(i);
+  return b;
+}
+
+TEST(image_load, colour_key_makes_black_transparent) {
+  const std::vector<uint8_t> bmp = palette_bmp();
+  image_load_options options;
+  options.width = options.height = D3DX_DEFAULT_NONPOW2;
+  options.mip_levels = 1;
+  options.format = FMT_A8R8G8B8;
+  options.colour_key = 0xFF000000u;
+  image img;
+  image_info info;
+  ASSERT_EQ(image_load_memory_ex(bmp.data(), bmp.size(), options, img, &info), S_OK);
+  EXPECT_EQ(info.file_format, image_file_format::bmp);
+  ASSERT_EQ(img.width, 3u);
+  const uint32_t expected[2][3] = {{0x00000000u, 0xFFFFFFFFu, 0x00000000u}, {0xFFFF0000u, 0x00000000u, 0xFFFFFFFFu}};
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(texel(img, 0, 0, x, y), expected[y][x]) << x << "," << y;
+
+  // The same key into A1R5G5B5: the keyed texels lose their alpha bit.
+  options.format = FMT_A1R5G5B5;
+  ASSERT_EQ(image_load_memory_ex(bmp.data(), bmp.size(), options, img), S_OK);
+  uint16_t top_left, top_middle;
+  std::memcpy(&top_left, img.data(0, 0), 2);
+  std::memcpy(&top_middle, img.data(0, 0) + 2, 2);
+  EXPECT_EQ(top_left, 0x0000);
+  EXPECT_EQ(top_middle, 0xFFFF);
+}
+
+TEST(image_load, sizes_and_mip_chains) {
+  std::vector<uint8_t> png;
+  ASSERT_EQ(image_write_memory(gradient(5, 3, false), image_file_format::png, png), S_OK);
+  struct size_case {
+    uint32_t width, height, mips;
+    uint32_t want_width, want_height, want_mips;
+  };
+  const size_case cases[] = {
+      {D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 8, 4, 4},
+      {0, 0, 0, 8, 4, 4},
+      {D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, 5, 3, 3},
+      {32, 2, 1, 32, 2, 1},
+      {16, 16, 3, 16, 16, 3},
+      {4, 4, 20, 4, 4, 3},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    image_load_options options;
+    options.width = c.width;
+    options.height = c.height;
+    options.mip_levels = c.mips;
+    image img;
+    ASSERT_EQ(image_load_memory_ex(png.data(), png.size(), options, img), S_OK);
+    EXPECT_EQ(img.format, FMT_X8R8G8B8);
+    EXPECT_EQ(img.width, c.want_width);
+    EXPECT_EQ(img.height, c.want_height);
+    ASSERT_EQ(img.mip_levels, c.want_mips);
+    const image_level& last = img.levels.back();
+    EXPECT_EQ(last.width, std::max(1u, c.want_width >> (c.want_mips - 1)));
+    EXPECT_EQ(last.height, std::max(1u, c.want_height >> (c.want_mips - 1)));
+  }
+}
+
+TEST(image_resize, box_filter_averages_and_mips_follow) {
+  image src;
+  ASSERT_EQ(image_create(src, image_resource_type::texture, FMT_A8R8G8B8, 4, 4, 1, 0), S_OK);
+  // Left half white, right half black; alpha 255 throughout.
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) set_texel(src, 0, 0, x, y, 0, x < 2 ? 0xFFFFFFFFu : 0xFF000000u);
+  ASSERT_EQ(image_generate_mips(src, D3DX_FILTER_BOX), S_OK);
+  EXPECT_EQ(texel(src, 0, 1, 0, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(texel(src, 0, 1, 1, 0), 0xFF000000u);
+  EXPECT_EQ(texel(src, 0, 2, 0, 0), 0xFF808080u);
+
+  image out;
+  ASSERT_EQ(image_resize(src, 3, 1, 1, D3DX_FILTER_BOX, out), S_OK);
+  EXPECT_EQ(out.mip_levels, 1u);
+  EXPECT_EQ(texel(out, 0, 0, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(texel(out, 0, 0, 1, 0), 0xFF808080u);
+  EXPECT_EQ(texel(out, 0, 0, 2, 0), 0xFF000000u);
+  ASSERT_EQ(image_resize(src, 8, 8, 1, D3DX_FILTER_POINT, out), S_OK);
+  EXPECT_EQ(texel(out, 0, 0, 3, 7), 0xFFFFFFFFu);
+  EXPECT_EQ(texel(out, 0, 0, 4, 0), 0xFF000000u);
+  EXPECT_TRUE(failed(image_resize(src, 8, 8, 1, 0, out)));
+}
+
+TEST(image_load, cube_file_loads_as_its_first_face_for_a_plain_texture) {
+  image cube = patterned(image_resource_type::cube_texture, FMT_A8R8G8B8, 4, 4, 1, 0);
+  const std::vector<uint8_t> bytes = dds_bytes(cube);
+  image_load_options options;
+  image flat, whole;
+  ASSERT_EQ(image_load_memory_ex(bytes.data(), bytes.size(), options, flat), S_OK);
+  EXPECT_EQ(flat.type, image_resource_type::texture);
+  EXPECT_EQ(flat.faces, 1u);
+  EXPECT_EQ(flat.mip_levels, 3u);
+  EXPECT_TRUE(std::equal(flat.bytes.begin(), flat.bytes.end(), cube.bytes.begin()));
+  options.type = image_resource_type::cube_texture;
+  ASSERT_EQ(image_load_memory_ex(bytes.data(), bytes.size(), options, whole), S_OK);
+  EXPECT_EQ(whole.bytes, cube.bytes);
+}
+
+TEST(image_load, dxt_file_decodes_to_argb) {
+  image dxt;
+  ASSERT_EQ(image_create(dxt, image_resource_type::texture, FMT_DXT1, 8, 4, 1, 1), S_OK);
+  const auto red_block = block({0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0});
+  std::memcpy(dxt.bytes.data(), red_block.data(), 8);
+  const std::vector<uint8_t> bytes = dds_bytes(dxt);
+  image_load_options options;
+  options.format = FMT_A8R8G8B8;
+  options.mip_levels = 1;
+  image img;
+  ASSERT_EQ(image_load_memory_ex(bytes.data(), bytes.size(), options, img), S_OK);
+  EXPECT_EQ(texel(img, 0, 0, 3, 3), 0xFFFF0000u);
+  EXPECT_EQ(texel(img, 0, 0, 4, 0), 0xFF000000u);  // an all-zero block is opaque black
+}
+
+TEST(image_load, not_an_image_fails) {
+  const char text[] = "just some words, no picture at all";
+  image img;
+  EXPECT_EQ(image_load_memory_ex(text, sizeof text, image_load_options{}, img), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(image_load_file_ex("/nonexistent/picture.png", image_load_options{}, img), D3DERR_NOTFOUND);
+  EXPECT_TRUE(img.empty());
+}
+
+}  // namespace
