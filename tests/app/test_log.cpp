@@ -92,3 +92,60 @@ TEST_F(log_test, check_hr_logs_failures_with_name_file_and_line) {
 }
 
 }  // namespace
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(log_file, an_abnormal_end_still_leaves_the_log) {
+  char dir[] = "/tmp/korrin_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir) != 0) _exit(3);
+    g_app.reset();
+    install_log_on_fatal_signal(&g_app);
+    g_app.log_message("Adapter is %s", "test adapter");
+    std::raise(SIGSEGV);
+    _exit(4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  std::ifstream in(std::string(dir) + "/Logfile.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "Adapter is test adapter\n");
+  std::remove((std::string(dir) + "/Logfile.txt").c_str());
+  rmdir(dir);
+}
+
+TEST(log_file, write_replaces_the_file_with_the_whole_text) {
+  char dir[] = "/tmp/korrin_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  {
+    std::ofstream old("Logfile.txt");
+    old << "an older and longer log from the last run\n";
+  }
+  g_app.reset();
+  g_app.log_message("one");
+  g_app.write_log_file();
+  std::ifstream in("Logfile.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "one\n");
+  std::remove("Logfile.txt");
+  ASSERT_EQ(chdir(cwd), 0);
+  rmdir(dir);
+}
+
+}  // namespace

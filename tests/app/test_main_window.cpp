@@ -237,3 +237,17 @@ TEST_F(main_window_test, nmea_output_stops_at_exit_even_when_never_started) {
 }
 
 }  // namespace
+
+#include <csignal>
+
+namespace {
+
+TEST_F(main_window_test, sigterm_closes_the_main_window_and_ends_the_loop) {
+  drain();
+  std::raise(SIGTERM);
+  EXPECT_EQ(run_message_loop(test_steps), 0);
+  EXPECT_FALSE(is_window(g_app.main_window));
+  EXPECT_EQ(g_app.halted, 1);
+}
+
+}  // namespace
