@@ -99,25 +99,27 @@ bool set_cursor_pos(int x, int y) {
   return true;
 }
 
-bool screen_to_client(hwnd window, win_point* pt) {
+// Screen position of a window's client area.
+static bool client_origin(hwnd window, int* cx, int* cy) {
   win_window* w = find_window(window);
-  if (!w || !pt) return false;
-  int off_x = has_frame(w->style) ? frame_size : 0;
-  int off_y = has_frame(w->style) ? frame_size + caption_size : 0;
-  int cx = w->x + off_x, cy = w->y + off_y;
-  if (w->sdl) SDL_GetWindowPosition(w->sdl, &cx, &cy);
+  if (!w) return false;
+  *cx = w->x + (has_frame(w->style) ? frame_size : 0);
+  *cy = w->y + (has_frame(w->style) ? frame_size + caption_size : 0);
+  if (w->sdl) SDL_GetWindowPosition(w->sdl, cx, cy);
+  return true;
+}
+
+bool screen_to_client(hwnd window, win_point* pt) {
+  int cx = 0, cy = 0;
+  if (!pt || !client_origin(window, &cx, &cy)) return false;
   pt->x -= cx;
   pt->y -= cy;
   return true;
 }
 
 bool client_to_screen(hwnd window, win_point* pt) {
-  win_window* w = find_window(window);
-  if (!w || !pt) return false;
-  int off_x = has_frame(w->style) ? frame_size : 0;
-  int off_y = has_frame(w->style) ? frame_size + caption_size : 0;
-  int cx = w->x + off_x, cy = w->y + off_y;
-  if (w->sdl) SDL_GetWindowPosition(w->sdl, &cx, &cy);
+  int cx = 0, cy = 0;
+  if (!pt || !client_origin(window, &cx, &cy)) return false;
   pt->x += cx;
   pt->y += cy;
   return true;
@@ -229,23 +231,21 @@ static void fill_time(const std::tm& t, int ms, system_time* st) {
   st->milliseconds = static_cast<uint16_t>(ms);
 }
 
-void get_local_time(system_time* st) {
+static void current_time(bool local, system_time* st) {
   auto now = std::chrono::system_clock::now();
   std::time_t secs = std::chrono::system_clock::to_time_t(now);
   int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm t{};
-  localtime_r(&secs, &t);
+  if (local)
+    localtime_r(&secs, &t);
+  else
+    gmtime_r(&secs, &t);
   fill_time(t, ms, st);
 }
 
-void get_system_time(system_time* st) {
-  auto now = std::chrono::system_clock::now();
-  std::time_t secs = std::chrono::system_clock::to_time_t(now);
-  int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm t{};
-  gmtime_r(&secs, &t);
-  fill_time(t, ms, st);
-}
+void get_local_time(system_time* st) { current_time(true, st); }
+
+void get_system_time(system_time* st) { current_time(false, st); }
 
 uint32_t get_tick_count() {
   auto elapsed = std::chrono::steady_clock::now() - program_start;
