@@ -1,0 +1,110 @@
+// Draw calls: checks as Direct3D makes them, recording, then the GL draw.
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gl_backend.h"
+
+namespace {
+
+bool valid_type(uint32_t type) { return type >= PT_POINTLIST && type <= PT_TRIANGLEFAN; }
+
+}  // namespace
+
+hresult gfx_device::draw_primitive(uint32_t type, uint32_t start_vertex, uint32_t count) {
+  if (!valid_type(type) || count == 0) return D3DERR_INVALIDCALL;
+  if (!state_.stream || state_.stream_stride == 0) return D3DERR_INVALIDCALL;
+  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  uint32_t n = primitive_vertex_count(type, count);
+  uint64_t end = state_.stream_offset + (static_cast<uint64_t>(start_vertex) + n) * state_.stream_stride;
+  if (end > state_.stream->data_.size()) return D3DERR_INVALIDCALL;
+  const uint8_t* base = state_.stream->data_.data() + state_.stream_offset;
+  if (recording_)
+    record_draw(gfx_draw_kind::primitive, type, count, base, start_vertex, n, state_.stream_stride, nullptr, 0, 0, 0,
+                start_vertex, 0, 0, 0);
+  if (!backend_) return S_OK;
+  gl_draw_call call;
+  call.primitive_type = type;
+  call.vertex_count = n;
+  call.stride = state_.stream_stride;
+  call.buffer = state_.stream;
+  call.buffer_offset = state_.stream_offset;
+  call.first_vertex = static_cast<int32_t>(start_vertex);
+  return gl_draw(backend_, this, call);
+}
+
+hresult gfx_device::draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_index,
+                                           uint32_t num_vertices, uint32_t start_index, uint32_t count) {
+  if (!valid_type(type) || count == 0 || num_vertices == 0) return D3DERR_INVALIDCALL;
+  if (!state_.stream || !state_.indices || state_.stream_stride == 0) return D3DERR_INVALIDCALL;
+  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  uint32_t n = primitive_vertex_count(type, count);
+  uint32_t index_size = state_.indices->index_size();
+  if ((static_cast<uint64_t>(start_index) + n) * index_size > state_.indices->data_.size())
+    return D3DERR_INVALIDCALL;
+  int64_t first = static_cast<int64_t>(base_vertex) + min_index;
+  uint64_t end = state_.stream_offset + static_cast<uint64_t>(first + num_vertices) * state_.stream_stride;
+  if (first < 0 || end > state_.stream->data_.size()) return D3DERR_INVALIDCALL;
+  const uint8_t* base = state_.stream->data_.data() + state_.stream_offset;
+  const uint8_t* indices = state_.indices->data_.data() + static_cast<size_t>(start_index) * index_size;
+  if (recording_)
+    record_draw(gfx_draw_kind::indexed, type, count, base, static_cast<uint32_t>(first), num_vertices,
+                state_.stream_stride, indices, index_size, n, base_vertex, 0, min_index, num_vertices, start_index);
+  if (!backend_) return S_OK;
+  gl_draw_call call;
+  call.primitive_type = type;
+  call.vertex_count = n;
+  call.stride = state_.stream_stride;
+  call.buffer = state_.stream;
+  call.buffer_offset = state_.stream_offset;
+  call.first_vertex = base_vertex;
+  call.index_buffer = state_.indices;
+  call.index_offset = start_index * index_size;
+  call.index_size = index_size;
+  return gl_draw(backend_, this, call);
+}
+
+hresult gfx_device::draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
+  if (!valid_type(type) || count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
+  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  uint32_t n = primitive_vertex_count(type, count);
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  if (recording_)
+    record_draw(gfx_draw_kind::primitive_up, type, count, bytes, 0, n, stride, nullptr, 0, 0, 0, 0, 0, 0, 0);
+  // Direct3D leaves no stream bound after a draw from user memory.
+  set_stream_source(0, nullptr, 0, 0);
+  if (!backend_) return S_OK;
+  gl_draw_call call;
+  call.primitive_type = type;
+  call.vertex_count = n;
+  call.stride = stride;
+  call.user_vertices = bytes;
+  call.user_vertex_count = n;
+  return gl_draw(backend_, this, call);
+}
+
+hresult gfx_device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index, uint32_t num_vertices,
+                                              uint32_t count, const void* indices, pixel_format index_format,
+                                              const void* vertices, uint32_t stride) {
+  if (!valid_type(type) || count == 0 || num_vertices == 0 || !indices || !vertices || stride == 0)
+    return D3DERR_INVALIDCALL;
+  if (index_format != FMT_INDEX16 && index_format != FMT_INDEX32) return D3DERR_INVALIDCALL;
+  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  uint32_t n = primitive_vertex_count(type, count);
+  uint32_t index_size = index_format == FMT_INDEX32 ? 4 : 2;
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  if (recording_)
+    record_draw(gfx_draw_kind::indexed_up, type, count, bytes, min_index, num_vertices, stride, indices, index_size,
+                n, 0, 0, min_index, num_vertices, 0);
+  set_stream_source(0, nullptr, 0, 0);
+  set_indices(nullptr);
+  if (!backend_) return S_OK;
+  gl_draw_call call;
+  call.primitive_type = type;
+  call.vertex_count = n;
+  call.stride = stride;
+  // The stream gets vertices from min_index on; the base vertex takes it back.
+  call.user_vertices = bytes + static_cast<size_t>(min_index) * stride;
+  call.user_vertex_count = num_vertices;
+  call.first_vertex = -static_cast<int32_t>(min_index);
+  call.user_indices = indices;
+  call.index_size = index_size;
+  return gl_draw(backend_, this, call);
+}

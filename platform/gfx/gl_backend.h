@@ -1,0 +1,68 @@
+#pragma once
+// The GL side of the graphics device, seen from the device files. Only the
+// gl_*.cpp files of this folder include GL headers; this interface carries
+// none. A null device has no backend and never calls these.
+#include <cstdint>
+
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_resources.h"
+#include "platform/result.h"
+
+struct gl_backend;
+
+// Makes the one GL context (the first call) on an SDL window, checks what the
+// driver offers and fills the capability report. Null on failure.
+gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& params, gfx_caps* caps,
+                              hresult* result);
+void gl_backend_destroy(gl_backend* gl);
+uint32_t gl_texture_memory_mb(gl_backend* gl);
+bool gl_has_s3tc(gl_backend* gl);
+const char* gl_renderer_name(gl_backend* gl);
+
+// Back buffer and depth buffer of the swap chain (the device's own surfaces).
+hresult gl_create_swap_chain(gl_backend* gl, gfx_device* device);
+void gl_release_swap_chain(gl_backend* gl, gfx_device* device);
+
+// GL objects of resources.
+hresult gl_create_texture(gl_backend* gl, gfx_base_texture* texture);
+hresult gl_create_surface(gl_backend* gl, gfx_surface* surface);
+hresult gl_create_buffer(gl_backend* gl, gfx_buffer* buffer);
+void gl_delete_resource(gl_backend* gl, gfx_resource* resource);
+void gl_delete_shader(gl_backend* gl, gfx_shader* shader);
+// Brings the GL copy of a texture or buffer up to its system-memory copy.
+void gl_upload_texture(gl_backend* gl, gfx_base_texture* texture);
+void gl_upload_buffer(gl_backend* gl, gfx_buffer* buffer);
+void gl_generate_mips(gl_backend* gl, gfx_base_texture* texture);
+
+struct gl_draw_call {
+  uint32_t primitive_type = 0;
+  uint32_t vertex_count = 0;   // vertices (or indices) the GL draw takes
+  uint32_t stride = 0;
+  // Vertex source: user memory (first vertex at `user_vertices`) or the stream.
+  const uint8_t* user_vertices = nullptr;
+  uint32_t user_vertex_count = 0;
+  gfx_vertex_buffer* buffer = nullptr;
+  uint32_t buffer_offset = 0;
+  int32_t first_vertex = 0;     // non-indexed: first vertex; indexed: base vertex
+  // Index source.
+  const void* user_indices = nullptr;
+  gfx_index_buffer* index_buffer = nullptr;
+  uint32_t index_offset = 0;    // bytes
+  uint32_t index_size = 0;      // 0 for non-indexed draws
+};
+
+hresult gl_draw(gl_backend* gl, gfx_device* device, const gl_draw_call& call);
+hresult gl_clear(gl_backend* gl, gfx_device* device, uint32_t rect_count, const win_rect* rects, uint32_t flags,
+                 uint32_t color, float z, uint32_t stencil);
+// Copies the back buffer into the window (an SDL_Window*) and swaps.
+hresult gl_present(gl_backend* gl, gfx_device* device, void* sdl_window);
+// Reads a surface of the GL side (render target, back buffer, texture level)
+// into memory laid out as its format (rows tight unless `pitch` says more).
+hresult gl_read_surface(gl_backend* gl, gfx_surface* surface, const win_rect* rect, uint8_t* out, uint32_t pitch);
+hresult gl_stretch_rect(gl_backend* gl, gfx_surface* source, const win_rect& source_rect, gfx_surface* dest,
+                        const win_rect& dest_rect, uint32_t filter);
+hresult gl_color_fill(gl_backend* gl, gfx_device* device, gfx_surface* surface, const win_rect& rect,
+                      uint32_t color);
+// Uploads a surface's system-memory contents (a rectangle of them) to its GL side.
+hresult gl_write_surface(gl_backend* gl, gfx_surface* surface, const win_rect& rect, const uint8_t* bits,
+                         uint32_t pitch);
