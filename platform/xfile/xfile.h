@@ -267,9 +267,10 @@ struct x_vertex_mesh {
 };
 
 // The first vertices are the file's vertices in file order (unused ones
-// included, with a zero normal); a corner whose normal or texture coordinate
-// differs from the one its vertex already took gets a copy of the vertex,
-// appended after them. Expects a mesh as the reader makes it (indices valid,
-// triangulated).
+// included, with a zero normal); a corner whose normal differs from the one
+// its vertex already took gets a copy of the vertex, appended after them
+// (texture coordinates and colours are per vertex in .x files, so they never
+// split a vertex). Normals are compared bit for bit. Expects a mesh as the
+// reader makes it (indices valid, triangulated).
 void x_make_vertex_mesh(const x_mesh& mesh, x_vertex_mesh& out);
 uint32_t x_color_to_argb(color4 c);
