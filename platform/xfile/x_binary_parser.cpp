@@ -12,7 +12,11 @@ namespace {
 class binary_parser {
  public:
   binary_parser(const uint8_t* body, size_t size, x_file& file)
-      : begin_(body), p_(body), end_(body + size), file_(file), builder_(file),
+      : begin_(body),
+        p_(body),
+        end_(body + size),
+        file_(file),
+        builder_(file),
         float_bytes_(file.header.float_size / 8) {}
 
   bool run();

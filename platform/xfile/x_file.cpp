@@ -23,8 +23,7 @@ uint32_t digits_value(const uint8_t* p, size_t n) {
 
 // "xof " + major and minor version (two digits each) + format + float size.
 bool read_header(const uint8_t* data, size_t size, const char* label, x_file_header& header) {
-  if (size < header_size || std::memcmp(data, "xof ", 4) != 0 || !is_digits(data + 4, 4) ||
-      !is_digits(data + 12, 4)) {
+  if (size < header_size || std::memcmp(data, "xof ", 4) != 0 || !is_digits(data + 4, 4) || !is_digits(data + 12, 4)) {
     platform_log("x file %s: not an .x file (bad header)", label);
     return false;
   }
@@ -106,8 +105,7 @@ void x_tree_builder::add_string(std::string_view text) {
 uint32_t x_file::find_named(std::string_view name, std::string_view template_name) const {
   for (size_t i = 0; i < objects.size(); ++i) {
     const x_object& object = objects[i];
-    if (!object.is_reference && object.name == name &&
-        (template_name.empty() || object.template_name == template_name))
+    if (!object.is_reference && object.name == name && (template_name.empty() || object.template_name == template_name))
       return static_cast<uint32_t>(i);
   }
   return x_none;

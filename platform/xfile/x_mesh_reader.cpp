@@ -24,8 +24,7 @@ bool read_normals(const x_file& file, const x_object& object, x_mesh& mesh) {
     if (!in.read_uint(corners, "faceNormals")) return false;
     uint32_t first = mesh.face_start[f], expected = mesh.face_start[f + 1] - first;
     if (corners != expected) {
-      return x_fail(file, "normals of face %u have %u corners, the face %u", f, corners,
-                   expected);
+      return x_fail(file, "normals of face %u have %u corners, the face %u", f, corners, expected);
     }
     for (uint32_t k = 0; k < corners; ++k) {
       uint32_t n = 0;
@@ -64,8 +63,7 @@ bool read_colors(const x_file& file, const x_object& object, x_mesh& mesh) {
     uint32_t vertex = 0;
     if (!in.read_uint(vertex, "index")) return false;
     if (vertex >= colors.size()) {
-      return x_fail(file, "vertex colour %u is for vertex %u of %zu", i, vertex,
-                   colors.size());
+      return x_fail(file, "vertex colour %u is for vertex %u of %zu", i, vertex, colors.size());
     }
     if (!in.read_reals(&colors[vertex].r, 4, "indexColor")) return false;
   }
@@ -104,8 +102,7 @@ bool read_material_list(const x_file& file, const x_object& object, x_mesh& mesh
     return x_fail(file, "material list names %u materials and holds %zu", material_count, materials.size());
   for (uint32_t f = 0; f < faces && (material_count > 0 || index_count > 0); ++f) {
     if (face_materials[f] >= material_count) {
-      return x_fail(file, "face %u uses material %u of %u", f, face_materials[f],
-                   material_count);
+      return x_fail(file, "face %u uses material %u of %u", f, face_materials[f], material_count);
     }
   }
   if (material_count == 0) face_materials.clear();

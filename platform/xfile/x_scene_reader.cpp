@@ -93,13 +93,13 @@ bool scene_reader::read_key_list(const x_object& object, x_animation& animation)
     platform_log("x file %s: animation \"%s\": key type %u skipped", file.label.c_str(), animation.name.c_str(), type);
     return true;
   }
-  size_t present = type == x_key_rotation ? animation.rotation_keys.size()
-                   : type == x_key_scale  ? animation.scale_keys.size()
+  size_t present = type == x_key_rotation   ? animation.rotation_keys.size()
+                   : type == x_key_scale    ? animation.scale_keys.size()
                    : type == x_key_position ? animation.position_keys.size()
                                             : animation.matrix_keys.size();
   if (present > 0) {
-    platform_log("x file %s: animation \"%s\": second %s key list skipped", file.label.c_str(),
-                 animation.name.c_str(), layout->name);
+    platform_log("x file %s: animation \"%s\": second %s key list skipped", file.label.c_str(), animation.name.c_str(),
+                 layout->name);
     return true;
   }
   if (!in.room(count, 2 + layout->values, "nKeys")) return false;

@@ -41,8 +41,7 @@ inline bool is_number_char(uint8_t c) {
 class text_parser {
  public:
   text_parser(const char* body, size_t size, x_file& file)
-      : begin_(body), p_(body), end_(body + size), file_(file), builder_(file),
-        real32_(file.header.float_size == 32) {}
+      : begin_(body), p_(body), end_(body + size), file_(file), builder_(file), real32_(file.header.float_size == 32) {}
 
   bool run();
 

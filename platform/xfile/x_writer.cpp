@@ -493,5 +493,6 @@ void x_mesh_add_face(x_mesh& mesh, std::initializer_list<uint32_t> vertices) {
 }
 
 void x_mesh_add_face(x_mesh& mesh, std::initializer_list<uint32_t> vertices, std::initializer_list<uint32_t> normals) {
-  x_mesh_add_face(mesh, vertices.begin(), vertices.size(), normals.size() == vertices.size() ? normals.begin() : nullptr);
+  x_mesh_add_face(mesh, vertices.begin(), vertices.size(),
+                  normals.size() == vertices.size() ? normals.begin() : nullptr);
 }

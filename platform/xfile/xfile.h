@@ -72,8 +72,8 @@ constexpr uint32_t x_max_depth = 512;
 enum class x_value_kind : uint8_t { integer, real, string };
 
 struct x_value {
-  double number = 0;   // integer or real value
-  uint32_t text = 0;   // index into x_file::strings for a string value
+  double number = 0;  // integer or real value
+  uint32_t text = 0;  // index into x_file::strings for a string value
   x_value_kind kind = x_value_kind::integer;
 };
 
@@ -115,8 +115,8 @@ bool x_file_load(const char* path, x_file& out);
 struct x_material {
   color4 diffuse;
   float power = 0;
-  color4 specular;  // alpha 1
-  color4 emissive;  // alpha 1
+  color4 specular;           // alpha 1
+  color4 emissive;           // alpha 1
   std::string texture_file;  // as written in the file; empty when none
 };
 
@@ -149,8 +149,8 @@ struct x_mesh {
   std::vector<vec3> normals;
   std::vector<uint32_t> corner_normals;
 
-  std::vector<vec2> texcoords;     // per vertex; empty when none
-  std::vector<color4> colors;      // per vertex; empty when none
+  std::vector<vec2> texcoords;           // per vertex; empty when none
+  std::vector<color4> colors;            // per vertex; empty when none
   std::vector<uint32_t> face_materials;  // per face; empty without a material list
   std::vector<x_material> materials;
 
@@ -258,9 +258,9 @@ struct x_vertex {
 
 struct x_vertex_mesh {
   std::vector<x_vertex> vertices;
-  std::vector<uint32_t> indices;       // 3 per triangle
-  std::vector<uint32_t> attributes;    // material index per triangle
-  std::vector<uint32_t> source_vertex; // the file's vertex each vertex copies
+  std::vector<uint32_t> indices;        // 3 per triangle
+  std::vector<uint32_t> attributes;     // material index per triangle
+  std::vector<uint32_t> source_vertex;  // the file's vertex each vertex copies
   bool has_normals = false;
   bool has_texcoords = false;
   bool has_colors = false;

@@ -27,9 +27,7 @@ class xfile_test : public ::testing::Test {
   }
 };
 
-bool parse(const std::string& text, x_scene& scene) {
-  return x_scene_parse(text.data(), text.size(), "test.x", scene);
-}
+bool parse(const std::string& text, x_scene& scene) { return x_scene_parse(text.data(), text.size(), "test.x", scene); }
 
 bool parse(const std::vector<uint8_t>& bytes, x_scene& scene) {
   return x_scene_parse(bytes.data(), bytes.size(), "test.x", scene);
@@ -115,9 +113,7 @@ x_scene sample_scene() {
   return scene;
 }
 
-void expect_same_matrix(const mat4& a, const mat4& b) {
-  EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
-}
+void expect_same_matrix(const mat4& a, const mat4& b) { EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)); }
 
 template <typename T>
 void expect_same_bytes(const std::vector<T>& a, const std::vector<T>& b, const char* what) {
@@ -192,8 +188,8 @@ void expect_same_scene(const x_scene& a, const x_scene& b) {
   }
 }
 
-constexpr x_write_format all_formats[] = {x_write_format::text, x_write_format::binary,
-                                          x_write_format::compressed_text, x_write_format::compressed_binary};
+constexpr x_write_format all_formats[] = {x_write_format::text, x_write_format::binary, x_write_format::compressed_text,
+                                          x_write_format::compressed_binary};
 
 // ---------------------------------------------------------------- forms
 
@@ -302,7 +298,8 @@ std::vector<fault_case> fault_cases() {
       {"material index out of range",
        text_file((t + "MeshMaterialList { 1; 1; 3;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }").c_str()),
        "face 0 uses material 3 of 1"},
-      {"materials fewer than listed", text_file((t + "MeshMaterialList { 2; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }").c_str()),
+      {"materials fewer than listed",
+       text_file((t + "MeshMaterialList { 2; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }").c_str()),
        "names 2 materials and holds 1"},
       {"unknown material reference", text_file((t + "MeshMaterialList { 1; 1; 0;; { Missing } } }").c_str()),
        "unknown material \"Missing\""},
@@ -326,7 +323,8 @@ std::vector<fault_case> fault_cases() {
       {"reference to no mesh", text_file("Frame a { { nothing } }"), "which is no mesh"},
       {"key list past the data", text_file("AnimationSet s { Animation { AnimationKey { 2; 3; 0;3;1,2,3;;; } } }"),
        "runs past"},
-      {"key of the wrong size", text_file("Animation { AnimationKey { 0; 1; 0;3;1,0,0,0;;; } }"), "has 3 values, not 4"},
+      {"key of the wrong size", text_file("Animation { AnimationKey { 0; 1; 0;3;1,0,0,0;;; } }"),
+       "has 3 values, not 4"},
       {"bad number", text_file("Mesh { 1; 1.2.3;0;0;; 0; }"), "bad number"},
       {"unterminated string", text_file("Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"abc; } }"),
        "unterminated string"},
@@ -566,7 +564,11 @@ TEST_F(xfile_test, vertex_form_splits_corners_with_other_normals) {
       3; 4;0,1,2,3;, 4;2,1,4,5;, 5;6,7,8,9,10;;
       MeshNormals { 3; 0;0.7;-0.7;, 0;0.7;0.7;, 0;0;-1;; 3; 4;0,0,0,0;, 4;1,1,1,1;, 5;2,2,2,2,2;; }
       MeshTextureCoords { 11; 0;0;, 0;1;, 1;1;, 1;0;, 0;0;, 1;0;, 0;0;, 0;0;, 0;0;, 0;0;, 0;0;; }
-      MeshMaterialList { 2; 3; 0, 1, 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; } }
+      MeshMaterialList {
+        2; 3; 0, 1, 1;;
+        Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
+        Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }
+      }
     })");
   x_scene scene;
   ASSERT_TRUE(parse(file, scene));
@@ -577,14 +579,16 @@ TEST_F(xfile_test, vertex_form_splits_corners_with_other_normals) {
   x_vertex_mesh out;
   x_make_vertex_mesh(mesh, out);
   ASSERT_EQ(13u, out.vertices.size());  // the ridge's two vertices doubled
-  EXPECT_EQ((std::vector<uint32_t>{2, 1}), std::vector<uint32_t>(out.source_vertex.begin() + 11, out.source_vertex.end()));
+  EXPECT_EQ((std::vector<uint32_t>{2, 1}),
+            std::vector<uint32_t>(out.source_vertex.begin() + 11, out.source_vertex.end()));
   EXPECT_EQ(0.7f, out.vertices[1].normal.y);
   EXPECT_EQ(-0.7f, out.vertices[1].normal.z);
   EXPECT_EQ(0.7f, out.vertices[12].normal.z);
   EXPECT_EQ(1.0f, out.vertices[12].position.z);
   EXPECT_EQ(1.0f, out.vertices[12].texcoord.y);
   // The second quad: (2,1,4), (2,4,5) with 2 and 1 replaced by their copies.
-  EXPECT_EQ((std::vector<uint32_t>{11, 12, 4, 11, 4, 5}), std::vector<uint32_t>(out.indices.begin() + 6, out.indices.begin() + 12));
+  EXPECT_EQ((std::vector<uint32_t>{11, 12, 4, 11, 4, 5}),
+            std::vector<uint32_t>(out.indices.begin() + 6, out.indices.begin() + 12));
   EXPECT_EQ((std::vector<uint32_t>{0, 0, 1, 1, 1, 1, 1}), out.attributes);
   EXPECT_TRUE(out.has_normals);
   EXPECT_TRUE(out.has_texcoords);
