@@ -632,4 +632,25 @@ TEST_F(xfile_test, binary_strings_end_with_either_separator_width) {
   }
 }
 
+TEST_F(xfile_test, binary_files_with_64_bit_floats) {
+  binary_body b;
+  b.bytes[14] = '6', b.bytes[15] = '4';
+  b.name("Frame").name("f").u16(10).name("FrameTransformMatrix").u16(10).u16(7).u32(16);
+  for (int k = 0; k < 16; ++k) {
+    double v = k % 5 == 0 ? 1.0 : k >= 12 ? k - 10.5 : 0.0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    b.u32(static_cast<uint32_t>(bits)).u32(static_cast<uint32_t>(bits >> 32));
+  }
+  b.u16(11).u16(11);
+  x_scene scene;
+  ASSERT_TRUE(parse(b.bytes, scene));
+  ASSERT_EQ(1u, scene.frames.size());
+  const mat4& m = scene.frames[0].transform;
+  EXPECT_EQ(1.5f, m.m[3][0]);
+  EXPECT_EQ(2.5f, m.m[3][1]);
+  EXPECT_EQ(1.0f, m.m[2][2]);
+  EXPECT_EQ(0.0f, m.m[0][1]);
+}
+
 }  // namespace
