@@ -6,6 +6,12 @@ constexpr int status_text_size = 128;
 
 struct scene_proxie {
   char status_text[status_text_size] = {};
+  // Folder name of the current scenery under "scenery"; empty when none is
+  // loaded.
+  char scenery_name[128] = {};
+  // "vehicles\<name>" while a vehicle loads or a panel is attached, so that
+  // its own copies of shared files are found first; empty otherwise.
+  char current_vehicle_folder[128] = {};
 
   // Copies a text into the one-line status text, cut to fit.
   void set_status_text(const char* text);

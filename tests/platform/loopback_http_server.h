@@ -1,0 +1,120 @@
+#pragma once
+// A tiny HTTP/1.0 server on 127.0.0.1 for tests: each connection gets the
+// canned reply of the requested path (404 for any other path) and is closed.
+// The serving thread is stopped and joined by the destructor.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class loopback_http_server {
+ public:
+  struct route {
+    std::string path;
+    std::string reply;  // the whole reply, status line and headers included
+    int delay_ms = 0;   // held back this long before replying
+  };
+
+  static std::string reply(int status, const std::string& body, const std::string& headers = "") {
+    return "HTTP/1.0 " + std::to_string(status) + " X\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + headers + "\r\n" + body;
+  }
+
+  explicit loopback_http_server(std::vector<route> routes) : routes_(std::move(routes)) {
+    // Loopback traffic must never go to a proxy set in the environment.
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+
+  ~loopback_http_server() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+
+  int port() const { return port_; }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+  int request_count() const { return requests_.load(); }
+  std::string last_request() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_request_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 20) <= 0) continue;
+      int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) continue;
+      answer(client);
+      ::close(client);
+    }
+  }
+
+  void answer(int client) {
+    std::string request;
+    char chunk[1024];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+      pollfd waiting{client, POLLIN, 0};
+      if (::poll(&waiting, 1, 2000) <= 0) return;
+      ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+      if (n <= 0) return;
+      request.append(chunk, static_cast<size_t>(n));
+    }
+    ++requests_;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      last_request_ = request;
+    }
+    size_t start = request.find(' ') + 1;
+    std::string path = request.substr(start, request.find(' ', start) - start);
+    std::string out = reply(404, "missing");
+    int delay_ms = 0;
+    for (const route& r : routes_)
+      if (r.path == path) {
+        out = r.reply;
+        delay_ms = r.delay_ms;
+      }
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+    while (!stop_ && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    size_t sent = 0;
+    while (sent < out.size()) {
+      ssize_t n = ::send(client, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      sent += static_cast<size_t>(n);
+    }
+  }
+
+  std::vector<route> routes_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+  mutable std::mutex mutex_;
+  std::string last_request_;
+  std::thread thread_;
+};
