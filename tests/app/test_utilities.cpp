@@ -168,7 +168,7 @@ TEST_F(utilities_test, random_file_from_the_seeded_generator) {
   const int expected_sequence[] = {41, 18467, 6334, 26500};
   for (int value : expected_sequence) EXPECT_EQ(random_next(), value);
 
-  for (const char* f : {"music/b.mp3", "music/a.mp3", "music/intro.mp3", "music/x"})
+  for (const char* f : {"music/b.mp3", "music/a.mp3", "music/intro.mp3", "music/xy"})
     make_file(f);
   stdfs::create_directories(stdfs::path(root_) / "empty");
   random_seed(1);
