@@ -150,6 +150,16 @@ hresult gfx_device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_
   return S_OK;
 }
 
+hresult gfx_device::get_front_buffer_data(hwnd window, gfx_surface* dest) {
+  return get_front_buffer_data_native(window ? native_window(window) : native_window_, dest);
+}
+
+hresult gfx_device::get_front_buffer_data_native(void* sdl_window, gfx_surface* dest) {
+  if (!dest || dest->format() != FMT_A8R8G8B8 || !dest->cpu_bits()) return D3DERR_INVALIDCALL;
+  if (!backend_ || !sdl_window) return D3DERR_INVALIDCALL;
+  return gl_read_window(backend_, sdl_window, dest->width(), dest->height(), dest->cpu_bits(), dest->cpu_pitch());
+}
+
 hresult gfx_device::begin_scene() {
   if (in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = true;

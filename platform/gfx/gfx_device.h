@@ -88,6 +88,10 @@ class gfx_device : public gfx_object {
   // when given. Rectangles are accepted and ignored (the whole picture).
   hresult present(const win_rect* source, const win_rect* dest, hwnd dest_window, const void* dirty_region);
   hresult get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, gfx_surface** out);
+  // What a window shows (the device window when null) into an A8R8G8B8
+  // system-memory surface, from the window's top left.
+  hresult get_front_buffer_data(hwnd window, gfx_surface* dest);
+  hresult get_front_buffer_data_native(void* sdl_window, gfx_surface* dest);
   hresult begin_scene();
   hresult end_scene();
   hresult clear(uint32_t rect_count, const win_rect* rects, uint32_t flags, uint32_t color, float z,

@@ -253,6 +253,30 @@ class gfx_index_buffer : public gfx_buffer {
 
 // ---------------------------------------------------------------- shaders
 
+// Values of named uniforms (an effect's parameters) that programs made from
+// an effect's passes upload when `serial` moves.
+struct gfx_param {
+  char name[64] = {};
+  uint32_t kind = 0;   // gfx_param_kind
+  uint32_t floats = 0;  // float count for numeric kinds
+  std::array<float, 16> value{};
+  int32_t unit = -1;    // texture unit of a texture parameter
+};
+enum gfx_param_kind : uint32_t {
+  PARAM_FLOAT = 1,
+  PARAM_VECTOR2 = 2,
+  PARAM_VECTOR3 = 3,
+  PARAM_VECTOR4 = 4,
+  PARAM_MATRIX = 5,
+  PARAM_BOOL = 6,
+  PARAM_INT = 7,
+  PARAM_TEXTURE = 8,
+};
+struct gfx_param_block {
+  std::vector<gfx_param> params;
+  uint32_t serial = 1;
+};
+
 // A vertex or pixel program in GLSL, registered among the resources under the
 // id the system gives it. The source defines `void vs_main()` (vertex) or
 // `vec4 ps_main()` (pixel); the device adds the declarations in front
@@ -268,6 +292,8 @@ class gfx_shader : public gfx_resource {
   bool pixel_ = false;
   int id_ = 0;
   std::vector<char> source_;  // zero-terminated
+  char entry_[64] = {};  // entry function; empty for vs_main/ps_main
+  const gfx_param_block* params_ = nullptr;  // effect parameters, null for plain programs
   gfx_shader(gfx_device* device, bool pixel, int id, const char* source, size_t size);
   ~gfx_shader() override;
 };

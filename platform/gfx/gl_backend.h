@@ -56,6 +56,9 @@ hresult gl_clear(gl_backend* gl, gfx_device* device, uint32_t rect_count, const 
                  uint32_t color, float z, uint32_t stencil);
 // Copies the back buffer into the window (an SDL_Window*) and swaps.
 hresult gl_present(gl_backend* gl, gfx_device* device, void* sdl_window);
+// What a window shows, into A8R8G8B8 rows (top first).
+hresult gl_read_window(gl_backend* gl, void* sdl_window, uint32_t width, uint32_t height, uint8_t* out,
+                       uint32_t pitch);
 // Reads a surface of the GL side (render target, back buffer, texture level)
 // into memory laid out as its format (rows tight unless `pitch` says more).
 hresult gl_read_surface(gl_backend* gl, gfx_surface* surface, const win_rect* rect, uint8_t* out, uint32_t pitch);

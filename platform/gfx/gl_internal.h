@@ -1,0 +1,220 @@
+#pragma once
+// State of the GL side of the device, shared by the gl_*.cpp files and the
+// uber-shader generator. Not for use outside platform/gfx.
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gfx/gl_backend.h"
+
+// ---------------------------------------------------------------- shader keys
+
+// The fixed-function vertex stage as the state asks for it. Plain bytes, zeroed
+// before filling, so that keys compare and hash as memory.
+struct ff_vertex_key {
+  uint8_t rhw, has_normal, has_diffuse, has_specular, has_psize, tex_count;
+  std::array<uint8_t, 8> tex_size;
+  uint8_t lighting, specular_enable, local_viewer, normalize, color_vertex;
+  uint8_t diffuse_source, ambient_source, specular_source, emissive_source;
+  std::array<uint8_t, 8> light_type;  // enabled lights in index order, 0 after the last
+  uint8_t fog;          // 0 none, 1 vertex factor, 2 table (pass the distance)
+  uint8_t vertex_fog_mode;
+  uint8_t range_fog, fog_uses_w;
+  std::array<uint8_t, 8> tex_source;     // coordinate set of each stage
+  std::array<uint8_t, 8> tex_gen;        // TCI high bits >> 16
+  std::array<uint8_t, 8> tex_transform;  // count | 8 when projected
+  uint8_t stage_count;                   // stages whose coordinates are written
+  uint8_t clip_mask;
+  uint8_t point_scale;
+  uint8_t flat;
+};
+
+struct ff_stage_key {
+  uint8_t color_op, color_arg0, color_arg1, color_arg2;
+  uint8_t alpha_op, alpha_arg0, alpha_arg1, alpha_arg2;
+  uint8_t result_temp;
+  uint8_t texture_kind;  // 0 none, 1 2D, 2 cube, 3 volume
+  uint8_t projected;
+  uint8_t coord_count;
+};
+
+struct ff_pixel_key {
+  uint8_t stage_count;
+  std::array<ff_stage_key, 8> stages;
+  uint8_t specular_add;
+  uint8_t fog_mode;  // 0 none, 1 vertex factor, 2 exp, 3 exp2, 4 linear (table fog per pixel)
+  uint8_t alpha_func;  // 0 off
+  uint8_t point_sprite;
+  uint8_t flat;
+};
+
+struct program_key {
+  const void* vertex_shader;  // user or effect program, or null for the fixed-function stage
+  const void* pixel_shader;
+  ff_vertex_key vs;
+  ff_pixel_key ps;
+  uint8_t alpha_func;  // for user pixel programs
+  uint8_t clip_mask;   // for user vertex programs
+  uint8_t pad[6];
+};
+
+struct program_key_hash {
+  size_t operator()(const program_key& k) const;
+};
+struct program_key_equal {
+  bool operator()(const program_key& a, const program_key& b) const;
+};
+
+// GLSL sources of a fixed-function program.
+std::string uber_vertex_source(const ff_vertex_key& key, bool clip_control);
+std::string uber_pixel_source(const ff_pixel_key& key);
+// The declarations in front of user and effect programs, and the mains after.
+std::string user_vertex_prefix();
+std::string user_vertex_suffix(uint8_t clip_mask, bool clip_control, const char* entry);
+std::string user_pixel_prefix();
+std::string user_pixel_suffix(uint8_t alpha_func, const char* entry);
+
+// ---------------------------------------------------------------- programs
+
+struct gl_program {
+  GLuint program = 0;
+  // Uniform locations (-1 when the program does not use them).
+  GLint wvp = -1, wv = -1, normal_matrix = -1, world = -1, pos_fixup = -1, viewport = -1;
+  GLint tex_matrix = -1, clip_planes = -1;
+  GLint light_position = -1, light_direction = -1, light_diffuse = -1, light_specular = -1, light_ambient = -1;
+  GLint light_attenuation = -1, light_spot = -1;
+  GLint material_diffuse = -1, material_ambient = -1, material_specular = -1, material_emissive = -1;
+  GLint material_power = -1, global_ambient = -1;
+  GLint fog_params = -1, fog_color = -1, texture_factor = -1, alpha_ref = -1, point_params = -1;
+  GLint bump_matrix = -1, stage_constant = -1;
+  GLint vs_constants = -1, ps_constants = -1;
+  // Named parameters of the effect whose pass made this program.
+  const gfx_param_block* params = nullptr;
+  std::vector<GLint> param_locations;
+  uint32_t params_serial = 0;
+  // Change counters of the device this program last saw.
+  uint32_t transform = 0, light = 0, material = 0, clip = 0, texmat = 0, vs_const = 0, ps_const = 0;
+  uint32_t viewport_serial = 0;
+  bool ok = false;
+};
+
+// ---------------------------------------------------------------- GL state cache
+
+struct gl_state_cache {
+  int blend = -1;
+  GLenum blend_src = 0, blend_dst = 0, blend_src_alpha = 0, blend_dst_alpha = 0;
+  GLenum blend_eq = 0, blend_eq_alpha = 0;
+  uint32_t blend_color = 0xFFFFFFFFu;
+  int depth_test = -1, depth_write = -1;
+  GLenum depth_func = 0;
+  int cull = -1;
+  GLenum cull_face = 0;
+  GLenum polygon_mode = 0;
+  int scissor = -1;
+  int stencil = -1;
+  GLenum stencil_func = 0;
+  GLint stencil_ref = -1;
+  GLuint stencil_mask = 0, stencil_write_mask = 0;
+  GLenum stencil_fail = 0, stencil_zfail = 0, stencil_pass = 0;
+  uint32_t color_mask = 0xFFFFFFFFu;
+  int multisample = -1;
+  float depth_bias = 0, slope_bias = 0;
+  int polygon_offset = -1;
+  uint32_t clip_enabled = 0xFFFFFFFFu;
+  std::array<int, 4> viewport{-1, -1, -1, -1};
+  float depth_near = -1, depth_far = -1;
+  std::array<int, 4> scissor_box{-1, -1, -1, -1};
+  GLuint program = 0;
+  GLuint draw_framebuffer = 0xFFFFFFFFu;
+  std::array<GLuint, 16> bound_texture{};
+  std::array<GLenum, 16> bound_target{};
+  GLuint array_buffer = 0xFFFFFFFFu;
+  GLuint element_buffer = 0xFFFFFFFFu;
+  // Vertex attribute set-up: buffer, base offset, format and stride.
+  GLuint attrib_buffer = 0xFFFFFFFFu;
+  uintptr_t attrib_offset = 0;
+  uint32_t attrib_fvf = 0xFFFFFFFFu, attrib_stride = 0;
+  uint32_t attrib_enabled = 0;
+};
+
+// Sampler state of one unit as GL was last told it.
+struct gl_sampler_cache {
+  std::array<uint32_t, sampler_state_count> values{};
+  bool valid = false;
+  bool had_mips = false;
+};
+
+struct gl_framebuffer {
+  GLuint color = 0, color_level = 0, color_face = 0, depth = 0;
+  bool color_renderbuffer = false;
+  GLuint fbo = 0;
+};
+
+struct gl_stream {
+  GLuint buffer = 0;
+  uint32_t size = 0;
+  uint32_t offset = 0;
+};
+
+struct gl_backend {
+  void* window = nullptr;     // SDL_Window* the context was made on
+  void* context = nullptr;    // SDL_GLContext
+  void* current_window = nullptr;
+  bool clip_control = false;
+  bool s3tc = false;
+  bool anisotropic = false;
+  bool mirror_clamp = false;
+  float max_anisotropy = 1;
+  GLint max_samples = 0;
+  uint32_t texture_memory_mb = 256;
+  std::string renderer;
+  GLuint vao = 0;
+  gl_stream vertex_stream;
+  gl_stream index_stream;
+  std::array<GLuint, max_samplers> samplers{};
+  std::array<gl_sampler_cache, max_samplers> sampler_cache{};
+  gl_state_cache cache;
+  std::vector<gl_framebuffer> framebuffers;
+  GLuint read_fbo = 0;
+  // Back buffer: the picture (texture, or multisampled renderbuffer with a
+  // resolve texture), drawn into as any render target.
+  GLuint resolve_texture = 0;
+  GLuint resolve_fbo = 0;
+  // Programs.
+  std::unordered_map<program_key, std::unique_ptr<gl_program>, program_key_hash, program_key_equal> programs;
+  gl_program* current_program = nullptr;
+  uint32_t applied_state_serial = 0;
+  gfx_device* applied_device = nullptr;
+  program_key current_key{};
+  // Derived transforms, recomputed when the device's transform counter moves.
+  uint32_t derived_transform_serial = 0;
+  uint32_t derived_light_serial = 0;
+  std::array<float, 16> wvp{}, wv{}, normal_matrix{};
+  bool fog_uses_w = true;
+};
+
+// Helpers shared by the GL files.
+struct gl_format {
+  GLenum internal_format = 0, format = 0, type = 0;
+  std::array<GLint, 4> swizzle{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  bool compressed = false;
+  bool decode_dxt = false;  // compressed data decoded on the CPU
+  uint32_t bytes = 0;       // per texel, 0 for compressed formats
+};
+bool gl_format_of(gl_backend* gl, pixel_format format, gl_format* out);
+GLenum gl_texture_target(const gfx_base_texture* t);
+// Framebuffer drawing into a surface with a depth buffer (either may be null).
+GLuint gl_framebuffer_for(gl_backend* gl, gfx_surface* color, gfx_surface* depth);
+void gl_forget_framebuffers(gl_backend* gl, GLuint object);
+void gl_bind_draw_framebuffer(gl_backend* gl, GLuint fbo);
+void gl_bind_texture(gl_backend* gl, uint32_t unit, GLenum target, GLuint texture);
+void gl_invalidate_state(gl_backend* gl);
+gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key& key);
+void gl_upload_uniforms(gl_backend* gl, gfx_device* device, gl_program* p);
+void gl_apply_samplers(gl_backend* gl, gfx_device* device);
+void gl_make_current(gl_backend* gl, void* window);
