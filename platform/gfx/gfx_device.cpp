@@ -143,6 +143,12 @@ hresult gfx_device::present(const win_rect*, const win_rect*, hwnd dest_window, 
   return gl_present(backend_, this, target);
 }
 
+hresult gfx_device::present_to_native(void* sdl_window) {
+  if (lost_) return D3DERR_DEVICELOST;
+  if (!backend_ || !sdl_window) return S_OK;
+  return gl_present(backend_, this, sdl_window);
+}
+
 hresult gfx_device::get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t, gfx_surface** out) {
   if (!out || swap_chain != 0 || index != 0 || !back_buffer_) return D3DERR_INVALIDCALL;
   *out = back_buffer_;

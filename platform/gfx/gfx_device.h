@@ -87,6 +87,8 @@ class gfx_device : public gfx_object {
   // Presents the back buffer into its device window, or into `dest_window`
   // when given. Rectangles are accepted and ignored (the whole picture).
   hresult present(const win_rect* source, const win_rect* dest, hwnd dest_window, const void* dirty_region);
+  // Presents into an SDL window directly (tests that make their own windows).
+  hresult present_to_native(void* sdl_window);
   hresult get_back_buffer(uint32_t swap_chain, uint32_t index, uint32_t type, gfx_surface** out);
   // What a window shows (the device window when null) into an A8R8G8B8
   // system-memory surface, from the window's top left.

@@ -296,8 +296,10 @@ hresult gl_present(gl_backend* gl, gfx_device* device, void* sdl_window) {
   GLint bw = static_cast<GLint>(back->width_), bh = static_cast<GLint>(back->height_);
   // The window's row 0 is its bottom: flip while copying.
   glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (bw == w && bh == h) ? GL_NEAREST : GL_LINEAR);
+  if (GLenum e = glGetError(); e != GL_NO_ERROR) platform_log("gfx: present blit error 0x%x", e);
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdl_window));
-  gl_make_current(gl, gl->window);
+  // The context stays on that window until the next GL work: drawing goes to
+  // framebuffers of our own, and what the window shows stays readable.
   return S_OK;
 }
 
@@ -455,15 +457,16 @@ hresult gl_read_window(gl_backend* gl, void* sdl_window, uint32_t width, uint32_
     return D3DERR_INVALIDCALL;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glReadBuffer(GL_FRONT);
+  // The picture just presented. Swapping copies on the drivers this runs on
+  // (Mesa's software ones), so the back buffer still holds it until the
+  // context moves to another window; the front buffer of an X window reads
+  // back empty there.
+  glReadBuffer(GL_BACK);
   std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
   // The window's row 0 is its bottom.
   glReadPixels(0, h - static_cast<GLint>(height), static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
                GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
-  glReadBuffer(GL_BACK);
   for (uint32_t y = 0; y < height; ++y)
     std::memcpy(out + static_cast<size_t>(y) * pitch, &rows[static_cast<size_t>(height - 1 - y) * width * 4], width * 4);
-  bool ok = glGetError() == GL_NO_ERROR;
-  gl_make_current(gl, gl->window);
-  return ok ? S_OK : D3DERR_INVALIDCALL;
+  return glGetError() == GL_NO_ERROR ? S_OK : D3DERR_INVALIDCALL;
 }

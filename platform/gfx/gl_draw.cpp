@@ -308,15 +308,14 @@ void apply_render_states(gl_backend* gl, gfx_device* d) {
     }
   }
 
-  // Cull modes name the winding on screen (y down). Clip space keeps
-  // Direct3D's y up, and GL judges winding there, so on-screen clockwise is
-  // counter-clockwise for GL. Without clip control the y flip in the shader
-  // turns the window winding around once more.
+  // Cull modes name the winding on screen, y down. Pictures here keep row 0
+  // at the top with window y growing downwards, and GL judges winding in
+  // window coordinates, so its counter-clockwise (front) is the screen's
+  // counter-clockwise, in the window and in textures alike.
   uint32_t cull = r[RS_CULLMODE];
   enable(GL_CULL_FACE, c.cull, cull == CULL_CW || cull == CULL_CCW);
   if (cull == CULL_CW || cull == CULL_CCW) {
-    bool cull_gl_ccw = (cull == CULL_CW) == gl->clip_control;
-    GLenum face = cull_gl_ccw ? GL_FRONT : GL_BACK;  // front face stays GL_CCW
+    GLenum face = cull == CULL_CCW ? GL_FRONT : GL_BACK;  // front face stays GL_CCW
     if (c.cull_face != face) {
       glCullFace(face);
       c.cull_face = face;

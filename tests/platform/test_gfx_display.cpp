@@ -89,3 +89,416 @@ TEST_F(gfx_display, transformed_triangle_lands_upright) {
   EXPECT_EQ(at(p, 2, 60), 0xFF000000u);   // bottom left
   EXPECT_EQ(at(p, 60, 30), 0xFF000000u);  // below the diagonal
 }
+
+namespace {
+
+struct lit_vertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;
+};
+
+struct textured_rhw {
+  float x, y, z, rhw;
+  uint32_t colour;
+  float u, v;
+};
+
+// A texture of w x h A8R8G8B8 texels, row 0 first.
+gfx_texture* make_texture(gfx_device* d, uint32_t w, uint32_t h, const uint32_t* texels,
+                          pixel_format format = FMT_A8R8G8B8) {
+  gfx_texture* t = nullptr;
+  if (failed(d->create_texture(w, h, 1, 0, format, POOL_MANAGED, &t))) return nullptr;
+  gfx_locked_rect lr;
+  if (succeeded(t->lock_rect(0, &lr, nullptr, 0))) {
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, texels + y * w, w * 4);
+    t->unlock_rect(0);
+  }
+  return t;
+}
+
+void screen_quad(gfx_device* d, float l, float t, float r, float b, uint32_t colour) {
+  const textured_rhw q[4] = {{l - 0.5f, t - 0.5f, 0.5f, 1, colour, 0, 0},
+                             {r - 0.5f, t - 0.5f, 0.5f, 1, colour, 1, 0},
+                             {l - 0.5f, b - 0.5f, 0.5f, 1, colour, 0, 1},
+                             {r - 0.5f, b - 0.5f, 0.5f, 1, colour, 1, 1}};
+  d->set_fvf(FVF_XYZRHW | FVF_DIFFUSE | FVF_TEX1);
+  d->draw_primitive_up(PT_TRIANGLESTRIP, 2, q, sizeof(textured_rhw));
+}
+
+uint32_t pack(float r, float g, float b, float a) { return gfx_color_argb(r, g, b, a); }
+
+mat4 perspective_90() {
+  // Direct3D's perspective projection, 90 degrees, square, near 1, far 100.
+  mat4 m;
+  m.m[0][0] = 1;
+  m.m[1][1] = 1;
+  m.m[2][2] = 100.0f / 99.0f;
+  m.m[2][3] = 1;
+  m.m[3][2] = -100.0f / 99.0f;
+  return m;
+}
+
+}  // namespace
+
+TEST_F(gfx_display, lit_textured_fogged_quad_matches_the_reference) {
+  const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  gfx_texture* tex = make_texture(dev(), 2, 2, texels);
+  ASSERT_NE(tex, nullptr);
+  mat4 proj = perspective_90();
+  dev()->set_transform(TS_PROJECTION, &proj);
+  gfx_material m;
+  m.diffuse = {0.8f, 0.6f, 0.4f, 1};
+  m.ambient = {0.2f, 0.2f, 0.2f, 1};
+  dev()->set_material(&m);
+  gfx_light light;
+  light.type = LIGHT_DIRECTIONAL;
+  light.diffuse = {1, 1, 1, 1};
+  light.ambient = {0.1f, 0.1f, 0.1f, 1};
+  light.direction = {0, 0, 1};
+  dev()->set_light(0, &light);
+  dev()->light_enable(0, true);
+  dev()->set_render_state(RS_AMBIENT, 0xFF404040);
+  dev()->set_render_state(RS_FOGENABLE, 1);
+  dev()->set_render_state(RS_FOGTABLEMODE, FOG_EXP);
+  dev()->set_render_state(RS_FOGDENSITY, gfx_float_bits(0.1f));
+  dev()->set_render_state(RS_FOGCOLOR, 0xFF808080);
+  dev()->set_texture(0, tex);
+  dev()->set_fvf(FVF_XYZ | FVF_NORMAL | FVF_TEX1);
+  // Facing the camera at eye depth 5: corners (-4, 4) top left with (u, v) = (0, 0).
+  const lit_vertex quad[4] = {{-4, 4, 5, 0, 0, -1, 0, 0},
+                              {4, 4, 5, 0, 0, -1, 1, 0},
+                              {-4, -4, 5, 0, 0, -1, 0, 1},
+                              {4, -4, 5, 0, 0, -1, 1, 1}};
+  dev()->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  ASSERT_EQ(dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(lit_vertex)), S_OK);
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+
+  // The fixed-function result by hand: lit colour, modulated, fogged.
+  const float ambient = 0x40 / 255.0f + 0.1f;
+  const float lit[3] = {0.2f * ambient + 0.8f, 0.2f * ambient + 0.6f, 0.2f * ambient + 0.4f};
+  const float f = std::exp(-5 * 0.1f), fog = 0x80 / 255.0f;
+  auto expected = [&](uint32_t texel) {
+    float c[3];
+    for (int i = 0; i < 3; ++i) {
+      float t = ((texel >> (16 - 8 * i)) & 0xFF) / 255.0f;
+      c[i] = f * (t * lit[i]) + (1 - f) * fog;
+    }
+    return pack(c[0], c[1], c[2], 1);
+  };
+  const struct {
+    uint32_t x, y, texel;
+  } probes[] = {{20, 20, texels[0]}, {44, 20, texels[1]}, {20, 44, texels[2]}, {44, 44, texels[3]}};
+  for (const auto& pr : probes)
+    EXPECT_LE(gfx_color_distance(at(p, pr.x, pr.y), expected(pr.texel)), 2)
+        << pr.x << "," << pr.y << " got " << std::hex << at(p, pr.x, pr.y) << " want " << expected(pr.texel);
+  EXPECT_EQ(at(p, 2, 2), 0xFF000000u);  // outside the quad
+  dev()->set_texture(0, nullptr);
+  tex->release();
+}
+
+TEST_F(gfx_display, alpha_test_and_blending) {
+  flat_states();
+  // Left texel alpha 0, right texel alpha 255.
+  const uint32_t texels[2] = {0x00FF0000, 0xFFFF0000};
+  gfx_texture* tex = make_texture(dev(), 2, 1, texels);
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFFFFFFFF, 1, 0);
+  dev()->begin_scene();
+  dev()->set_texture(0, tex);
+  dev()->set_render_state(RS_ALPHATESTENABLE, 1);
+  dev()->set_render_state(RS_ALPHAFUNC, CMP_GREATEREQUAL);
+  dev()->set_render_state(RS_ALPHAREF, 1);
+  screen_quad(dev(), 0, 0, 32, 16, 0xFFFFFFFF);
+  dev()->set_render_state(RS_ALPHATESTENABLE, 0);
+  dev()->set_texture(0, nullptr);
+  dev()->set_render_state(RS_ALPHABLENDENABLE, 1);
+  dev()->set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
+  dev()->set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
+  screen_quad(dev(), 0, 32, 32, 48, 0x800000FF);
+  dev()->set_render_state(RS_DESTBLEND, BLEND_ONE);
+  screen_quad(dev(), 32, 32, 64, 48, 0xFF00FF00);  // additive onto white stays white-green
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  EXPECT_EQ(at(p, 4, 8), 0xFFFFFFFFu);   // alpha 0: tested away
+  EXPECT_EQ(at(p, 28, 8), 0xFFFF0000u);  // alpha 255: drawn
+  EXPECT_LE(gfx_color_distance(at(p, 10, 40), 0xFF7F7FFF), 2) << std::hex << at(p, 10, 40);
+  EXPECT_EQ(at(p, 40, 40), 0xFFFFFFFFu);
+  dev()->set_render_state(RS_ALPHABLENDENABLE, 0);
+  tex->release();
+}
+
+TEST_F(gfx_display, texture_stage_operations) {
+  flat_states();
+  const uint32_t texel = 0x80406080;
+  gfx_texture* tex = make_texture(dev(), 1, 1, &texel);
+  dev()->set_texture(0, tex);
+  dev()->set_render_state(RS_TEXTUREFACTOR, 0xFF204060);
+  struct row {
+    uint32_t op, arg1, arg2;
+    uint32_t expected;
+  } rows[] = {
+      {TOP_SELECTARG1, TA_TEXTURE, TA_DIFFUSE, 0x406080},
+      {TOP_SELECTARG2, TA_TEXTURE, TA_TFACTOR, 0x204060},
+      {TOP_MODULATE, TA_TEXTURE, TA_DIFFUSE, pack(0x40 / 255.0f * 0.5f, 0x60 / 255.0f * 0.5f, 0x80 / 255.0f * 0.5f, 1)},
+      {TOP_MODULATE2X, TA_TEXTURE, TA_DIFFUSE, 0x406080},
+      {TOP_ADD, TA_TEXTURE, TA_TFACTOR, 0x60A0E0},
+      {TOP_BLENDTEXTUREALPHA, TA_TFACTOR, TA_DIFFUSE,
+       pack(0.5f * 0x20 / 255.0f + 0.5f * 0.5f, 0.5f * 0x40 / 255.0f + 0.25f, 0.5f * 0x60 / 255.0f + 0.25f, 1)},
+      {TOP_SUBTRACT, TA_TEXTURE | TA_COMPLEMENT, TA_TFACTOR, pack(1 - 0x40 / 255.0f - 0x20 / 255.0f,
+                                                                  1 - 0x60 / 255.0f - 0x40 / 255.0f,
+                                                                  1 - 0x80 / 255.0f - 0x60 / 255.0f, 1)},
+  };
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  for (uint32_t i = 0; i < std::size(rows); ++i) {
+    dev()->set_texture_stage_state(0, TSS_COLOROP, rows[i].op);
+    dev()->set_texture_stage_state(0, TSS_COLORARG1, rows[i].arg1);
+    dev()->set_texture_stage_state(0, TSS_COLORARG2, rows[i].arg2);
+    float x = static_cast<float>(i * 8);
+    screen_quad(dev(), x, 0, x + 8, 8, 0xFF808080);
+  }
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  for (uint32_t i = 0; i < std::size(rows); ++i)
+    EXPECT_LE(gfx_color_distance(at(p, i * 8 + 4, 4), 0xFF000000u | rows[i].expected), 2)
+        << "row " << i << " got " << std::hex << at(p, i * 8 + 4, 4);
+  dev()->set_texture(0, nullptr);
+  tex->release();
+}
+
+TEST_F(gfx_display, cull_modes_keep_direct3d_winding_in_window_and_texture) {
+  gfx_texture* target = nullptr;
+  ASSERT_EQ(dev()->create_texture(64, 64, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &target), S_OK);
+  gfx_surface* target_surface = nullptr;
+  target->get_surface_level(0, &target_surface);
+  gfx_surface* back = nullptr;
+  dev()->get_back_buffer(0, 0, 0, &back);
+  // Left triangle clockwise on screen, right one counter-clockwise.
+  const rhw_vertex cw[3] = {{4, 4, 0.5f, 1, 0xFFFF0000}, {28, 4, 0.5f, 1, 0xFFFF0000}, {4, 28, 0.5f, 1, 0xFFFF0000}};
+  const rhw_vertex ccw[3] = {
+      {36, 4, 0.5f, 1, 0xFF00FF00}, {36, 28, 0.5f, 1, 0xFF00FF00}, {60, 4, 0.5f, 1, 0xFF00FF00}};
+  // The same two in clip space (identity transforms) below them.
+  const colour_vertex cw3[3] = {{-0.9f, -0.1f, 0.5f, 0xFFFF0000}, {-0.1f, -0.1f, 0.5f, 0xFFFF0000},
+                                {-0.9f, -0.9f, 0.5f, 0xFFFF0000}};
+  const colour_vertex ccw3[3] = {{0.1f, -0.1f, 0.5f, 0xFF00FF00}, {0.1f, -0.9f, 0.5f, 0xFF00FF00},
+                                 {0.9f, -0.1f, 0.5f, 0xFF00FF00}};
+  struct row {
+    uint32_t cull;
+    bool cw_shown, ccw_shown;
+  } rows[] = {{CULL_NONE, true, true}, {CULL_CW, false, true}, {CULL_CCW, true, false}};
+  for (gfx_surface* rt : {back, target_surface}) {
+    for (const row& r : rows) {
+      dev()->set_render_target(0, rt);
+      dev()->set_render_state(RS_LIGHTING, 0);
+      dev()->set_render_state(RS_ZENABLE, 0);
+      dev()->set_render_state(RS_CULLMODE, r.cull);
+      dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+      dev()->begin_scene();
+      dev()->set_fvf(FVF_XYZRHW | FVF_DIFFUSE);
+      dev()->draw_primitive_up(PT_TRIANGLELIST, 1, cw, sizeof(rhw_vertex));
+      dev()->draw_primitive_up(PT_TRIANGLELIST, 1, ccw, sizeof(rhw_vertex));
+      dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+      dev()->draw_primitive_up(PT_TRIANGLELIST, 1, cw3, sizeof(colour_vertex));
+      dev()->draw_primitive_up(PT_TRIANGLELIST, 1, ccw3, sizeof(colour_vertex));
+      dev()->end_scene();
+      auto p = gfx_read_target(dev(), rt);
+      SCOPED_TRACE(rt == back ? "back buffer" : "render target texture");
+      SCOPED_TRACE(r.cull);
+      EXPECT_EQ(at(p, 8, 8), r.cw_shown ? 0xFFFF0000u : 0xFF000000u);
+      EXPECT_EQ(at(p, 40, 8), r.ccw_shown ? 0xFF00FF00u : 0xFF000000u);
+      EXPECT_EQ(at(p, 8, 40), r.cw_shown ? 0xFFFF0000u : 0xFF000000u);
+      EXPECT_EQ(at(p, 40, 40), r.ccw_shown ? 0xFF00FF00u : 0xFF000000u);
+    }
+  }
+  dev()->set_render_target(0, back);
+  back->release();
+  target_surface->release();
+  target->release();
+}
+
+TEST_F(gfx_display, user_clip_plane_cuts_a_quad) {
+  flat_states();
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  const colour_vertex quad[4] = {{-1, 1, 0.5f, 0xFFFFFF00}, {1, 1, 0.5f, 0xFFFFFF00},
+                                 {-1, -1, 0.5f, 0xFFFFFF00}, {1, -1, 0.5f, 0xFFFFFF00}};
+  // World space (identity transforms): keep x >= 0.25.
+  const float plane[4] = {1, 0, 0, -0.25f};
+  dev()->set_clip_plane(0, plane);
+  dev()->set_render_state(RS_CLIPPLANEENABLE, 1);
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(colour_vertex));
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  // x = 0.25 is pixel column 40.
+  EXPECT_EQ(at(p, 38, 32), 0xFF000000u);
+  EXPECT_EQ(at(p, 42, 32), 0xFFFFFF00u);
+  EXPECT_EQ(at(p, 10, 10), 0xFF000000u);
+  dev()->set_render_state(RS_CLIPPLANEENABLE, 0);
+}
+
+TEST_F(gfx_display, render_target_texture_reads_back_and_textures_upright) {
+  gfx_texture* target = nullptr;
+  ASSERT_EQ(dev()->create_texture(32, 32, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &target), S_OK);
+  gfx_surface* surface = nullptr;
+  target->get_surface_level(0, &surface);
+  gfx_surface* back = nullptr;
+  dev()->get_back_buffer(0, 0, 0, &back);
+  // Into the texture: the top half red by clip space.
+  dev()->set_render_target(0, surface);
+  flat_states();
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF0000FF, 1, 0);
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  const colour_vertex top[4] = {{-1, 1, 0.5f, 0xFFFF0000}, {1, 1, 0.5f, 0xFFFF0000},
+                                {-1, 0, 0.5f, 0xFFFF0000}, {1, 0, 0.5f, 0xFFFF0000}};
+  dev()->begin_scene();
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, top, sizeof(colour_vertex));
+  dev()->end_scene();
+  auto p = gfx_read_target(dev(), surface);
+  ASSERT_EQ(p.size(), 32u * 32u);
+  EXPECT_EQ(p[2 * 32 + 2], 0xFFFF0000u);   // row 2: top
+  EXPECT_EQ(p[29 * 32 + 2], 0xFF0000FFu);  // row 29: bottom
+
+  // The texture on the back buffer: v = 0 at its top row.
+  dev()->set_render_target(0, back);
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->set_texture(0, target);
+  dev()->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG1);
+  dev()->begin_scene();
+  screen_quad(dev(), 0, 0, 64, 64, 0xFFFFFFFF);
+  dev()->end_scene();
+  dev()->set_texture(0, nullptr);
+  p = gfx_read_target(dev());
+  EXPECT_EQ(at(p, 10, 5), 0xFFFF0000u);
+  EXPECT_EQ(at(p, 10, 58), 0xFF0000FFu);
+
+  // A copy of the back buffer's top left into the texture, scaled down.
+  win_rect src{0, 0, 64, 64};
+  ASSERT_EQ(dev()->stretch_rect(back, &src, surface, nullptr, TEXF_POINT), S_OK);
+  p = gfx_read_target(dev(), surface);
+  EXPECT_EQ(p[1 * 32 + 1], 0xFFFF0000u);
+  EXPECT_EQ(p[30 * 32 + 1], 0xFF0000FFu);
+  back->release();
+  surface->release();
+  target->release();
+}
+
+TEST_F(gfx_display, cube_map_reflection_from_camera_space_texgen) {
+  gfx_cube_texture* cube = nullptr;
+  ASSERT_EQ(dev()->create_cube_texture(1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &cube), S_OK);
+  const uint32_t faces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFFFFFF, 0xFFFF00FF};
+  for (uint32_t f = 0; f < 6; ++f) {
+    gfx_locked_rect lr;
+    ASSERT_EQ(cube->lock_rect(f, 0, &lr, nullptr, 0), S_OK);
+    std::memcpy(lr.bits, &faces[f], 4);
+    cube->unlock_rect(f, 0);
+  }
+  mat4 proj = perspective_90();
+  dev()->set_transform(TS_PROJECTION, &proj);
+  dev()->set_render_state(RS_LIGHTING, 0);
+  dev()->set_texture(0, cube);
+  dev()->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG1);
+  dev()->set_texture_stage_state(0, TSS_TEXCOORDINDEX, TSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+  dev()->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3);
+  dev()->set_fvf(FVF_XYZ | FVF_NORMAL);
+  struct pn {
+    float x, y, z, nx, ny, nz;
+  };
+  const float s = 0.70710678f;
+  // Left: facing the camera, reflects back along -z. Right: turned 45
+  // degrees, reflects the view ray to +x.
+  const pn left[4] = {{-4, 2, 5, 0, 0, -1}, {-1, 2, 5, 0, 0, -1}, {-4, -2, 5, 0, 0, -1}, {-1, -2, 5, 0, 0, -1}};
+  const pn right[4] = {{1, 2, 5, s, 0, -s}, {4, 2, 5, s, 0, -s}, {1, -2, 5, s, 0, -s}, {4, -2, 5, s, 0, -s}};
+  dev()->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  dev()->set_render_state(RS_CULLMODE, CULL_NONE);
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, left, sizeof(pn));
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, right, sizeof(pn));
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  EXPECT_EQ(at(p, 12, 32), faces[CUBEMAP_FACE_NEGATIVE_Z]) << std::hex << at(p, 12, 32);
+  EXPECT_EQ(at(p, 52, 32), faces[CUBEMAP_FACE_POSITIVE_X]) << std::hex << at(p, 52, 32);
+  dev()->set_texture_stage_state(0, TSS_TEXCOORDINDEX, 0);
+  dev()->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE);
+  dev()->set_texture(0, nullptr);
+  cube->release();
+}
+
+TEST_F(gfx_display, volume_texture_slice) {
+  gfx_volume_texture* vol = nullptr;
+  ASSERT_EQ(dev()->create_volume_texture(2, 2, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &vol), S_OK);
+  const uint32_t slices[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  gfx_locked_box lb;
+  ASSERT_EQ(vol->lock_box(0, &lb, nullptr, 0), S_OK);
+  for (uint32_t z = 0; z < 4; ++z)
+    for (uint32_t y = 0; y < 2; ++y)
+      for (uint32_t x = 0; x < 2; ++x)
+        std::memcpy(static_cast<uint8_t*>(lb.bits) + z * lb.slice_pitch + y * lb.row_pitch + x * 4, &slices[z], 4);
+  vol->unlock_box(0);
+  flat_states();
+  dev()->set_texture(0, vol);
+  dev()->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG1);
+  struct v3 {
+    float x, y, z, rhw, u, v, w;
+  };
+  dev()->set_fvf(FVF_XYZRHW | FVF_TEX1 | fvf_texcoord_size3(0));
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  for (uint32_t z = 0; z < 4; ++z) {
+    float w = (z + 0.5f) / 4, l = z * 16.0f - 0.5f, r = l + 16;
+    const v3 q[4] = {{l, -0.5f, 0.5f, 1, 0, 0, w}, {r, -0.5f, 0.5f, 1, 1, 0, w},
+                     {l, 15.5f, 0.5f, 1, 0, 1, w}, {r, 15.5f, 0.5f, 1, 1, 1, w}};
+    dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, q, sizeof(v3));
+  }
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  for (uint32_t z = 0; z < 4; ++z) EXPECT_EQ(at(p, z * 16 + 8, 8), slices[z]) << "slice " << z;
+  dev()->set_texture(0, nullptr);
+  vol->release();
+}
+
+TEST_F(gfx_display, point_sprite_quad) {
+  const uint32_t texels[4] = {0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF};  // top red, bottom blue
+  gfx_texture* tex = make_texture(dev(), 2, 2, texels);
+  flat_states();
+  dev()->set_texture(0, tex);
+  dev()->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG1);
+  dev()->set_render_state(RS_POINTSPRITEENABLE, 1);
+  dev()->set_render_state(RS_POINTSIZE, gfx_float_bits(16.0f));
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  const colour_vertex point = {0, 0, 0.5f, 0xFFFFFFFF};
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  ASSERT_EQ(dev()->draw_primitive_up(PT_POINTLIST, 1, &point, sizeof(colour_vertex)), S_OK);
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  EXPECT_EQ(at(p, 32, 27), 0xFFFF0000u);  // upper half of the sprite
+  EXPECT_EQ(at(p, 32, 37), 0xFF0000FFu);  // lower half
+  EXPECT_EQ(at(p, 32, 18), 0xFF000000u);  // outside its 16 pixels
+  EXPECT_EQ(at(p, 45, 32), 0xFF000000u);
+  dev()->set_render_state(RS_POINTSPRITEENABLE, 0);
+  dev()->set_texture(0, nullptr);
+  tex->release();
+}
+
+TEST_F(gfx_display, same_scene_presented_into_two_windows) {
+  void* second = gfx_open_test_window(64, 64);
+  ASSERT_NE(second, nullptr);
+  flat_states();
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF204080, 1, 0);
+  dev()->begin_scene();
+  screen_quad(dev(), 0, 0, 32, 32, 0xFFFFFF00);
+  dev()->end_scene();
+  for (void* w : {ctx.window, second}) {
+    // Each window is read right after its present: what a window shows is
+    // only readable until the context moves on.
+    ASSERT_EQ(dev()->present_to_native(w), S_OK);
+    auto p = gfx_read_window(dev(), w, 64, 64);
+    ASSERT_EQ(p.size(), 64u * 64u);
+    EXPECT_EQ(p[4 * 64 + 4], 0xFFFFFF00u);    // top left quad
+    EXPECT_EQ(p[60 * 64 + 60], 0xFF204080u);  // cleared colour
+  }
+  gfx_close_test_window(second);
+}
