@@ -12,4 +12,8 @@ struct sound_manager {
   int32_t volume_engine = -500;
   int32_t volume_sounds = 0;
   int32_t volume_music = 500;
+
+  // Creates the sound device; `ready` tells whether it exists.
+  void init_device();
+  void release_device();
 };

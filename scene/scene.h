@@ -1,11 +1,122 @@
 #pragma once
 // The scene: the world with its roots, the camera, the vehicles; start-up and
 // shut-down, the per-frame update and render, the settings file.
+#include <array>
+#include <cstdint>
+#include <memory>
+
 #include "platform/win/win.h"
 #include "scene_graph/mouse.h"
+#include "terrain/terrain.h"
+
+class frame;
+struct vehicle;
+struct mesh;
+struct sound_buffer;
+
+// Slots of the vehicle array; at most 23 vehicles are ever present.
+constexpr int scene_vehicle_slots = 24;
+constexpr int scene_max_vehicles = 23;
+// Object name table and instance table of the loaded scenery.
+constexpr int mesh_table_capacity = 2048;
+constexpr int mesh_name_size = 120;
+constexpr int object_capacity = 2097152;
+// Place tables.
+constexpr int place_capacity = 1024;
+constexpr int beacon_capacity = 8192;
+constexpr int title_name_size = 40;
+constexpr int common_mesh_count = 4;
+constexpr int scene_sound_count = 12;
+
+// One placed scenery object: grid position (metres east and north of the
+// terrain grid's origin, without the floating-origin offset), geographic
+// position (degrees) and the five parameters of its object line.
+struct object_record {
+  float x = 0, z = 0;
+  float east = 0, north = 0;
+  std::array<float, 5> params{};
+};
+
+// Wraps an angle into -pi..pi by one correction of 2 pi (radians).
+float wrap_angle(float angle);
 
 struct scene {
   struct mouse pointer;
+
+  // Camera part: vertical field of view in radians and the one zoom returns
+  // to. The scene is itself the camera; these are the camera's fields.
+  float fov = 1.0f;
+  float default_fov = 1.0f;
+
+  struct terrain terrain;
+
+  // Root frames of the world, each named by the same word; every scenery
+  // object hangs under one of them.
+  frame* effects = nullptr;
+  frame* objects = nullptr;
+  frame* managed = nullptr;
+  frame* anchors = nullptr;
+  frame* transps = nullptr;
+  frame* runways = nullptr;
+  frame* roads = nullptr;
+
+  int32_t vehicle_count = 0;
+  vehicle* own_vehicle = nullptr;
+  std::array<vehicle*, scene_vehicle_slots> vehicles{};
+
+  // Object name table: name, five parameters and a present flag, and the
+  // shared prototype frame of each entry.
+  int32_t mesh_count = 0;
+  std::array<std::array<char, mesh_name_size>, mesh_table_capacity> mesh_names{};
+  std::array<std::array<float, 6>, mesh_table_capacity> mesh_placements{};
+  std::array<frame*, mesh_table_capacity> meshes{};
+
+  // Instance table of the scenery's placed objects, `object_capacity`
+  // entries each, allocated by allocate_object_tables when a scenery needs
+  // them and freed when it is unloaded (null until then).
+  int32_t object_count = 0;
+  int32_t indexed_object_count = 0;
+  std::unique_ptr<int32_t[]> object_mesh_index;  // -1: removed or forgotten
+  std::unique_ptr<object_record[]> object_records;
+  std::unique_ptr<frame*[]> object_frames;  // not owned; null while not loaded
+  uint8_t imported_scenery = 0;
+
+  // Settings [num_anchors] and [size_anchor]: the grid of object-loading
+  // tiles around the camera (tiles a side, metres a tile).
+  int32_t num_anchors = 10;
+  float size_anchor = 2000.0f;
+
+  // Places of the scenery, geographic positions in degrees.
+  int32_t location_count = 0;
+  int32_t runway_count = 0;
+  int32_t title_count = 0;
+  int32_t beacon_count = 0;
+  std::array<std::array<float, 3>, place_capacity> locations{};  // east, north, heading (rad)
+  // East, north, heading, length (m). Named apart from the `runways` root.
+  std::array<std::array<float, 4>, place_capacity> runway_list{};
+  std::array<std::array<float, 2>, place_capacity> title_positions{};
+  std::array<std::array<float, 2>, beacon_capacity> beacon_positions{};
+  std::array<uint32_t, beacon_capacity> beacon_colours{};
+  std::array<int32_t, beacon_capacity> beacon_kinds{};  // 0 blink, 1 decal, 2 beam, 3 blinker definition
+  std::array<std::array<char, title_name_size>, place_capacity> title_names{};
+
+  // Box, floating waypoint and two boats, in this order; null until loaded.
+  mesh* common_meshes = nullptr;
+  // What the default panel shows without an own vehicle: camera speed,
+  // camera altitude, smoothed vertical speed, heading, and the direction and
+  // speed of the wind relative to the camera.
+  std::array<float, 6> panel_values{};
+  std::array<sound_buffer*, scene_sound_count> sounds{};
+
+  // Set once the full settings file has been read at start-up; shut-down
+  // writes the file only then, so that a start-up that failed earlier never
+  // replaces the user's settings by defaults.
+  uint8_t settings_loaded = 0;
+
+  scene() = default;
+  ~scene();
+  scene(const scene&) = delete;
+  scene& operator=(const scene&) = delete;
 
   bool start_up();
   void shut_down();
@@ -17,4 +128,20 @@ struct scene {
   bool handle_window_message(hwnd window, uint32_t message, wparam wp, lparam lp);
   void save_situation(const char* path, const char* description, bool picture);
   bool reset_device();
+
+  // Reads every key of the settings file; writes the file.
+  void load_settings();
+  void save_settings();
+  // Empties the scenery's tables; `all` also removes the vehicles and the
+  // run-time roots.
+  void unload_scenery(bool all);
+  // True when the land has an elevation grid.
+  bool has_ground() const;
+  // Forgets every instance shown by the frame; returns object_count.
+  int32_t forget_picked_object(const frame* f);
+  // Allocates the instance table (empty); false when memory is short.
+  bool allocate_object_tables();
+  // Wide (1 rad) or normal (0.785 rad) field of view, with its status text.
+  void set_wide_fov(bool wide);
+  bool is_wide_fov() const;
 };

@@ -1,11 +1,85 @@
 #pragma once
 // The world object: clock, time of day, shared state of the world and the
 // facade through which the subsystems reach the scene.
+#include <array>
+#include <cstdint>
 
 constexpr int status_text_size = 128;
+constexpr int progress_text_size = 120;
+constexpr int console_line_count = 1024;
+constexpr int console_line_size = 128;
+// Folder names of the scenery and vehicle indexes, terminator included.
+constexpr int index_name_size = 40;
+constexpr int scenery_index_capacity = 1024;
+constexpr int vehicle_index_capacity = 1024;
+// The folder scan leaves the last vehicle slot to the vehicle designer.
+constexpr int vehicle_scan_limit = 1023;
+
+// Bits of `vehicle_flags`.
+constexpr int32_t vehicle_flag_sails = 1;
+constexpr int32_t vehicle_flag_amphibian = 2;
+constexpr int32_t vehicle_flag_jet = 4;
+constexpr int32_t vehicle_flag_twin_props = 8;
+
 
 struct scene_proxie {
   char status_text[status_text_size] = {};
+  // The progress line of the start-up screen.
+  char progress_text[progress_text_size] = {};
+
+  // Console history: line 0 is the newest; `message_count` counts every
+  // message pushed since the last clear, also those that fell off the end.
+  std::array<std::array<char, console_line_size>, console_line_count> messages{};
+  int32_t message_count = 0;
+
+  // More of the frame clock (see below): the smoothed raw step in ms, for
+  // the frame rate; the dynamics sub-steps of this frame, each `sub_step`
+  // seconds long; the tick of the last frame.
+  float frame_ms = 1.0f;
+  int32_t sub_steps = 1;
+  float sub_step = 0.01f;
+  int32_t frame_rate = 25;
+  int32_t last_ms = 0;
+  // Tick of the last advance of the time of day.
+  int32_t day_clock_ms = 0;
+  uint8_t day_clock_started = 0;
+  float time_of_day = 10.0f;   // hours, 0 to 24
+  float time_offset = 132.0f;  // the date, 24 units a year
+
+  // Settings of the world ([damping] ... [buffet_scale_y]).
+  float damping = 0.1f;    // gentler rolling of ships
+  float viscosity = 0.01f;  // extra viscosity at low speed
+  float max_objects_alt = 3000.0f;  // m: no scenery objects above this camera altitude
+  float array_complexity = 0.5f;     // fraction of array elements drawn
+  float shadow_alt = 500.0f;         // m
+  float buffet_cell_size = 5.0f;     // m, size of a wind gust
+  float buffet_scale_x = 1.0f;       // m/s, horizontal gust speed
+  float buffet_scale_y = 2.0f;       // m/s, vertical gust speed
+
+  // Scenery index: the folders under "scenery" that hold an elevation grid,
+  // with their map extents in degrees (x east, y north).
+  int32_t scenery_count = 0;
+  std::array<int32_t, scenery_index_capacity> scenery_order{};  // tallest north-south extent first
+  std::array<std::array<char, index_name_size>, scenery_index_capacity> scenery_names{};
+  std::array<float, scenery_index_capacity> left_map_x{};
+  std::array<float, scenery_index_capacity> lower_map_y{};
+  std::array<float, scenery_index_capacity> right_map_x{};
+  std::array<float, scenery_index_capacity> upper_map_y{};
+
+  // Vehicle index: the folders under "vehicles" with the type code, size (m)
+  // and capability flags of their definitions.
+  int32_t vehicle_index_count = 0;
+  std::array<int32_t, vehicle_index_capacity> vehicle_types{};
+  std::array<std::array<char, index_name_size>, vehicle_index_capacity> vehicle_names{};
+  std::array<float, vehicle_index_capacity> vehicle_sizes{};
+  std::array<int32_t, vehicle_index_capacity> vehicle_flags{};
+  // Frame clock: step times in seconds, ticks in milliseconds (31 bits).
+  float real_frame_time = 0.01f;
+  float frame_time = 0.1f;
+  float sim_rate = 1.0f;
+  int32_t now_ms = 0;
+  float max_objects_dist = 7000.0f;
+  float dense_alt = 100.0f;
   // Folder name of the current scenery under "scenery"; empty when none is
   // loaded.
   char scenery_name[128] = {};
@@ -17,4 +91,25 @@ struct scene_proxie {
   void set_status_text(const char* text);
   // Starts the next music track after one ended.
   void play_next_music();
+
+  // Advances the frame clock from the tick count; once per frame.
+  void update_frame_timer();
+  // The same from a given tick (milliseconds since program start).
+  void advance_frame_timer(uint32_t tick_ms);
+
+  // Pushes a line onto the console history (cut to fit); returns the new
+  // message count.
+  int push_message(const char* text);
+  void clear_messages();
+  // Formats the progress line of the start-up screen (Windows formatter:
+  // no floating-point conversions).
+  void print_status(const char* format, ...);
+
+  void index_scenery();
+  void index_vehicles();
+  // Reads the definition of one vehicle folder and appends it to the vehicle
+  // index; false when it was not appended.
+  bool read_vehicle_type(const char* folder);
+  // 1-based index of the scenery at a position in degrees, 0 for none.
+  int find_scenery_at(float east, float north) const;
 };

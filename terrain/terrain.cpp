@@ -1,0 +1,12 @@
+#include "terrain/terrain.h"
+
+#include "app/globals.h"
+
+void terrain::unload() {
+  cols = 0;
+  rows = 0;
+  g_world.scenery_name[0] = 0;
+}
+
+// The land holds no device objects yet.
+void terrain::release() {}

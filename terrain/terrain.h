@@ -1,0 +1,31 @@
+#pragma once
+// The land of the current scenery: its elevation grid and the settings of its
+// passes and arrays. The sea is its base part.
+#include <cstdint>
+
+#include "ocean_sky/sea.h"
+
+struct terrain : sea {
+  // Grid columns (west to east, along x) and rows (south to north, along z);
+  // both 0 while no scenery is loaded.
+  int32_t cols = 0;
+  int32_t rows = 0;
+
+  // Settings [use_refmap], [use_refrac], [use_waves] and [use_objects_in_ref]
+  // (the water passes and their refresh on a timer).
+  uint8_t use_refmap = 1;
+  uint8_t use_refrac = 1;
+  uint8_t use_waves = 1;
+  uint8_t use_objects_in_ref = 1;
+  // Setting [array_is_dry]: scattered arrays stand on land only.
+  uint8_t array_is_dry = 0;
+  // Setting [max_array_num]: upper bound of the elements of an array rule.
+  int32_t max_array_elements = 5000;
+  // Setting [min_array_size]: lower bound of the element spacing, metres.
+  float min_array_size = 100.0f;
+
+  // Forgets the scenery's ground: no grid afterwards, no current scenery.
+  void unload();
+  // Releases the device objects of the land.
+  void release();
+};

@@ -1,0 +1,51 @@
+#include "support_scene.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+
+temp_work_folder::temp_work_folder() {
+  static std::atomic<int> serial{0};
+  previous_ = fs_working_folder();
+  path_ = fs_temp_folder() + "korrin_scene_test_" + std::to_string(::getpid()) + "_" + std::to_string(serial++);
+  fs_remove_tree(path_);
+  EXPECT_TRUE(fs_create_directories(path_));
+  EXPECT_TRUE(fs_set_working_folder(path_));
+}
+
+temp_work_folder::~temp_work_folder() {
+  fs_set_working_folder(previous_);
+  fs_remove_tree(path_);
+}
+
+void temp_work_folder::write(const std::string& relative, const std::string& contents) const {
+  std::string full = path_ + "/" + relative;
+  fs_create_directories(full.substr(0, full.rfind('/')));
+  ASSERT_TRUE(fs_write_file_atomic(full, contents.data(), contents.size())) << full;
+}
+
+std::string temp_work_folder::read(const std::string& relative) const {
+  std::string contents;
+  fs_read_whole_file(path_ + "/" + relative, contents);
+  return contents;
+}
+
+bool temp_work_folder::exists(const std::string& relative) const { return fs_exists(path_ + "/" + relative); }
+
+void reset_setting_owners() {
+  g_app.reset();
+  g_sound = sound_manager{};
+  g_speech = speech{};
+  g_controls = controls{};
+  g_overlay = overlay{};
+  g_world = scene_proxie{};
+  g_scene.fov = g_scene.default_fov = 1.0f;
+  g_scene.terrain = terrain{};
+  g_scene.num_anchors = 10;
+  g_scene.size_anchor = 2000.0f;
+  g_scene.settings_loaded = 0;
+}

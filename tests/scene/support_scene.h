@@ -1,0 +1,30 @@
+#pragma once
+// Helpers of the scene tests: a private working folder and fresh owners of
+// the settings.
+#include <string>
+
+// Creates an empty folder under the temporary folder and makes it the
+// working folder; on destruction the previous working folder comes back and
+// the folder is removed.
+class temp_work_folder {
+ public:
+  temp_work_folder();
+  ~temp_work_folder();
+  temp_work_folder(const temp_work_folder&) = delete;
+  temp_work_folder& operator=(const temp_work_folder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file (folders created as needed), path relative to the folder.
+  void write(const std::string& relative, const std::string& contents) const;
+  std::string read(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+
+ private:
+  std::string previous_;
+  std::string path_;
+};
+
+// Puts every object that owns a setting back to its construction values:
+// g_app, g_sound, g_speech, g_controls, g_overlay, g_world and the scene's
+// setting fields.
+void reset_setting_owners();

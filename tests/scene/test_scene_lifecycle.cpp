@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "app/globals.h"
+#include "support_scene.h"
+
+namespace {
+
+class scene_lifecycle_test : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_setting_owners(); }
+  void TearDown() override { reset_setting_owners(); }
+  temp_work_folder folder;
+};
+
+TEST_F(scene_lifecycle_test, shut_down_writes_the_settings_only_after_they_were_read) {
+  folder.write("qorn.ini", "0\t[use_shadow]\n");
+  // A start-up that ended before the settings were read.
+  g_scene.shut_down();
+  EXPECT_EQ(folder.read("qorn.ini"), "0\t[use_shadow]\n");
+
+  g_scene.load_settings();
+  EXPECT_EQ(g_app.use_shadow, 0);
+  g_scene.shut_down();
+  const std::string written = folder.read("qorn.ini");
+  EXPECT_NE(written.find("0\t[use_shadow]\n"), std::string::npos);
+  EXPECT_NE(written.find("[kbd_actions]"), std::string::npos);
+}
+
+TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes) {
+  folder.write("qorn.ini", "7\t[num_anchors]\n");
+  folder.write("scenery/Bay/bay.hdr", "left_map_x = 1\nupper_map_y = 2\n");
+  folder.write("scenery/Bay/bay.bin", "");
+  folder.write("vehicles/Launch/vehicle.cfg", "boat\t[type]\n");
+  ASSERT_TRUE(g_scene.start_up());
+  EXPECT_EQ(g_scene.settings_loaded, 1);
+  EXPECT_EQ(g_scene.num_anchors, 7);
+  EXPECT_EQ(g_world.scenery_count, 1);
+  EXPECT_EQ(g_world.vehicle_index_count, 1);
+  EXPECT_STREQ(g_world.progress_text, "Indexing Vehicles");
+  EXPECT_EQ(g_scene.common_meshes, nullptr);
+  g_scene.shut_down();
+  EXPECT_TRUE(folder.exists("qorn.ini"));
+}
+
+TEST_F(scene_lifecycle_test, unloading_empties_the_scenery_tables_but_keeps_places) {
+  auto s = std::make_unique<scene>();
+  ASSERT_TRUE(s->allocate_object_tables());
+  s->mesh_count = 3;
+  s->object_count = 5;
+  s->indexed_object_count = 2;
+  s->runway_count = 4;
+  s->beacon_count = 9;
+  s->location_count = 6;
+  s->title_count = 7;
+  s->terrain.rows = s->terrain.cols = 16;
+  g_world.push_message("loaded");
+  for (bool all : {false, true}) {
+    s->unload_scenery(all);
+    EXPECT_EQ(s->mesh_count, 0);
+    EXPECT_EQ(s->object_count, 0);
+    EXPECT_EQ(s->indexed_object_count, 0);
+    EXPECT_EQ(s->runway_count, 0);
+    EXPECT_EQ(s->beacon_count, 0);
+    EXPECT_EQ(s->location_count, 6);
+    EXPECT_EQ(s->title_count, 7);
+    EXPECT_FALSE(s->has_ground());
+    EXPECT_EQ(s->object_records, nullptr) << "an idle scene holds no instance table";
+    EXPECT_EQ(g_world.message_count, 0);
+  }
+}
+
+TEST_F(scene_lifecycle_test, a_fresh_scene_and_its_instance_table) {
+  auto s = std::make_unique<scene>();
+  EXPECT_EQ(s->num_anchors, 10);
+  EXPECT_EQ(s->size_anchor, 2000.0f);
+  EXPECT_EQ(s->object_mesh_index, nullptr);
+  EXPECT_EQ(s->vehicle_count, 0);
+  EXPECT_EQ(s->own_vehicle, nullptr);
+
+  ASSERT_TRUE(s->allocate_object_tables());
+  frame* shown = reinterpret_cast<frame*>(&s->terrain);  // any address stands for a frame here
+  s->object_count = 3;
+  for (int i = 0; i < 3; ++i) s->object_mesh_index[i] = i;
+  s->object_frames[0] = shown;
+  s->object_frames[2] = shown;
+  EXPECT_EQ(s->forget_picked_object(shown), 3);
+  EXPECT_EQ(s->object_mesh_index[0], -1);
+  EXPECT_EQ(s->object_mesh_index[1], 1);
+  EXPECT_EQ(s->object_mesh_index[2], -1);
+  EXPECT_EQ(s->object_frames[0], nullptr);
+}
+
+TEST(scene_angles, wrap_angle_corrects_once) {
+  struct angle_case {
+    float in, out;
+  };
+  const float pi = 3.14159265f;
+  const angle_case cases[] = {
+      {0.0f, 0.0f}, {pi + 0.5f, -pi + 0.5f}, {-pi - 0.5f, pi - 0.5f}, {3 * pi + 0.5f, pi + 0.5f}, {1.0f, 1.0f},
+  };
+  for (const angle_case& c : cases) EXPECT_NEAR(wrap_angle(c.in), c.out, 1e-5) << c.in;
+}
+
+}  // namespace
