@@ -502,3 +502,112 @@ TEST_F(gfx_display, same_scene_presented_into_two_windows) {
   }
   gfx_close_test_window(second);
 }
+
+TEST_F(gfx_display, texture_formats_sample_as_direct3d) {
+  struct row {
+    pixel_format format;
+    uint8_t texel[16];  // one texel, or one 4x4 block for DXT
+    uint32_t expected;  // ARGB as sampled
+  };
+  const row rows[] = {
+      {FMT_A8R8G8B8, {0x30, 0x20, 0x10, 0x80}, 0x80102030},
+      {FMT_X8R8G8B8, {0x30, 0x20, 0x10, 0x00}, 0xFF102030},
+      {FMT_R5G6B5, {0x1F, 0xF8}, 0xFFFF00FF},
+      {FMT_A1R5G5B5, {0x00, 0x7C}, 0x00FF0000},
+      {FMT_A4R4G4B4, {0x0F, 0x8F}, 0x88FF00FF},
+      {FMT_L8, {0x40}, 0xFF404040},
+      {FMT_A8, {0x40}, 0x40000000},
+      {FMT_V8U8, {0x7F, 0x00}, 0xFFFF00FF},
+      {FMT_R32F, {0x00, 0x00, 0x00, 0x3F}, 0xFF80FFFF},
+      {FMT_A32B32G32R32F, {0, 0, 0x80, 0x3E, 0, 0, 0, 0x3F, 0, 0, 0x40, 0x3F, 0, 0, 0x80, 0x3F}, 0xFF4080BF},
+      {FMT_DXT1, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0xFFFF0000},
+      {FMT_DXT3, {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0x88FF0000},
+      {FMT_DXT5, {0x40, 0x20, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0x40FF0000},
+  };
+  flat_states();
+  dev()->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG1);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.format);
+    gfx_texture* t = nullptr;
+    ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, r.format, POOL_MANAGED, &t), S_OK);
+    gfx_locked_rect lr;
+    ASSERT_EQ(t->lock_rect(0, &lr, nullptr, 0), S_OK);
+    if (pixel_format_is_dxt(r.format)) {
+      std::memcpy(lr.bits, r.texel, r.format == FMT_DXT1 ? 8 : 16);
+    } else {
+      uint32_t bpp = pixel_format_bits(r.format) / 8;
+      for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * bpp, r.texel, bpp);
+    }
+    t->unlock_rect(0);
+    dev()->set_texture(0, t);
+    dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+    dev()->begin_scene();
+    dev()->set_texture_stage_state(0, TSS_COLORARG1, TA_TEXTURE);
+    screen_quad(dev(), 0, 0, 16, 16, 0xFFFFFFFF);
+    dev()->set_texture_stage_state(0, TSS_COLORARG1, TA_TEXTURE | TA_ALPHAREPLICATE);
+    screen_quad(dev(), 16, 0, 32, 16, 0xFFFFFFFF);
+    dev()->end_scene();
+    auto p = gfx_read_target(dev());
+    uint32_t alpha = r.expected >> 24;
+    EXPECT_LE(gfx_color_distance(at(p, 8, 8), 0xFF000000u | r.expected), 2) << std::hex << at(p, 8, 8);
+    EXPECT_LE(gfx_color_distance(at(p, 24, 8), 0xFF000000u | alpha << 16 | alpha << 8 | alpha), 2)
+        << std::hex << at(p, 24, 8);
+    dev()->set_texture(0, nullptr);
+    t->release();
+  }
+}
+
+TEST_F(gfx_display, mip_levels_render_targets_and_updates) {
+  // A managed texture with two levels given: a smaller quad samples level 1.
+  gfx_texture* t = nullptr;
+  ASSERT_EQ(dev()->create_texture(8, 8, 2, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), S_OK);
+  for (uint32_t level = 0; level < 2; ++level) {
+    gfx_locked_rect lr;
+    ASSERT_EQ(t->lock_rect(level, &lr, nullptr, 0), S_OK);
+    uint32_t c = level == 0 ? 0xFFFF0000 : 0xFF00FF00, n = 8 >> level;
+    for (uint32_t y = 0; y < n; ++y)
+      for (uint32_t x = 0; x < n; ++x) std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &c, 4);
+    t->unlock_rect(level);
+  }
+  flat_states();
+  dev()->set_texture(0, t);
+  dev()->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG1);
+  dev()->set_sampler_state(0, SAMP_MIPFILTER, TEXF_POINT);
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  screen_quad(dev(), 0, 0, 8, 8, 0xFFFFFFFF);    // one texel a pixel: level 0
+  screen_quad(dev(), 16, 0, 20, 4, 0xFFFFFFFF);  // half size: level 1
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  EXPECT_EQ(at(p, 4, 4), 0xFFFF0000u);
+  EXPECT_EQ(at(p, 18, 2), 0xFF00FF00u);
+  dev()->set_texture(0, nullptr);
+  t->release();
+
+  // A system-memory surface copied into a render target with update_surface.
+  gfx_surface* rt = nullptr;
+  gfx_surface* sys = nullptr;
+  ASSERT_EQ(dev()->create_render_target(4, 4, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, true, &rt), S_OK);
+  ASSERT_EQ(dev()->create_offscreen_plain_surface(4, 4, FMT_A8R8G8B8, POOL_SYSTEMMEM, &sys), S_OK);
+  ASSERT_EQ(dev()->color_fill(rt, nullptr, 0xFF0000FF), S_OK);
+  gfx_locked_rect lr;
+  ASSERT_EQ(sys->lock_rect(&lr, nullptr, 0), S_OK);
+  const uint32_t yellow = 0xFFFFFF00;
+  std::memcpy(lr.bits, &yellow, 4);
+  sys->unlock_rect();
+  win_rect one{0, 0, 1, 1};
+  win_point to{2, 3};
+  ASSERT_EQ(dev()->update_surface(sys, &one, rt, &to), S_OK);
+  p = gfx_read_target(dev(), rt);
+  EXPECT_EQ(p[3 * 4 + 2], 0xFFFFFF00u);
+  EXPECT_EQ(p[0], 0xFF0000FFu);
+  // A lockable render target locks through a readback.
+  ASSERT_EQ(rt->lock_rect(&lr, nullptr, LOCK_READONLY), S_OK);
+  uint32_t texel;
+  std::memcpy(&texel, static_cast<uint8_t*>(lr.bits) + 3 * lr.pitch + 8, 4);
+  EXPECT_EQ(texel, 0xFFFFFF00u);
+  rt->unlock_rect();
+  rt->release();
+  sys->release();
+}
