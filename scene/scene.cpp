@@ -137,7 +137,10 @@ void scene::set_wide_fov(bool wide) {
 
 bool scene::is_wide_fov() const { return default_fov > 0.8f; }
 
-void scene::update() {}
+void scene::update() {
+  // The rest of the frame's steps read the clock's step and sub-steps.
+  g_world.update_frame_timer();
+}
 
 void scene::render_scene() {
   // Without a device there is nothing to draw; leave the processor to others.

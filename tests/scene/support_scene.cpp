@@ -41,7 +41,7 @@ void reset_setting_owners() {
   g_sound = sound_manager{};
   g_speech = speech{};
   g_controls = controls{};
-  g_overlay = overlay{};
+  g_overlay.transparency = 255.0f;
   g_world = scene_proxie{};
   g_scene.fov = g_scene.default_fov = 1.0f;
   g_scene.terrain = terrain{};
