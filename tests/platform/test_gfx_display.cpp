@@ -611,3 +611,178 @@ TEST_F(gfx_display, mip_levels_render_targets_and_updates) {
   rt->release();
   sys->release();
 }
+
+#include "platform/gfx/gfx_effect.h"
+
+namespace {
+
+struct textured_vertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+
+const textured_vertex full_quad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},
+                                      {1, 1, 0.5f, 0xFFFFFFFF, 1, 0},
+                                      {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1},
+                                      {1, -1, 0.5f, 0xFFFFFFFF, 1, 1}};
+
+mat4 identity_matrix() {
+  mat4 m;
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
+  return m;
+}
+
+}  // namespace
+
+TEST_F(gfx_display, effect_techniques_parameters_and_states) {
+  gfx_effect* fx = nullptr;
+  ASSERT_EQ(gfx_create_effect_from_resource_name(dev(), "gfx_selftest", &fx), S_OK);
+  const uint32_t white = 0xFFFFFFFF;
+  gfx_texture* tex = make_texture(dev(), 1, 1, &white);
+  mat4 half = identity_matrix();
+  half.m[0][0] = 0.5f;  // the quad covers the middle half across
+  vec4 colour{1, 0.5f, 0, 1};
+  ASSERT_TRUE(fx->get_parameter_by_name(gfx_handle{}, "MaterialColor"));
+  EXPECT_FALSE(fx->get_parameter_by_name(gfx_handle{}, "no_such_parameter"));
+  ASSERT_EQ(fx->set_matrix("g_mWorldViewProjection", &half), S_OK);
+  ASSERT_EQ(fx->set_vector("MaterialColor", &colour), S_OK);
+  ASSERT_EQ(fx->set_float("g_alpha", 1.0f), S_OK);
+  ASSERT_EQ(fx->set_texture("g_MeshTexture", tex), S_OK);
+  EXPECT_EQ(fx->set_technique("NoSuchTechnique"), D3DERR_INVALIDCALL);
+  ASSERT_EQ(fx->set_technique("Plain"), S_OK);
+  flat_states();
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF0000FF, 1, 0);
+  dev()->begin_scene();
+  uint32_t passes = 0;
+  ASSERT_EQ(fx->begin(&passes, 0), S_OK);
+  EXPECT_EQ(passes, 1u);
+  ASSERT_EQ(fx->begin_pass(0), S_OK);
+  ASSERT_EQ(dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, full_quad, sizeof(textured_vertex)), S_OK);
+  fx->end_pass();
+  fx->end();
+  // Blended: alpha 0.5 over what is there, states restored at end.
+  fx->set_technique("Blended");
+  fx->set_float("g_alpha", 0.5f);
+  colour = vec4{0, 1, 0, 1};
+  fx->set_vector("MaterialColor", &colour);
+  mat4 small = identity_matrix();
+  small.m[0][0] = 0.25f;
+  small.m[1][1] = 0.25f;
+  fx->set_matrix("g_mWorldViewProjection", &small);
+  fx->begin(&passes, 0);
+  fx->begin_pass(0);
+  uint32_t blend = 0;
+  dev()->get_render_state(RS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ(blend, 1u);
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, full_quad, sizeof(textured_vertex));
+  fx->end_pass();
+  fx->end();
+  dev()->end_scene();
+  dev()->get_render_state(RS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ(blend, 0u);
+  gfx_vertex_shader* vs = nullptr;
+  dev()->get_vertex_shader(&vs);
+  EXPECT_EQ(vs, nullptr);
+  auto p = gfx_read_target(dev());
+  EXPECT_EQ(at(p, 4, 32), 0xFF0000FFu);  // outside: cleared
+  EXPECT_LE(gfx_color_distance(at(p, 20, 10), 0xFFFF8000), 2) << std::hex << at(p, 20, 10);
+  EXPECT_LE(gfx_color_distance(at(p, 32, 32), 0xFF80C000), 2) << std::hex << at(p, 32, 32);  // green over orange
+  dev()->set_texture(0, nullptr);
+  fx->release();
+  tex->release();
+}
+
+TEST_F(gfx_display, shader_pair_from_resources_takes_constants_by_register) {
+  gfx_vertex_shader* vs = nullptr;
+  gfx_pixel_shader* ps = nullptr;
+  ASSERT_EQ(dev()->create_vertex_shader_from_resource(9901, &vs), S_OK);
+  ASSERT_EQ(dev()->create_pixel_shader_from_resource(9902, &ps), S_OK);
+  EXPECT_EQ(dev()->create_pixel_shader_from_resource(1, &ps), D3DERR_NOTFOUND);
+  ASSERT_EQ(dev()->create_pixel_shader_from_resource(9902, &ps), S_OK);
+  const uint32_t grey = 0xFF808080;
+  gfx_texture* tex = make_texture(dev(), 1, 1, &grey);
+  // c0..c3: the transpose of a matrix that moves the quad right by half.
+  mat4 m = identity_matrix();
+  m.m[0][0] = 0.5f;
+  m.m[1][1] = 0.5f;
+  m.m[3][0] = 0.5f;
+  float rows[16];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) rows[r * 4 + c] = m.m[c][r];
+  dev()->set_vertex_shader_constant_f(0, rows, 4);
+  const float scale[4] = {1, 0, 0, 1};
+  dev()->set_vertex_shader_constant_f(4, scale, 1);
+  const float add[4] = {0, 0.5f, 0, 0};
+  dev()->set_pixel_shader_constant_f(0, add, 1);
+  flat_states();
+  dev()->set_texture(0, tex);
+  dev()->set_vertex_shader(vs);
+  dev()->set_pixel_shader(ps);
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE | FVF_TEX1);
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  ASSERT_EQ(dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, full_quad, sizeof(textured_vertex)), S_OK);
+  dev()->end_scene();
+  dev()->set_vertex_shader(nullptr);
+  dev()->set_pixel_shader(nullptr);
+  dev()->set_texture(0, nullptr);
+  auto p = gfx_read_target(dev());
+  // (1, 0.5, 0) times the grey texture, in the right half only.
+  EXPECT_LE(gfx_color_distance(at(p, 48, 32), 0xFF804000), 2) << std::hex << at(p, 48, 32);
+  EXPECT_EQ(at(p, 12, 32), 0xFF000000u);
+  vs->release();
+  ps->release();
+  tex->release();
+}
+
+TEST_F(gfx_display, render_to_surface_has_its_own_depth_and_restores_the_target) {
+  gfx_texture* target = nullptr;
+  ASSERT_EQ(dev()->create_texture(32, 32, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &target), S_OK);
+  gfx_surface* surface = nullptr;
+  target->get_surface_level(0, &surface);
+  gfx_render_to_surface* rts = nullptr;
+  ASSERT_EQ(gfx_create_render_to_surface(dev(), 32, 32, FMT_A8R8G8B8, true, FMT_D16, &rts), S_OK);
+  gfx_surface* back = nullptr;
+  dev()->get_back_buffer(0, 0, 0, &back);
+  ASSERT_EQ(rts->begin_scene(surface, nullptr), S_OK);
+  dev()->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF00FF00, 1, 0);
+  gfx_viewport vp;
+  dev()->get_viewport(&vp);
+  EXPECT_EQ(vp.width, 32u);
+  // A near quad first, then a far one: the depth test keeps the near one.
+  dev()->set_render_state(RS_LIGHTING, 0);
+  dev()->set_render_state(RS_ZENABLE, 1);
+  dev()->set_render_state(RS_CULLMODE, CULL_NONE);
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  const colour_vertex near_q[4] = {{-1, 1, 0.2f, 0xFFFF0000}, {1, 1, 0.2f, 0xFFFF0000},
+                                   {-1, -1, 0.2f, 0xFFFF0000}, {1, -1, 0.2f, 0xFFFF0000}};
+  const colour_vertex far_q[4] = {{-1, 1, 0.8f, 0xFFFFFFFF}, {1, 1, 0.8f, 0xFFFFFFFF},
+                                  {-1, -1, 0.8f, 0xFFFFFFFF}, {1, -1, 0.8f, 0xFFFFFFFF}};
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, near_q, sizeof(colour_vertex));
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, far_q, sizeof(colour_vertex));
+  ASSERT_EQ(rts->end_scene(D3DX_FILTER_NONE), S_OK);
+  gfx_surface* now = nullptr;
+  dev()->get_render_target(0, &now);
+  EXPECT_EQ(now, back);
+  now->release();
+  dev()->get_viewport(&vp);
+  EXPECT_EQ(vp.width, 64u);
+  auto p = gfx_read_target(dev(), surface);
+  EXPECT_EQ(p[16 * 32 + 16], 0xFFFF0000u);
+  // Its depth buffer is a default-pool object: released before a reset.
+  gfx_present_parameters params;
+  params.back_buffer_width = 64;
+  params.back_buffer_height = 64;
+  params.enable_auto_depth_stencil = true;
+  params.auto_depth_stencil_format = FMT_D24S8;
+  surface->release();
+  target->release();
+  back->release();
+  EXPECT_EQ(dev()->reset(&params), D3DERR_INVALIDCALL);
+  rts->on_lost_device();
+  EXPECT_EQ(dev()->reset(&params), S_OK);
+  EXPECT_EQ(rts->on_reset_device(), S_OK);
+  rts->release();
+}
