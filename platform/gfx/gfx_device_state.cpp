@@ -231,6 +231,7 @@ hresult gfx_device::set_viewport(const gfx_viewport* vp) {
   state_.viewport = *vp;
   ++viewport_serial_;
   ++transform_serial_;  // the half-pixel offset follows the viewport size
+  ++state_serial_;
   return S_OK;
 }
 

@@ -318,6 +318,28 @@ TEST_F(gfx_display, cull_modes_keep_direct3d_winding_in_window_and_texture) {
   target->release();
 }
 
+TEST_F(gfx_display, viewport_places_clip_space_between_draws) {
+  flat_states();
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  const colour_vertex quad[4] = {{-1, 1, 0.5f, 0xFFFF00FF}, {1, 1, 0.5f, 0xFFFF00FF},
+                                 {-1, -1, 0.5f, 0xFFFF00FF}, {1, -1, 0.5f, 0xFFFF00FF}};
+  dev()->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  dev()->begin_scene();
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(colour_vertex));  // the whole target
+  gfx_viewport vp{32, 0, 32, 16, 0, 1};
+  dev()->set_viewport(&vp);
+  dev()->set_texture_stage_state(0, TSS_COLOROP, TOP_SELECTARG2);
+  dev()->set_texture_stage_state(0, TSS_COLORARG2, TA_TFACTOR);
+  dev()->set_render_state(RS_TEXTUREFACTOR, 0xFF00FFFF);
+  dev()->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(colour_vertex));  // the top right only
+  dev()->end_scene();
+  auto p = gfx_read_target(dev());
+  EXPECT_EQ(at(p, 40, 8), 0xFF00FFFFu);
+  EXPECT_EQ(at(p, 63, 15), 0xFF00FFFFu);
+  EXPECT_EQ(at(p, 40, 16), 0xFFFF00FFu);
+  EXPECT_EQ(at(p, 31, 8), 0xFFFF00FFu);
+}
+
 TEST_F(gfx_display, user_clip_plane_cuts_a_quad) {
   flat_states();
   dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);

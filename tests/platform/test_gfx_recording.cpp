@@ -417,3 +417,62 @@ TEST(gfx_hooks_test, make_creation_and_reset_fail_and_fake_capabilities) {
   EXPECT_EQ(system->release(), 0u);
   gfx_reset_test_hooks();
 }
+
+#include "platform/gfx/gfx.h"
+
+TEST_F(null_device, effects_and_programs_bind_and_record_without_gl) {
+  gfx_effect* fx = nullptr;
+  EXPECT_EQ(gfx_create_effect_from_resource_name(device, "no_such_effect", &fx), D3DERR_NOTFOUND);
+  EXPECT_EQ(fx, nullptr);
+  ASSERT_EQ(gfx_create_effect_from_resource_name(device, "gfx_selftest", &fx), S_OK);
+  ASSERT_EQ(fx->set_technique("Blended"), S_OK);
+  EXPECT_EQ(fx->set_float("g_MeshTexture", 1.0f), D3DERR_INVALIDCALL);  // a texture, not a number
+  EXPECT_EQ(fx->set_float("no_such_parameter", 1.0f), D3DERR_INVALIDCALL);
+  EXPECT_EQ(fx->set_texture("g_alpha", nullptr), D3DERR_INVALIDCALL);
+  ASSERT_EQ(fx->set_float("g_alpha", 0.25f), S_OK);
+  float alpha = 0;
+  fx->get_float(fx->get_parameter_by_name(gfx_handle{}, "g_alpha"), &alpha);
+  EXPECT_FLOAT_EQ(alpha, 0.25f);
+  device->set_recording(true);
+  device->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  const colour_vertex tri[3] = {};
+  uint32_t passes = 0;
+  ASSERT_EQ(fx->begin(&passes, 0), S_OK);
+  EXPECT_EQ(fx->begin(&passes, 0), D3DERR_INVALIDCALL);
+  ASSERT_EQ(fx->begin_pass(0), S_OK);
+  ASSERT_EQ(device->draw_primitive_up(PT_TRIANGLELIST, 1, tri, sizeof(colour_vertex)), S_OK);
+  fx->end_pass();
+  fx->end();
+  ASSERT_EQ(device->recorded_draws().size(), 1u);
+  const gfx_recorded_draw& d = device->recorded_draws()[0];
+  ASSERT_NE(d.vertex_shader, nullptr);
+  EXPECT_STREQ(static_cast<const gfx_shader*>(d.vertex_shader)->entry_, "plain_vs");
+  EXPECT_EQ(d.render_states[RS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(d.render_states[RS_SRCBLEND], BLEND_SRCALPHA);
+  uint32_t blend = 1;
+  device->get_render_state(RS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ(blend, 0u);  // restored by end
+  fx->release();
+  EXPECT_EQ(gfx_create_effect_from_text(device, "parameter colour x\n", 19, &fx), D3DXERR_INVALIDDATA);
+
+  gfx_vertex_shader* vs = nullptr;
+  ASSERT_EQ(device->create_vertex_shader_from_resource(9901, &vs), S_OK);
+  EXPECT_EQ(vs->resource_id(), 9901);
+  vs->release();
+}
+
+TEST_F(null_device, textures_from_images_keep_every_face_and_level) {
+  image img;
+  ASSERT_EQ(image_create(img, image_resource_type::cube_texture, FMT_A8R8G8B8, 4, 4, 1, 0), S_OK);
+  for (uint32_t f = 0; f < 6; ++f)
+    for (uint32_t l = 0; l < img.mip_levels; ++l) img.data(f, l)[0] = static_cast<uint8_t>(f * 16 + l);
+  gfx_base_texture* t = nullptr;
+  ASSERT_EQ(gfx_create_texture_from_image(device, img, 0, POOL_MANAGED, &t), S_OK);
+  EXPECT_EQ(t->get_type(), RTYPE_CUBETEXTURE);
+  EXPECT_EQ(t->get_level_count(), 3u);
+  image back;
+  ASSERT_EQ(gfx_texture_to_image(t, back), S_OK);
+  EXPECT_EQ(back.data(5, 2)[0], 5 * 16 + 2);
+  EXPECT_EQ(back.data(3, 1)[0], 3 * 16 + 1);
+  t->release();
+}
