@@ -49,7 +49,8 @@ int run_message_loop(const frame_steps& steps) {
     }
     steps.update();
     steps.render();
-    steps.sleep(static_cast<uint32_t>(g_app.sleep_time));
+    // A negative [sleep_time] from the settings file would sleep for weeks.
+    steps.sleep(g_app.sleep_time > 0 ? static_cast<uint32_t>(g_app.sleep_time) : 0);
     if (g_app.reset_pending) steps.reset_device();
   }
   return static_cast<int>(msg.wp);

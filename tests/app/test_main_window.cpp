@@ -72,6 +72,13 @@ TEST_F(main_window_test, loop_runs_update_render_and_sleep_time_per_pass) {
   EXPECT_EQ(rec.resets, 0);
 }
 
+TEST_F(main_window_test, negative_sleep_time_only_yields) {
+  g_app.sleep_time = -5;
+  drain();
+  run_message_loop(test_steps);
+  EXPECT_EQ(rec.sleeps, (std::vector<uint32_t>{0, 0, 0}));
+}
+
 TEST_F(main_window_test, halted_loop_sleeps_100_ms_and_draws_nothing) {
   drain();
   send_message(g_app.main_window, WM_SIZE, SIZE_MINIMIZED, 0);
