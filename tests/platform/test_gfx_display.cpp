@@ -808,3 +808,27 @@ TEST_F(gfx_display, render_to_surface_has_its_own_depth_and_restores_the_target)
   EXPECT_EQ(rts->on_reset_device(), S_OK);
   rts->release();
 }
+
+TEST(gfx_display_multisample, four_samples_resolve_for_readback_and_present) {
+  gfx_test_context ctx;
+  if (!gfx_open_test_device(32, 32, &ctx, MULTISAMPLE_4_SAMPLES)) GTEST_SKIP() << "no display";
+  gfx_device* d = ctx.device;
+  d->set_render_state(RS_LIGHTING, 0);
+  d->set_render_state(RS_CULLMODE, CULL_NONE);
+  d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1, 0);
+  d->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  const colour_vertex left[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {0, 1, 0.5f, 0xFFFFFFFF},
+                                 {-1, -1, 0.5f, 0xFFFFFFFF}, {0, -1, 0.5f, 0xFFFFFFFF}};
+  d->begin_scene();
+  ASSERT_EQ(d->draw_primitive_up(PT_TRIANGLESTRIP, 2, left, sizeof(colour_vertex)), S_OK);
+  d->end_scene();
+  auto p = gfx_read_target(d);
+  ASSERT_EQ(p.size(), 32u * 32u);
+  EXPECT_EQ(p[16 * 32 + 4], 0xFFFFFFFFu);
+  EXPECT_EQ(p[16 * 32 + 28], 0xFF000000u);
+  ASSERT_EQ(d->present_to_native(ctx.window), S_OK);
+  auto w = gfx_read_window(d, ctx.window, 32, 32);
+  ASSERT_EQ(w.size(), 32u * 32u);
+  EXPECT_EQ(w[16 * 32 + 4], 0xFFFFFFFFu);
+  gfx_close_test_device(&ctx);
+}
