@@ -2,6 +2,8 @@
 // cooperative level, and the null device.
 #include "platform/gfx/gfx_device.h"
 
+#include <SDL2/SDL.h>
+
 #include <cstring>
 
 #include "platform/gfx/gfx_system.h"
@@ -20,6 +22,12 @@ gfx_device::~gfx_device() {
 
 hresult gfx_device::init_swap_chain() {
   if (params_.back_buffer_width == 0 || params_.back_buffer_height == 0) return D3DERR_INVALIDCALL;
+  if (native_window_) {
+    // Full screen takes the desktop's mode; present scales the back buffer to it.
+    auto* w = static_cast<SDL_Window*>(native_window_);
+    bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (full == params_.windowed) SDL_SetWindowFullscreen(w, params_.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
   if (params_.back_buffer_format == FMT_UNKNOWN) params_.back_buffer_format = FMT_X8R8G8B8;
   back_buffer_ = new gfx_surface(this, POOL_DEFAULT, USAGE_RENDERTARGET, true);
   back_buffer_->format_ = params_.back_buffer_format;

@@ -32,7 +32,16 @@
 //   to the vertex size, so that attribute pointers stay put while the vertex
 //   format does not change.
 // - One GL context serves every window; present into another window makes
-//   the context current on it, copies the back buffer and swaps.
+//   the context current on it, copies the back buffer and swaps; the context
+//   stays there until the next GL work (all drawing goes to our own
+//   framebuffers), so what a window shows can be read back right after.
+// - Full screen (windowed false) is the desktop's mode; present scales the
+//   back buffer to the window.
+// - A texture stage without a texture reads the diffuse colour as its
+//   texture, so untextured drawing keeps vertex colour and alpha under the
+//   default stage operations.
+// - Vertex and pixel programs, and effects, are GLSL among the resources;
+//   their conventions are in gfx_resources.h (gfx_shader) and gfx_effect.h.
 // - Reset refuses (D3DERR_INVALIDCALL) while default-pool resources other
 //   than the device's own exist, as Direct3D does; managed resources survive.
 #include <array>

@@ -344,7 +344,7 @@ GLenum min_filter(uint32_t min, uint32_t mip, bool has_mips) {
 
 void gl_apply_samplers(gl_backend* gl, gfx_device* device) {
   const gfx_state& st = device->state_;
-  for (uint32_t unit = 0; unit < max_texture_stages; ++unit) {
+  for (uint32_t unit = 0; unit < max_samplers; ++unit) {
     gfx_base_texture* t = st.textures[unit];
     if (!t) continue;
     if (t->has_cpu_) gl_upload_texture(gl, t);
