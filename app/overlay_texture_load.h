@@ -1,0 +1,15 @@
+#pragma once
+// Textures made from CPU images, for the fonts and the overlay's pictures.
+// The application object's texture loaders (cache and uncached loads) will
+// offer the same; until they exist the overlay creates its few textures
+// through the device with these.
+#include "platform/image/image.h"
+#include "platform/result.h"
+
+class gfx_device;
+class gfx_texture;
+
+// A managed texture with every level of the image, in the image's format.
+hresult create_texture_from_image(gfx_device* device, const image& img, gfx_texture** out);
+// Level 0 of a texture, copied into a one-level image of its format.
+hresult read_texture_level0(gfx_texture* texture, image& out);
