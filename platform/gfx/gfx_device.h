@@ -37,9 +37,10 @@
 //   framebuffers), so what a window shows can be read back right after.
 // - Full screen (windowed false) is the desktop's mode; present scales the
 //   back buffer to the window.
-// - A texture stage without a texture reads the diffuse colour as its
-//   texture, so untextured drawing keeps vertex colour and alpha under the
-//   default stage operations.
+// - A texture stage without a texture reads opaque white as its texture:
+//   modulating keeps the lit or vertex colour, and vertex alpha survives
+//   where the alpha operation modulates (as the application's default
+//   states set it); Direct3D's own default, alpha = texture, is opaque.
 // - Vertex and pixel programs, and effects, are GLSL among the resources;
 //   their conventions are in gfx_resources.h (gfx_shader) and gfx_effect.h.
 // - Reset refuses (D3DERR_INVALIDCALL) while default-pool resources other

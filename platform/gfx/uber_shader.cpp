@@ -367,9 +367,9 @@ std::string uber_pixel_source(const ff_pixel_key& k) {
     if (i > 0 && (k.stages[i - 1].color_op == TOP_BUMPENVMAP || k.stages[i - 1].color_op == TOP_BUMPENVMAPLUMINANCE))
       s += "    c.xy += bump;\n";
     if (st.texture_kind == 0) {
-      // A stage without texture reads the diffuse colour as its texture, so
-      // untextured drawing keeps the vertex colour and alpha.
-      s += "    tex = diffuse;\n";
+      // A stage without texture reads opaque white: modulating by it keeps
+      // the lit or vertex colour (and alpha, under an alpha modulate).
+      s += "    tex = vec4(1.0);\n";
     } else if (st.texture_kind == 1) {
       if (st.projected && st.coord_count >= 2) {
         const char* q = st.coord_count == 2 ? "y" : (st.coord_count == 3 ? "z" : "w");

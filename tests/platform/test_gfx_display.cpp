@@ -213,6 +213,9 @@ TEST_F(gfx_display, alpha_test_and_blending) {
   screen_quad(dev(), 0, 0, 32, 16, 0xFFFFFFFF);
   dev()->set_render_state(RS_ALPHATESTENABLE, 0);
   dev()->set_texture(0, nullptr);
+  // Untextured: the stage reads white, so alpha comes from the vertex when
+  // the alpha operation modulates.
+  dev()->set_texture_stage_state(0, TSS_ALPHAOP, TOP_MODULATE);
   dev()->set_render_state(RS_ALPHABLENDENABLE, 1);
   dev()->set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
   dev()->set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
@@ -831,4 +834,46 @@ TEST(gfx_display_multisample, four_samples_resolve_for_readback_and_present) {
   ASSERT_EQ(w.size(), 32u * 32u);
   EXPECT_EQ(w[16 * 32 + 4], 0xFFFFFFFFu);
   gfx_close_test_device(&ctx);
+}
+
+TEST_F(gfx_display, point_light_in_world_space_with_attenuation_and_range) {
+  mat4 proj = perspective_90();
+  dev()->set_transform(TS_PROJECTION, &proj);
+  mat4 view = identity_matrix();
+  view.m[3][2] = 5;  // camera at world (0, 0, -5) looking along +z
+  dev()->set_transform(TS_VIEW, &view);
+  gfx_material m;
+  m.diffuse = {0.5f, 0.5f, 0.5f, 1};
+  dev()->set_material(&m);
+  gfx_light light;
+  light.type = LIGHT_POINT;
+  light.diffuse = {1, 1, 1, 1};
+  light.position = {0, 0, -2};  // 2 in front of the quad's centre
+  light.attenuation0 = 1;
+  light.attenuation2 = 0.25f;  // 1 / (1 + 0.25 * 2^2) = 0.5 at the centre
+  light.range = 100;
+  dev()->set_light(3, &light);
+  dev()->light_enable(3, true);
+  dev()->set_render_state(RS_CULLMODE, CULL_NONE);
+  dev()->set_fvf(FVF_XYZ | FVF_NORMAL);
+  struct pn {
+    float x, y, z, nx, ny, nz;
+  };
+  // A fan around a centre vertex: lighting is per vertex.
+  const pn fan[6] = {{0, 0, 0, 0, 0, -1},  {-4, 4, 0, 0, 0, -1}, {4, 4, 0, 0, 0, -1},
+                     {4, -4, 0, 0, 0, -1}, {-4, -4, 0, 0, 0, -1}, {-4, 4, 0, 0, 0, -1}};
+  uint32_t centre[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      light.range = 1.5f;  // the quad's centre now lies beyond the light's reach
+      dev()->set_light(3, &light);
+    }
+    dev()->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF0000FF, 1, 0);
+    dev()->begin_scene();
+    ASSERT_EQ(dev()->draw_primitive_up(PT_TRIANGLEFAN, 4, fan, sizeof(pn)), S_OK);
+    dev()->end_scene();
+    centre[pass] = at(gfx_read_target(dev()), 32, 32);
+  }
+  EXPECT_LE(gfx_color_distance(centre[0], 0xFF404040), 3) << std::hex << centre[0];
+  EXPECT_LE(gfx_color_distance(centre[1], 0xFF000000), 3) << std::hex << centre[1];
 }
