@@ -64,3 +64,26 @@ hresult read_texture_level0(gfx_texture* texture, image& out) {
   texture->unlock_rect(0);
   return S_OK;
 }
+
+// The texel rewrites of load types 2 to 4 on an A8R8G8B8 level (bytes B, G,
+// R, A), in integer arithmetic:
+//   2: alpha from the brightness, colour white (a mask from a grey picture);
+//   3: alpha rising steeply from black (dark parts see-through);
+//   4: alpha falling from black to half at white (light parts half see-through).
+void rewrite_resource_texels(uint8_t* bits, int32_t pitch, uint32_t width, uint32_t height, int32_t load_type) {
+  if (load_type < 2 || load_type > 4) return;
+  for (uint32_t row = 0; row < height; ++row) {
+    uint8_t* t = bits + static_cast<size_t>(row) * pitch;
+    for (uint32_t col = 0; col < width; ++col, t += 4) {
+      const int sum = t[0] + t[1] + t[2];
+      if (load_type == 2) {
+        t[0] = t[1] = t[2] = 255;
+        t[3] = static_cast<uint8_t>(sum / 3);
+      } else if (load_type == 3) {
+        t[3] = static_cast<uint8_t>(std::min(2 * sum, 255));
+      } else {
+        t[3] = static_cast<uint8_t>(std::min(510 - sum / 2, 255));
+      }
+    }
+  }
+}
