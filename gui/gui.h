@@ -46,6 +46,13 @@ struct gui_window {
 struct gui : gui_window {
   std::array<gui_window, 4> external;
   int32_t mode = 0;
+
+  // Pointer events: to the page of the external window that has the focus,
+  // otherwise to the root. A move without a button is the hover test.
+  void mouse_move(int32_t x, int32_t y, int32_t buttons);
+  // True when a GUI element took the press.
+  bool mouse_down(int32_t x, int32_t y, int32_t buttons);
+  void mouse_up();
 };
 
 // Page of the external camera view.

@@ -7,6 +7,7 @@
 
 #include "platform/win/win.h"
 #include "scene_graph/mouse.h"
+#include "panels/panel.h"
 #include "terrain/terrain.h"
 
 class frame;
@@ -49,6 +50,8 @@ struct scene {
   float default_fov = 1.0f;
 
   struct terrain terrain;
+  // The default instrument panel.
+  struct panel panel;
 
   // Root frames of the world, each named by the same word; every scenery
   // object hangs under one of them.
@@ -144,4 +147,6 @@ struct scene {
   // Wide (1 rad) or normal (0.785 rad) field of view, with its status text.
   void set_wide_fov(bool wide);
   bool is_wide_fov() const;
+  // Moves every world part by an offset after a floating-origin shift.
+  void move_world(float dx, float dy, float dz);
 };

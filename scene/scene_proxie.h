@@ -4,6 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/math/math_types.h"
+#include "scene/view_globals.h"
+
+class frame;
+struct gui_rect;
+
 constexpr int status_text_size = 128;
 constexpr int progress_text_size = 120;
 constexpr int console_line_count = 1024;
@@ -20,7 +26,6 @@ constexpr int32_t vehicle_flag_sails = 1;
 constexpr int32_t vehicle_flag_amphibian = 2;
 constexpr int32_t vehicle_flag_jet = 4;
 constexpr int32_t vehicle_flag_twin_props = 8;
-
 
 struct scene_proxie {
   char status_text[status_text_size] = {};
@@ -73,19 +78,83 @@ struct scene_proxie {
   std::array<std::array<char, index_name_size>, vehicle_index_capacity> vehicle_names{};
   std::array<float, vehicle_index_capacity> vehicle_sizes{};
   std::array<int32_t, vehicle_index_capacity> vehicle_flags{};
-  // Frame clock: step times in seconds, ticks in milliseconds (31 bits).
-  float real_frame_time = 0.01f;
-  float frame_time = 0.1f;
-  float sim_rate = 1.0f;
-  int32_t now_ms = 0;
-  float max_objects_dist = 7000.0f;
-  float dense_alt = 100.0f;
   // Folder name of the current scenery under "scenery"; empty when none is
   // loaded.
   char scenery_name[128] = {};
   // "vehicles\<name>" while a vehicle loads or a panel is attached, so that
   // its own copies of shared files are found first; empty otherwise.
   char current_vehicle_folder[128] = {};
+
+  // Frame clock: step times in seconds, ticks in milliseconds (31 bits).
+  float real_frame_time = 0.01f;
+  float frame_time = 0.1f;
+  float sim_rate = 1.0f;
+  int32_t now_ms = 0;
+  int32_t view_count = 0;  // raised by every view set-up of a camera
+  // Absolute height of the water surface, m.
+  float water_level = 0;
+  // Ground height where the terrain has no grid, absolute m.
+  float default_ground_height = -100.0f;
+
+  // Weather and view values. Wind in m/s, blowing toward +z at direction 0.
+  float wind_speed = 5.0f;
+  float wind_direction = 0;
+  float wind_x = 0;
+  float wind_z = 5.0f;
+  float far_distance = 150000.0f;  // far clipping distance, set by the sky
+  float max_objects_dist = 7000.0f;
+  float detail_range = 100.0f;
+  float dense_alt = 100.0f;
+
+  // Pick state of the ray and point tests.
+  uint8_t pick_nearest = 0;
+  float nearest_distance = 1000000.0f;
+  float hit_margin = 2.0f;
+  vec3 hit_normal{0, 1, 0};
+  int32_t pick_until_ms = 0;  // object pick-and-drag works while now_ms is below
+
+  // View block. Absolute position = world position + origin_offset.
+  float camera_height = 0;
+  float camera_altitude = 0;
+  float camera_height_above_sea = 0;
+  vec3 origin_offset;
+  view_pointers view_globals = neutral_view_pointers();
+  int32_t* mouse_buttons = nullptr;
+
+  // State flags read by many subsystems.
+  uint8_t gui_has_mouse = 0;
+  uint8_t panel_has_mouse = 0;
+  uint8_t vehicle_has_mouse = 0;
+  gui_rect* hover_item = nullptr;
+  uint8_t night = 0;
+  // The floating origin did not move at the camera's last update.
+  uint8_t no_origin_shift = 0;
+  vec3 origin_shift;
+  int32_t design_mode = 0;  // the designer's tool state; its low byte is the picking switch
+  int32_t selection_count = 0;
+  uint8_t rectangle_select = 0;
+  uint8_t camera_above_water = 1;
+
+  // Queries and actions on the world (floating-origin coordinates).
+  // Ground altitude under world (x, z), written to *out; returns out.
+  float* ground_altitude(float x, float z, float* out);
+  void sea_surface_height(float x, float z, float* out);
+  // Raises *height to the dense object height grid; false when not raised.
+  bool detail_height_at(float x, float z, float* height, float reference_height);
+  // Raises *height to the deck of a vehicle under (x, z); false when none.
+  bool deck_under_point(float x, float z, float* height, int32_t flags);
+  // Moves the floating origin by (dx, dy, dz) and the world by the opposite.
+  void shift_origin(float dx, float dy, float dz);
+  // Visibility range, m, for an object at a world altitude.
+  float visibility_at_altitude(float altitude);
+  void draw_box_3d(vec3 box_min, vec3 box_max, float drop_height, uint32_t colour);
+  // The scenery designer's pointer operations.
+  void select_if_in_window(frame* f);
+  void pick_object(int32_t x, int32_t y);
+  void drag_picked_objects(int32_t x, int32_t y, int32_t press_x, int32_t press_y);
+  void edit_selection_by_drag(int32_t x, int32_t y, int32_t press_x, int32_t press_y);
+  void pick_design_object(int32_t x, int32_t y);
+  void select_objects_in_window();
 
   // Copies a text into the one-line status text, cut to fit.
   void set_status_text(const char* text);

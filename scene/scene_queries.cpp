@@ -1,0 +1,32 @@
+// Queries of the world object about the ground, the sea and visibility, and
+// the floating-origin shift. Until the terrain and the sea exist the ground is
+// the default ground height and the sea lies flat at the water level.
+#include "app/globals.h"
+
+float* scene_proxie::ground_altitude(float, float, float* out) {
+  *out = default_ground_height - origin_offset.y;
+  return out;
+}
+
+void scene_proxie::sea_surface_height(float, float, float* out) { *out = water_level - origin_offset.y; }
+
+// The dense object height grids are filled by the height-map pass, which
+// does not exist yet: nothing to raise.
+bool scene_proxie::detail_height_at(float, float, float*, float) { return false; }
+
+// Needs the vehicles' deck frames; none is walkable yet.
+bool scene_proxie::deck_under_point(float, float, float*, int32_t) { return false; }
+
+void scene_proxie::shift_origin(float dx, float dy, float dz) {
+  origin_offset.x += dx;
+  origin_offset.y += dy;
+  origin_offset.z += dz;
+  g_scene.move_world(-dx, -dy, -dz);
+}
+
+// The fog construction value, until the sky sets visibilities by layer.
+float scene_proxie::visibility_at_altitude(float) { return 10000.0f; }
+
+void scene_proxie::draw_box_3d(vec3 box_min, vec3 box_max, float drop_height, uint32_t colour) {
+  g_overlay.draw_box_3d(box_min, box_max, drop_height, colour);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The scene's camera. Four modes, chosen every step from its fields:
+// attached (it has a parent: a vehicle's eye frame), free (no parent, no
+// target), look-at (a target and `look_at_target`: it stays and turns to the
+// target) and chase (a target without `look_at_target`: it follows behind).
+//
+// The camera also keeps the floating origin: world coordinates stay within
+// one cell (1000 m) of the camera on every axis. When the camera leaves the
+// cell around the origin, the origin moves by whole cells and the world by
+// the opposite amount, so single-precision positions stay accurate anywhere.
+//
+// Whichever camera is active publishes pointers to its fields in the world's
+// `view_globals`; everything that needs the view reads it there.
+#include <array>
+
+#include "platform/gfx/gfx_types.h"
+#include "platform/win/win.h"
+#include "scene_graph/frame.h"
+
+// Brings an angle into [-pi, pi] by one step of 2 pi (defined with the scene,
+// whose update uses it too).
+float wrap_angle(float angle);
+// Moves whole turns from a step into its running total, so that the step
+// takes the short way.
+void unwrap_step(float* step, float* total);
+
+class camera : public frame {
+ public:
+  gfx_viewport viewport;
+  mat4 projection;         // near_plane to the far distance
+  mat4 projection_near;    // 0.1 m to 1000 m
+  mat4 projection_offset;  // near plane a little beyond near_plane
+  mat4 rotation;           // world without translation
+  mat4 rotation_x;         // about x by minus pitch
+  mat4 rotation_y;         // about y by heading
+  mat4 rotation_xy;        // rotation_x * rotation_y
+  // Look-at mode narrows the field of view as the target moves away.
+  bool zoom_with_distance = false;
+  bool look_at_target = false;
+  // Chase mode keeps the look angles fixed in the world.
+  bool fixed_chase_angles = false;
+  // Chase follows only the target's heading; attached holds the parent level.
+  bool heading_only = false;
+  float cell_size = 1000.0f;  // m
+  // Look offsets, eased toward the mouse's look angles, rad.
+  float look_pitch = 0;
+  float look_heading = 0;
+  float pitch = 0, heading = 0, roll = 0;
+  // Motion deltas x, y, z and the target's z; applied each step, decaying.
+  std::array<float, 4> motion{};
+  float near_plane = 1.0f;  // m
+  float aspect = 1.0f;
+  float fov = 1.0f;  // vertical, rad
+  float default_fov = 1.0f;
+  float ground_clearance = 1.5f;  // m above ground or deck when not attached
+  float min_chase_distance = 5.0f;
+  float chase_distance = 10.0f;
+  float target_pitch = 0, target_heading = 0;  // smoothed angles of the target
+  frame* target = nullptr;
+  float ground_below = 0;  // ground, fine grid or deck under the camera
+  float sea_below = 0;
+
+  camera();
+  ~camera() override;
+
+  using frame::update;
+  // Once per scene update with the mouse's look angles, after the vehicles
+  // and before the object roots.
+  void update(float target_look_pitch, float target_look_heading);
+  // Once per drawn view; false mirrors the view about the water plane for
+  // the reflection pass.
+  void set_view_transforms(bool plain);
+  // Key commands 6 to 13: move forward, back, target forward, back, right,
+  // left, up, down.
+  void key_action(int command);
+  void on_mouse_wheel(uint32_t message, wparam wp);
+  void set_wide_fov(bool wide);
+  void bind_view_globals();
+  void take_target_angles();
+  // (a, b, c) rotated by the camera's local matrix.
+  float local_direction_x(float a, float b, float c) const;
+  float local_direction_y(float a, float b, float c) const;
+  float local_direction_z(float a, float b, float c) const;
+
+ private:
+  bool is_bound() const;
+  // m/s: slow inside a vehicle, fast when free, by distance when chasing.
+  float key_speed() const;
+  bool chasing() const { return !parent && target && !look_at_target; }
+  void move_floating_origin();
+  void follow_mode();
+  void measure_heights();
+};
+
+// The view angles and matrices that both camera classes derive from their
+// world matrix once per step.
+void derive_view_angles(const mat4& world, float* pitch, float* heading, float* roll, mat4* rotation,
+                        mat4* rotation_x, mat4* rotation_y, mat4* rotation_xy);
