@@ -63,20 +63,23 @@ struct overlay {
   // The GUI's message box.
   char message_text[overlay_text_size] = {};
   char message_title[overlay_text_size] = {};
-  char input_text[overlay_text_size] = {};
+  char message_input[overlay_text_size] = {};  // the box's input field
   gui_window* message_owner = nullptr;
-  int32_t question_code = 0;
-  int32_t answer = 0;  // 0 while the box is open
+  int32_t message_code = 0;    // the owner's code that identifies the question
+  int32_t message_answer = 0;  // 1 for yes, accept or OK; 0 while the box is open
   int32_t box_kind = 0;
   uint8_t check_state = 0;
-  // The pointer in clip coordinates (-1 to 1, y up), kept by the GUI.
-  float mouse_x = 0, mouse_y = 0;
+  // The pointer in clip coordinates (-1 to 1, y up) and the button bits of
+  // the last press (bit 0 left, bit 1 right), kept by the GUI.
+  float pointer_x = 0, pointer_y = 0;
   int32_t mouse_buttons = 0;
   int32_t pending_command = 0;  // a GUI menu command waiting to run, 0 for none
   // Setting [transparency]: the highest alpha of the GUI pages, 0 to 255.
   float transparency = 255.0f;
+  // Alpha of the GUI page being drawn, and white with that alpha: the tint
+  // of the page's pictures and text.
   float page_alpha = 255.0f;
-  uint32_t page_text_colour = 0xFFFFFFFFu;
+  uint32_t picture_tint = 0xFFFFFFFFu;
   uint8_t cursor_changed = 0;
   // Viewport width / 640 and height / 480 once the GUI fits the viewport.
   float base_text_scale_x = 1.0f;
