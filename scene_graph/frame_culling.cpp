@@ -23,22 +23,25 @@ constexpr float near_view_margin = 250.0f;
 
 constexpr uint32_t box_colour = 0xFFFFFF00u;
 
-}  // namespace
-
-bool frame::in_view() const {
-  if (g_app.always_in_view || g_app.no_culling || never_cull) return true;
-  float margin = std::max(2.0f * radius, near_view_margin);
-  if (camera_distance < margin) return true;
+// The direction test, kept inline for the per-frame culling walks.
+inline bool view_cone_test(const frame* f) {
+  if (g_app.always_in_view || g_app.no_culling || f->never_cull) return true;
+  float margin = std::max(2.0f * f->radius, near_view_margin);
+  if (f->camera_distance < margin) return true;
   vec3 v;
-  transform_point(&v, world_position(), *g_world.view_globals.view);
+  transform_point(&v, f->world_position(), *g_world.view_globals.view);
   if (v.z < 0) return false;
   const mat4& projection = *g_world.view_globals.projection;
   return std::fabs(v.x) - margin <= v.z / projection.m[0][0] && std::fabs(v.y) - margin <= v.z / projection.m[1][1];
 }
 
+}  // namespace
+
+bool frame::in_view() const { return view_cone_test(this); }
+
 bool frame::passes_culling() const {
   return camera_distance > min_view_distance &&
-         std::min(g_world.max_objects_dist, max_view_distance) > camera_distance - radius && in_view();
+         std::min(g_world.max_objects_dist, max_view_distance) > camera_distance - radius && view_cone_test(this);
 }
 
 bool point_in_view_cone(float x, float y, float z) {
