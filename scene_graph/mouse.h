@@ -68,9 +68,6 @@ struct mouse {
   float panel_press_offset = 0.1f;
   float vehicle_press_offset = 0.1f;
   mouse_receivers receivers = default_mouse_receivers();
-  // The cursor under the names the window code used first.
-  int32_t& x = cursor_x;
-  int32_t& y = cursor_y;
 
   mouse();
   virtual ~mouse();

@@ -218,8 +218,8 @@ TEST_F(main_window_test, external_window_sets_its_focus_flag_while_passing_a_mes
   g_app.create_external_windows();
   ASSERT_NE(g_app.external_windows[2], nullptr);
   send_message(g_app.external_windows[2], WM_MOUSEMOVE, 0, make_lparam(12, 34));
-  EXPECT_EQ(g_scene.pointer.x, 12);
-  EXPECT_EQ(g_scene.pointer.y, 34);
+  EXPECT_EQ(g_scene.pointer.cursor_x, 12);
+  EXPECT_EQ(g_scene.pointer.cursor_y, 34);
   EXPECT_EQ(g_app.external_focus[2], 0);
 }
 
