@@ -83,6 +83,11 @@ uint32_t gfx_device::get_available_texture_mem() const {
   return mb >= 4095 ? 0xFFF00000u : mb * 1048576u;
 }
 
+uint32_t gfx_video_memory_mb(const gfx_device* device) {
+  if (gfx_hooks().video_memory_mb != 0) return gfx_hooks().video_memory_mb;
+  return device && device->backend_ ? gl_video_memory_mb(device->backend_) : 0;
+}
+
 hresult gfx_device::get_direct3d(gfx_system** out) const {
   if (!out || !system_) return D3DERR_INVALIDCALL;
   system_->add_ref();

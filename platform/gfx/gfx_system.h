@@ -46,6 +46,10 @@ class gfx_system : public gfx_object {
 // Direct3DCreate9: null only when the hooks say so.
 gfx_system* gfx_create_system(uint32_t sdk_version);
 
+// The adapter's local video memory in megabytes, as the driver's memory-info
+// extension reports it; 0 when it reports nothing (or for a null device).
+uint32_t gfx_video_memory_mb(const gfx_device* device);
+
 struct gfx_test_hooks {
   bool fail_create_system = false;
   // The next `create_device_failures` creations fail with `create_device_result`.
@@ -63,6 +67,7 @@ struct gfx_test_hooks {
   std::array<pixel_format, 16> refused_formats{};
   bool refuse_multisample = false;
   uint32_t texture_memory_mb = 0;  // 0: the real amount (or 256 on a null device)
+  uint32_t video_memory_mb = 0;    // 0: the real amount (0 on a null device)
   gfx_display_mode display_mode;   // width 0: the desktop's mode (1280 x 1024 without display)
   // Count of devices created and resets tried since the last reset of the hooks.
   uint32_t devices_created = 0;

@@ -16,6 +16,7 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
                               hresult* result);
 void gl_backend_destroy(gl_backend* gl);
 uint32_t gl_texture_memory_mb(gl_backend* gl);
+uint32_t gl_video_memory_mb(gl_backend* gl);
 bool gl_has_s3tc(gl_backend* gl);
 const char* gl_renderer_name(gl_backend* gl);
 

@@ -56,6 +56,16 @@ void attach_color(GLenum target, gfx_surface* s) {
 }  // namespace
 
 void gl_make_current(gl_backend* gl, void* window) {
+  // The program may destroy the device's window before it releases the
+  // device and its resources (close, then shut down): the context then moves
+  // to a hidden window of its own so that the releases still reach GL.
+  if (window == gl->window && !SDL_GetWindowFromID(gl->window_id)) {
+    SDL_Window* spare = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    gl->window = gl->spare_window = spare;
+    gl->window_id = spare ? SDL_GetWindowID(spare) : 0;
+    gl->current_window = nullptr;
+    window = spare;
+  }
   if (gl->current_window == window) return;
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(gl->context));
   gl->current_window = window;
@@ -79,6 +89,7 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
   }
   auto* gl = new gl_backend();
   gl->window = sdl_window;
+  gl->window_id = SDL_GetWindowID(window);
   gl->context = context;
   gl->current_window = sdl_window;
   SDL_GL_MakeCurrent(window, context);
@@ -98,6 +109,9 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
     GLint kb = 0;
     glGetIntegerv(0x9048, &kb);  // total available memory, kilobytes
     if (kb > 0) gl->texture_memory_mb = static_cast<uint32_t>(kb / 1024);
+    kb = 0;
+    glGetIntegerv(0x9047, &kb);  // dedicated video memory, kilobytes
+    if (kb > 0) gl->video_memory_mb = static_cast<uint32_t>(kb / 1024);
   }
   if (gl->clip_control) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
@@ -152,10 +166,12 @@ void gl_backend_destroy(gl_backend* gl) {
   glDeleteVertexArrays(1, &gl->vao);
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(gl->window), nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl->context));
+  if (gl->spare_window) SDL_DestroyWindow(static_cast<SDL_Window*>(gl->spare_window));
   delete gl;
 }
 
 uint32_t gl_texture_memory_mb(gl_backend* gl) { return gl->texture_memory_mb; }
+uint32_t gl_video_memory_mb(gl_backend* gl) { return gl->video_memory_mb; }
 bool gl_has_s3tc(gl_backend* gl) { return gl->s3tc; }
 const char* gl_renderer_name(gl_backend* gl) { return gl->renderer.c_str(); }
 

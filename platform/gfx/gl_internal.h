@@ -163,6 +163,8 @@ struct gl_stream {
 
 struct gl_backend {
   void* window = nullptr;     // SDL_Window* the context was made on
+  uint32_t window_id = 0;     // its SDL id, to notice that it was destroyed
+  void* spare_window = nullptr;  // hidden SDL window that carries the context after that
   void* context = nullptr;    // SDL_GLContext
   void* current_window = nullptr;
   bool clip_control = false;
@@ -172,6 +174,7 @@ struct gl_backend {
   float max_anisotropy = 1;
   GLint max_samples = 0;
   uint32_t texture_memory_mb = 256;
+  uint32_t video_memory_mb = 0;  // dedicated video memory, 0 when the driver does not say
   std::string renderer;
   GLuint vao = 0;
   gl_stream vertex_stream;
