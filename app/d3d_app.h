@@ -5,13 +5,46 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/gfx/gfx_types.h"
 #include "platform/result.h"
 #include "platform/win/win.h"
 
 struct gfx_device;
+class gfx_system;
+class gfx_texture;
+class gfx_surface;
+class gfx_render_to_surface;
+struct gfx_texture_load;
+struct image_info;
 
 constexpr int log_capacity = 64000;
 constexpr int external_window_count = 4;
+constexpr int texture_cache_capacity = 1024;
+constexpr int texture_path_size = 128;
+
+// Textures loaded from files, shared by path and load type. An entry is free
+// while its texture is null; a failed load keeps its path with a null
+// texture, so that the same request fails again without a new attempt until
+// another texture takes the entry.
+struct texture_cache {
+  std::array<int32_t, texture_cache_capacity> counts{};  // holders of the entry
+  std::array<int32_t, texture_cache_capacity> types{};   // load type 0..3
+  std::array<std::array<char, texture_path_size>, texture_cache_capacity> paths{};
+  std::array<gfx_texture*, texture_cache_capacity> textures{};
+};
+
+// Records the device layer fills in; they start all zero.
+inline gfx_present_parameters zeroed_present_parameters() {
+  gfx_present_parameters p;
+  p.swap_effect = 0;
+  p.windowed = false;
+  return p;
+}
+inline gfx_caps zeroed_caps() {
+  gfx_caps c;
+  c.device_type = 0;
+  return c;
+}
 
 // The plain fields, kept apart from the operations so that a test can put
 // them back to their initial values in one assignment.
@@ -132,6 +165,7 @@ struct d3d_application_fields {
 
   // The log: a zero-terminated text that only grows; written at exit.
   char log_text[log_capacity] = {};
+  texture_cache cache;
 
   // Device part.
   uint32_t adapter = 0;
@@ -139,7 +173,35 @@ struct d3d_application_fields {
   gfx_device* device = nullptr;
   uint8_t windowed = 1;
   uint8_t want_stencil = 1;
-  uint32_t behaviour_flags = 128;
+  uint32_t behaviour_flags = 128;  // mixed vertex processing; software after a failed creation
+  gfx_system* direct3d = nullptr;
+  gfx_present_parameters present_parameters = zeroed_present_parameters();
+  gfx_caps device_caps = zeroed_caps();
+  // The adapter's mode in a window; the chosen full-screen mode otherwise.
+  gfx_display_mode display_mode{};
+
+  // What the adapter can do, filled after the device is made. Shader
+  // versions are major x 10 + minor; memory in megabytes.
+  int32_t max_textures = 0;
+  int32_t max_stages = 0;
+  int32_t max_texture_size = 0;
+  int32_t max_volume_size = 0;  // capped by the memory after the report
+  int32_t max_clip_planes = 0;
+  int32_t max_active_lights = 0;
+  int32_t vertex_shader_version = 0;
+  int32_t pixel_shader_version = 0;
+  int32_t texture_memory_mb = 0;
+  int32_t video_memory_mb = 0;
+  uint8_t can_a8r8g8b8 = 0;
+  uint8_t can_v8u8 = 0;
+  uint8_t can_table_fog = 0;
+  uint8_t can_vertex_fog = 0;
+  uint8_t can_bump_maps = 0;
+  uint8_t can_shaders = 0;
+  uint8_t can_volume_textures = 0;
+  uint8_t can_shadow_volume = 0;
+  uint8_t can_32bit_indices = 0;
+  uint8_t can_fsaa = 0;
 };
 
 class d3d_application : public d3d_application_fields {
@@ -149,7 +211,10 @@ class d3d_application : public d3d_application_fields {
   d3d_application(const d3d_application&) = delete;
   d3d_application& operator=(const d3d_application&) = delete;
 
-  // Puts every field back to its initial value (tests); the log is emptied.
+  // Puts every field back to its initial value (tests); the log is emptied
+  // and the cached textures and the system object are released. The device
+  // pointer is dropped without a release: release_device first when this
+  // object made it.
   void reset();
   // Reads the screen size the window options start from.
   void read_screen_metrics();
@@ -159,9 +224,54 @@ class d3d_application : public d3d_application_fields {
   bool check_hr(hresult result, const char* source_file, int line);
   void write_log_file();
 
+  // Device.
+  bool create_device();
+  void build_present_parameters();
+  void log_adapter_caps();
+  void query_video_memory();
+  void set_default_states(bool normal_cull);
+  void reset_cull_mode();
+  void release_device();
+
   // Window and display mode.
   void create_external_windows();
   void apply_window_mode();
+  void apply_window_style();
+  void place_window();
+  bool resize_device();
+  bool reset_lost_device();
+
+  // Render targets and plain textures. Each leaves an object already in the
+  // slot alone and answers true; a failure leaves the slot null.
+  bool create_render_to_surface(gfx_render_to_surface** slot, uint32_t width, uint32_t height, pixel_format format);
+  bool create_render_target(gfx_surface** slot, uint32_t width, uint32_t height, pixel_format format);
+  bool create_render_target_texture(gfx_texture** slot, uint32_t width, uint32_t height, pixel_format format);
+  bool create_filled_texture(gfx_texture** slot, uint32_t width, uint32_t height, bool fill, uint32_t colour);
+
+  // Texture loaders. Load types: 0 plain (16 bit), 1 black as transparent,
+  // 2 brightness as alpha on white, 3 brightness as alpha; a ".dds" path
+  // loads as stored (32 bit, every level) whatever the type.
+  bool load_texture(const char* path, gfx_texture** slot, int32_t type, bool cached);
+  // True when the texture went (last holder, not cached, or empty slot).
+  // The slot is always cleared.
+  bool release_texture(gfx_texture** slot);
+  // A model's material texture in the model's folder; the load type comes
+  // from marks in the name. Returns the load type, 0 when no file exists.
+  int32_t load_mesh_texture(const char* folder, const char* name, gfx_texture** slot, bool cached);
+  bool load_texture_uncached(const char* path, gfx_texture** slot);
+  // A normal map from a height image (the sum of the colour bytes), or from
+  // an A8R8G8B8 texture already loaded.
+  bool load_normal_map(const char* path, gfx_texture** slot, bool cached, float strength, gfx_texture* source);
+  // A V8U8 bump map: the blue and red bytes as offsets (`direct`), or the
+  // slopes of the blue byte as a height.
+  bool load_bump_map(const char* path, gfx_texture** slot, bool direct);
+  // Cuts an image into across x down textures, column by column.
+  bool load_texture_tiles(const char* path, gfx_texture** tiles, int32_t across, int32_t down);
+  bool load_texture_sized(const char* path, uint32_t width, uint32_t height, gfx_texture** slot);
+  // The extended file load that logs "Failed to load %s" on failure.
+  hresult load_texture_file(const char* path, const gfx_texture_load& load, image_info* info, gfx_texture** out);
+  // Releases every cached texture whatever its count and empties the cache.
+  void release_cached_textures();
 };
 
 // Writes the log text to "Logfile.txt" from a signal handler: only

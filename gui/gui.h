@@ -46,6 +46,11 @@ struct gui_window {
 struct gui : gui_window {
   std::array<gui_window, 4> external;
   int32_t mode = 0;
+  // Keyboard captures: an edit field has the focus, a list has the focus,
+  // typing selects in a list. While one is set keys stay in the GUI.
+  uint8_t text_focus = 0;
+  uint8_t list_focus = 0;
+  uint8_t list_typing = 0;
 
   // Pointer events: to the page of the external window that has the focus,
   // otherwise to the root. A move without a button is the hover test.

@@ -5,14 +5,12 @@
 #include <new>
 
 #include "app/globals.h"
+#include "platform/gfx/gfx_device.h"
 
 namespace {
 
-// The device step of start-up. Creating the graphics device
-// (d3d_application::create_device) belongs here and is the one step whose
-// failure ends start-up; until the device layer provides it, start-up goes
-// on without a device and the render idles.
-bool create_graphics_device() { return true; }
+// The device step of start-up, the one step whose failure ends start-up.
+bool create_graphics_device() { return g_app.create_device(); }
 
 constexpr float two_pi = 6.28318530718f;
 constexpr float pi = 3.14159265359f;
@@ -72,6 +70,7 @@ void scene::shut_down() {
   g_speech.release();
   g_sound.release_device();
   g_controls.release_devices();
+  g_app.release_device();
 }
 
 void scene::unload_scenery(bool all) {
@@ -144,7 +143,16 @@ void scene::update() {
 
 void scene::render_scene() {
   // Without a device there is nothing to draw; leave the processor to others.
-  if (!g_app.device) sleep_ms(10);
+  if (!g_app.device) {
+    sleep_ms(10);
+    return;
+  }
+  // Least frame until the world passes exist: the back buffer cleared to the
+  // clear colour and shown, so the window is live and follows resizes.
+  gfx_device* d = g_app.device;
+  g_app.set_default_states(true);
+  d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
+  d->present(nullptr, nullptr, nullptr, nullptr);
 }
 
 bool scene::handle_window_message(hwnd, uint32_t, wparam, lparam) { return false; }
@@ -153,4 +161,21 @@ void scene::save_situation(const char*, const char*, bool) {
   if (g_app.halted || g_app.at_start_screen) return;
 }
 
-bool scene::reset_device() { return false; }
+bool scene::reset_device() {
+  // A reset ends any keyboard capture of the GUI.
+  g_gui.text_focus = 0;
+  g_gui.list_focus = 0;
+  g_gui.list_typing = 0;
+  if (!g_app.windowed) return false;
+  return g_app.resize_device();
+}
+
+void scene::release_world_device_objects() {
+  // The world object's render targets and effects are released here once
+  // they exist (none is created yet).
+}
+
+void scene::restore_world_device_objects() {
+  // The world object's render targets and effects are recreated here once
+  // they exist, and the GUI refits itself to the viewport.
+}

@@ -131,6 +131,10 @@ struct scene {
   bool handle_window_message(hwnd window, uint32_t message, wparam wp, lparam lp);
   void save_situation(const char* path, const char* description, bool picture);
   bool reset_device();
+  // Around a device reset: the world's default-pool objects go before it and
+  // come back after it, and the GUI refits itself to the new viewport.
+  void release_world_device_objects();
+  void restore_world_device_objects();
 
   // Reads every key of the settings file; writes the file.
   void load_settings();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "app/globals.h"
+#include "platform/gfx/gfx_system.h"
 #include "support_scene.h"
 
 namespace {
@@ -34,7 +36,20 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   folder.write("scenery/Bay/bay.hdr", "left_map_x = 1\nupper_map_y = 2\n");
   folder.write("scenery/Bay/bay.bin", "");
   folder.write("vehicles/Launch/vehicle.cfg", "boat\t[type]\n");
+  // A device needs a window; without a display it is a null device.
+  set_headless(true);
+  window_class cls;
+  cls.proc = def_window_proc;
+  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", "scene_lifecycle");
+  register_class(cls);
+  g_app.main_window = create_window(0, "scene_lifecycle", "Marivane", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr);
+  gfx_reset_test_hooks();
+  gfx_hooks().create_device_failures = 2;
+  EXPECT_FALSE(g_scene.start_up());
+  EXPECT_EQ(g_scene.settings_loaded, 0);
+  g_app.release_device();
   ASSERT_TRUE(g_scene.start_up());
+  EXPECT_NE(g_app.device, nullptr);
   EXPECT_EQ(g_scene.settings_loaded, 1);
   EXPECT_EQ(g_scene.num_anchors, 7);
   EXPECT_EQ(g_world.scenery_count, 1);
@@ -42,7 +57,10 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   EXPECT_STREQ(g_world.progress_text, "Indexing Vehicles");
   EXPECT_EQ(g_scene.common_meshes, nullptr);
   g_scene.shut_down();
+  EXPECT_EQ(g_app.device, nullptr);
   EXPECT_TRUE(folder.exists("qorn.ini"));
+  destroy_window(g_app.main_window);
+  unregister_class("scene_lifecycle");
 }
 
 TEST_F(scene_lifecycle_test, unloading_empties_the_scenery_tables_but_keeps_places) {
