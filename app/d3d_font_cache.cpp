@@ -15,9 +15,9 @@
 
 #include "app/d3d_font.h"
 #include "app/globals.h"
-#include "app/overlay_texture_load.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_loader.h"
 #include "platform/win/wsprintf.h"
 
 namespace {
@@ -41,10 +41,10 @@ bool texture_font::font_save_cache(const char* cache_name) const {
   if (!cache_name || !texture) return false;
   char path[260];
   win_sprintf(path, sizeof path, "graphics\\%s.dds", cache_name);
-  image level0;
+  image picture;
   std::vector<uint8_t> bytes;
-  bool saved = read_texture_level0(texture, level0) == S_OK &&
-               image_write_memory(level0, image_file_format::dds, bytes) == S_OK &&
+  bool saved = gfx_texture_to_image(texture, picture) == S_OK &&
+               image_write_memory(picture, image_file_format::dds, bytes) == S_OK &&
                fs_write_file_atomic(path, bytes.data(), bytes.size());
 
   std::vector<uint8_t> metrics;
@@ -65,20 +65,16 @@ bool texture_font::font_load_cache(const char* cache_name) {
   if (!cache_name) return false;
   char path[260];
   win_sprintf(path, sizeof path, "graphics\\%s.dds", cache_name);
-  std::vector<uint8_t> bytes;
-  image img;
+  // The file loader's defaults: the size, levels and format the file gives.
   gfx_texture* loaded = nullptr;
-  if (!fs_read_whole_file(path, bytes) || image_load_memory_ex(bytes.data(), bytes.size(), {}, img) != S_OK ||
-      create_texture_from_image(g_app.device, img, &loaded) != S_OK) {
-    g_app.log_message("Failed to load %s", path);
-    return false;
-  }
+  if (!g_app.device || failed(g_app.load_texture_file(path, gfx_texture_load{}, nullptr, &loaded))) return false;
   if (texture) texture->release();
   texture = loaded;
 
   win_sprintf(path, sizeof path, "graphics\\%s.ddx", cache_name);
   // A file shorter than the fixed layout is refused as a whole rather than
   // leaving the glyph table half read.
+  std::vector<uint8_t> bytes;
   if (!fs_read_whole_file(path, bytes) || bytes.size() < static_cast<size_t>(font_metrics_file_size)) return false;
   const uint8_t* p = bytes.data();
   std::memcpy(name, p, font_name_size);

@@ -238,3 +238,6 @@ struct overlay {
 
 // ARGB word from float channels, each packed as int(c x 255) & 0xFF.
 uint32_t pack_overlay_colour(float red, float green, float blue, float alpha);
+// The texel rewrites of the resource load types 2 to 4 on an A8R8G8B8 level
+// (`pitch` bytes a row); other types leave the texels alone.
+void rewrite_resource_texels(uint8_t* bits, int32_t pitch, uint32_t width, uint32_t height, int32_t load_type);

@@ -2,14 +2,11 @@
 // files outside the texture cache.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "app/globals.h"
 #include "app/overlay.h"
-#include "app/overlay_texture_load.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
-#include "platform/image/image.h"
+#include "platform/gfx/gfx_loader.h"
 #include "platform/win/resource.h"
 
 namespace {
@@ -20,6 +17,29 @@ void release_slot(gfx_texture** slot) {
 }
 
 }  // namespace
+
+// The texel rewrites of load types 2 to 4 on an A8R8G8B8 level (bytes B, G,
+// R, A), in integer arithmetic:
+//   2: alpha from the brightness, colour white (a mask from a grey picture);
+//   3: alpha rising steeply from black (dark parts see-through);
+//   4: alpha falling from black to half at white (light parts half see-through).
+void rewrite_resource_texels(uint8_t* bits, int32_t pitch, uint32_t width, uint32_t height, int32_t load_type) {
+  if (load_type < 2 || load_type > 4) return;
+  for (uint32_t row = 0; row < height; ++row) {
+    uint8_t* t = bits + static_cast<size_t>(row) * pitch;
+    for (uint32_t col = 0; col < width; ++col, t += 4) {
+      const int sum = t[0] + t[1] + t[2];
+      if (load_type == 2) {
+        t[0] = t[1] = t[2] = 255;
+        t[3] = static_cast<uint8_t>(sum / 3);
+      } else if (load_type == 3) {
+        t[3] = static_cast<uint8_t>(std::min(2 * sum, 255));
+      } else {
+        t[3] = static_cast<uint8_t>(std::min(510 - sum / 2, 255));
+      }
+    }
+  }
+}
 
 bool overlay::load_text_resource(int id, char* buffer) {
   const resource_entry* res = find_resource("TEXT", id);
@@ -34,27 +54,31 @@ bool overlay::load_resource_texture(int id, gfx_texture** slot, int32_t load_typ
   release_slot(slot);
   const resource_entry* res = find_resource("IMAGE", id);
   if (!res || !g_app.device) return false;
-  image_load_options options;
-  options.width = D3DX_DEFAULT_NONPOW2;
-  options.height = D3DX_DEFAULT_NONPOW2;
-  options.mip_levels = 1;
+  // The resource loader: the picture's own size, one level, managed.
+  gfx_texture_load load;
+  load.width = D3DX_DEFAULT_NONPOW2;
+  load.height = D3DX_DEFAULT_NONPOW2;
+  load.mip_levels = 1;
   if (load_type == 0) {
-    options.format = FMT_UNKNOWN;
+    load.format = FMT_UNKNOWN;
   } else if (load_type == 1) {
-    options.format = FMT_A1R5G5B5;
-    options.colour_key = 0xFF000000u;
+    load.format = FMT_A1R5G5B5;
+    load.colour_key = 0xFF000000u;
   } else {
-    options.format = FMT_A8R8G8B8;
+    load.format = FMT_A8R8G8B8;
   }
-  image img;
-  if (image_load_memory_ex(res->data, res->size, options, img) != S_OK) return false;
-  if (create_texture_from_image(g_app.device, img, slot) != S_OK) return false;
+  if (failed(gfx_create_texture_from_memory_ex(g_app.device, res->data, res->size, load, nullptr, slot))) {
+    *slot = nullptr;
+    return false;
+  }
   if (load_type == 0 || load_type == 1) return true;
   if ((*slot)->get_format() != FMT_A8R8G8B8) return false;
   // The texels stay as loaded when the lock fails; the texture still counts.
   gfx_locked_rect locked;
   if ((*slot)->lock_rect(0, &locked, nullptr, 0) == S_OK) {
-    rewrite_resource_texels(static_cast<uint8_t*>(locked.bits), locked.pitch, img.width, img.height, load_type);
+    gfx_surface_desc desc;
+    (*slot)->get_level_desc(0, &desc);
+    rewrite_resource_texels(static_cast<uint8_t*>(locked.bits), locked.pitch, desc.width, desc.height, load_type);
     (*slot)->unlock_rect(0);
   }
   return true;
@@ -63,19 +87,5 @@ bool overlay::load_resource_texture(int id, gfx_texture** slot, int32_t load_typ
 bool overlay::reload_texture(const char* path, gfx_texture** slot) {
   if (!slot) return false;
   release_slot(slot);
-  if (!path) return false;
-  // The application object's uncached single-level load, done here through
-  // the device until the application object offers it: the file's own
-  // format for ".dds" and ".png", R5G6B5 otherwise; one level; no key.
-  image_load_options options;
-  options.mip_levels = 1;
-  options.format = (std::strstr(path, ".dds") || std::strstr(path, ".png")) ? FMT_UNKNOWN : FMT_R5G6B5;
-  std::vector<uint8_t> bytes;
-  image img;
-  if (!fs_read_whole_file(path, bytes) || image_load_memory_ex(bytes.data(), bytes.size(), options, img) != S_OK ||
-      create_texture_from_image(g_app.device, img, slot) != S_OK) {
-    g_app.log_message("Failed to load %s", path);
-    return false;
-  }
-  return true;
+  return g_app.load_texture_uncached(path, slot);
 }

@@ -44,9 +44,7 @@ void paint_splash_bitmap(canvas& dc) {
 }  // namespace
 
 void overlay::show_splash() {
-  // The device stands for the Direct3D object here: the application object
-  // creates both in one step.
-  if (g_app.device)
+  if (g_app.direct3d)
     begin_loading_screen();
   else
     open_gdi_splash();
@@ -106,15 +104,14 @@ void overlay::begin_loading_screen() {
   progress = 0;
   tick_last = tick_ms();
   loading_screen_active = 1;
-  // The application object's default device states (with the normal cull
-  // mode) belong here once the application object offers them.
+  g_app.set_default_states(true);
 }
 
 void overlay::end_loading_screen() {
   progress = 0;
   tick_last = tick_ms();
   loading_screen_active = 0;
-  // As in begin_loading_screen: the application object's default states.
+  g_app.set_default_states(true);
 }
 
 namespace {

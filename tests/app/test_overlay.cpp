@@ -14,10 +14,11 @@
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "app/overlay.h"
-#include "app/overlay_texture_load.h"
 #include "platform/canvas/canvas.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_loader.h"
+#include "platform/gfx/gfx_system.h"
 #include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "support_overlay.h"
@@ -257,7 +258,7 @@ TEST_F(overlay_test, resource_textures_by_load_type) {
   EXPECT_EQ(plain->get_format(), FMT_X8R8G8B8);
   EXPECT_EQ(plain->get_level_count(), 1u);
   image picture, argb;
-  ASSERT_EQ(read_texture_level0(plain, picture), S_OK);
+  ASSERT_EQ(gfx_texture_to_image(plain, picture), S_OK);
   ASSERT_EQ(image_convert(picture, FMT_A8R8G8B8, argb), S_OK);
   const auto* source = reinterpret_cast<const uint32_t*>(argb.data(0, 0));
 
@@ -272,7 +273,7 @@ TEST_F(overlay_test, resource_textures_by_load_type) {
     EXPECT_EQ(previous->release(), 0u);
     EXPECT_EQ(slot->get_format(), FMT_A8R8G8B8);
     image got;
-    ASSERT_EQ(read_texture_level0(slot, got), S_OK);
+    ASSERT_EQ(gfx_texture_to_image(slot, got), S_OK);
     const auto* t = reinterpret_cast<const uint32_t*>(got.data(0, 0));
     for (size_t i : {size_t{0}, size_t{640 * 20 + 300}, size_t{640 * 300 + 470}, size_t{640 * 479 + 639}}) {
       uint32_t expected = source[i];
@@ -418,15 +419,24 @@ TEST_F(overlay_test, loading_screen_view_fits_the_viewport) {
   EXPECT_EQ(draws()[3].primitive_count, 2u * 27u);  // "Loading Visible Objects  0%"
 }
 
-TEST_F(overlay_test, splash_chooses_the_screen_by_the_device) {
-  // With a device: the loading screen; closing ends it.
+TEST_F(overlay_test, splash_chooses_the_screen_by_the_direct3d_object) {
+  // With the Direct3D object: the loading screen, with the default states;
+  // closing ends it.
+  g_app.direct3d = gfx_create_system(32);
+  ASSERT_NE(g_app.direct3d, nullptr);
+  device->set_render_state(RS_ALPHABLENDENABLE, 0);
   o->show_splash();
   EXPECT_TRUE(o->loading_screen_active);
   EXPECT_FALSE(o->gdi_splash_open);
+  uint32_t blend = 0;
+  device->get_render_state(RS_ALPHABLENDENABLE, &blend);
+  EXPECT_EQ(blend, 1u);
   o->close_splash();
   EXPECT_FALSE(o->loading_screen_active);
+  g_app.direct3d->release();
+  g_app.direct3d = nullptr;
 
-  // Before the device: the GDI splash, which takes the status lines.
+  // Before it exists: the GDI splash, which takes the status lines.
   g_app.device = nullptr;
   o->show_splash();
   EXPECT_TRUE(o->gdi_splash_open);
