@@ -151,3 +151,33 @@ TEST_F(overlay_display, a_line_of_each_font_kind_lands_where_it_was_placed) {
     for (uint32_t x = 500; x < view_width; ++x) stray += brightness(pixels[y * view_width + x]) > 16;
   EXPECT_EQ(stray, 0);
 }
+
+TEST_F(overlay_display, loading_screen_shows_the_picture_the_panel_and_the_bar) {
+  g_app.direct3d = nullptr;
+  o->base_text_scale_x = o->base_text_scale_y = 1;
+  ASSERT_TRUE(o->create_device_objects());
+  o->begin_loading_screen();
+  // Two seconds into the bar's ten: it covers the first fifth, 64 pixels.
+  o->tick_last = overlay::tick_ms() - 2000;
+  o->draw_loading_screen("Loading Textures");
+  const auto pixels = read_back();
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(view_width * view_height));
+  auto at = [&](int x, int y) { return pixels[y * view_width + x]; };
+
+  // The picture fills the view: its dark sky at the top, no black corners.
+  EXPECT_GT(brightness(at(2, 2)), 20);
+  EXPECT_GT(brightness(at(637, 477)), 10);
+  // The bar from pixel 160, cyan at its foot turning to deep blue at its top.
+  const uint32_t bar = at(170, 240);
+  EXPECT_LT((bar >> 16) & 0xFF, 40u);
+  EXPECT_GT(bar & 0xFF, 180u);
+  EXPECT_GT((at(170, 250) >> 8) & 0xFF, (at(170, 230) >> 8) & 0xFF);
+  // Beyond the bar's end the panel shows through, not the bar's blue.
+  EXPECT_LT(at(400, 240) & 0xFF, 180u);
+  // Black text in the panel: dark pixels across its middle.
+  int dark = 0;
+  for (int y = 140; y < 200; ++y)
+    for (int x = 200; x < 440; ++x) dark += brightness(at(x, y)) < 40;
+  EXPECT_GT(dark, 30);
+  o->end_loading_screen();
+}
