@@ -14,14 +14,14 @@
 
 namespace {
 
-struct font_spec {
+struct font_row {
   uint32_t height;
   uint32_t flags;
   int32_t kind;
 };
 
 // The fonts of one set in construction order, with the kind each serves.
-constexpr std::array<font_spec, overlay_font_kinds> font_specs{{
+constexpr std::array<font_row, overlay_font_kinds> font_table{{
     {16, 0, 0},
     {16, font_flag_bold, 1},
     {16, font_flag_fixed_pitch, 2},
@@ -33,7 +33,7 @@ constexpr std::array<font_spec, overlay_font_kinds> font_specs{{
 
 void copy_set(std::array<texture_font*, overlay_font_kinds>& active,
               const std::array<texture_font*, overlay_font_kinds>& set) {
-  for (size_t i = 0; i < font_specs.size(); ++i) active[font_specs[i].kind] = set[i];
+  for (size_t i = 0; i < font_table.size(); ++i) active[font_table[i].kind] = set[i];
 }
 
 float axis_length(const mat4& m, int row) {
@@ -50,9 +50,9 @@ uint32_t pack_overlay_colour(float red, float green, float blue, float alpha) {
 overlay::overlay() {
   // The face "NULL" names no installed face, so the font mapper picks one by
   // weight and pitch.
-  for (size_t i = 0; i < font_specs.size(); ++i) {
-    font_set_a[i] = new (std::nothrow) texture_font("NULL", font_specs[i].height, font_specs[i].flags);
-    font_set_b[i] = new (std::nothrow) texture_font("NULL", font_specs[i].height, font_specs[i].flags);
+  for (size_t i = 0; i < font_table.size(); ++i) {
+    font_set_a[i] = new (std::nothrow) texture_font("NULL", font_table[i].height, font_table[i].flags);
+    font_set_b[i] = new (std::nothrow) texture_font("NULL", font_table[i].height, font_table[i].flags);
   }
   copy_set(active_fonts, font_set_a);
 }
