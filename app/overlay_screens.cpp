@@ -68,7 +68,10 @@ void overlay::open_gdi_splash() {
   if (gdi_splash_open) return;
   gdi_splash_open = 1;
   memory_dc = new (std::nothrow) canvas;
-  if (memory_dc && memory_dc->create(splash_width, splash_height)) paint_splash_bitmap(*memory_dc);
+  if (memory_dc && memory_dc->create(splash_width, splash_height)) {
+    paint_splash_bitmap(*memory_dc);
+    show_desktop_picture(memory_dc->pixels(), splash_width, splash_height, memory_dc->pitch());
+  }
   font_desc desc;
   desc.height = 18;
   desc.weight = FW_BOLD;
@@ -86,13 +89,13 @@ void overlay::draw_gdi_splash_text(const char* text) {
   dc.set_bk_color(splash_strip_colour);
   dc.fill_rect(splash_strip, canvas_brush{brush_style::solid, splash_strip_colour});
   dc.draw_text(text, splash_text_box, DT_TOP | DT_LEFT);
-  // The copy onto the desktop, centred on the screen, waits for a desktop
-  // surface in the platform layer; the picture is complete in memory_dc.
+  show_desktop_picture(dc.pixels(), splash_width, splash_height, dc.pitch());
 }
 
 void overlay::close_gdi_splash() {
   if (!gdi_splash_open) return;
   gdi_splash_open = 0;
+  hide_desktop_picture();
   delete memory_dc;
   memory_dc = nullptr;
   delete splash_font;

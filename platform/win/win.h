@@ -299,3 +299,10 @@ bool shell_open(const char* target);
 // that changes nothing).
 void set_headless_screen(int width, int height);
 void set_message_box_answer(int answer);
+
+// A picture shown on the desktop, centred on the screen, in a borderless
+// window of its own that takes no input (the start-up splash before the
+// graphics device exists). Showing again replaces the picture; pixels are
+// 0xAARRGGBB words, rows top first, pitch in bytes. False in headless mode.
+bool show_desktop_picture(const uint32_t* argb, int width, int height, int pitch);
+void hide_desktop_picture();
