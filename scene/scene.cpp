@@ -6,6 +6,7 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx_device.h"
+#include "scene/sample_model.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void scene::shut_down() {
   g_speech.release();
   g_sound.release_device();
   g_controls.release_devices();
+  release_sample_model();
   g_app.release_device();
 }
 
@@ -152,6 +154,8 @@ void scene::render_scene() {
   gfx_device* d = g_app.device;
   g_app.set_default_states(true);
   d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
+  // Until the world passes and vehicles exist: a model of the data tree.
+  draw_sample_model();
   d->present(nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -4,11 +4,18 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/gfx/gfx_types.h"
 #include "platform/math/math_types.h"
 #include "scene/view_globals.h"
 
 class frame;
 struct gui_rect;
+class gfx_effect;
+class gfx_texture;
+class gfx_cube_texture;
+class gfx_render_to_surface;
+class gfx_vertex_shader;
+class gfx_pixel_shader;
 
 constexpr int status_text_size = 128;
 constexpr int progress_text_size = 120;
@@ -26,6 +33,9 @@ constexpr int32_t vehicle_flag_sails = 1;
 constexpr int32_t vehicle_flag_amphibian = 2;
 constexpr int32_t vehicle_flag_jet = 4;
 constexpr int32_t vehicle_flag_twin_props = 8;
+
+// Impostor pictures of distant meshes that the world keeps at a time.
+constexpr int impostor_slot_count = 64;
 
 struct scene_proxie {
   char status_text[status_text_size] = {};
@@ -113,6 +123,37 @@ struct scene_proxie {
   vec3 hit_normal{0, 1, 0};
   int32_t pick_until_ms = 0;  // object pick-and-drag works while now_ms is below
 
+  // Model drawing. The transparency round of the draw under way: 0 every
+  // subset, 1 the opaque round (half-transparent subsets skipped), 2 the
+  // half-transparent round (only those drawn).
+  int32_t transparency_pass = 0;
+  // The mesh effect (null until loaded) and the light matrices of the shadow
+  // cascades 0 to 2 and of a fourth, far region.
+  gfx_effect* mesh_effect = nullptr;
+  std::array<mat4, 4> shadow_view{};
+  std::array<mat4, 4> shadow_projection{};
+  // Default texture of untextured subsets in effect draws (32 x 32 white),
+  // the default bump texture, and the reflection cube map of glass and
+  // charts (the night map while `night` is set).
+  gfx_texture* white_texture = nullptr;
+  gfx_texture* bump_texture = nullptr;
+  gfx_cube_texture* reflection_map = nullptr;
+  // Plain (opaque white, set by flat draws), glass (white, alpha 0.1) and
+  // all-white materials.
+  gfx_material plain_material{{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0};
+  gfx_material glass_material{{1, 1, 1, 0.1f}, {1, 1, 1, 0.1f}, {}, {}, 0};
+  gfx_material white_material{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {}, 0};
+  // Render-to-surface objects of 512, 256 and 128 square (A8R8G8B8), and the
+  // impostor textures drawn through them.
+  std::array<gfx_render_to_surface*, 3> square_surfaces{};
+  std::array<gfx_texture*, impostor_slot_count> impostor_textures{};
+  // The sky's sun light, which lights impostors; null until the sky sets it.
+  gfx_light* sun_light = nullptr;
+  // The sonar pass: its view and projection and its programs.
+  mat4 sonar_view, sonar_projection;
+  gfx_vertex_shader* sonar_vertex_shader = nullptr;
+  gfx_pixel_shader* sonar_pixel_shader = nullptr;
+
   // View block. Absolute position = world position + origin_offset.
   float camera_height = 0;
   float camera_altitude = 0;
@@ -148,6 +189,13 @@ struct scene_proxie {
   // Visibility range, m, for an object at a world altitude.
   float visibility_at_altitude(float altitude);
   void draw_box_3d(vec3 box_min, vec3 box_max, float drop_height, uint32_t colour);
+  // A cross at the origin of the current world transform.
+  void draw_origin_cross(float half_length, uint32_t colour);
+  // Takes the first empty impostor slot and makes a render-target texture
+  // of three levels (512, 256, 128) in it; null when all are taken or the
+  // texture cannot be made. Release clears every slot holding the texture.
+  gfx_texture** allocate_impostor_texture();
+  void release_impostor_texture(gfx_texture* texture);
   // The scenery designer's pointer operations.
   void select_if_in_window(frame* f);
   void pick_object(int32_t x, int32_t y);

@@ -1,0 +1,151 @@
+// Mesh hierarchies: a .x file's Frame tree turned into child meshes.
+#include "scene_graph/hierarchy.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/utilities.h"
+#include "platform/fs/fs.h"
+#include "platform/xfile/xfile.h"
+
+namespace {
+
+constexpr const char* source_name = "hierarchy";
+
+void lower_case(char* text) {
+  for (char* c = text; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+}
+
+// A name from the file, lower-cased and cut to the frame's name field.
+void set_file_name(frame* f, const std::string& name) {
+  char text[frame_name_size];
+  size_t n = std::min(name.size(), sizeof text - 1);
+  std::memcpy(text, name.data(), n);
+  text[n] = 0;
+  lower_case(text);
+  f->set_name(text);
+}
+
+}  // namespace
+
+hierarchy::hierarchy() {
+  type = frame_type_hierarchy;
+  set_name("hier");
+}
+
+hierarchy::~hierarchy() { frame::release(); }
+
+void hierarchy::release() { frame::release(); }
+
+hresult new_hierarchy(hierarchy** out) {
+  *out = new (std::nothrow) hierarchy;
+  if (!*out) return E_FAIL;
+  (*out)->owned = true;
+  return S_OK;
+}
+
+hresult create_hierarchy(frame* parent, hierarchy** out) {
+  hresult r = new_hierarchy(out);
+  if (r == S_OK && parent) parent->add_child(*out);
+  return r;
+}
+
+hresult delete_hierarchy(hierarchy*& h) {
+  if (!h) return S_OK;
+  h->detach();
+  h->release();
+  delete h;
+  h = nullptr;
+  return S_OK;
+}
+
+namespace {
+
+// One Mesh object into the target: its name, when it has one, names the
+// target; a later Mesh of the same target replaces the earlier one.
+void read_mesh(const x_mesh& object, mesh* target, const char* folder) {
+  if (!object.name.empty()) set_file_name(target, object.name);
+  target->load_from_x_object(object, folder);
+}
+
+void read_frame(const x_scene& scene, uint32_t index, mesh* target, hierarchy* owner, uint32_t depth) {
+  if (index >= scene.frames.size() || depth > x_max_depth) return;
+  const x_frame& f = scene.frames[index];
+  mesh* part = nullptr;
+  if (create_mesh(target, &part) != S_OK) return;
+  part->set_self_lit(owner->self_lit, owner->glow);
+  part->pick_owner = owner;
+  set_file_name(part, f.name);
+  part->local = f.transform;
+  for (uint32_t m : f.meshes)
+    if (m < scene.meshes.size()) read_mesh(scene.meshes[m], part, owner->model_folder);
+  for (uint32_t c : f.children) read_frame(scene, c, part, owner, depth + 1);
+}
+
+}  // namespace
+
+bool hierarchy::load(const char* path) {
+  if (!path || std::strlen(path) >= static_cast<size_t>(frame_name_size)) return false;
+  char lowered[frame_name_size];
+  std::strcpy(lowered, path);
+  lower_case(lowered);
+  set_name(lowered);
+  std::strcpy(model_folder, lowered);
+  char* slash = std::strrchr(model_folder, '\\');
+  if (slash)
+    *slash = 0;
+  else
+    model_folder[0] = 0;
+
+  char file[utilities::path_size];
+  std::strcpy(file, lowered);
+  if (!utilities::file_exists_alt(file, ".xx", nullptr)) return false;
+  // Scrambled files are read into memory and never written out in plain.
+  std::vector<uint8_t> bytes;
+  bool read = std::strstr(file, ".xx") ? utilities::read_unscrambled(file, bytes) : fs_read_whole_file(file, bytes);
+  if (!g_app.check_hr(read ? S_OK : E_FAIL, source_name, __LINE__)) return false;
+  x_scene scene;
+  if (!g_app.check_hr(x_scene_parse(bytes.data(), bytes.size(), file, scene) ? S_OK : D3DXERR_INVALIDDATA, source_name,
+                      __LINE__))
+    return false;
+  return load_scene(scene);
+}
+
+bool hierarchy::load_scene(const x_scene& scene) {
+  for (uint32_t m : scene.root_meshes)
+    if (m < scene.meshes.size()) read_mesh(scene.meshes[m], this, model_folder);
+  for (uint32_t f : scene.root_frames) read_frame(scene, f, this, this, 0);
+  compute_radius();
+  compute_box();
+  return true;
+}
+
+mesh* hierarchy::find_mesh(char* name, char* excluded) {
+  if (!name) return nullptr;
+  lower_case(name);
+  if (excluded) lower_case(excluded);
+  for (int32_t i = 0; i < child_count; ++i) {
+    frame* c = children[i];
+    if (!c) continue;
+    frame* found = c->find_by_name(name, excluded);
+    if (found && found->type == frame_type_mesh) return static_cast<mesh*>(found);
+  }
+  return nullptr;
+}
+
+void hierarchy::drop_children_to_ground() {
+  if (!ground_flag) return;
+  float vertical = local.m[1][1] != 0 ? local.m[1][1] : 1.0f;
+  for (int32_t i = 0; i < child_count; ++i) {
+    frame* c = children[i];
+    if (!c) continue;
+    float ground = 0;
+    g_world.ground_altitude(c->world_x(), c->world_z(), &ground);
+    c->move_by(0, (ground - c->world_y()) / vertical, 0);
+  }
+}

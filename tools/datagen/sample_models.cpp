@@ -1,0 +1,360 @@
+#include "tools/datagen/sample_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/fs/fs.h"
+#include "platform/image/image.h"
+#include "platform/math/math.h"
+#include "platform/xfile/x_writer.h"
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+
+// ---------------------------------------------------------------- geometry
+
+x_material material(float r, float g, float b, float a, const char* texture = "") {
+  x_material m;
+  m.diffuse = {r, g, b, a};
+  m.power = 20;
+  m.specular = {0.3f, 0.3f, 0.3f, 1};
+  m.emissive = {0, 0, 0, 1};
+  m.texture_file = texture;
+  return m;
+}
+
+uint32_t add_vertex(x_mesh& m, vec3 p, vec2 uv) {
+  m.positions.push_back(p);
+  m.texcoords.push_back(uv);
+  return static_cast<uint32_t>(m.positions.size() - 1);
+}
+
+// A face whose front (clockwise as seen from outside) faces `outward`; the
+// corners are reversed when given the other way round.
+void add_face(x_mesh& m, std::vector<uint32_t> corners, vec3 outward, uint32_t material_index) {
+  vec3 a = m.positions[corners[0]], b = m.positions[corners[1]], c = m.positions[corners[2]];
+  if (vec3_dot(vec3_cross(b - a, c - a), outward) < 0) std::reverse(corners.begin(), corners.end());
+  x_mesh_add_face(m, corners.data(), corners.size());
+  m.face_materials.push_back(material_index);
+}
+
+void add_quad(x_mesh& m, vec3 p0, vec3 p1, vec3 p2, vec3 p3, vec3 outward, uint32_t material_index,
+              vec2 uv_scale = {1, 1}) {
+  uint32_t a = add_vertex(m, p0, {0, uv_scale.y});
+  uint32_t b = add_vertex(m, p1, {uv_scale.x, uv_scale.y});
+  uint32_t c = add_vertex(m, p2, {uv_scale.x, 0});
+  uint32_t d = add_vertex(m, p3, {0, 0});
+  add_face(m, {a, b, c, d}, outward, material_index);
+}
+
+// An axis-aligned box, each side with the whole texture.
+void add_box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material_index) {
+  vec3 c[8];
+  for (int i = 0; i < 8; ++i) c[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+  // Four corners of each side, going round it.
+  const int sides[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6}, {1, 5, 7, 3}, {4, 5, 1, 0}, {2, 3, 7, 6}};
+  const vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+  for (int s = 0; s < 6; ++s)
+    add_quad(m, c[sides[s][0]], c[sides[s][1]], c[sides[s][2]], c[sides[s][3]], normals[s], material_index);
+}
+
+// A ring of quads about the y axis from radius r0 at y0 to r1 at y1, the
+// texture wrapped once round; caps when asked.
+void add_cylinder(x_mesh& m, float r0, float y0, float r1, float y1, int segments, uint32_t material_index,
+                  bool bottom_cap, bool top_cap) {
+  std::vector<uint32_t> low, high;
+  for (int i = 0; i <= segments; ++i) {
+    float a = 2 * pi * static_cast<float>(i) / static_cast<float>(segments);
+    float u = static_cast<float>(i) / static_cast<float>(segments);
+    low.push_back(add_vertex(m, {r0 * std::sin(a), y0, r0 * std::cos(a)}, {u, 1}));
+    high.push_back(add_vertex(m, {r1 * std::sin(a), y1, r1 * std::cos(a)}, {u, 0}));
+  }
+  for (int i = 0; i < segments; ++i) {
+    float a = 2 * pi * (static_cast<float>(i) + 0.5f) / static_cast<float>(segments);
+    vec3 out{std::sin(a), 0, std::cos(a)};
+    if (r1 > 0 || r0 > 0) add_face(m, {low[i], low[i + 1], high[i + 1], high[i]}, out, material_index);
+  }
+  auto cap = [&](float r, float y, vec3 out) {
+    std::vector<uint32_t> ring;
+    for (int i = 0; i < segments; ++i) {
+      float a = 2 * pi * static_cast<float>(i) / static_cast<float>(segments);
+      ring.push_back(
+          add_vertex(m, {r * std::sin(a), y, r * std::cos(a)}, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}));
+    }
+    add_face(m, ring, out, material_index);
+  };
+  if (bottom_cap && r0 > 0) cap(r0, y0, {0, -1, 0});
+  if (top_cap && r1 > 0) cap(r1, y1, {0, 1, 0});
+}
+
+x_mesh named_mesh(const char* name) {
+  x_mesh m;
+  m.name = name;
+  return m;
+}
+
+// ---------------------------------------------------------------- the boat
+//
+// Six metres long, two wide, bow toward +z, the gunwale at y = 0.6 and the
+// waterline at y = 0 (the frame's origin). The hull is a lofted surface
+// without normals, so that the loader smooths it.
+
+constexpr float boat_length = 6.0f;
+constexpr float boat_half_beam = 1.0f;
+constexpr float gunwale = 0.6f;
+constexpr int hull_stations = 16;
+constexpr int hull_profile = 8;
+
+float half_beam_at(float t) {  // t 0 at the transom, 1 at the bow
+  return boat_half_beam * std::min(1.0f, 1.25f * std::sqrt(std::max(0.0f, 1 - t * t)) * (0.8f + 0.2f * (1 - t)));
+}
+
+float depth_at(float t) { return 0.5f * (1 - 0.7f * t * t); }  // keel below the waterline
+
+// k runs from the port gunwale (0) through the keel (hull_profile) to the
+// starboard gunwale (2 * hull_profile); the section is a quarter ellipse on
+// each side.
+vec3 hull_point(int station, int k) {
+  float t = static_cast<float>(station) / hull_stations;
+  float z = -0.5f * boat_length + t * boat_length;
+  float phi = pi * 0.5f * static_cast<float>(std::abs(k - hull_profile)) / hull_profile;
+  float side = k < hull_profile ? -1.0f : 1.0f;
+  return {side * half_beam_at(t) * std::sin(phi), gunwale - (gunwale + depth_at(t)) * std::cos(phi), z};
+}
+
+x_mesh boat_hull() {
+  x_mesh m = named_mesh("hull_shell");
+  m.materials.push_back(material(1, 1, 1, 1, "boat1.jpg"));
+  uint32_t grid[hull_stations + 1][2 * hull_profile + 1];
+  for (int i = 0; i <= hull_stations; ++i)
+    for (int k = 0; k <= 2 * hull_profile; ++k) {
+      float u = static_cast<float>(i) / hull_stations * 3;  // three planks' lengths
+      float v = static_cast<float>(std::abs(k - hull_profile)) / hull_profile;
+      grid[i][k] = add_vertex(m, hull_point(i, k), {u, 1 - v});
+    }
+  for (int i = 0; i < hull_stations; ++i)
+    for (int k = 0; k < 2 * hull_profile; ++k) {
+      vec3 mid = (hull_point(i, k) + hull_point(i + 1, k + 1)) * 0.5f;
+      vec3 out = mid - vec3{0, gunwale * 0.5f, mid.z};
+      add_face(m, {grid[i][k], grid[i + 1][k], grid[i + 1][k + 1], grid[i][k + 1]}, out, 0);
+    }
+  // The transom closes the stern, with vertices of its own so that its
+  // edge stays sharp.
+  std::vector<uint32_t> transom;
+  for (int k = 0; k <= 2 * hull_profile; ++k) {
+    vec3 p = hull_point(0, k);
+    transom.push_back(add_vertex(m, p, {0.5f + 0.5f * p.x, (gunwale - p.y) / (2 * gunwale)}));
+  }
+  add_face(m, transom, {0, 0, -1}, 0);
+  return m;
+}
+
+x_mesh boat_deck() {
+  x_mesh m = named_mesh("deck_planks");
+  m.materials.push_back(material(0.72f, 0.55f, 0.36f, 1));
+  for (int i = 0; i < hull_stations; ++i) {
+    vec3 p0 = hull_point(i, 0), p1 = hull_point(i, 2 * hull_profile);
+    vec3 q0 = hull_point(i + 1, 0), q1 = hull_point(i + 1, 2 * hull_profile);
+    add_quad(m, p0, p1, q1, q0, {0, 1, 0}, 0);
+  }
+  return m;
+}
+
+x_scene make_boat() {
+  x_scene s;
+  mat4 id = mat4_identity();
+  uint32_t hull = x_add_frame(s, "hull", x_none, id);
+  x_add_mesh(s, boat_hull(), hull);
+  uint32_t deck = x_add_frame(s, "deck", x_none, id);
+  x_add_mesh(s, boat_deck(), deck);
+
+  uint32_t cabin = x_add_frame(s, "cabin", x_none, mat4_translation(0, gunwale, -0.3f));
+  x_mesh box = named_mesh("");
+  box.materials.push_back(material(0.95f, 0.95f, 0.92f, 1));
+  add_box(box, {-0.6f, 0, -0.8f}, {0.6f, 0.8f, 0.8f}, 0);
+  x_add_mesh(s, box, cabin);
+  // Windows: untextured glass panes just outside the cabin's front.
+  uint32_t windows = x_add_frame(s, "windows", cabin, mat4_identity());
+  x_mesh glass = named_mesh("");
+  glass.materials.push_back(material(0.5f, 0.7f, 0.8f, 0.4f));
+  add_quad(glass, {-0.5f, 0.35f, 0.81f}, {0.5f, 0.35f, 0.81f}, {0.5f, 0.7f, 0.81f}, {-0.5f, 0.7f, 0.81f}, {0, 0, 1}, 0);
+  x_add_mesh(s, glass, windows);
+
+  uint32_t mast = x_add_frame(s, "mast", cabin, mat4_translation(0, 0.8f, 0));
+  x_mesh pole = named_mesh("");
+  pole.materials.push_back(material(0.8f, 0.8f, 0.85f, 1));
+  add_cylinder(pole, 0.04f, 0, 0.03f, 1.5f, 8, 0, false, true);
+  x_add_mesh(s, pole, mast);
+
+  // Twin rudders, each turning about its own post at the origin of its
+  // frame.
+  for (int r = 0; r < 2; ++r) {
+    uint32_t f = x_add_frame(s, r == 0 ? "rudder" : "rudder2", x_none,
+                             mat4_translation(r == 0 ? -0.4f : 0.4f, -0.1f, -0.5f * boat_length - 0.05f));
+    x_mesh blade = named_mesh("");
+    blade.materials.push_back(material(0.2f, 0.2f, 0.22f, 1));
+    add_box(blade, {-0.02f, -0.5f, -0.35f}, {0.02f, 0, 0}, 0);
+    x_add_mesh(s, blade, f);
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------- the lighthouse
+
+x_scene make_lighthouse() {
+  x_scene s;
+  uint32_t base = x_add_frame(s, "base", x_none, mat4_identity());
+  x_mesh plinth = named_mesh("");
+  plinth.materials.push_back(material(0.55f, 0.55f, 0.52f, 1));
+  add_box(plinth, {-2.5f, 0, -2.5f}, {2.5f, 1, 2.5f}, 0);
+  x_add_mesh(s, plinth, base);
+
+  uint32_t tower = x_add_frame(s, "tower", base, mat4_translation(0, 1, 0));
+  x_mesh shaft = named_mesh("");
+  shaft.materials.push_back(material(1, 1, 1, 1, "lighthouse.jpg"));
+  add_cylinder(shaft, 1.8f, 0, 1.2f, 14, 16, 0, false, false);
+  x_add_mesh(s, shaft, tower);
+
+  uint32_t gallery = x_add_frame(s, "gallery", tower, mat4_translation(0, 14, 0));
+  x_mesh ring = named_mesh("");
+  ring.materials.push_back(material(0.15f, 0.15f, 0.15f, 1));
+  add_cylinder(ring, 1.8f, 0, 1.8f, 0.3f, 16, 0, true, true);
+  x_add_mesh(s, ring, gallery);
+
+  uint32_t lantern = x_add_frame(s, "lantern", gallery, mat4_translation(0, 0.3f, 0));
+  x_mesh panes = named_mesh("");
+  panes.materials.push_back(material(1, 0.95f, 0.6f, 0.5f));
+  add_cylinder(panes, 1.0f, 0, 1.0f, 1.6f, 12, 0, false, false);
+  x_add_mesh(s, panes, lantern);
+
+  uint32_t roof = x_add_frame(s, "roof", lantern, mat4_translation(0, 1.6f, 0));
+  x_mesh cone = named_mesh("");
+  cone.materials.push_back(material(0.7f, 0.1f, 0.1f, 1));
+  add_cylinder(cone, 1.2f, 0, 0, 1.0f, 12, 0, true, false);
+  x_add_mesh(s, cone, roof);
+  return s;
+}
+
+// ---------------------------------------------------------------- textures
+
+struct painter {
+  image img;
+  bool make(uint32_t w, uint32_t h) {
+    return image_create(img, image_resource_type::texture, FMT_X8R8G8B8, w, h, 1, 1) == S_OK;
+  }
+  void put(uint32_t x, uint32_t y, uint32_t rgb) {
+    uint8_t* p = img.data(0, 0) + static_cast<size_t>(y) * img.levels[0].row_pitch + x * 4;
+    p[0] = static_cast<uint8_t>(rgb);
+    p[1] = static_cast<uint8_t>(rgb >> 8);
+    p[2] = static_cast<uint8_t>(rgb >> 16);
+    p[3] = 0xFF;
+  }
+};
+
+uint32_t shade(uint32_t rgb, float f) {
+  auto ch = [&](int s) { return static_cast<uint32_t>(std::clamp(((rgb >> s) & 0xFF) * f, 0.0f, 255.0f)) << s; };
+  return ch(16) | ch(8) | ch(0);
+}
+
+// Grain: a cheap deterministic ripple along the planks.
+float grain(uint32_t x, uint32_t y) {
+  return 0.9f + 0.1f * std::sin(static_cast<float>(x) * 0.35f + 3 * std::sin(static_cast<float>(y) * 0.2f));
+}
+
+// A crate: five planks a side with dark gaps, a frame round the edge and a
+// diagonal brace.
+bool paint_crate(painter& p) {
+  const uint32_t n = 128;
+  if (!p.make(n, n)) return false;
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
+      uint32_t c = shade(0xA57A48, grain(x, y));
+      if (y % 26 == 0) c = 0x4A3320;
+      bool edge = x < 12 || y < 12 || x >= n - 12 || y >= n - 12;
+      bool brace = std::abs(static_cast<int>(x) - static_cast<int>(y)) < 9;
+      if (edge || brace) c = shade(0x8C6238, grain(y, x));
+      p.put(x, y, c);
+    }
+  return true;
+}
+
+// Hull sides, top of the picture at the gunwale: white topsides with a blue
+// stripe, red below the waterline, plank seams along the length.
+bool paint_hull(painter& p) {
+  const uint32_t w = 256, h = 128;
+  if (!p.make(w, h)) return false;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t c = 0xF2F2EE;
+      if (y >= 18 && y < 28) c = 0x1C3F8C;
+      if (y >= 60) c = 0xA02820;
+      if (y % 16 == 15) c = shade(c, 0.8f);
+      p.put(x, y, c);
+    }
+  return true;
+}
+
+// Red and white bands up the tower.
+bool paint_tower(painter& p) {
+  const uint32_t w = 64, h = 128;
+  if (!p.make(w, h)) return false;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) p.put(x, y, (y / 32) % 2 ? 0xC8201C : 0xF4F4F0);
+  return true;
+}
+
+bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (fs_write_file_atomic(path, bytes.data(), bytes.size())) return true;
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
+
+bool write_picture(const std::string& path, const painter& p) {
+  std::vector<uint8_t> bytes;
+  if (image_write_memory(p.img, image_file_format::jpg, bytes, 92) != S_OK) {
+    std::fprintf(stderr, "cannot encode %s\n", path.c_str());
+    return false;
+  }
+  return write_bytes(path, bytes);
+}
+
+bool write_model(const std::string& path, const x_scene& scene) {
+  return write_bytes(path, x_write_scene(scene, x_write_format::text));
+}
+
+}  // namespace
+
+x_scene make_box_model() {
+  x_scene s;
+  x_mesh m = named_mesh("box");
+  m.materials.push_back(material(1, 1, 1, 1, "box.jpg"));
+  add_box(m, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0);
+  // Flat sides: one normal each, so the crate's edges stay sharp.
+  const vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+  m.normals.assign(normals, normals + 6);
+  for (size_t f = 0; f < m.face_count(); ++f)
+    for (uint32_t c = m.face_start[f]; c < m.face_start[f + 1]; ++c)
+      m.corner_normals.push_back(static_cast<uint32_t>(f));
+  x_add_mesh(s, std::move(m), x_none);
+  return s;
+}
+
+x_scene make_boat_model() { return make_boat(); }
+x_scene make_lighthouse_model() { return make_lighthouse(); }
+
+bool write_sample_models(const std::string& run) {
+  const std::string common = run + "/common/";
+  painter crate, hull, tower;
+  if (!paint_crate(crate) || !paint_hull(hull) || !paint_tower(tower)) {
+    std::fprintf(stderr, "cannot paint the model textures\n");
+    return false;
+  }
+  return write_picture(common + "box.jpg", crate) && write_picture(common + "boat1.jpg", hull) &&
+         write_picture(common + "lighthouse.jpg", tower) && write_model(common + "box.x", make_box_model()) &&
+         write_model(common + "boat1.x", make_boat_model()) &&
+         write_model(common + "lighthouse.x", make_lighthouse_model());
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The first models of the data tree, each with a texture painted here:
+// "common\box.x" (a one-metre crate, one plain mesh), "common\boat1.x" (a
+// small motor boat whose parts are named frames: hull, deck, cabin,
+// windows, mast, rudder and rudder2) and "common\lighthouse.x" (a tower of
+// nested named frames: base, tower, gallery, lantern, roof).
+#include <string>
+
+#include "platform/xfile/xfile.h"
+
+// The models as scenes.
+x_scene make_box_model();
+x_scene make_boat_model();
+x_scene make_lighthouse_model();
+
+// Writes the three models and their textures under `run`\common; false
+// (with a message on stderr) when a file cannot be written.
+bool write_sample_models(const std::string& run);
