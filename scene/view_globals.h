@@ -30,6 +30,28 @@ struct view_pointers {
   bool* mouse_double_click;
 };
 
+// Points the camera entries at a camera's own values; the scene's camera and
+// a vehicle's viewpoint carry the same fields.
+template <class camera_like>
+void bind_camera_view_pointers(view_pointers* v, camera_like& c) {
+  v->aspect = &c.aspect;
+  v->fov = &c.fov;
+  v->look_pitch = &c.look_pitch;
+  v->look_heading = &c.look_heading;
+  v->pitch = &c.pitch;
+  v->heading = &c.heading;
+  v->roll = &c.roll;
+  v->view = &c.inverse_world;
+  v->projection = &c.projection;
+  v->projection_near = &c.projection_near;
+  v->projection_offset = &c.projection_offset;
+  v->world = &c.world;
+  v->rotation = &c.rotation;
+  v->rotation_x = &c.rotation_x;
+  v->rotation_y = &c.rotation_y;
+  v->rotation_xy = &c.rotation_xy;
+}
+
 // Points the camera entries at the neutral values.
 void unbind_camera_view_pointers(view_pointers* v);
 // Points the mouse entries at the neutral values.

@@ -66,23 +66,7 @@ camera::~camera() {
 bool camera::is_bound() const { return g_world.view_globals.fov == &fov; }
 
 void camera::bind_view_globals() {
-  view_pointers& v = g_world.view_globals;
-  v.aspect = &aspect;
-  v.fov = &fov;
-  v.look_pitch = &look_pitch;
-  v.look_heading = &look_heading;
-  v.pitch = &pitch;
-  v.heading = &heading;
-  v.roll = &roll;
-  v.view = &inverse_world;
-  v.projection = &projection;
-  v.projection_near = &projection_near;
-  v.projection_offset = &projection_offset;
-  v.world = &world;
-  v.rotation = &rotation;
-  v.rotation_x = &rotation_x;
-  v.rotation_y = &rotation_y;
-  v.rotation_xy = &rotation_xy;
+  bind_camera_view_pointers(&g_world.view_globals, *this);
 }
 
 void camera::take_target_angles() {

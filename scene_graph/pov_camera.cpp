@@ -33,23 +33,7 @@ pov_camera::~pov_camera() {
 }
 
 void pov_camera::bind_view_globals() {
-  view_pointers& v = g_world.view_globals;
-  v.aspect = &aspect;
-  v.fov = &fov;
-  v.look_pitch = &look_pitch;
-  v.look_heading = &look_heading;
-  v.pitch = &pitch;
-  v.heading = &heading;
-  v.roll = &roll;
-  v.view = &inverse_world;
-  v.projection = &projection;
-  v.projection_near = &projection_near;
-  v.projection_offset = &projection_offset;
-  v.world = &world;
-  v.rotation = &rotation;
-  v.rotation_x = &rotation_x;
-  v.rotation_y = &rotation_y;
-  v.rotation_xy = &rotation_xy;
+  bind_camera_view_pointers(&g_world.view_globals, *this);
 }
 
 void pov_camera::update(float target_look_pitch, float target_look_heading) {
