@@ -81,9 +81,10 @@ struct gfx_state {
   gfx_surface* depth_stencil = nullptr;
 };
 
-// Lights are stored by index up to this bound (Direct3D has no fixed one);
+// Lights are stored by index up to this bound (Direct3D has no fixed one; the
+// world's light table hands out indices up to 1023);
 // at most max_active_lights of them can be enabled at a time.
-constexpr uint32_t max_stored_lights = 32;
+constexpr uint32_t max_stored_lights = 1024;
 
 class gfx_device : public gfx_object {
  public:
