@@ -323,6 +323,11 @@ void gfx_device::record_draw(gfx_draw_kind kind, uint32_t type, uint32_t count, 
     d.texture_transforms[i] = state_.texture_transform[i];
   }
   d.world = state_.world;
+  if (state_.render[RS_VERTEXBLEND] != VBF_DISABLE) {
+    d.blend_matrices.reserve(gfx_blend_palette_size);
+    d.blend_matrices.push_back(state_.world);
+    d.blend_matrices.insert(d.blend_matrices.end(), state_.blend_worlds.begin(), state_.blend_worlds.end());
+  }
   d.view = state_.view;
   d.projection = state_.projection;
   d.material = state_.material;

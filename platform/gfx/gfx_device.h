@@ -63,6 +63,8 @@ struct gfx_state {
   std::array<std::array<uint32_t, texture_stage_state_count>, max_texture_stages> stage{};
   std::array<std::array<uint32_t, sampler_state_count>, max_samplers> sampler{};
   mat4 world, view, projection;
+  // World matrices 1 .. gfx_blend_palette_size - 1 of vertex blending.
+  std::array<mat4, gfx_blend_palette_size - 1> blend_worlds;
   std::array<mat4, max_texture_stages> texture_transform;
   gfx_material material;
   std::array<vec4, max_clip_planes> clip_planes{};

@@ -132,6 +132,7 @@ void gfx_device::set_default_state() {
     smp[SAMP_MAXANISOTROPY] = 1;
   }
   s.world = s.view = s.projection = identity();
+  for (auto& m : s.blend_worlds) m = identity();
   for (auto& t : s.texture_transform) t = identity();
   s.material = gfx_material{};
   s.clip_planes.fill(vec4{});
@@ -185,8 +186,11 @@ hresult gfx_device::set_transform(uint32_t id, const mat4* matrix) {
   } else if (id >= TS_TEXTURE0 && id < TS_TEXTURE0 + max_texture_stages) {
     state_.texture_transform[id - TS_TEXTURE0] = *matrix;
     ++texture_matrix_serial_;
+  } else if (id > TS_WORLD && id < ts_world_matrix(gfx_blend_palette_size)) {
+    state_.blend_worlds[id - TS_WORLD - 1] = *matrix;
+    ++transform_serial_;
   } else if (id > TS_WORLD && id < 512) {
-    return S_OK;  // further world matrices serve vertex blending, which the system does not use
+    return S_OK;  // beyond the palette: accepted, as Direct3D does, and unused
   } else {
     return D3DERR_INVALIDCALL;
   }
@@ -203,6 +207,8 @@ hresult gfx_device::get_transform(uint32_t id, mat4* out) const {
     *out = state_.projection;
   else if (id >= TS_TEXTURE0 && id < TS_TEXTURE0 + max_texture_stages)
     *out = state_.texture_transform[id - TS_TEXTURE0];
+  else if (id > TS_WORLD && id < ts_world_matrix(gfx_blend_palette_size))
+    *out = state_.blend_worlds[id - TS_WORLD - 1];
   else if (id > TS_WORLD && id < 512)
     *out = identity();
   else

@@ -23,7 +23,13 @@ fvf_layout fvf_decode(uint32_t fvf) {
     case FVF_XYZB3:
     case FVF_XYZB4:
     case FVF_XYZB5:
-      l.blend_weights = ((fvf & FVF_POSITION_MASK) - FVF_XYZ) / 2;
+      // XYZB1 (6) to XYZB5 (14): one to five betas.
+      l.blend_weights = ((fvf & FVF_POSITION_MASK) - FVF_XYZRHW) / 2;
+      l.weight_count = l.blend_weights;
+      if (fvf & FVF_LASTBETA_UBYTE4) {
+        l.weight_count = l.blend_weights - 1;
+        l.blend_indices = static_cast<int32_t>(12 + 4 * l.weight_count);
+      }
       offset = 12 + 4 * l.blend_weights;
       break;
     default:
@@ -102,6 +108,9 @@ gfx_decoded_vertex gfx_recorded_draw::vertex(uint32_t i) const {
   const uint8_t* p = vertices.data() + static_cast<size_t>(i) * stride;
   v.position = vec4{read_float(p), read_float(p + 4), read_float(p + 8), 1};
   if (l.rhw || (fvf & FVF_POSITION_MASK) == FVF_XYZW) v.position.w = read_float(p + 12);
+  for (uint32_t k = 0; k < l.weight_count && k < v.blend_weights.size(); ++k)
+    v.blend_weights[k] = read_float(p + 12 + 4 * k);
+  if (l.blend_indices >= 0) v.blend_indices = read_u32(p + l.blend_indices);
   if (l.normal >= 0) v.normal = vec3{read_float(p + l.normal), read_float(p + l.normal + 4), read_float(p + l.normal + 8)};
   if (l.psize >= 0) v.point_size = read_float(p + l.psize);
   if (l.diffuse >= 0) v.diffuse = read_u32(p + l.diffuse);

@@ -30,6 +30,10 @@ struct gfx_decoded_vertex {
   uint32_t diffuse = 0xFFFFFFFFu;
   uint32_t specular = 0;
   std::array<vec4, 8> tex{};
+  // Vertex blending: the weights the vertex carries (unused ones 0) and its
+  // four palette indices, index k in byte k.
+  std::array<float, 4> blend_weights{};
+  uint32_t blend_indices = 0;
 };
 
 struct gfx_recorded_draw {
@@ -56,6 +60,9 @@ struct gfx_recorded_draw {
   std::array<std::array<uint32_t, sampler_state_count>, 4> sampler_states{};
   std::array<const gfx_base_texture*, 4> textures{};
   mat4 world, view, projection;
+  // The blend palette (world matrices 0 ..) while RS_VERTEXBLEND is on;
+  // empty otherwise.
+  std::vector<mat4> blend_matrices;
   std::array<mat4, 4> texture_transforms;
   gfx_material material;
   uint32_t enabled_lights = 0;  // bit i: light index i enabled (indices 0..31)

@@ -315,7 +315,11 @@ struct fvf_layout {
   bool valid = false;
   bool rhw = false;
   uint32_t stride = 0;
-  uint32_t blend_weights = 0;
+  uint32_t blend_weights = 0;  // betas after the position, the index word included
+  // Of those, the weights (floats) and the byte offset of the four palette
+  // indices (FVF_LASTBETA_UBYTE4: the last beta), -1 when absent.
+  uint32_t weight_count = 0;
+  int32_t blend_indices = -1;
   int32_t normal = -1, psize = -1, diffuse = -1, specular = -1;  // byte offsets, -1 when absent
   uint32_t tex_count = 0;
   std::array<int32_t, 8> tex_offset{};

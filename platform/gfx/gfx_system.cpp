@@ -33,6 +33,8 @@ gfx_caps null_caps() {
   c.max_simultaneous_textures = max_texture_stages;
   c.max_active_lights = max_active_lights;
   c.max_user_clip_planes = max_clip_planes;
+  c.max_vertex_blend_matrices = 4;
+  c.max_vertex_blend_matrix_index = gfx_blend_palette_size - 1;
   c.max_vertex_index = 0x00FFFFFFu;
   c.max_streams = 1;
   c.max_primitive_count = 0x00FFFFFFu;

@@ -65,6 +65,7 @@ constexpr uint32_t RS_POINTSCALE_C = 160;
 constexpr uint32_t RS_MULTISAMPLEANTIALIAS = 161;
 constexpr uint32_t RS_MULTISAMPLEMASK = 162;
 constexpr uint32_t RS_POINTSIZE_MAX = 166;
+constexpr uint32_t RS_INDEXEDVERTEXBLENDENABLE = 167;
 constexpr uint32_t RS_COLORWRITEENABLE = 168;
 constexpr uint32_t RS_BLENDOP = 171;
 constexpr uint32_t RS_SCISSORTESTENABLE = 174;
@@ -141,6 +142,15 @@ constexpr uint32_t STENCILOP_DECR = 8;
 constexpr uint32_t MCS_MATERIAL = 0;
 constexpr uint32_t MCS_COLOR1 = 1;
 constexpr uint32_t MCS_COLOR2 = 2;
+
+// Vertex blending (RS_VERTEXBLEND): the count of weights each vertex carries;
+// one matrix more than that is blended, the last weight being 1 minus the
+// others. 0WEIGHTS blends one matrix with weight 1.
+constexpr uint32_t VBF_DISABLE = 0;
+constexpr uint32_t VBF_1WEIGHTS = 1;
+constexpr uint32_t VBF_2WEIGHTS = 2;
+constexpr uint32_t VBF_3WEIGHTS = 3;
+constexpr uint32_t VBF_0WEIGHTS = 256;
 
 constexpr uint32_t COLORWRITE_RED = 1;
 constexpr uint32_t COLORWRITE_GREEN = 2;
@@ -251,6 +261,11 @@ constexpr uint32_t TS_VIEW = 2;
 constexpr uint32_t TS_PROJECTION = 3;
 constexpr uint32_t TS_TEXTURE0 = 16;
 constexpr uint32_t TS_WORLD = 256;
+// World matrix n of vertex blending; n = 0 is TS_WORLD.
+constexpr uint32_t ts_world_matrix(uint32_t n) { return TS_WORLD + n; }
+// World matrices the device keeps for blending (0 .. this - 1); indexed
+// blending reads its palette from them.
+constexpr uint32_t gfx_blend_palette_size = 32;
 
 // ---------------------------------------------------------------- primitives
 constexpr uint32_t PT_POINTLIST = 1;
@@ -475,6 +490,10 @@ struct gfx_caps {
   uint32_t max_vertex_shader_const = 0;
   uint32_t pixel_shader_version = 0;
   uint32_t num_simultaneous_rts = 0;
+  // Vertex blending: matrices one vertex may blend, and the highest palette
+  // index of indexed blending (0: no indexed blending).
+  uint32_t max_vertex_blend_matrices = 0;
+  uint32_t max_vertex_blend_matrix_index = 0;
 };
 
 struct gfx_surface_desc {

@@ -126,6 +126,14 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
   caps->max_user_clip_planes = max_clip < static_cast<GLint>(max_clip_planes) ? static_cast<uint32_t>(max_clip)
                                                                                : max_clip_planes;
   caps->max_point_size = point_range[1];
+  // The blend palette is a uniform array of the fixed-function program;
+  // without room for it beside the program's other uniforms (about 130
+  // vectors) indexed blending is not offered.
+  GLint vertex_uniforms = 0;
+  glGetIntegerv(GL_MAX_VERTEX_UNIFORM_COMPONENTS, &vertex_uniforms);
+  bool palette_fits = vertex_uniforms / 4 >= static_cast<GLint>(160 + 4 * gfx_blend_palette_size);
+  caps->max_vertex_blend_matrices = 4;
+  caps->max_vertex_blend_matrix_index = palette_fits ? gfx_blend_palette_size - 1 : 0;
 
   glGenVertexArrays(1, &gl->vao);
   glBindVertexArray(gl->vao);

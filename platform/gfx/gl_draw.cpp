@@ -1,6 +1,7 @@
 // A draw on the GL side: the program for the state key, the GL states the
 // render states ask for (only those that changed), vertex attributes, and
 // the stream buffers for vertices and indices from user memory.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gfx/gl_internal.h"
@@ -241,6 +242,14 @@ void build_key(gl_backend*, gfx_device* d, bool points, program_key& key) {
   v.clip_mask = l.rhw ? 0 : clip_mask;
   v.point_scale = points && r[RS_POINTSCALEENABLE] ? 1 : 0;
   v.flat = flat ? 1 : 0;
+  // Blending asks for as many weights as the state names, at most what the
+  // vertices carry; indexed blending needs their index bytes.
+  uint32_t blend = r[RS_VERTEXBLEND];
+  if (!l.rhw && (blend == VBF_0WEIGHTS || (blend >= VBF_1WEIGHTS && blend <= VBF_3WEIGHTS))) {
+    uint32_t weights = blend == VBF_0WEIGHTS ? 0 : std::min(blend, l.weight_count);
+    v.blend_matrices = static_cast<uint8_t>(weights + 1);
+    v.blend_indexed = r[RS_INDEXEDVERTEXBLENDENABLE] && l.blend_indices >= 0 ? 1 : 0;
+  }
 }
 
 void apply_render_states(gl_backend* gl, gfx_device* d) {
@@ -420,8 +429,10 @@ void setup_attributes(gl_backend* gl, GLuint buffer, uintptr_t offset, uint32_t 
   if (l.specular >= 0) ptr(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
   if (l.psize >= 0) ptr(4, 1, GL_FLOAT, GL_FALSE, l.psize);
   for (uint32_t i = 0; i < l.tex_count; ++i) ptr(5 + i, l.tex_size[i], GL_FLOAT, GL_FALSE, l.tex_offset[i]);
+  if (l.weight_count > 0) ptr(13, static_cast<GLint>(std::min(l.weight_count, 4u)), GL_FLOAT, GL_FALSE, 12);
+  if (l.blend_indices >= 0) ptr(14, 4, GL_UNSIGNED_BYTE, GL_FALSE, l.blend_indices);
   uint32_t changed = enabled ^ c.attrib_enabled;
-  for (GLuint i = 0; i < 13; ++i)
+  for (GLuint i = 0; i < 15; ++i)
     if (changed & (1u << i)) {
       if (enabled & (1u << i))
         glEnableVertexAttribArray(i);

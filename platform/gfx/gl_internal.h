@@ -32,6 +32,10 @@ struct ff_vertex_key {
   uint8_t clip_mask;
   uint8_t point_scale;
   uint8_t flat;
+  // Vertex blending: matrices blended per vertex (0 off), and whether the
+  // vertex's index bytes pick them from the palette.
+  uint8_t blend_matrices;
+  uint8_t blend_indexed;
 };
 
 struct ff_stage_key {
@@ -93,6 +97,8 @@ struct gl_program {
   GLint fog_params = -1, fog_color = -1, texture_factor = -1, alpha_ref = -1, point_params = -1;
   GLint bump_matrix = -1, stage_constant = -1;
   GLint vs_constants = -1, ps_constants = -1;
+  GLint palette = -1, view = -1, view_projection = -1;
+  uint32_t palette_size = 0;  // matrices of u_palette, 0 without blending
   // Named parameters of the effect whose pass made this program.
   const gfx_param_block* params = nullptr;
   std::vector<GLint> param_locations;
@@ -197,7 +203,7 @@ struct gl_backend {
   // Derived transforms, recomputed when the device's transform counter moves.
   uint32_t derived_transform_serial = 0;
   uint32_t derived_light_serial = 0;
-  std::array<float, 16> wvp{}, wv{}, normal_matrix{};
+  std::array<float, 16> wvp{}, wv{}, normal_matrix{}, vp{};
   bool fog_uses_w = true;
 };
 
@@ -219,5 +225,12 @@ void gl_bind_texture(gl_backend* gl, uint32_t unit, GLenum target, GLuint textur
 void gl_invalidate_state(gl_backend* gl);
 gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key& key);
 void gl_upload_uniforms(gl_backend* gl, gfx_device* device, gl_program* p);
+// Vertex blending in the fixed-function vertex program (gl_blend.cpp): the
+// declarations and the blended position, eye position and normal that take
+// the place of the plain transform, and the palette upload.
+uint32_t uber_blend_palette_size(const ff_vertex_key& key);
+std::string uber_blend_declarations(const ff_vertex_key& key);
+std::string uber_blend_transform(const ff_vertex_key& key);
+void gl_upload_blend_palette(GLint location, const gfx_state& state, uint32_t count);
 void gl_apply_samplers(gl_backend* gl, gfx_device* device);
 void gl_make_current(gl_backend* gl, void* window);

@@ -60,6 +60,9 @@ void find_locations(gl_program& g) {
   g.stage_constant = location(p, "u_stage_constant");
   g.vs_constants = location(p, "vc");
   g.ps_constants = location(p, "pc");
+  g.palette = location(p, "u_palette");
+  g.view = location(p, "u_view");
+  g.view_projection = location(p, "u_vp");
 }
 
 std::string shader_text(const gfx_shader* s) { return std::string(s->source_.data()); }
@@ -100,6 +103,7 @@ gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key
   if (f) glDeleteShader(f);
   if (program->ok) {
     find_locations(*program);
+    if (!vs) program->palette_size = uber_blend_palette_size(key.vs);
     glUseProgram(program->program);
     gl->cache.program = program->program;
     // Samplers of the texture stages by unit.
@@ -215,6 +219,7 @@ void update_derived(gl_backend* gl, gfx_device* d) {
   mat world = to_array(st.world), view = to_array(st.view), proj = to_array(st.projection);
   gl->wv = multiply(world, view);
   gl->wvp = multiply(gl->wv, proj);
+  gl->vp = multiply(view, proj);
   normal_matrix(gl->wv, gl->normal_matrix);
   gl->derived_transform_serial = d->transform_serial_;
 }
@@ -229,6 +234,9 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
     if (p->wv >= 0) glUniformMatrix4fv(p->wv, 1, GL_FALSE, gl->wv.data());
     if (p->world >= 0) glUniformMatrix4fv(p->world, 1, GL_FALSE, &st.world.m[0][0]);
     if (p->normal_matrix >= 0) glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, gl->normal_matrix.data());
+    if (p->view >= 0) glUniformMatrix4fv(p->view, 1, GL_FALSE, &st.view.m[0][0]);
+    if (p->view_projection >= 0) glUniformMatrix4fv(p->view_projection, 1, GL_FALSE, gl->vp.data());
+    if (p->palette >= 0) gl_upload_blend_palette(p->palette, st, p->palette_size);
     // Half a pixel of the viewport, in clip units: Direct3D's pixel centres.
     const gfx_viewport& vp = st.viewport;
     float w = vp.width ? static_cast<float>(vp.width) : 1.0f, h = vp.height ? static_cast<float>(vp.height) : 1.0f;

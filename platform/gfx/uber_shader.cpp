@@ -78,6 +78,7 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
   s += "uniform vec4 u_material_diffuse;\nuniform vec4 u_material_ambient;\nuniform vec4 u_material_specular;\n";
   s += "uniform vec4 u_material_emissive;\nuniform float u_material_power;\nuniform vec4 u_global_ambient;\n";
   s += "uniform vec4 u_fog_params;\nuniform vec4 u_point_params[2];\n";
+  s += uber_blend_declarations(k);
   s += varyings_out(k.flat);
   add_tex_varyings(s, "out");
   if (k.clip_mask) s += "out float gl_ClipDistance[6];\n";
@@ -94,10 +95,14 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
     s += "  v_color0 = vdiff;\n  v_color1 = vspec;\n";
     s += k.fog == 1 ? "  v_fog = vspec.a;\n" : (k.fog == 2 ? "  v_fog = w;\n" : "  v_fog = 1.0;\n");
   } else {
-    s += "  vec4 pos = vec4(a_position.xyz, 1.0);\n";
-    s += "  gl_Position = u_wvp * pos;\n";
-    s += "  vec3 eye = (u_wv * pos).xyz;\n";
-    s += k.has_normal ? "  vec3 n = u_normal_matrix * a_normal;\n" : "  vec3 n = vec3(0.0);\n";
+    if (k.blend_matrices) {
+      s += uber_blend_transform(k);
+    } else {
+      s += "  vec4 pos = vec4(a_position.xyz, 1.0);\n";
+      s += "  gl_Position = u_wvp * pos;\n";
+      s += "  vec3 eye = (u_wv * pos).xyz;\n";
+      s += k.has_normal ? "  vec3 n = u_normal_matrix * a_normal;\n" : "  vec3 n = vec3(0.0);\n";
+    }
     if (k.normalize) s += "  if (dot(n, n) > 0.0) n = normalize(n);\n";
     if (k.lighting) {
       s += "  vec3 to_eye = ";
@@ -167,7 +172,7 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
       s += "  v_fog = 1.0;\n";
     }
     if (k.clip_mask) {
-      s += "  vec4 world_pos = u_world * pos;\n";
+      s += k.blend_matrices ? "  vec4 world_pos = blended_world;\n" : "  vec4 world_pos = u_world * pos;\n";
       for (int i = 0; i < 6; ++i)
         if (k.clip_mask & (1 << i)) add(s, "  gl_ClipDistance[%d] = dot(world_pos, u_clip_planes[%d]);\n", i, i);
     }
