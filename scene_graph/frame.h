@@ -221,6 +221,8 @@ class frame {
   float direction_to_world_x(float a, float b, float c) const;
   float direction_to_world_y(float a, float b, float c) const;
   float direction_to_world_z(float a, float b, float c) const;
+  // v in world axes: turned by `world` without its translation.
+  vec3 local_to_world_direction(vec3 v) const;
   // In place, through the inverse world matrix (recomputed when stale).
   void world_to_local(vec3* p);
   void world_to_local_direction(vec3* v);
