@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
+#include "scene/sample_animated.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/light.h"
@@ -46,6 +47,7 @@ bool build() {
     g_app.log_message("Failed to load the sample model %s", "common\\boat1.x");
     return false;
   }
+  add_animated_samples(sample.root);
   sample.eye = new camera;
   const vec3 eye{-5.0f, 2.6f, -6.0f};
   sample.eye->set_position(eye.x, eye.y, eye.z);
@@ -64,6 +66,7 @@ void draw_sample_model() {
   if (!sample.boat || !sample.eye) return;
 
   sample.boat->set_rotation(turn_rate * static_cast<float>(g_world.now_ms), 0, 0);
+  step_animated_samples();
   sample.root->update_world();
   if (d->begin_scene() != S_OK) return;
   sample.eye->bind_view_globals();
@@ -75,6 +78,7 @@ void draw_sample_model() {
 
 void release_sample_model() {
   delete sample.eye;
+  forget_animated_samples();
   delete_frame(sample.root);
   sample = sample_scene{};
 }

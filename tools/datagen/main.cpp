@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/fs/fs.h"
+#include "tools/datagen/animated_models.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_world.h"
 
@@ -42,5 +43,6 @@ int main(int argc, char** argv) {
   if (!fs_create_directories(run) || !make_folders(data, run)) return 1;
   if (!write_sample_world(run)) return 1;
   if (!write_sample_models(run)) return 1;
+  if (!write_animated_models(run)) return 1;
   return 0;
 }
