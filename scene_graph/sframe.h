@@ -19,7 +19,8 @@
 // animated by rotation only keeps the translation of its file matrix.
 //
 // Drawing reads the application's `shadow_mode` (2: each subset drawn again
-// as the sea-floor caustics, additively) and the world's
+// as the sea-floor caustics, additively, from scene_graph/caustics_pass.h)
+// and the world's
 // `transparency_pass` (1 opaque subsets only, 2 half-transparent only).
 // Untextured subsets of alpha 0.9 or less above water are glass, drawn with
 // the reflection map.

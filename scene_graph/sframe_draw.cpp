@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "scene_graph/caustics_pass.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/sframe.h"
 
@@ -14,7 +15,7 @@ namespace {
 constexpr uint32_t glass_reflection_factor = 0x80000000u;
 // The render pass without shadows (the reflection pass among others), in
 // which models also draw the caustics of the sea floor.
-constexpr int32_t caustics_pass = 2;
+constexpr int32_t no_shadow_pass = 2;
 
 bool subset_in_round(float alpha) {
   int32_t round = g_world.transparency_pass;
@@ -23,6 +24,11 @@ bool subset_in_round(float alpha) {
 }
 
 }  // namespace
+
+caustics_pass& model_caustics() {
+  static caustics_pass caustics{mat4_identity()};
+  return caustics;
+}
 
 void SHierarchy::render() {
   bool was_visible = visible;
@@ -58,25 +64,27 @@ void SHierarchy::draw_mesh(const shierarchy_mesh* m) {
     gfx_texture* texture = m->textures[i];
     float alpha = material.diffuse.a;
     if (!subset_in_round(alpha)) continue;
-    if (g_app.shadow_mode == caustics_pass) {
+    if (g_app.shadow_mode == no_shadow_pass) {
       d->set_material(&material);
       d->set_texture(0, texture);
       m->mesh->draw_subset(i);
+      const caustics_pass& caustics = model_caustics();
+      if (!caustics.picture) continue;
       // Again as the caustics: the wave picture projected from the camera
       // space position, added onto what is there.
       d->set_texture_stage_state(0, TSS_TEXCOORDINDEX, TSS_TCI_CAMERASPACEPOSITION);
       d->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3 | TTFF_PROJECTED);
-      d->set_transform(TS_TEXTURE0, &g_world.caustics_matrix);
+      d->set_transform(TS_TEXTURE0, &caustics.texture_matrix);
       d->set_render_state(RS_SRCBLEND, BLEND_SRCCOLOR);
       d->set_render_state(RS_DESTBLEND, BLEND_ONE);
       d->set_render_state(RS_FOGCOLOR, 0);
-      d->set_material(&g_world.caustics_material);
-      size_t picture = static_cast<size_t>(g_world.caustic_frame) % g_world.wave_textures.size();
-      d->set_texture(0, g_world.wave_textures[picture]);
+      d->set_material(&caustics.material);
+      d->set_texture(0, caustics.picture);
       m->mesh->draw_subset(i);
+      const mat4 identity = mat4_identity();
       d->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE);
       d->set_texture_stage_state(0, TSS_TEXCOORDINDEX, 0);
-      d->set_transform(TS_TEXTURE0, &g_world.identity_matrix);
+      d->set_transform(TS_TEXTURE0, &identity);
       d->set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
       d->set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
       d->set_render_state(RS_FOGCOLOR, g_app.fog_colour);

@@ -11,6 +11,7 @@
 #include "app/utilities.h"
 #include "platform/fs/fs.h"
 #include "platform/math/math.h"
+#include "scene_graph/caustics_pass.h"
 #include "scene_graph/sframe.h"
 #include "support_animated.h"
 #include "support_models.h"
@@ -342,6 +343,10 @@ TEST_F(sframe_test, subsets_are_drawn_by_pass_and_transparency_round) {
   mat4 rotation = mat4_identity();
   g_world.view_globals.rotation = &rotation;
   g_app.above_water = 1;
+  gfx_texture* waves = nullptr;
+  ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &waves), S_OK);
+  model_caustics().picture = waves;
+  model_caustics().texture_matrix = mat4_scaling(0.5f, 0.5f, 1);
 
   const struct {
     const char* name;
@@ -374,6 +379,8 @@ TEST_F(sframe_test, subsets_are_drawn_by_pass_and_transparency_round) {
     if (c.shadow_mode == 2) {
       EXPECT_EQ(draws[1].render_states[RS_DESTBLEND], static_cast<uint32_t>(BLEND_ONE));
       EXPECT_EQ(draws[1].stage_states[0][TSS_TEXCOORDINDEX], TSS_TCI_CAMERASPACEPOSITION);
+      EXPECT_EQ(draws[1].textures[0], waves);
+      EXPECT_FLOAT_EQ(draws[1].texture_transforms[0].m[0][0], 0.5f);
     }
     if (c.round == 2) {
       // Untextured and see-through above water: glass with the reflection.
@@ -382,6 +389,16 @@ TEST_F(sframe_test, subsets_are_drawn_by_pass_and_transparency_round) {
   }
   EXPECT_EQ(device->state().render[RS_LIGHTING], 1u);
   EXPECT_EQ(device->state().stage[0][TSS_TEXCOORDINDEX], 0u);
+
+  // Without a caustics picture the pass without shadows draws each subset once.
+  model_caustics().picture = nullptr;
+  device->set_texture(0, nullptr);
+  waves->release();
+  g_app.shadow_mode = 2;
+  g_world.transparency_pass = 0;
+  take_draws();
+  h->render();
+  EXPECT_EQ(take_draws().size(), 2u);
 
   // Not drawn from closer than its least distance.
   g_app.shadow_mode = 3;
