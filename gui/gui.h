@@ -39,6 +39,11 @@ struct gui_window {
   gui_rect* find_rect_by_kind(int kind);
   gui_rect* add_rect(int kind);
   void on_key_message(hwnd window, uint32_t message, wparam wp, lparam lp);
+  // Draws the window's page and its children with the current transforms.
+  void draw();
+  // Fits the GUI to the device's viewport: the overlay's text scale, the 2D
+  // view matrix and the fonts rendered at the new scale.
+  void fit_to_viewport();
 };
 
 // The root window; it embeds the windows of the external displays in the
@@ -58,6 +63,13 @@ struct gui : gui_window {
   // True when a GUI element took the press.
   bool mouse_down(int32_t x, int32_t y, int32_t buttons);
   void mouse_up();
+
+  // The 2D overlay and the GUI pages, in a scene of their own.
+  void render();
+  // The GUI's device objects (the overlay's fonts and pictures among them)
+  // at start-up and shut-down.
+  void restore_device_objects();
+  void release_device_objects();
 };
 
 // Page of the external camera view.

@@ -7,4 +7,7 @@ struct sea {
   // mesh) and [use_displacement] (bow waves displace the adaptive mesh).
   uint8_t use_tiles = 1;
   uint8_t use_displacement = 0;
+
+  // The sea surface without the water effect (the view from under water).
+  void render();
 };

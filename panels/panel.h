@@ -4,7 +4,11 @@
 // its own.
 #include <cstdint>
 
+class frame;
+
 struct panel {
+  // The frame the panel's instruments hang under; null while it has none.
+  frame* panel_frame = nullptr;
   // Type code of the instrument picked last, passed to the own vehicle so
   // that it selects the matching control.
   int32_t picked_control_key = 0;
@@ -19,4 +23,6 @@ struct panel {
   bool pick(int32_t x, int32_t y, int32_t buttons);
   // Clears the selection and releases every page window's pointer capture.
   void unpick();
+  // Removes every instrument and page.
+  void clear();
 };

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "app/globals.h"
 #include "platform/win/wsprintf.h"
 #include "scene/scene_proxie.h"
 
@@ -27,4 +28,6 @@ void scene_proxie::print_status(const char* format, ...) {
   va_start(args, format);
   win_vsprintf(progress_text, sizeof progress_text, format, args);
   va_end(args);
+  // Onto whichever start-up screen is open; with none it is only kept.
+  g_overlay.show_status_line(progress_text);
 }

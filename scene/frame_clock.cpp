@@ -65,4 +65,5 @@ void scene_proxie::advance_frame_timer(uint32_t tick_ms) {
     time_of_day += 24.0f;
     time_offset -= day_of_date;
   }
+  update_reflection_map();
 }

@@ -5,8 +5,11 @@
 #include <new>
 
 #include "app/globals.h"
+#include "devices/media.h"
 #include "platform/gfx/gfx_device.h"
 #include "scene/sample_model.h"
+#include "scene_graph/mesh.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -15,6 +18,8 @@ bool create_graphics_device() { return g_app.create_device(); }
 
 constexpr float two_pi = 6.28318530718f;
 constexpr float pi = 3.14159265359f;
+// Height of the free camera above the water at start-up, m.
+constexpr float start_camera_height = 10.0f;
 
 }  // namespace
 
@@ -25,14 +30,20 @@ float wrap_angle(float angle) {
 }
 
 scene::~scene() {
-  // Start-up made a device but shut-down never ran (the program ended
-  // another way): release everything now.
-  if (g_app.device) shut_down();
+  // Start-up made the graphics system but shut-down never ran (the program
+  // ended another way): release everything now.
+  if (g_app.direct3d || g_app.device) shut_down();
 }
 
 bool scene::start_up() {
+  g_overlay.show_splash();
   g_world.print_status("Initializing Device");
+  // The desktop picture's window goes before the device exists: taking it
+  // down later would take the device's GL context with it. The remaining
+  // lines go to the loading screen in the program's window.
+  g_overlay.close_gdi_splash();
   if (!create_graphics_device()) return false;
+  g_overlay.begin_loading_screen();
 
   // From here on nothing is fatal: each component logs its own failure.
   g_sound.init_device();
@@ -43,44 +54,102 @@ bool scene::start_up() {
   // be compared with those connected now.
   load_settings();
 
-  // The scene's sounds and the GUI's device objects load under this status
-  // once the audio and graphics devices exist.
+  // The scene's own sounds load here once the sound device can load wave
+  // files; the GUI's device objects (the overlay's fonts and pictures) now.
   g_world.print_status("Loading Sounds");
-  // Then the world's shared textures, render targets and effects, the
-  // land's device objects and patches, the sky and the globe.
+  g_gui.restore_device_objects();
+
   g_world.print_status("Loading Textures");
+  g_world.load_textures();
+  terrain.init_device_objects();
+  terrain.update_patches();
+  sky.load();
+  globe.init_device_objects();
 
   g_world.print_status("Indexing Scenery");
   g_world.index_scenery();
   g_world.print_status("Indexing Vehicles");
   g_world.index_vehicles();
 
-  // The four common meshes (box, floating waypoint, two boats) load last;
-  // `common_meshes` stays null until the mesh loader exists, and its users
-  // test it for null.
+  load_common_meshes();
+
+  // No scenery and no vehicle yet: the free camera waits above the open
+  // water until a situation or a scenery places it.
+  if (!parent) set_position(0.0f, start_camera_height, 0.0f);
+
+  g_overlay.close_splash();
   return true;
 }
 
 void scene::shut_down() {
   if (settings_loaded) save_settings();
   terrain.release();
+  globe.release();
+  panel.clear();
   unload_scenery(true);
-  // The world's device resources, the common meshes and the scene's sound
-  // buffers are released here once they exist; none is created yet.
+  g_gui.release_device_objects();
+  g_world.release_resources();
+  release_common_meshes();
+  release_sample_model();
+  // The scene's sound buffers are released here once they exist; none is
+  // loaded yet.
+  media_stop();
+  media_close();
   g_speech.stop();
   g_speech.release();
   g_sound.release_device();
   g_controls.release_devices();
-  release_sample_model();
   g_app.release_device();
 }
 
+void scene::load_common_meshes() {
+  static const char* const paths[common_mesh_count] = {"common\\box.x", "common\\floatwp.x", "common\\boat1.x",
+                                                       "common\\boat2.x"};
+  release_common_meshes();
+  common_meshes = new (std::nothrow) mesh[common_mesh_count];
+  if (!common_meshes) return;
+  for (int i = 0; i < common_mesh_count; ++i) common_meshes[i].load(paths[i]);
+}
+
+void scene::release_common_meshes() {
+  delete[] common_meshes;
+  common_meshes = nullptr;
+}
+
+void scene::remove_all_vehicles() {
+  for (vehicle*& v : vehicles) {
+    delete v;
+    v = nullptr;
+  }
+  vehicle_count = 0;
+  own_vehicle = nullptr;
+}
+
 void scene::unload_scenery(bool all) {
-  // With `all`, the vehicles leave the scene and the camera is freed; the
-  // run-time roots and the globe's textures go with them. Without it the
-  // vehicles stay. No vehicle or root frame exists yet at this stage.
-  (void)all;
+  if (all) {
+    // The vehicles leave the scene, the camera is free again, and the
+    // run-time root and the globe's textures go with them.
+    remove_all_vehicles();
+    target = nullptr;
+    parent = nullptr;
+    delete_frame(managed);
+    globe.release_textures();
+  } else {
+    // The vehicles stay, undocked, with their cables let go silently.
+    const int32_t n = std::clamp(vehicle_count, 0, scene_vehicle_slots);
+    for (int32_t i = 0; i < n; ++i) {
+      vehicle* v = vehicles[static_cast<size_t>(i)];
+      if (!v) continue;
+      v->docked = 0;
+      v->refresh_dock_lines();
+      v->release_cable(true);
+    }
+  }
   terrain.unload();
+
+  for (frame** root : {&objects, &effects, &anchors, &transps, &roads, &runways}) delete_frame(*root);
+  const int32_t prototypes = std::clamp(mesh_count, 0, mesh_table_capacity);
+  for (int32_t i = 0; i < prototypes; ++i) delete_frame(meshes[static_cast<size_t>(i)]);
 
   mesh_count = 0;
   object_count = 0;
@@ -131,32 +200,12 @@ bool scene::allocate_object_tables() {
   return false;
 }
 
-void scene::set_wide_fov(bool wide) {
-  fov = default_fov = wide ? 1.0f : 0.785f;
-  g_world.set_status_text(wide ? "Wide FOV" : "Normal FOV");
-}
-
 bool scene::is_wide_fov() const { return default_fov > 0.8f; }
 
 void scene::update() {
   // The rest of the frame's steps read the clock's step and sub-steps.
   g_world.update_frame_timer();
-}
-
-void scene::render_scene() {
-  // Without a device there is nothing to draw; leave the processor to others.
-  if (!g_app.device) {
-    sleep_ms(10);
-    return;
-  }
-  // Least frame until the world passes exist: the back buffer cleared to the
-  // clear colour and shown, so the window is live and follows resizes.
-  gfx_device* d = g_app.device;
-  g_app.set_default_states(true);
-  d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
-  // Until the world passes and vehicles exist: a model of the data tree.
-  draw_sample_model();
-  d->present(nullptr, nullptr, nullptr, nullptr);
+  sort_effects();
 }
 
 bool scene::handle_window_message(hwnd, uint32_t, wparam, lparam) { return false; }
@@ -174,12 +223,9 @@ bool scene::reset_device() {
   return g_app.resize_device();
 }
 
-void scene::release_world_device_objects() {
-  // The world object's render targets and effects are released here once
-  // they exist (none is created yet).
-}
+void scene::release_world_device_objects() { g_world.on_lost_device(); }
 
 void scene::restore_world_device_objects() {
-  // The world object's render targets and effects are recreated here once
-  // they exist, and the GUI refits itself to the viewport.
+  g_world.on_reset_device();
+  g_gui.fit_to_viewport();
 }

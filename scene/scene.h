@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "ocean_sky/globe.h"
+#include "ocean_sky/sky.h"
+#include "platform/result.h"
 #include "platform/win/win.h"
+#include "scene_graph/camera.h"
 #include "scene_graph/mouse.h"
 #include "panels/panel.h"
 #include "terrain/terrain.h"
@@ -14,6 +18,7 @@ class frame;
 struct vehicle;
 struct mesh;
 struct sound_buffer;
+struct world_draw_steps;
 
 // Slots of the vehicle array; at most 23 vehicles are ever present.
 constexpr int scene_vehicle_slots = 24;
@@ -41,15 +46,15 @@ struct object_record {
 // Wraps an angle into -pi..pi by one correction of 2 pi (radians).
 float wrap_angle(float angle);
 
-struct scene {
+// The scene is itself the world's camera (a frame of type 3 named
+// "camera"): every camera field is a scene field. Its update() is the frame
+// update of the whole world, once per main-loop pass.
+struct scene : camera {
   struct mouse pointer;
 
-  // Camera part: vertical field of view in radians and the one zoom returns
-  // to. The scene is itself the camera; these are the camera's fields.
-  float fov = 1.0f;
-  float default_fov = 1.0f;
-
   struct terrain terrain;
+  struct sky sky;
+  struct globe globe;
   // The default instrument panel.
   struct panel panel;
 
@@ -116,6 +121,16 @@ struct scene {
   // replaces the user's settings by defaults.
   uint8_t settings_loaded = 0;
 
+  // The render: the result of the last present, carried to the next pass,
+  // and the latch set while the device is lost (the loss is logged once).
+  hresult last_present = S_OK;
+  uint8_t device_lost = 0;
+  // The other subsystems' draws the render calls; null for the real ones (a
+  // test puts recorders here).
+  const world_draw_steps* draw_steps = nullptr;
+  // When the effects root was last sorted, ms of the frame clock.
+  int32_t effects_sorted_ms = 0;
+
   scene() = default;
   ~scene();
   scene(const scene&) = delete;
@@ -123,8 +138,30 @@ struct scene {
 
   bool start_up();
   void shut_down();
-  void update();
+  void update() override;
   void render_scene();
+  // The world content of the water-map passes (reflection: mirrored, camera
+  // above water; refraction: not mirrored), and the part below the water
+  // plane, with the run-time root or with the vehicles' plain models.
+  void render_water_map_content(bool mirrored);
+  void render_underwater_content(bool with_managed);
+  // The external windows' pages, each presented into its own window.
+  void draw_external_windows();
+  void draw_default_panel();
+  // Fog, clear colour, ambient and sun light for the camera's side of the
+  // water; the mesh effect's constants for the three ways meshes are drawn.
+  void set_fog_and_light(bool above_water);
+  void set_mesh_light_constants();
+  void set_mesh_shader_constants();
+  void set_mesh_underwater_constants();
+  // Keeps the effects root's children ordered far to near (at most every
+  // 200 ms).
+  void sort_effects();
+  void remove_all_vehicles();
+  // The four common meshes of the chart (box, floating waypoint, two boats);
+  // a mesh that fails to load stays empty.
+  void load_common_meshes();
+  void release_common_meshes();
   // Reads the window and sound keys of the settings file before the main
   // window exists.
   void load_window_settings();
@@ -148,8 +185,6 @@ struct scene {
   int32_t forget_picked_object(const frame* f);
   // Allocates the instance table (empty); false when memory is short.
   bool allocate_object_tables();
-  // Wide (1 rad) or normal (0.785 rad) field of view, with its status text.
-  void set_wide_fov(bool wide);
   bool is_wide_fov() const;
   // Moves every world part by an offset after a floating-origin shift.
   void move_world(float dx, float dy, float dz);

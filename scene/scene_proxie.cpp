@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/random.h"
+
 void scene_proxie::set_status_text(const char* text) {
   size_t n = text ? std::strlen(text) : 0;
   if (n >= sizeof status_text) n = sizeof status_text - 1;
@@ -10,3 +12,15 @@ void scene_proxie::set_status_text(const char* text) {
 }
 
 void scene_proxie::play_next_music() {}
+
+std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> make_turbulence_table() {
+  std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> table{};
+  auto component = [] { return 1.0f - 2.0f * static_cast<float>(random_next()) / static_cast<float>(random_max); };
+  for (auto& row : table)
+    for (vec3& v : row) {
+      v.x = component();
+      v.y = component();
+      v.z = component();
+    }
+  return table;
+}

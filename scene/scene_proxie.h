@@ -7,6 +7,8 @@
 #include "platform/gfx/gfx_types.h"
 #include "platform/math/math_types.h"
 #include "scene/view_globals.h"
+#include "platform/canvas/canvas.h"
+#include "platform/gfx/gfx_effect.h"
 
 class frame;
 struct gui_rect;
@@ -16,6 +18,7 @@ class gfx_cube_texture;
 class gfx_render_to_surface;
 class gfx_vertex_shader;
 class gfx_pixel_shader;
+class gfx_surface;
 
 constexpr int status_text_size = 128;
 constexpr int progress_text_size = 120;
@@ -33,6 +36,49 @@ constexpr int32_t vehicle_flag_sails = 1;
 constexpr int32_t vehicle_flag_amphibian = 2;
 constexpr int32_t vehicle_flag_jet = 4;
 constexpr int32_t vehicle_flag_twin_props = 8;
+
+// Parameter handles each of the three effects looks up when it loads.
+constexpr int effect_parameter_count = 28;
+constexpr int wave_texture_count = 32;
+constexpr int resource_texture_count = 7;
+constexpr int shadow_map_count = 4;
+constexpr int colour_ramp_width = 1024;
+
+// The world's sun light before the sky sets its own: directional, half grey.
+inline gfx_light initial_sun_light() {
+  gfx_light l;
+  l.diffuse = l.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  l.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  l.direction = {0.577f, -0.577f, 0.577f};
+  l.range = 1000.0f;
+  return l;
+}
+inline mat4 identity_mat4() {
+  mat4 m;
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  return m;
+}
+
+constexpr int navaid_capacity = 1024;
+constexpr int navaid_name_size = 24;
+constexpr int turbulence_grid_size = 100;
+constexpr int selection_capacity = 1024;
+
+// A radio beacon: kind 1 ADF, 2 VOR, 3 ILS, 0 other; position in degrees;
+// altitude the ground's, absolute m; three more values in the order of the
+// navaid file.
+struct navaid {
+  int32_t kind = 0;
+  char name[navaid_name_size] = {};
+  float east = 0;
+  float north = 0;
+  float altitude = 0;
+  std::array<float, 3> values{};
+};
+
+// The gust table of a new world: 1 - 2 x random / 32767 for each component,
+// three draws a vector, rows outer, columns inner.
+std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> make_turbulence_table();
 
 // Impostor pictures of distant meshes that the world keeps at a time.
 constexpr int impostor_slot_count = 64;
@@ -175,6 +221,173 @@ struct scene_proxie {
   int32_t selection_count = 0;
   uint8_t rectangle_select = 0;
   uint8_t camera_above_water = 1;
+  // Frame drawing flags the terrain sets each frame: shadows are drawn, the
+  // camera is low enough for the near shadows, the sea floor gets caustics.
+  uint8_t shadows_on = 0;
+  uint8_t shadows_near = 0;
+  uint8_t caustics_on = 0;
+
+  // Light and weather. Colours of the sky's lighting 0..1, the fog colour
+  // and the sea colour 0..255; distances and heights in metres.
+  std::array<float, 3> light_color{1.0f, 1.0f, 1.0f};
+  std::array<float, 3> ambient_color{1.0f, 1.0f, 1.0f};
+  std::array<float, 3> sky_color{0.0f, 0.5f, 1.0f};
+  std::array<int32_t, 3> fog_color{225, 240, 255};
+  int32_t sea_r = 0;
+  int32_t sea_g = 64;
+  int32_t sea_b = 96;
+  float fog_air = 10000.0f;    // visibility in the fog layer
+  float fog_sea = 50.0f;       // visibility under water
+  float fog_max = 150000.0f;   // visibility high above the fog layer
+  float fog_alt = 1000.0f;     // top of the fog layer, absolute
+  float cloud_base = 1000.0f;  // absolute
+  // Set with the fog for the camera's side of the water: the air visibility
+  // at the camera's height, the fog distance of the cloud layer, the light
+  // under water (1 at the surface, 0 from twice fog_sea down) and the level
+  // of the caustics material.
+  float fog_distance = 10000.0f;
+  float layer_fog_distance = 10000.0f;
+  float underwater_brightness = 1.0f;
+  uint8_t fog_above_water = 1;
+  gfx_material caustics_material{{1, 1, 1, 1}, {1, 1, 1, 1}, {}, {}, 0};
+  // The world's own sun light, lighting the world until the sky points
+  // `sun_light` at its own record.
+  gfx_light sun_light_record = initial_sun_light();
+  // The world and projection transforms of flat drawing (never changed), the
+  // 2D view (640 / width, 480 / height, 1 once the GUI fits the viewport),
+  // and the caustics texture matrix of the effects ("cau_mat").
+  mat4 identity_matrix = identity_mat4();
+  mat4 view_2d_matrix = identity_mat4();
+  mat4 caustics_matrix = identity_mat4();
+
+  // ---------------------------------------------------------------- shaders and effects
+  // Null until loaded; a program or effect that fails to load stays null and
+  // its users skip it.
+  // Object arrays under water (caustics) and in the shadowed pass.
+  gfx_vertex_shader* array_under_water_vertex_shader = nullptr;
+  gfx_pixel_shader* array_under_water_pixel_shader = nullptr;
+  gfx_vertex_shader* array_shadow_vertex_shader = nullptr;
+  gfx_pixel_shader* array_shadow_pixel_shader = nullptr;
+  // The sky dome and the light cone seen under water.
+  gfx_vertex_shader* sky_vertex_shader = nullptr;
+  gfx_pixel_shader* sky_pixel_shader = nullptr;
+  gfx_vertex_shader* light_cone_vertex_shader = nullptr;
+  gfx_pixel_shader* light_cone_pixel_shader = nullptr;
+  // Textured, tinted quads in clip space.
+  gfx_vertex_shader* textured_vertex_shader = nullptr;
+  gfx_pixel_shader* textured_pixel_shader = nullptr;
+  // Heads-up instrument windows and the night-vision view.
+  gfx_pixel_shader* hud_pixel_shader = nullptr;
+  gfx_pixel_shader* night_vision_shader = nullptr;
+  // Chart pictures: the one in use ([old_map_color] picks it, not owned) and
+  // its two variants.
+  gfx_pixel_shader* map_picture_shader = nullptr;
+  gfx_pixel_shader* map_colour_shader = nullptr;
+  gfx_pixel_shader* map_legacy_shader = nullptr;
+  gfx_pixel_shader* radar_pixel_shader = nullptr;
+  gfx_pixel_shader* sonar_forward_shader = nullptr;
+  gfx_pixel_shader* sonar_synth_shader = nullptr;
+  gfx_effect* water_effect = nullptr;
+  gfx_effect* terrain_effect = nullptr;
+  // Parameter handles, in the order of the name lists (world_effects.h).
+  std::array<gfx_handle, effect_parameter_count> mesh_handles{};
+  std::array<gfx_handle, effect_parameter_count> water_handles{};
+  std::array<gfx_handle, effect_parameter_count> terrain_handles{};
+
+  // ---------------------------------------------------------------- render targets
+  // Made at start-up and again after every device reset; released before a
+  // reset. Half the back buffer: the view (reflection, refraction, night
+  // vision) and the vehicle camera; 1024 square: the large one (external
+  // windows, instruments, shore map) and the float one (shadow maps).
+  gfx_render_to_surface* view_renderer = nullptr;
+  gfx_render_to_surface* large_renderer = nullptr;
+  gfx_render_to_surface* shadow_renderer = nullptr;
+  gfx_render_to_surface* camera_renderer = nullptr;
+  // Height maps of the ground under the centre, two levels: the lockable
+  // float targets drawn into, their memory copies (512 x 512, zeroed when
+  // made), the cell size of each level in metres and each one's origin
+  // (x, y, z absolute and the half extent).
+  std::array<gfx_surface*, 2> height_surfaces{};
+  std::array<std::vector<float>, 2> height_grids;
+  std::array<float, 2> height_cell{0.5f, 2.0f};
+  std::array<vec4, 2> height_origin{};
+  // Half-screen X8R8G8B8 textures.
+  gfx_texture* reflection_texture = nullptr;
+  gfx_texture* refraction_texture = nullptr;
+  gfx_texture* view_texture = nullptr;  // the night-vision view
+  gfx_texture* camera_texture = nullptr;
+  // 1024 x 1024 A8R8G8B8: the external windows' pages, then those of the
+  // radar, sonar, chart and water passes, then two more.
+  gfx_texture* window_texture = nullptr;
+  std::array<gfx_texture*, 7> pass_textures{};
+  std::array<gfx_texture*, 2> spare_textures{};
+  // 1024 x 1024 A32B32G32R32F: cascades 0 to 2 and the shadow map.
+  std::array<gfx_texture*, shadow_map_count> shadow_maps{};
+
+  // ---------------------------------------------------------------- global textures
+  gfx_texture* sun_texture = nullptr;
+  gfx_texture* yellow_texture = nullptr;
+  gfx_texture* green_texture = nullptr;
+  gfx_texture* magenta_texture = nullptr;
+  // The caustics animation frames, held through the texture cache.
+  std::array<gfx_texture*, wave_texture_count> wave_textures{};
+  int32_t caustic_frame = 0;  // the frame the caustic passes use
+  // Pictures from the program's images 534, 551, 553, 556, 535, 554, 555.
+  std::array<gfx_texture*, resource_texture_count> resource_textures{};
+  // 1024 x 1 ramps: depth colours (red, yellow, green, cyan to blue) and the
+  // sonar's echo strengths (white through yellow to red).
+  gfx_texture* depth_ramp = nullptr;
+  gfx_texture* sonar_ramp = nullptr;
+  gfx_texture* sea_clutter_texture = nullptr;
+  gfx_texture* rain_clutter_texture = nullptr;
+  std::array<gfx_texture*, 2> kelvin_textures{};  // bow waves
+  uint8_t reflection_map_night = 0;  // which map `reflection_map` holds
+  gfx_texture* dense_texture = nullptr;
+  gfx_texture* world_map_texture = nullptr;
+  // 640 x 480 R5G6B5 pictures painted with GDI: flight data, attitude, one
+  // more.
+  gfx_texture* hud_texture = nullptr;
+  gfx_texture* attitude_texture = nullptr;
+  gfx_texture* spare_painted_texture = nullptr;
+  // GDI objects of the painters.
+  canvas_font* window_font = nullptr;
+  canvas_brush white_brush;
+  canvas_pen black_pen;
+  canvas_pen white_pen;
+  canvas_brush ground_brush;
+  canvas_brush sky_brush;
+
+  // ---------------------------------------------------------------- more world data
+  // Navaids of the current scenery, and those the panel's radios are tuned
+  // to (-1: none) with the VOR's selected course (rad).
+  int32_t navaid_count = 0;
+  std::array<navaid, navaid_capacity> navaids{};
+  int32_t tuned_adf = -1;
+  int32_t tuned_ils = -1;
+  int32_t tuned_vor = -1;
+  float vor_course = 0;
+  // The vehicle whose weapons are being updated (-1 outside that work).
+  int32_t shooter_index = 0;
+  char situation_file[128] = {};
+  char gui_input_text[1024] = {};
+  // Tide: the water's altitude offset and amplitude, m.
+  float tide_alt = 0;
+  float tide_amp = 0;
+  // The water current, m/s east and north.
+  float current_x = 0;
+  float current_z = 0;
+  // Gusts: one random vector (components -1..1) per cell of a 100 x 100
+  // grid of buffet_cell_size metres, from this origin (x, z), repeating.
+  float buffet_origin_x = 0;
+  float buffet_origin_z = 0;
+  std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> turbulence = make_turbulence_table();
+  // The terrain has a scenery loaded.
+  uint8_t scenery_loaded = 0;
+  // The scenery designer's selection and its ground grid (drawn at the
+  // height, m above sea level, while the flag is set).
+  std::array<frame*, selection_capacity> selection{};
+  uint8_t show_ground_grid = 0;
+  float ground_grid_height = 0;
 
   // Queries and actions on the world (floating-origin coordinates).
   // Ground altitude under world (x, z), written to *out; returns out.
@@ -229,4 +442,31 @@ struct scene_proxie {
   bool read_vehicle_type(const char* folder);
   // 1-based index of the scenery at a position in degrees, 0 for none.
   int find_scenery_at(float east, float north) const;
+
+  // Device resources: the shared textures, GDI objects, render targets,
+  // programs and effects at start-up; all of them at shut-down (the
+  // effects only by the destructor).
+  void load_textures();
+  void release_resources();
+  void create_render_targets();
+  void release_render_targets();
+  void load_shaders();
+  void load_effects();
+  void release_effects();
+  // Around a device reset: default-pool objects go before it and come back
+  // after it.
+  void on_lost_device();
+  void on_reset_device();
+  // Loads the day or night reflection cube map when `night` changed.
+  void update_reflection_map();
+  // Pixel position to clip x and y (back buffer size).
+  void screen_to_clip(float px, float py, float* x, float* y) const;
+  // Ray through a pixel, in world space: from the camera's perspective, or
+  // straight into an orthographic view (the panel's). Returns true.
+  bool screen_ray(float px, float py, bool perspective, vec3* direction, vec3* origin) const;
+
+  scene_proxie() = default;
+  scene_proxie(const scene_proxie&) = default;
+  scene_proxie& operator=(const scene_proxie&) = default;
+  ~scene_proxie();
 };

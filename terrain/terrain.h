@@ -28,4 +28,14 @@ struct terrain : sea {
   void unload();
   // Releases the device objects of the land.
   void release();
+  // Patch grids, terrain shaders and the sea's device objects; the levels of
+  // detail of the patches.
+  void init_device_objects();
+  void update_patches();
+  // The frame's draws: the land with the terrain effect, or fixed function
+  // (with the outer tiles or without); the water surface; the sea floor.
+  void render_shaded();
+  void render_textured_all(bool include_outer);
+  void render_water();
+  void render_bottom();
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct panel;
+class frame;
 
 struct vehicle {
   // The vehicle's own cockpit panel; null when it has none.
@@ -11,6 +12,25 @@ struct vehicle {
   uint8_t controls_draggable = 0;
   // Drag value stored by a mouse press on a control.
   float drag_value = 0;
+  // The frame the vehicle's model hangs under; null until it is loaded.
+  frame* model_frame = nullptr;
+  // The scene's camera rides this vehicle.
+  uint8_t camera_on_board = 0;
+  // The water is hidden inside the hull this frame.
+  uint8_t water_masked = 0;
+  uint8_t docked = 0;
+
+  // The vehicle's draws in the passes of the frame render.
+  void render_model(bool shadows_on);
+  void render_edit_overlays();
+  void render_water_mask();
+  void render_helpers();
+  void render_last_pass();
+  // The plain model of the water-map passes.
+  void render_basic();
+  // Dock lines as the docked flag says; the cable, tow or hook let go.
+  void refresh_dock_lines();
+  void release_cable(bool silent);
 
   // Cockpit controls under the mouse (stick, rudder, throttles, brakes,
   // flaps, trim, sails, thrusters and the like).

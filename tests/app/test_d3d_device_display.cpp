@@ -63,10 +63,11 @@ TEST_F(device_display, a_gl_device_reports_its_adapter_and_shows_the_clear_colou
   EXPECT_GE(g_app.max_texture_size, 2048);
   EXPECT_LE(g_app.max_volume_size, 1024);
 
-  g_app.clear_colour = 0xFF336699u;
+  // The frame clears to the world's sky colour (255 x each channel, cut).
+  g_world.sky_color = {0.25f, 0.5f, 0.75f};
   g_scene.render_scene();
-  EXPECT_EQ(shown_at(10, 10) & 0xFFFFFF, 0x336699u);
-  EXPECT_EQ(shown_at(300, 220) & 0xFFFFFF, 0x336699u);
+  EXPECT_EQ(shown_at(10, 10) & 0xFFFFFF, 0x3F7FBFu);
+  EXPECT_EQ(shown_at(300, 220) & 0xFFFFFF, 0x3F7FBFu);
 }
 
 TEST_F(device_display, the_device_follows_a_resized_window) {
@@ -83,13 +84,13 @@ TEST_F(device_display, the_device_follows_a_resized_window) {
   EXPECT_EQ(desc.width, static_cast<uint32_t>(client.right));
   EXPECT_EQ(desc.height, static_cast<uint32_t>(client.bottom));
 
-  g_app.clear_colour = 0xFF20A040u;
+  g_world.sky_color = {0.75f, 0.25f, 1.0f};
   // The display server takes the new window size with the first frame
   // after it; the main loop draws frame after frame.
   g_scene.render_scene();
   g_scene.render_scene();
-  EXPECT_EQ(shown_at(5, 5) & 0xFFFFFF, 0x20A040u);
-  EXPECT_EQ(shown_at(client.right - 5, client.bottom - 5) & 0xFFFFFF, 0x20A040u);
+  EXPECT_EQ(shown_at(5, 5) & 0xFFFFFF, 0xBF3FFFu);
+  EXPECT_EQ(shown_at(client.right - 5, client.bottom - 5) & 0xFFFFFF, 0xBF3FFFu);
 }
 
 TEST_F(device_display, the_device_can_go_after_its_window) {

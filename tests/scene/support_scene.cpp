@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
 
 temp_work_folder::temp_work_folder() {
   static std::atomic<int> serial{0};
@@ -48,4 +50,26 @@ void reset_setting_owners() {
   g_scene.num_anchors = 10;
   g_scene.size_anchor = 2000.0f;
   g_scene.settings_loaded = 0;
+}
+
+null_device_session::null_device_session(uint32_t width, uint32_t height) {
+  EXPECT_EQ(gfx_create_null_device(width, height, &device_), S_OK);
+  g_app.device = device_;
+  g_app.present_parameters.back_buffer_width = width;
+  g_app.present_parameters.back_buffer_height = height;
+}
+
+null_device_session::~null_device_session() {
+  g_world.release_resources();
+  g_world.release_effects();
+  g_app.release_cached_textures();
+  g_app.device = nullptr;
+  if (device_) device_->release();
+}
+
+int log_count(const char* text) {
+  int n = 0;
+  const size_t length = std::strlen(text);
+  for (const char* p = std::strstr(g_app.log_text, text); p; p = std::strstr(p + length, text)) ++n;
+  return n;
 }

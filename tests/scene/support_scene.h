@@ -1,7 +1,10 @@
 #pragma once
 // Helpers of the scene tests: a private working folder and fresh owners of
 // the settings.
+#include <cstdint>
 #include <string>
+
+struct gfx_device;
 
 // Creates an empty folder under the temporary folder and makes it the
 // working folder; on destruction the previous working folder comes back and
@@ -28,3 +31,22 @@ class temp_work_folder {
 // g_app, g_sound, g_speech, g_controls, g_overlay, g_world and the scene's
 // setting fields.
 void reset_setting_owners();
+
+// A null device (no window, no GL; it records draws) of the given back
+// buffer size as the application's device. On destruction the world's
+// device resources and effects go, then the device.
+class null_device_session {
+ public:
+  explicit null_device_session(uint32_t width = 800, uint32_t height = 600);
+  ~null_device_session();
+  null_device_session(const null_device_session&) = delete;
+  null_device_session& operator=(const null_device_session&) = delete;
+
+  gfx_device* device() const { return device_; }
+
+ private:
+  gfx_device* device_ = nullptr;
+};
+
+// How often a text occurs in the application's log.
+int log_count(const char* text);

@@ -6,7 +6,10 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx_system.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
 #include "support_scene.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -46,7 +49,13 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   gfx_reset_test_hooks();
   gfx_hooks().create_device_failures = 2;
   EXPECT_FALSE(g_scene.start_up());
+  // Nothing after the device step ran.
   EXPECT_EQ(g_scene.settings_loaded, 0);
+  EXPECT_EQ(g_sound.ready, 0);
+  EXPECT_EQ(g_world.white_texture, nullptr);
+  EXPECT_EQ(g_world.scenery_count, 0);
+  EXPECT_STREQ(g_world.progress_text, "Initializing Device");
+  EXPECT_EQ(g_overlay.gdi_splash_open, 0);
   g_app.release_device();
   ASSERT_TRUE(g_scene.start_up());
   EXPECT_NE(g_app.device, nullptr);
@@ -55,10 +64,23 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   EXPECT_EQ(g_world.scenery_count, 1);
   EXPECT_EQ(g_world.vehicle_index_count, 1);
   EXPECT_STREQ(g_world.progress_text, "Indexing Vehicles");
-  EXPECT_EQ(g_scene.common_meshes, nullptr);
+  EXPECT_EQ(g_overlay.loading_screen_active, 0) << "the start-up screen is closed at the end";
+  // The world's resources and the sky's light are in place; the common
+  // meshes have their slots, empty where no model file exists.
+  EXPECT_NE(g_world.white_texture, nullptr);
+  EXPECT_NE(g_world.water_effect, nullptr);
+  EXPECT_NE(g_world.reflection_texture, nullptr);
+  EXPECT_EQ(g_world.sun_light, &g_scene.sky.light_record);
+  ASSERT_NE(g_scene.common_meshes, nullptr);
+  EXPECT_FALSE(g_scene.common_meshes[2].loaded());
   g_scene.shut_down();
   EXPECT_EQ(g_app.device, nullptr);
+  EXPECT_EQ(g_world.white_texture, nullptr);
+  EXPECT_EQ(g_world.reflection_texture, nullptr);
+  EXPECT_EQ(g_scene.common_meshes, nullptr);
   EXPECT_TRUE(folder.exists("qorn.ini"));
+  g_world.release_effects();
+  g_world.sun_light = nullptr;
   destroy_window(g_app.main_window);
   unregister_class("scene_lifecycle");
 }
@@ -88,6 +110,35 @@ TEST_F(scene_lifecycle_test, unloading_empties_the_scenery_tables_but_keeps_plac
     EXPECT_EQ(s->object_records, nullptr) << "an idle scene holds no instance table";
     EXPECT_EQ(g_world.message_count, 0);
   }
+}
+
+TEST_F(scene_lifecycle_test, unloading_keeps_or_removes_the_vehicles) {
+  auto s = std::make_unique<scene>();
+  for (int i = 0; i < 2; ++i) {
+    s->vehicles[static_cast<size_t>(i)] = new vehicle;
+    s->vehicles[static_cast<size_t>(i)]->docked = 1;
+  }
+  s->vehicle_count = 2;
+  s->own_vehicle = s->vehicles[1];
+  s->managed = new frame;
+  frame eye_frame;
+  s->target = &eye_frame;
+  s->parent = &eye_frame;
+
+  s->unload_scenery(false);
+  EXPECT_EQ(s->vehicle_count, 2);
+  EXPECT_EQ(s->own_vehicle, s->vehicles[1]);
+  EXPECT_EQ(s->vehicles[0]->docked, 0);
+  EXPECT_NE(s->managed, nullptr);
+  EXPECT_EQ(s->target, &eye_frame);
+
+  s->unload_scenery(true);
+  EXPECT_EQ(s->vehicle_count, 0);
+  EXPECT_EQ(s->own_vehicle, nullptr);
+  EXPECT_EQ(s->vehicles[0], nullptr);
+  EXPECT_EQ(s->managed, nullptr);
+  EXPECT_EQ(s->target, nullptr);
+  EXPECT_EQ(s->parent, nullptr);
 }
 
 TEST_F(scene_lifecycle_test, a_fresh_scene_and_its_instance_table) {

@@ -1,0 +1,120 @@
+// One frame of the scene render of the empty world (a started scene with
+// no scenery, vehicle or model: fog and light, the default states, the
+// passes of the near view, the GUI, present and the external windows) at
+// 1280 x 720 on the GL device, against a bare loop that only clears and
+// presents the same back buffer. Both wait for their picture at the end of
+// each frame. Prints both times and their ratio; run under xvfb-run where
+// there is no display.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+
+namespace {
+
+constexpr int view_width = 1280, view_height = 720;
+
+struct frame_timer {
+  double seconds = 0;
+  int64_t frames = 0;
+  double per_frame_ms() const { return frames ? seconds * 1000.0 / static_cast<double>(frames) : 0; }
+};
+frame_timer world_time, bare_time;
+
+gfx_surface* corner = nullptr;       // 1 x 1 render target
+gfx_surface* corner_copy = nullptr;  // and its system-memory copy
+
+// Waits for the frame the way the system would: a corner of the back
+// buffer read back.
+void finish_frame() {
+  gfx_device* d = g_app.device;
+  gfx_surface* back = nullptr;
+  if (d->get_back_buffer(0, 0, 0, &back) != S_OK) return;
+  win_rect one{0, 0, 1, 1};
+  d->stretch_rect(back, &one, corner, nullptr, TEXF_NONE);
+  d->get_render_target_data(corner, corner_copy);
+  back->release();
+}
+
+template <typename frame_fn>
+void time_frames(benchmark::State& state, frame_timer& timer, frame_fn frame) {
+  timer = frame_timer{};  // the last run is the one reported
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    frame();
+    finish_frame();
+    timer.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++timer.frames;
+  }
+}
+
+void bm_empty_world(benchmark::State& state) {
+  time_frames(state, world_time, [] {
+    g_scene.update();
+    g_scene.render_scene();
+  });
+}
+
+void bm_bare_clear_present(benchmark::State& state) {
+  time_frames(state, bare_time, [] {
+    gfx_device* d = g_app.device;
+    g_app.set_default_states(true);
+    d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
+    d->present(nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!win_init()) {
+    std::printf("bench_render: no display; run it under xvfb-run\n");
+    return 0;
+  }
+  // An empty working folder: no scenery, vehicle or model to load, and the
+  // settings written at the end go there.
+  const std::string previous = fs_working_folder();
+  const std::string folder = fs_temp_folder() + "korrin_bench_render";
+  fs_remove_tree(folder);
+  fs_create_directories(folder);
+  fs_set_working_folder(folder);
+
+  window_class cls;
+  cls.proc = def_window_proc;
+  std::strcpy(cls.class_name, "bench_render");
+  register_class(cls);
+  g_app.main_window =
+      create_window(0, "bench_render", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
+  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
+    std::printf("bench_render: no OpenGL 3.3 device\n");
+    return 0;
+  }
+  g_app.device->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
+  g_app.device->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
+
+  benchmark::RegisterBenchmark("empty_world_frame", bm_empty_world)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("bare_clear_and_present", bm_bare_clear_present)->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (world_time.frames && bare_time.frames) {
+    const double w = world_time.per_frame_ms(), b = bare_time.per_frame_ms();
+    std::printf("%d x %d: empty world frame %.3f ms, bare clear and present %.3f ms, ratio %.2f\n", view_width,
+                view_height, w, b, w / b);
+  }
+
+  corner->release();
+  corner_copy->release();
+  g_scene.shut_down();
+  destroy_window(g_app.main_window);
+  g_app.main_window = nullptr;
+  fs_set_working_folder(previous);
+  fs_remove_tree(folder);
+  return 0;
+}

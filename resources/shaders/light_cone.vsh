@@ -1,0 +1,9 @@
+// The cone of light seen under water: position through c0..c3 (world x
+// view x projection, transposed); the direction of the cone point in world
+// axes (c4..c6, the world matrix transposed) to the pixel program.
+void vs_main() {
+  vec4 p = vec4(a_position.xyz, 1.0);
+  gl_Position = vec4(dot(p, vc[0]), dot(p, vc[1]), dot(p, vc[2]), dot(p, vc[3]));
+  v_tex0 = vec4(dot(p.xyz, vc[4].xyz), dot(p.xyz, vc[5].xyz), dot(p.xyz, vc[6].xyz), 0.0);
+  v_color0 = a_diffuse;
+}

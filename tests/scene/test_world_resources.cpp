@@ -1,0 +1,369 @@
+// The world object's device resources on a null device: solid textures and
+// colour ramps, render targets, programs and effects with their handles,
+// their release around a device reset and at shut-down; the screen rays.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <cstring>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "platform/image/image.h"
+#include "platform/math/math.h"
+#include "platform/random.h"
+#include "platform/win/resource.h"
+#include "scene/world_effects.h"
+#include "support_scene.h"
+
+namespace {
+
+uint32_t texel(gfx_texture* t, uint32_t x, uint32_t y = 0) {
+  gfx_locked_rect locked;
+  if (!t || t->lock_rect(0, &locked, nullptr, 0) != S_OK) return 0xDEADBEEFu;
+  uint32_t v = 0;
+  std::memcpy(&v, static_cast<const uint8_t*>(locked.bits) + y * locked.pitch + 4 * x, 4);
+  t->unlock_rect(0);
+  return v;
+}
+
+struct level_size {
+  uint32_t width = 0, height = 0;
+  pixel_format format = FMT_UNKNOWN;
+};
+
+level_size size_of(gfx_texture* t) {
+  gfx_surface_desc d;
+  if (!t || t->get_level_desc(0, &d) != S_OK) return {};
+  return {d.width, d.height, d.format};
+}
+
+class world_resources_test : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_setting_owners(); }
+  void TearDown() override {
+    session.reset();
+    reset_setting_owners();
+  }
+  void start(uint32_t width = 800, uint32_t height = 600) {
+    session = std::make_unique<null_device_session>(width, height);
+    g_world.load_textures();
+  }
+  temp_work_folder folder;
+  std::unique_ptr<null_device_session> session;
+};
+
+TEST_F(world_resources_test, solid_textures_and_colour_ramps) {
+  start();
+  struct solid_case {
+    gfx_texture* scene_proxie::*slot;
+    uint32_t colour;
+  };
+  const solid_case solids[] = {{&scene_proxie::white_texture, 0xFFFFFFFFu},
+                               {&scene_proxie::yellow_texture, 0xFFFFFF00u},
+                               {&scene_proxie::green_texture, 0xFF00FF00u},
+                               {&scene_proxie::magenta_texture, 0xFFFF00FFu}};
+  for (const solid_case& c : solids) {
+    EXPECT_EQ(size_of(g_world.*c.slot).width, 32u);
+    EXPECT_EQ(texel(g_world.*c.slot, 31, 31), c.colour);
+  }
+
+  // Depth ramp, texel int(204 t) for t in steps of 0.004 below 5: red
+  // falling after t = 2, green rising to t = 2 and falling after t = 4,
+  // blue rising after t = 3; the steps land a little off the whole values,
+  // hence a channel may be a few counts off. The last four texels are never
+  // written.
+  struct ramp_case {
+    uint32_t index, colour;
+  };
+  auto channels_near = [](uint32_t a, uint32_t b) {
+    for (int shift : {24, 16, 8, 0}) {
+      const int ca = static_cast<int>(a >> shift & 0xFF), cb = static_cast<int>(b >> shift & 0xFF);
+      if (std::abs(ca - cb) > 3) return false;
+    }
+    return true;
+  };
+  const ramp_case depth[] = {{0, 0xFFFF0000u},   {204, 0xFFFF8000u}, {408, 0xFFFFFF00u}, {612, 0xFF00FF00u},
+                             {816, 0xFF00FFFFu}, {1019, 0xFF0000FFu}, {1020, 0u}, {1023, 0u}};
+  for (const ramp_case& c : depth)
+    EXPECT_TRUE(channels_near(texel(g_world.depth_ramp, c.index), c.colour))
+        << c.index << ": " << std::hex << texel(g_world.depth_ramp, c.index);
+  EXPECT_EQ(texel(g_world.depth_ramp, 1020), 0u);
+
+  // Echo ramp: red 255 - j / 4, green 255 - j / 2 down to 0, no blue.
+  const ramp_case echo[] = {{0, 0xFFFFFF00u}, {1, 0xFFFFFF00u}, {2, 0xFFFFFE00u}, {510, 0xFF800000u},
+                            {511, 0xFF800000u}, {512, 0xFF7F0000u}, {1023, 0xFF000000u}};
+  for (const ramp_case& c : echo) EXPECT_EQ(texel(g_world.sonar_ramp, c.index), c.colour) << c.index;
+}
+
+TEST_F(world_resources_test, render_targets_follow_the_back_buffer) {
+  start(800, 600);
+  struct target_case {
+    const char* name;
+    gfx_texture* texture;
+    level_size size;
+  };
+  const target_case targets[] = {
+      {"reflection", g_world.reflection_texture, {400, 300, FMT_X8R8G8B8}},
+      {"refraction", g_world.refraction_texture, {400, 300, FMT_X8R8G8B8}},
+      {"view", g_world.view_texture, {400, 300, FMT_X8R8G8B8}},
+      {"camera", g_world.camera_texture, {400, 300, FMT_X8R8G8B8}},
+      {"window", g_world.window_texture, {1024, 1024, FMT_A8R8G8B8}},
+      {"pass 6", g_world.pass_textures[6], {1024, 1024, FMT_A8R8G8B8}},
+      {"spare 1", g_world.spare_textures[1], {1024, 1024, FMT_A8R8G8B8}},
+      {"shadow 0", g_world.shadow_maps[0], {1024, 1024, FMT_A32B32G32R32F}},
+      {"shadow 3", g_world.shadow_maps[3], {1024, 1024, FMT_A32B32G32R32F}},
+      {"hud", g_world.hud_texture, {640, 480, FMT_R5G6B5}},
+  };
+  for (const target_case& c : targets) {
+    const level_size got = size_of(c.texture);
+    EXPECT_EQ(got.width, c.size.width) << c.name;
+    EXPECT_EQ(got.height, c.size.height) << c.name;
+    EXPECT_EQ(got.format, c.size.format) << c.name;
+  }
+  struct renderer_case {
+    gfx_render_to_surface* renderer;
+    uint32_t width, height;
+    pixel_format format;
+  };
+  const renderer_case renderers[] = {{g_world.view_renderer, 400, 300, FMT_X8R8G8B8},
+                                     {g_world.large_renderer, 1024, 1024, FMT_A8R8G8B8},
+                                     {g_world.shadow_renderer, 1024, 1024, FMT_A32B32G32R32F},
+                                     {g_world.camera_renderer, 400, 300, FMT_X8R8G8B8},
+                                     {g_world.square_surfaces[0], 512, 512, FMT_A8R8G8B8},
+                                     {g_world.square_surfaces[2], 128, 128, FMT_A8R8G8B8}};
+  for (const renderer_case& c : renderers) {
+    ASSERT_NE(c.renderer, nullptr);
+    EXPECT_EQ(c.renderer->width(), c.width);
+    EXPECT_EQ(c.renderer->height(), c.height);
+    EXPECT_EQ(c.renderer->format(), c.format);
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    ASSERT_NE(g_world.height_surfaces[k], nullptr);
+    EXPECT_EQ(g_world.height_grids[k].size(), 512u * 512u);
+  }
+}
+
+TEST_F(world_resources_test, programs_and_effects_load_with_every_parameter_handle) {
+  start();
+  for (int id : world_shader_ids) EXPECT_NE(find_resource("SHADER", id), nullptr) << id;
+  for (gfx_shader* s : std::initializer_list<gfx_shader*>{
+           g_world.array_under_water_vertex_shader, g_world.array_under_water_pixel_shader,
+           g_world.array_shadow_vertex_shader, g_world.array_shadow_pixel_shader, g_world.sky_vertex_shader,
+           g_world.sky_pixel_shader, g_world.light_cone_vertex_shader, g_world.light_cone_pixel_shader,
+           g_world.textured_vertex_shader, g_world.textured_pixel_shader, g_world.hud_pixel_shader,
+           g_world.night_vision_shader, g_world.map_colour_shader, g_world.map_legacy_shader,
+           g_world.radar_pixel_shader, g_world.sonar_vertex_shader, g_world.sonar_pixel_shader,
+           g_world.sonar_forward_shader, g_world.sonar_synth_shader})
+    EXPECT_NE(s, nullptr);
+  EXPECT_EQ(g_world.map_picture_shader, g_world.map_colour_shader);
+
+  struct effect_case {
+    gfx_effect* effect;
+    const std::array<gfx_handle, effect_parameter_count>& handles;
+    std::initializer_list<const char*> techniques;
+  };
+  const effect_case effects[] = {
+      {g_world.mesh_effect, g_world.mesh_handles,
+       {"MeshUseShadow", "MeshUseShadow2", "MeshUseShadow3", "MeshCasutic", "PrepareShadow", "PrepareHeight"}},
+      {g_world.water_effect, g_world.water_handles,
+       {"RefRefScene", "ReflectScene", "RefractScene", "ShadedScene", "FlatRefRefScene", "FlatReflectScene",
+        "FlatRefractScene", "FlatShadedScene"}},
+      {g_world.terrain_effect, g_world.terrain_handles,
+       {"ShadedScene", "SimpleScene", "BottomScene", "BottomSceneMap", "ShoresScene"}},
+  };
+  for (const effect_case& c : effects) {
+    ASSERT_NE(c.effect, nullptr);
+    for (size_t i = 0; i < c.handles.size(); ++i) EXPECT_TRUE(c.handles[i]) << i;
+    for (const char* t : c.techniques) EXPECT_TRUE(c.effect->get_technique_by_name(t)) << t;
+  }
+}
+
+TEST_F(world_resources_test, the_legacy_chart_colours_pick_the_other_program) {
+  g_app.old_map_color = 1;
+  start();
+  EXPECT_EQ(g_world.map_picture_shader, g_world.map_legacy_shader);
+}
+
+TEST_F(world_resources_test, a_missing_effect_is_logged_and_leaves_every_handle_empty) {
+  session = std::make_unique<null_device_session>();
+  std::array<gfx_handle, effect_parameter_count> handles;
+  handles.fill(gfx_handle{7});
+  EXPECT_EQ(load_world_effect(99999, "Failed to load IDR_WATER_SHADERS_CSO", water_effect_parameters, handles),
+            nullptr);
+  EXPECT_EQ(log_count("Failed to load IDR_WATER_SHADERS_CSO"), 1);
+  for (gfx_handle h : handles) EXPECT_FALSE(h);
+}
+
+TEST_F(world_resources_test, a_device_reset_goes_through_once_the_default_pool_is_released) {
+  start();
+  gfx_device* d = session->device();
+  gfx_texture** impostor = g_world.allocate_impostor_texture();
+  ASSERT_NE(impostor, nullptr);
+  ASSERT_NE(*impostor, nullptr);
+  // With the targets held the device refuses to reset.
+  EXPECT_NE(d->reset(&g_app.present_parameters), S_OK);
+
+  g_world.on_lost_device();
+  EXPECT_EQ(*impostor, nullptr);
+  for (gfx_texture* t : {g_world.reflection_texture, g_world.window_texture, g_world.shadow_maps[3]})
+    EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(g_world.view_renderer, nullptr);
+  EXPECT_EQ(g_world.height_surfaces[0], nullptr);
+  EXPECT_TRUE(g_world.height_grids[1].empty());
+  // Managed textures, programs and effects stay.
+  EXPECT_NE(g_world.white_texture, nullptr);
+  EXPECT_NE(g_world.water_effect, nullptr);
+  ASSERT_EQ(d->reset(&g_app.present_parameters), S_OK);
+
+  g_world.on_reset_device();
+  EXPECT_NE(g_world.reflection_texture, nullptr);
+  EXPECT_NE(g_world.large_renderer, nullptr);
+  EXPECT_EQ(g_world.height_grids[0].size(), 512u * 512u);
+}
+
+TEST_F(world_resources_test, release_empties_every_slot_and_gives_the_waves_back_to_the_cache) {
+  image picture;
+  ASSERT_EQ(image_create(picture, image_resource_type::texture, FMT_X8R8G8B8, 4, 4, 1, 1), S_OK);
+  ASSERT_TRUE(fs_create_directories(folder.path() + "/graphics"));
+  ASSERT_EQ(image_write_file((folder.path() + "/graphics/waves003.jpg").c_str(), picture, image_file_format::jpg),
+            S_OK);
+  start();
+  ASSERT_NE(g_world.wave_textures[3], nullptr);
+  auto cache_holders = [](gfx_texture* t) {
+    for (int i = 0; i < texture_cache_capacity; ++i)
+      if (g_app.cache.textures[static_cast<size_t>(i)] == t) return g_app.cache.counts[static_cast<size_t>(i)];
+    return 0;
+  };
+  gfx_texture* wave = g_world.wave_textures[3];
+  EXPECT_EQ(cache_holders(wave), 1);
+  g_world.release_resources();
+  for (gfx_texture* t : {g_world.white_texture, g_world.depth_ramp, g_world.sonar_ramp, g_world.hud_texture,
+                         g_world.reflection_texture, g_world.shadow_maps[0]})
+    EXPECT_EQ(t, nullptr);
+  for (gfx_texture* t : g_world.wave_textures) EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(cache_holders(wave), 0) << "the cache entry went with its last holder";
+  EXPECT_EQ(g_world.window_font, nullptr);
+  EXPECT_EQ(g_world.night_vision_shader, nullptr);
+  EXPECT_EQ(g_world.map_picture_shader, nullptr);
+  // The effects stay until the world object goes.
+  EXPECT_NE(g_world.terrain_effect, nullptr);
+  g_world.release_resources();  // a second release has nothing left to do
+  g_world.release_effects();
+  EXPECT_EQ(g_world.terrain_effect, nullptr);
+  EXPECT_FALSE(g_world.terrain_handles[0]);
+}
+
+TEST_F(world_resources_test, night_swaps_the_reflection_map_once_per_change) {
+  start();
+  EXPECT_EQ(log_count("Failed to load graphics\\refmap.dds"), 1);
+  g_world.night = 1;
+  g_world.update_reflection_map();
+  g_world.update_reflection_map();
+  EXPECT_EQ(log_count("Failed to load graphics\\refnight.dds"), 1);
+  g_world.night = 0;
+  g_world.update_reflection_map();
+  EXPECT_EQ(log_count("Failed to load graphics\\refmap.dds"), 2);
+}
+
+// ---------------------------------------------------------------- screen rays
+
+class screen_ray_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_app.present_parameters.back_buffer_width = 800;
+    g_app.present_parameters.back_buffer_height = 600;
+    projection = mat4_perspective_fov_lh(1.0f, 4.0f / 3.0f, 1.0f, 1000.0f);
+    aspect = 4.0f / 3.0f;
+    // A camera at (10, 20, 30) turned a quarter to the right: its forward
+    // axis is +x, its right axis -z.
+    eye = mat4_rotation_y(1.5707964f);
+    eye.m[3][0] = 10;
+    eye.m[3][1] = 20;
+    eye.m[3][2] = 30;
+    g_world.view_globals.projection = &projection;
+    g_world.view_globals.world = &eye;
+    g_world.view_globals.aspect = &aspect;
+  }
+  void TearDown() override {
+    unbind_camera_view_pointers(&g_world.view_globals);
+    g_app.reset();
+  }
+  mat4 projection, eye;
+  float aspect = 1;
+};
+
+TEST_F(screen_ray_test, pixels_to_clip_coordinates) {
+  struct clip_case {
+    float px, py, x, y;
+  };
+  const clip_case cases[] = {{0, 0, -1, 1}, {400, 300, 0, 0}, {800, 600, 1, -1}, {200, 450, -0.5f, -0.5f}};
+  for (const clip_case& c : cases) {
+    float x = 9, y = 9;
+    g_world.screen_to_clip(c.px, c.py, &x, &y);
+    EXPECT_FLOAT_EQ(x, c.x);
+    EXPECT_FLOAT_EQ(y, c.y);
+  }
+}
+
+TEST_F(screen_ray_test, perspective_rays_start_at_the_camera_and_pass_through_the_pixel) {
+  struct ray_case {
+    float px, py;
+  };
+  for (const ray_case& c : {ray_case{400, 300}, ray_case{0, 0}, ray_case{650, 120}}) {
+    vec3 direction, origin;
+    ASSERT_TRUE(g_world.screen_ray(c.px, c.py, true, &direction, &origin));
+    EXPECT_FLOAT_EQ(origin.x, 10);
+    EXPECT_FLOAT_EQ(origin.y, 20);
+    EXPECT_FLOAT_EQ(origin.z, 30);
+    // A point along the ray projects back onto the pixel.
+    mat4 view;
+    ASSERT_TRUE(mat4_inverse(view, eye));
+    const vec3 p{origin.x + 50 * direction.x, origin.y + 50 * direction.y, origin.z + 50 * direction.z};
+    const vec3 clip = vec3_transform_coord(p, view * projection);
+    EXPECT_NEAR(clip.x, 2 * c.px / 800 - 1, 1e-4);
+    EXPECT_NEAR(clip.y, 1 - 2 * c.py / 600, 1e-4);
+  }
+  vec3 direction, origin;
+  g_world.screen_ray(400, 300, true, &direction, &origin);
+  EXPECT_NEAR(direction.x, 1, 1e-6);
+  EXPECT_NEAR(direction.z, 0, 1e-6);
+}
+
+TEST_F(screen_ray_test, orthographic_rays_look_along_z_from_the_view_plane) {
+  vec3 direction, origin;
+  ASSERT_TRUE(g_world.screen_ray(800, 0, false, &direction, &origin));
+  EXPECT_FLOAT_EQ(direction.x, 0);
+  EXPECT_FLOAT_EQ(direction.z, 1);
+  // The view is as wide as the aspect and one unit high.
+  EXPECT_FLOAT_EQ(origin.x, aspect / 2);
+  EXPECT_FLOAT_EQ(origin.y, 0.5f);
+  EXPECT_FLOAT_EQ(origin.z, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(world_construction, the_gust_table_takes_three_draws_a_cell_along_each_row) {
+  random_seed(7);
+  const auto table = make_turbulence_table();
+  random_seed(7);
+  auto draw = [] { return 1.0f - 2.0f * static_cast<float>(random_next()) / 32767.0f; };
+  for (const vec3& v : {table[0][0], table[0][1]}) {
+    EXPECT_FLOAT_EQ(v.x, draw());
+    EXPECT_FLOAT_EQ(v.y, draw());
+    EXPECT_FLOAT_EQ(v.z, draw());
+  }
+  for (const auto& row : table)
+    for (const vec3& v : row)
+      for (float c : {v.x, v.y, v.z}) ASSERT_TRUE(c >= -1.0f && c <= 1.0f);
+  const scene_proxie world;
+  EXPECT_EQ(world.tuned_adf, -1);
+  EXPECT_EQ(world.tuned_ils, -1);
+  EXPECT_EQ(world.tuned_vor, -1);
+}
+
+}  // namespace
