@@ -13,6 +13,9 @@ SDL_Window* picture_window = nullptr;
 bool show_desktop_picture(const uint32_t* argb, int width, int height, int pitch) {
   if (!argb || width <= 0 || height <= 0 || pitch < width * 4) return false;
   if (win().headless || !win_init()) return false;
+  // A plain software surface: an accelerated one would bring a GL context of
+  // its own and take the graphics device's context off its window.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (picture_window) {
     int w = 0, h = 0;
     SDL_GetWindowSize(picture_window, &w, &h);
