@@ -149,6 +149,7 @@ struct d3d_application_fields {
   uint8_t night_vision = 0;
   uint8_t gui_has_wheel = 0;
   uint8_t panel_shown = 0;
+  uint8_t flight_data_page_shown = 0;
   uint8_t animation_on = 0;
   uint8_t lights_page_option = 0;  // owned by the vehicle lights page
 

@@ -109,6 +109,9 @@ int win_main() {
   g_app.instance = &g_app;
   load_string(string_product_name, g_app.product_name, sizeof g_app.product_name);
   load_string(string_version, g_app.version_text, sizeof g_app.version_text);
+  // The default key of every command; the settings file read at start-up
+  // puts the user's keys in their place.
+  g_controls.build_command_list();
   g_scene.load_window_settings();
   register_class(main_window_class());
   int x = (g_app.screen_width - g_app.window_width) / 2;

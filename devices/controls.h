@@ -14,6 +14,9 @@ constexpr int joystick_name_size = 260;
 constexpr int key_table_size = 1024;
 constexpr int command_capacity = 256;
 constexpr int default_command_count = 120;
+constexpr int command_section_count = 6;
+// Axis roles 0 to 21 are named; the table has room for 32.
+constexpr int axis_role_capacity = 32;
 
 // Key and joystick assignments and the joystick devices.
 struct controls {
@@ -38,6 +41,19 @@ struct controls {
   int32_t command_count = default_command_count;
   std::array<int32_t, key_table_size> key_table{};
   std::array<int32_t, command_capacity> command_key{};
+  // First command number of each command section: mouse look, camera,
+  // vehicle, scene, more vehicle, more scene.
+  std::array<int32_t, command_section_count> section_start{1, 6, 14, 51, 93, 120};
+
+  // Button actions: least time, ms, since the last fired action before
+  // action k fires again, and the frame-clock time of that last action (one
+  // for every button).
+  std::array<int32_t, joystick_binding_count> action_repeat_ms = default_action_repeat_ms();
+  int32_t last_button_action_ms = 0;
+  // Axis roles: whether an assigned axis delivered role r this frame, and
+  // its value -1..1.
+  std::array<uint8_t, axis_role_capacity> role_active{};
+  std::array<float, axis_role_capacity> role_value{};
 
   // Acquires the joysticks while active or while input in the background is
   // allowed; releases them otherwise.
@@ -48,6 +64,29 @@ struct controls {
   // Starts head tracking and the joysticks; releases them.
   void init_devices(int flags);
   void release_devices();
+  // Once per scene update: polls the joysticks, fires the actions of pressed
+  // buttons, turns the look angles with the hat and fills the axis roles.
+  void update(float* look_pitch, float* look_heading, bool camera_mounted);
+  // One pressed button (code joystick x 256 + button + 1) at frame-clock
+  // time `now_ms`: the scene acts on it with the time since the last fired
+  // action; true when an action fired, which then becomes the last one.
+  bool press_button(int32_t code, int32_t now_ms);
+  // The default key of every command, and the command-to-key table rebuilt
+  // from the key table (a later key wins when two carry one command).
+  void build_command_list();
+  void rebuild_command_keys();
+
+  static constexpr std::array<int32_t, joystick_binding_count> default_action_repeat_ms() {
+    // Continuous actions (water, brakes, ballast, thrusters, zoom) repeat
+    // fastest, the look-around turns next, the stepped controls at 100 ms,
+    // switches and pages at 300 ms; slots 54 to 63 have no action.
+    std::array<int32_t, joystick_binding_count> ms{};
+    for (int k = 0; k < 54; ++k) ms[k] = 300;
+    for (int k : {0, 6, 26, 27, 40, 41, 42, 43, 50, 51}) ms[k] = 16;
+    for (int k : {46, 47, 48, 49}) ms[k] = 40;
+    for (int k : {3, 19, 20, 21, 22, 23, 24, 28, 29, 44, 45, 52}) ms[k] = 100;
+    return ms;
+  }
 
   static constexpr std::array<std::array<float, joystick_capacity>, joystick_axis_count> unit_axis_scales() {
     std::array<std::array<float, joystick_capacity>, joystick_axis_count> a{};

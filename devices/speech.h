@@ -9,4 +9,6 @@ struct speech {
   void init();
   void stop();
   void release();
+  // Speaks the text while speech is on.
+  void speak(const char* text);
 };

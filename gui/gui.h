@@ -5,6 +5,7 @@
 // event number.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/math/math_types.h"
@@ -39,6 +40,12 @@ struct gui_window {
   gui_rect* find_rect_by_kind(int kind);
   gui_rect* add_rect(int kind);
   void on_key_message(hwnd window, uint32_t message, wparam wp, lparam lp);
+  // Pages opened from this window, each a window of its own.
+  std::vector<std::unique_ptr<gui_window>> pages;
+  // Opens the page of `handler` when there is none, else flips its open
+  // state; returns whether it is open now.
+  bool toggle_page(page_handler handler);
+  bool page_open(page_handler handler) const;
   // Draws the window's page and its children with the current transforms.
   void draw();
   // Fits the GUI to the device's viewport: the overlay's text scale, the 2D
@@ -63,6 +70,8 @@ struct gui : gui_window {
   // True when a GUI element took the press.
   bool mouse_down(int32_t x, int32_t y, int32_t buttons);
   void mouse_up();
+  // Per frame: the pages and the external windows.
+  void update();
 
   // The 2D overlay and the GUI pages, in a scene of their own.
   void render();

@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "gui/gui.h"
+#include "gui/status_line.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
 
@@ -55,6 +56,8 @@ void gui::render() {
   d->set_render_state(RS_CULLMODE, CULL_NONE);
   d->set_material(&g_world.plain_material);
   g_overlay.fit_text_scale();
+  // The status line of a running world, under the pages.
+  if (!g_app.at_start_screen) status_line(this);
   draw();
   d->set_render_state(RS_ZENABLE, ZB_TRUE);
   d->set_render_state(RS_LIGHTING, 1);

@@ -19,6 +19,9 @@ struct naval_sonar {
   int dummy = 0;
 };
 
+// The GPS track recorder, run when more than 30 ms passed since its last run.
+void gps_tick();
+
 void gps_window_proc(gui_window* window, int event);
 void map_window_proc(gui_window* window, int event);
 void radar_window_proc(gui_window* window, int event);

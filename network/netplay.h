@@ -13,4 +13,7 @@ struct netplay_session {
   int32_t player_count = 0;
   int32_t own_player = 0;
   std::array<netplay_player, 24> players{};
+
+  // Once per scene update: connects, disconnects and received messages.
+  void poll();
 };

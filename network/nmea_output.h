@@ -8,6 +8,8 @@ namespace nmea_output {
 void start(int32_t port);
 // Closes the client and listening sockets; harmless when never started.
 void stop();
+// Every 500 ms while running: the vehicles' sentences to the client.
+void tick();
 bool running();
 int32_t port();
 int32_t stop_count();

@@ -10,4 +10,6 @@ struct globe {
   void release_textures();
   void render_atmosphere();
   void render_globe();
+  // Per frame above the globe altitude: the visible cap for the camera.
+  void update();
 };

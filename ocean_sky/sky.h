@@ -38,4 +38,10 @@ struct sky {
   void render(bool plain);
   void render_shaded();
   void render_lightning();
+  // Per frame in the near world: weather, clouds and precipitation, then
+  // the lighting.
+  void update();
+  // Sun and moon for the time of day, the light, fog and sky colours and
+  // the far clipping distance.
+  void update_lighting();
 };

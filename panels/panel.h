@@ -4,6 +4,23 @@
 // its own.
 #include <cstdint>
 
+constexpr int panel_name_size = 64;
+
+// What the gauges of a panel read: speeds in m/s, heights in m, angles in
+// radians, the position in degrees, and the name of the place.
+struct panel_gauge_sources {
+  const float* speed = nullptr;
+  const float* altitude = nullptr;
+  const float* vertical_speed = nullptr;
+  const float* heading = nullptr;
+  const float* height = nullptr;
+  const float* east = nullptr;
+  const float* north = nullptr;
+  const float* wind_angle = nullptr;
+  const float* wind_speed = nullptr;
+  const char* place_name = nullptr;
+};
+
 class frame;
 
 struct panel {
@@ -12,6 +29,15 @@ struct panel {
   // Type code of the instrument picked last, passed to the own vehicle so
   // that it selects the matching control.
   int32_t picked_control_key = 0;
+  // Name of the panel's instrument set, and its place in the view: scale,
+  // position and the three angles alfa, beta, gama.
+  char name[panel_name_size] = {};
+  float scale = 1.0f;
+  float x = 0, y = 0, z = 0;
+  float alfa = 0, beta = 0, gama = 1.0f;
+  // Its frame is drawn.
+  uint8_t frame_visible = 0;
+  panel_gauge_sources gauges;
 
   // Hover with no button held: the pick ray goes to every page window.
   void hover(int32_t x, int32_t y);
@@ -23,6 +49,18 @@ struct panel {
   bool pick(int32_t x, int32_t y, int32_t buttons);
   // Clears the selection and releases every page window's pointer capture.
   void unpick();
+  // Loads the instruments of the set `name`.
+  void load();
+  // Points every gauge at a still value, so that nothing reads a vehicle
+  // that is gone.
+  void unbind_gauges();
+  // The per-frame step of the instruments, at most once every 30 ms.
+  void update();
+  void set_frame_visible(bool visible);
+  // The beacon tuned on a receiver (1 ADF, 2 NAV 1 or ILS, 3 NAV 2) and the
+  // distance to it, m; false when the receiver is absent or untuned.
+  bool get_nav_station(int32_t* index, int32_t receiver) const;
+  bool get_nav_distance(float* metres, int32_t receiver) const;
   // Removes every instrument and page.
   void clear();
 };

@@ -116,15 +116,6 @@ void scene::release_common_meshes() {
   common_meshes = nullptr;
 }
 
-void scene::remove_all_vehicles() {
-  for (vehicle*& v : vehicles) {
-    delete v;
-    v = nullptr;
-  }
-  vehicle_count = 0;
-  own_vehicle = nullptr;
-}
-
 void scene::unload_scenery(bool all) {
   if (all) {
     // The vehicles leave the scene, the camera is free again, and the
@@ -201,14 +192,6 @@ bool scene::allocate_object_tables() {
 }
 
 bool scene::is_wide_fov() const { return default_fov > 0.8f; }
-
-void scene::update() {
-  // The rest of the frame's steps read the clock's step and sub-steps.
-  g_world.update_frame_timer();
-  sort_effects();
-}
-
-bool scene::handle_window_message(hwnd, uint32_t, wparam, lparam) { return false; }
 
 void scene::save_situation(const char*, const char*, bool) {
   if (g_app.halted || g_app.at_start_screen) return;

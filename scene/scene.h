@@ -45,6 +45,9 @@ struct object_record {
 
 // Wraps an angle into -pi..pi by one correction of 2 pi (radians).
 float wrap_angle(float angle);
+// A scene command of the key table (51 to 92, 120 up): pages, switches, the
+// camera and the own vehicle, the simulation rate and the zoom.
+void execute_command(int32_t command);
 
 // The scene is itself the world's camera (a frame of type 3 named
 // "camera"): every camera field is a scene field. Its update() is the frame
@@ -121,6 +124,11 @@ struct scene : camera {
   // replaces the user's settings by defaults.
   uint8_t settings_loaded = 0;
 
+  // The file the default panel was loaded from last, so that it is not read
+  // twice; and whether the system cursor is shown now.
+  char current_panel_file[128] = {};
+  uint8_t cursor_shown = 1;
+
   // The render: the result of the last present, carried to the next pass,
   // and the latch set while the device is lost (the loss is logged once).
   hresult last_present = S_OK;
@@ -165,7 +173,45 @@ struct scene : camera {
   // Reads the window and sound keys of the settings file before the main
   // window exists.
   void load_window_settings();
+  // The main window's messages: GUI, mouse, then (unless the start screen
+  // or the GUI holds the keyboard) the camera's wheel and the key table.
   bool handle_window_message(hwnd window, uint32_t message, wparam wp, lparam lp);
+
+  // Vehicles: at most 23; a vehicle is built from "vehicles\<folder>".
+  bool add_vehicle(const char* folder);
+  bool add_vehicle_with_status(const char* folder);
+  void remove_vehicle(int32_t index);
+  // Index below 0: the vehicle nearest the camera. Camera mode 0 or less on
+  // board, 1 chase, 2 or more look-at.
+  void select_vehicle(int32_t index, int32_t camera_mode);
+  void select_next_vehicle(int32_t camera_mode);
+  // True: the camera behind the own vehicle; false: the camera free and no
+  // own vehicle.
+  void attach_camera(bool chase);
+  // The default panel from a description file, or from the own vehicle's
+  // (or its type's) one; false when the file cannot be read.
+  bool load_panel(const char* file);
+  void bind_panel_gauges();
+  void load_sounds();
+  // Hides the cursor 3 s after the last mouse move, shows it at the next.
+  void update_cursor();
+  // A robot of the frame's name, run by the script of that name.
+  bool attach_robot(frame* f);
+
+  // Parts of the per-frame update.
+  void update_instruments();
+  void update_free_camera_gauges();
+  void update_ambient_sounds();
+  void apply_sound_volumes();
+  void stop_all_sounds();
+  // Inside view of the own vehicle <-> chase view, keeping the direction.
+  void toggle_camera_view();
+  void reset_scenery_objects();
+  // The tile grid of scenery objects around the camera: built anew with
+  // `clear`, else only the tiles left behind move and reload.
+  void load_objects_in_range(bool clear);
+  // Creates the empty object roots ("managed" only when asked).
+  void create_object_arrays(bool with_managed);
   void save_situation(const char* path, const char* description, bool picture);
   bool reset_device();
   // Around a device reset: the world's default-pool objects go before it and

@@ -11,6 +11,8 @@
 #include "platform/gfx/gfx_effect.h"
 
 class frame;
+struct controls;
+struct system_time;
 struct gui_rect;
 class gfx_effect;
 class gfx_texture;
@@ -442,6 +444,89 @@ struct scene_proxie {
   bool read_vehicle_type(const char* folder);
   // 1-based index of the scenery at a position in degrees, 0 for none.
   int find_scenery_at(float east, float north) const;
+
+  // ---------------------------------------------------------------- the update's world state
+  // What the status line at the top shows: 1 the frame rate, 2 the full
+  // read-out, anything else nothing.
+  int32_t info_mode = 1;
+  // The camera's geographic position, degrees east and north.
+  float camera_east = 0;
+  float camera_north = 0;
+  // The local time zone in whole hours, and the daylight-saving hours the
+  // zone of a longitude gets.
+  int32_t time_zone = 0;
+  int32_t daylight_saving = 1;
+  // Camera altitude, m, above which the globe stands in for land, sea and
+  // sky.
+  float globe_altitude = 15240.0f;
+  // The vehicle being updated; -1 outside the vehicles' step.
+  int32_t current_vehicle_index = -1;
+  // Frame drawing flag: the fine height grids are in use this frame.
+  uint8_t below_dense_altitude = 0;
+  // The frame last taken out of the world; weapons drop it as a target.
+  frame* picked_frame = nullptr;
+  // The default panel was loaded for a surface vehicle or for none.
+  uint8_t panel_for_surface_vehicle = 0;
+  // The own vehicle's waypoints as the pages and markers share them: east,
+  // north (degrees) and altitude (m).
+  int32_t shared_waypoint_count = 0;
+  std::array<std::array<float, 3>, 64> shared_waypoints{};
+
+  // ---------------------------------------------------------------- keys, buttons, sounds
+  // A key-down of `vk` looked up in the key table of `c` in the plane of the
+  // Shift and Ctrl keys held now, and its command sent to the mouse, the
+  // camera, the own vehicle or the scene by its section.
+  void dispatch_key(const controls& c, uint32_t message, uintptr_t vk);
+  // A pressed joystick button (joystick x 256 + button + 1) with the ms since
+  // the last fired action; true when an action fired.
+  bool run_joystick_button_actions(int32_t button_code, int32_t elapsed_ms);
+  // Scene sound `index`: type 0 once, 1 from the start, 2 looping.
+  void play_sound(int32_t index, int32_t type);
+
+  // ---------------------------------------------------------------- the own vehicle
+  bool has_own_vehicle() const;
+  // True without an own vehicle too.
+  bool own_vehicle_is_surface_vehicle() const;
+  bool own_vehicle_has_components() const;
+  bool own_vehicle_has_waypoints() const;
+  // The shared waypoint list from the own vehicle; empty without one.
+  void copy_own_waypoints();
+
+  // ---------------------------------------------------------------- geography, time, ground
+  // Grid metres (no floating-origin offset) and world metres <-> degrees.
+  void grid_to_geo(float* lon, float* lat, float x, float z) const;
+  void world_to_geo(float* lon, float* lat, float x, float z) const;
+  void geo_to_world(float lon, float lat, float* x, float* z) const;
+  // A frame's position in the camera's axes and its velocity relative to
+  // the camera; both zero without a frame.
+  void relative_to_camera(frame* f, vec3* position, vec3* velocity) const;
+  // The simulated date and time: local, and universal (the date is not
+  // moved across midnight).
+  void local_date_time(system_time* out) const;
+  void utc_date_time(system_time* out) const;
+  // The beacon tuned on receiver 1 (ADF), 2 (NAV 1 or ILS) or 3 (NAV 2) and
+  // the distance to it, m: the own vehicle's panel first, then the default
+  // panel while it is shown.
+  bool get_nav_station(int32_t* index, int32_t receiver) const;
+  bool get_nav_distance(float* metres, int32_t receiver) const;
+  float* ground_altitude_levelled(float x, float z, float* out, float drop);
+  // Height where an array element of the texture mask may stand, or
+  // -1000000 where it may not.
+  float* array_element_altitude(float x, float z, uint32_t texture_mask, float* out, float sink);
+  void ground_normal(float x, float z, vec3* out);
+  bool texture_near_camera(uint32_t texture_mask, float radius) const;
+  // Wind at a world position, m/s.
+  vec3 wind_at(float x, float y, float z) const;
+  // Lift of the wind blowing up a slope at a world position.
+  void slope_wind_factor(float x, float y, float z, float* out);
+  // True while the fine height grids are wanted: the camera, or the own
+  // vehicle's ground or water, lies less than [dense_alt] below.
+  bool camera_below_dense_altitude() const;
+  // The selected weapon's target on the screen, in half-views up and to the
+  // right; in the camera's axes or the own vehicle's. False without one.
+  bool target_screen_offset(float* vertical, float* horizontal, bool relative_to_camera);
+  // A blast of radius r, m: above 50 m every vehicle within r crashes.
+  void apply_blast(float x, float y, float z, float r);
 
   // Device resources: the shared textures, GDI objects, render targets,
   // programs and effects at start-up; all of them at shut-down (the

@@ -24,9 +24,6 @@ void scene_proxie::shift_origin(float dx, float dy, float dz) {
   g_scene.move_world(-dx, -dy, -dz);
 }
 
-// The fog construction value, until the sky sets visibilities by layer.
-float scene_proxie::visibility_at_altitude(float) { return 10000.0f; }
-
 void scene_proxie::draw_box_3d(vec3 box_min, vec3 box_max, float drop_height, uint32_t colour) {
   g_overlay.draw_box_3d(box_min, box_max, drop_height, colour);
 }

@@ -24,6 +24,22 @@ struct terrain : sea {
   // Setting [min_array_size]: lower bound of the element spacing, metres.
   float min_array_size = 100.0f;
 
+  // Geographic bounds of the grid, degrees, and its cell size, m.
+  float west = 0, south = 0, east = 0, north = 0;
+  float cell_size = 30.0f;
+
+  // Degrees east and north <-> grid metres from the south-west corner
+  // (without the floating-origin offset) and world metres (with it). Off a
+  // grid a degree is 111120 m either way; on one, rows are stretched by
+  // 1 / cos(latitude) about the middle column.
+  void grid_to_geo(float* lon, float* lat, float x, float z) const;
+  void geo_to_grid(float lon, float lat, float* x, float* z) const;
+  void world_to_geo(float* lon, float* lat, float x, float z) const;
+  void geo_to_world(float lon, float lat, float* x, float* z) const;
+  // The per-frame step of the land: levels of detail, frame drawing flags
+  // and the off-screen passes.
+  void update();
+
   // Forgets the scenery's ground: no grid afterwards, no current scenery.
   void unload();
   // Releases the device objects of the land.

@@ -65,6 +65,7 @@ TEST_F(device_display, a_gl_device_reports_its_adapter_and_shows_the_clear_colou
 
   // The frame clears to the world's sky colour (255 x each channel, cut).
   g_world.sky_color = {0.25f, 0.5f, 0.75f};
+  g_world.info_mode = 0;  // no status read-out over the top left corner
   g_scene.render_scene();
   EXPECT_EQ(shown_at(10, 10) & 0xFFFFFF, 0x3F7FBFu);
   EXPECT_EQ(shown_at(300, 220) & 0xFFFFFF, 0x3F7FBFu);

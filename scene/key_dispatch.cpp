@@ -1,0 +1,138 @@
+// The scene's window-message hook, the key table lookup and the joystick's
+// button actions.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "gui/main_pages.h"
+#include "navigation/navigation.h"
+#include "scene/scene_services.h"
+#include "vehicle/vehicle.h"
+#include "windows/sim_pages.h"
+
+namespace {
+
+// Key index planes added to the virtual-key code.
+constexpr int32_t shift_plane = 256;
+constexpr int32_t ctrl_plane = 512;
+constexpr int32_t click_sound = 4;
+// Look-around step of the camera buttons, rad; zoom step and limits of the
+// zoom buttons, rad.
+constexpr float look_step = 0.1f;
+constexpr float zoom_step = 0.01f;
+constexpr float narrowest_fov = 0.01f;
+constexpr float widest_fov = 2.0f;
+
+bool modifier_key(uintptr_t vk) { return vk >= VK_SHIFT && vk <= VK_CAPITAL; }
+
+void click() { g_world.play_sound(click_sound, 0); }
+
+void toggle_page_with_click(page_handler page) {
+  click();
+  g_gui.toggle_page(page);
+}
+
+void show_zoom(const scene& s) {
+  char text[status_text_size];
+  std::snprintf(text, sizeof text, "Zoom = %4.2f", s.default_fov / s.fov);
+  g_world.set_status_text(text);
+}
+
+void toggle_panel(const char* file) {
+  g_app.panel_shown = g_app.panel_shown ? 0 : 1;
+  if (g_app.panel_shown) g_scene.load_panel(file);
+  g_scene.panel.set_frame_visible(g_app.panel_shown != 0);
+  click();
+}
+
+// The scene's part of a button action, after the own vehicle's.
+void run_scene_action(int32_t slot) {
+  scene& s = g_scene;
+  switch (slot) {
+    case 2:
+      click();
+      g_app.flight_data_page_shown = g_gui.toggle_page(flight_data_page) ? 1 : 0;
+      break;
+    case 4: g_gui.toggle_page(camera_window_proc); break;
+    case 5: toggle_page_with_click(map_window_proc); break;
+    case 8: toggle_page_with_click(gps_window_proc); break;
+    case 9: toggle_page_with_click(keys_help_page); break;
+    case 34: toggle_panel(nullptr); break;
+    case 35: toggle_panel("panels\\compass.cfg"); break;
+    case 36: toggle_page_with_click(sight_page); break;
+    case 37: toggle_page_with_click(echo_window_proc); break;
+    case 38: toggle_page_with_click(radar_window_proc); break;
+    case 39: toggle_page_with_click(aviation_radar_page); break;
+    // The camera follows the mouse's look angles, so the look-around
+    // buttons turn those.
+    case 46: s.pointer.look_heading += look_step; break;
+    case 47: s.pointer.look_heading -= look_step; break;
+    case 48: s.pointer.look_pitch += look_step; break;
+    case 49: s.pointer.look_pitch -= look_step; break;
+    case 50:
+      s.fov = std::max(narrowest_fov, s.fov - zoom_step);
+      show_zoom(s);
+      break;
+    case 51:
+      s.fov = std::min(widest_fov, s.fov + zoom_step);
+      show_zoom(s);
+      break;
+    case 52:
+      s.fov = s.default_fov;
+      s.pointer.look_heading = s.pointer.look_pitch = 0;
+      s.look_heading = s.look_pitch = 0;
+      break;
+    case 53: g_app.night_vision = g_app.night_vision ? 0 : 1; break;
+    default: break;
+  }
+  if (slot >= 46 && slot <= 49) s.pointer.wrap_look_angles();
+}
+
+}  // namespace
+
+bool scene::handle_window_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  g_gui.on_key_message(window, message, wp, lp);
+  pointer.on_message(window, message, wp, lp);
+  if (g_app.at_start_screen || g_gui.text_focus || g_gui.list_focus || g_gui.list_typing) return false;
+  on_mouse_wheel(message, wp);
+  g_world.dispatch_key(g_controls, message, wp);
+  return false;
+}
+
+void scene_proxie::dispatch_key(const controls& c, uint32_t message, uintptr_t vk) {
+  if (message != WM_KEYDOWN || vk >= 256 || modifier_key(vk)) return;
+  int32_t key = static_cast<int32_t>(vk);
+  if (get_key_state(VK_SHIFT) < 0) key += shift_plane;
+  if (get_key_state(VK_CONTROL) < 0) key += ctrl_plane;
+  const int32_t command = c.key_table[static_cast<size_t>(key)];
+  // A table read from a file may hold any number; only the commands of the
+  // list are carried out.
+  const int32_t count = std::clamp(c.command_count, 0, command_capacity);
+  if (command <= 0 || command > count) return;
+
+  const auto& start = c.section_start;
+  scene& s = g_scene;
+  if (command < start[1]) {
+    s.pointer.key_action(command);
+  } else if (command < start[2]) {
+    s.key_action(command);
+  } else if (command < start[3] || (command >= start[4] && command < start[5])) {
+    if (s.own_vehicle) s.own_vehicle->on_key(command);
+  } else {
+    execute_command(command);
+  }
+}
+
+bool scene_proxie::run_joystick_button_actions(int32_t button_code, int32_t elapsed_ms) {
+  // Button codes start at 1; 0 marks an unbound slot and matches nothing.
+  if (button_code <= 0 || g_app.at_start_screen || design_mode != 0) return false;
+  const controls& c = g_controls;
+  for (int32_t slot = 0; slot < joystick_binding_count; ++slot) {
+    const auto k = static_cast<size_t>(slot);
+    if (c.action_button[k] != button_code || elapsed_ms <= c.action_repeat_ms[k]) continue;
+    if (g_scene.own_vehicle) g_scene.own_vehicle->on_joystick_action(slot);
+    run_scene_action(slot);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,359 @@
+// Vehicles in the scene: adding, removing and selecting them, the camera on
+// and off the own vehicle, the default panel chosen and loaded for it, the
+// scene's sounds, the cursor's hiding and the robots of scenery objects.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/globals.h"
+#include "effects/robot.h"
+#include "platform/fs/fs.h"
+#include "scene/number_text.h"
+#include "scene/scene_services.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+// The chase camera keeps at least this far from a small vehicle, m.
+constexpr float min_chase_distance_m = 10.0f;
+constexpr float ejected_chase_distance = 20.0f;
+// Distances from the camera beyond this never make a vehicle the nearest.
+constexpr float far_away = 1000000.0f;
+
+constexpr const char* compass_panel = "panels\\compass.cfg";
+
+constexpr const char* scene_sound_files[] = {
+    "sounds\\wind.wav",  "sounds\\thunder.wav", "sounds\\rain.wav", "sounds\\wave.wav",
+    "sounds\\click.wav", "sounds\\check.wav",   "sounds\\change.wav", "sounds\\beep.wav",
+    "sounds\\mark.wav",  "sounds\\rocket_stop.wav", "sounds\\bwave.wav",
+};
+static_assert(std::size(scene_sound_files) == scene_sound_count - 1, "slot 11 is the custom sound");
+
+int32_t vehicle_total(const scene& s) { return std::clamp(s.vehicle_count, 0, scene_max_vehicles); }
+
+float chase_distance_of(const vehicle& v) { return std::max(min_chase_distance_m, v.size); }
+
+// Takes the camera off its parent and leaves it where it was, facing as it
+// faced.
+void take_camera_off(scene& s) {
+  const mat4 world = s.world;
+  s.detach();
+  s.local = world;
+  s.update_world();
+}
+
+void set_look_angles(scene& s, float look_pitch, float look_heading) {
+  s.look_pitch = s.pointer.look_pitch = look_pitch;
+  s.look_heading = s.pointer.look_heading = look_heading;
+  s.pointer.commit_look();
+}
+
+void copy_text(char* out, size_t size, const char* text) {
+  std::snprintf(out, size, "%s", text ? text : "");
+}
+
+// A word of the panel description file, or false at its end.
+bool next_word(const std::string& text, size_t* at, std::string* word) {
+  size_t i = *at;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  size_t j = i;
+  while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+  *at = j;
+  if (i == j) return false;
+  *word = text.substr(i, j - i);
+  return true;
+}
+
+}  // namespace
+
+const char* default_panel_file(const vehicle* v) {
+  if (!v) return compass_panel;
+  switch (v->type) {
+    case vehicle_hang_glider: return "panels\\hang_glider.cfg";
+    case vehicle_para_glider: return "panels\\para_glider.cfg";
+    case vehicle_ultralight: return v->multi_engine ? "panels\\twin.cfg" : "panels\\ultralight.cfg";
+    case vehicle_glider: return "panels\\glider.cfg";
+    case vehicle_airplane: return v->multi_engine ? "panels\\twin.cfg" : "panels\\plane.cfg";
+    case vehicle_trike: return "panels\\trike.cfg";
+    case vehicle_paraplane: return "panels\\paraplane.cfg";
+    case vehicle_autogyro: return "panels\\autogyro.cfg";
+    case vehicle_helicopter: return "panels\\helicopter.cfg";
+    case vehicle_balloon: return "panels\\balloon.cfg";
+    case vehicle_car: return "panels\\car.cfg";
+    case vehicle_boat:
+      if (v->has_azipods) return "panels\\boat_azipod.cfg";
+      if (v->multi_engine) return "panels\\boat_twin.cfg";
+      if (v->has_sails) return "panels\\sail.cfg";
+      return "panels\\boat.cfg";
+    case vehicle_submarine: return "panels\\sub.cfg";
+    default: return nullptr;
+  }
+}
+
+bool scene::add_vehicle(const char* folder) {
+  const int32_t n = vehicle_total(*this);
+  if (n >= scene_max_vehicles) return false;
+  auto* v = new (std::nothrow) vehicle;
+  if (!v) return false;
+  vehicles[static_cast<size_t>(n)] = v;
+  if (!g_scene_services.load_vehicle(v, folder, n)) {
+    delete v;
+    vehicles[static_cast<size_t>(n)] = nullptr;
+    return false;
+  }
+  vehicle_count = n + 1;
+  return true;
+}
+
+bool scene::add_vehicle_with_status(const char* folder) {
+  g_overlay.show_splash();
+  g_world.print_status("Loading %s", folder ? folder : "");
+  const bool added = add_vehicle(folder);
+  g_overlay.close_splash();
+  return added;
+}
+
+void scene::remove_vehicle(int32_t index) {
+  const int32_t n = vehicle_total(*this);
+  if (index < 0 || index >= n) return;
+  vehicle* v = vehicles[static_cast<size_t>(index)];
+  if (v) {
+    g_world.picked_frame = v->model_frame;
+    if (v == own_vehicle) attach_camera(false);
+    v->docked = 0;
+    v->refresh_dock_lines();
+    v->release_cable(true);
+    delete v;
+  }
+  vehicles[static_cast<size_t>(index)] = vehicles[static_cast<size_t>(n - 1)];
+  vehicles[static_cast<size_t>(n - 1)] = nullptr;
+  vehicle_count = n - 1;
+  for (int32_t i = 0; i < vehicle_count; ++i)
+    if (vehicle* w = vehicles[static_cast<size_t>(i)]) w->number = i;
+}
+
+void scene::remove_all_vehicles() {
+  attach_camera(false);
+  for (vehicle* v : vehicles) {
+    if (!v) continue;
+    v->docked = 0;
+    v->refresh_dock_lines();
+    v->release_cable(true);
+  }
+  for (vehicle*& v : vehicles) {
+    delete v;
+    v = nullptr;
+  }
+  vehicle_count = 0;
+  own_vehicle = nullptr;
+}
+
+void scene::select_vehicle(int32_t index, int32_t camera_mode) {
+  const int32_t n = vehicle_total(*this);
+  if (index < 0) {
+    float nearest = far_away;
+    for (int32_t i = 0; i < n; ++i) {
+      const vehicle* v = vehicles[static_cast<size_t>(i)];
+      if (!v || !v->model_frame) continue;
+      if (v->model_frame->camera_distance < nearest) {
+        nearest = v->model_frame->camera_distance;
+        index = i;
+      }
+    }
+  }
+  if (parent || index < 0 || index >= n) return;
+  vehicle* v = vehicles[static_cast<size_t>(index)];
+  if (!v || !v->camera_frame) return;
+
+  motion.fill(0.0f);
+  set_look_angles(*this, 0, 0);
+  if (v->ejected_seat) {
+    target = v->ejected_seat;
+    chase_distance = ejected_chase_distance;
+    look_at_target = false;
+  } else if (camera_mode <= 0) {
+    v->camera_frame->add_child(this);
+    v->camera_on_board = 1;
+    reset_transform();
+    update_world();
+    target = nullptr;
+  } else {
+    target = v->camera_frame;
+    chase_distance = chase_distance_of(*v);
+    look_at_target = camera_mode >= 2;
+  }
+  vehicle* previous = own_vehicle;
+  own_vehicle = v;
+  v->set_user_vehicle(true);
+  fov = default_fov;
+  heading_only = v->type == vehicle_boat && g_app.camera_upright;
+  if (previous != v) {
+    bind_panel_gauges();
+    g_world.copy_own_waypoints();
+  }
+}
+
+void scene::select_next_vehicle(int32_t camera_mode) {
+  const int32_t n = vehicle_total(*this);
+  if (n == 0) return;
+  int32_t own = -1;
+  for (int32_t i = 0; i < n; ++i)
+    if (vehicles[static_cast<size_t>(i)] == own_vehicle) own = i;
+  attach_camera(false);
+  select_vehicle((own + 1) % n, camera_mode);
+}
+
+void scene::attach_camera(bool chase) {
+  vehicle* v = own_vehicle;
+  if (!v) return;
+  auto give_up_vehicle = [this, v] {
+    target = nullptr;
+    look_at_target = false;
+    heading_only = false;
+    v->set_user_vehicle(false);
+    own_vehicle = nullptr;
+    fov = default_fov;
+    bind_panel_gauges();
+    g_world.copy_own_waypoints();
+  };
+
+  if (parent) {
+    const float p = frame_pitch(this);
+    const float h = frame_heading(this);
+    take_camera_off(*this);
+    fov = default_fov;
+    v->camera_on_board = 0;
+    if (chase) {
+      target = v->camera_frame;
+      chase_distance = chase_distance_of(*v);
+      look_at_target = false;
+      set_look_angles(*this, p, h);
+    } else {
+      set_look_angles(*this, p, -h);
+      set_rotation(h, -p, 0);
+      give_up_vehicle();
+    }
+    return;
+  }
+  if (chase) {
+    target = v->camera_frame;
+    chase_distance = chase_distance_of(*v);
+    look_at_target = false;
+  } else {
+    set_look_angles(*this, pitch, -heading);
+    give_up_vehicle();
+  }
+}
+
+bool scene::load_panel(const char* file) {
+  char path[sizeof current_panel_file] = {};
+  if (file) {
+    copy_text(path, sizeof path, file);
+  } else if (own_vehicle) {
+    std::snprintf(g_world.current_vehicle_folder, sizeof g_world.current_vehicle_folder, "vehicles\\%s",
+                  own_vehicle->name);
+    std::snprintf(path, sizeof path, "vehicles\\%s\\panel.cfg", own_vehicle->name);
+    if (!fs_exists(path))
+      if (const char* fallback = default_panel_file(own_vehicle)) copy_text(path, sizeof path, fallback);
+  } else {
+    copy_text(path, sizeof path, compass_panel);
+  }
+  if (std::strcmp(path, current_panel_file) == 0) {
+    g_world.current_vehicle_folder[0] = 0;
+    return true;
+  }
+
+  panel.scale = 1.0f;
+  panel.x = panel.y = panel.z = 0;
+  panel.alfa = panel.beta = 0;
+  panel.gama = 1.0f;
+  std::string text;
+  if (!fs_read_whole_file(path, text)) {
+    g_app.log_message("Failed to load %s", path);
+    // Not remembered, so that asking again tries the file again rather than
+    // answering success for a panel that never loaded.
+    current_panel_file[0] = 0;
+    g_world.current_vehicle_folder[0] = 0;
+    return false;
+  }
+  copy_text(current_panel_file, sizeof current_panel_file, path);
+
+  size_t at = 0;
+  std::string value, key;
+  while (next_word(text, &at, &value) && next_word(text, &at, &key)) {
+    float number = 0;
+    const bool numeric = scan_number(value.c_str(), &number);
+    if (key.find("panel_number") != std::string::npos) {
+      std::snprintf(panel.name, sizeof panel.name, "panel_%d", numeric ? truncate_to_int32(number) : 0);
+    } else if (key.find("panel_name") != std::string::npos) {
+      copy_text(panel.name, sizeof panel.name, value.c_str());
+    } else if (numeric) {
+      struct keyed_value {
+        const char* key;
+        float* field;
+      };
+      const keyed_value fields[] = {{"panel_scale", &panel.scale}, {"panel_x", &panel.x},
+                                    {"panel_y", &panel.y},         {"panel_z", &panel.z},
+                                    {"panel_alfa", &panel.alfa},   {"panel_beta", &panel.beta},
+                                    {"panel_gama", &panel.gama}};
+      for (const keyed_value& f : fields)
+        if (key.find(f.key) != std::string::npos) {
+          *f.field = number;
+          break;
+        }
+    }
+  }
+
+  g_world.panel_for_surface_vehicle = g_world.own_vehicle_is_surface_vehicle() ? 1 : 0;
+  panel.load();
+  panel.set_frame_visible(g_app.panel_shown != 0);
+  bind_panel_gauges();
+  g_world.current_vehicle_folder[0] = 0;
+  return true;
+}
+
+void scene::bind_panel_gauges() {
+  panel.unbind_gauges();
+  if (own_vehicle) {
+    own_vehicle->bind_panel_gauges(&panel);
+    return;
+  }
+  panel_gauge_sources& g = panel.gauges;
+  g.speed = &panel_values[0];
+  g.altitude = &panel_values[1];
+  g.vertical_speed = &panel_values[2];
+  g.heading = &panel_values[3];
+  g.height = &g_world.camera_height;
+  g.east = &g_world.camera_east;
+  g.north = &g_world.camera_north;
+  g.wind_angle = &panel_values[4];
+  g.wind_speed = &panel_values[5];
+  g.place_name = g_world.scenery_name;
+}
+
+void scene::load_sounds() {
+  if (g_sound.ready)
+    for (size_t i = 0; i < std::size(scene_sound_files); ++i) g_sound.load_wave(scene_sound_files[i], &sounds[i]);
+  apply_sound_volumes();
+}
+
+void scene::update_cursor() {
+  const bool wanted = g_world.now_ms < pointer.hide_deadline;
+  if (wanted == (cursor_shown != 0)) return;
+  show_cursor(wanted);
+  cursor_shown = wanted ? 1 : 0;
+}
+
+bool scene::attach_robot(frame* f) {
+  if (!f) return false;
+  auto* r = new (std::nothrow) robot;
+  if (!r) return false;
+  f->add_child(r);
+  r->set_name(f->name);
+  r->owned = true;
+  r->load_script();
+  return true;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The in-simulation windows that the scene's commands and the joystick's
+// button actions open and close.
+struct gui_window;
+
+void marine_autopilot_page(gui_window* window, int event);
+void aviation_autopilot_page(gui_window* window, int event);
+// The heads-up flight-data display.
+void flight_data_page(gui_window* window, int event);
+void aviation_radar_page(gui_window* window, int event);
+void sails_page(gui_window* window, int event);
+void select_vehicles_page(gui_window* window, int event);
+void script_manager_page(gui_window* window, int event);
+void instant_replay_page(gui_window* window, int event);
+void lights_page(gui_window* window, int event);
+void dock_page(gui_window* window, int event);
+// Pilot, chase and remote views.
+void vehicle_views_page(gui_window* window, int event);
+// Zoom, night vision, laser and weapons: the telescope.
+void sight_page(gui_window* window, int event);
+void vehicle_parts_page(gui_window* window, int event);
+void chat_input_page(gui_window* window, int event);
+// Pictures of the vehicles.
+void vehicle_gallery_page(gui_window* window, int event);
+void weapons_page(gui_window* window, int event);
