@@ -22,6 +22,9 @@
 //   top-level window created, or the one set by set_main_window).
 // - The sizing frame is 4 pixels and the caption 23 pixels in the metrics.
 // - get_tick_count counts milliseconds from program start, masked to 31 bits.
+// - get_key_state follows the messages taken from the queue (a key message
+//   changes it when peek_message removes it), get_async_key_state follows
+//   the system's events as they arrive, as the two differ on Windows.
 #include <cstdint>
 
 struct win_window;

@@ -23,19 +23,35 @@ struct win_window {
   uint32_t sdl_id = 0;
 };
 
+// A queued message with the input-state change it carries: the key state the
+// program reads (get_key_state) changes when the message is taken from the
+// queue, as on Windows, not when the system reported the event.
+struct queued_message {
+  win_msg msg;
+  int16_t key = -1;       // virtual key that changes with this message, -1 for none
+  int16_t side_key = -1;  // its left/right variant
+  bool key_down = false;
+  int16_t buttons = -1;  // mouse button bits after this message, -1 for no change
+};
+
 struct win_state {
   bool headless = false;
   bool sdl_video = false;
   std::vector<window_class> classes;
   std::vector<std::unique_ptr<win_window>> windows;
-  std::deque<win_msg> queue;
+  std::deque<queued_message> queue;
   bool quit_posted = false;
   int quit_code = 0;
   hwnd main_window = nullptr;
   hwnd focus_window = nullptr;
   hwnd capture_window = nullptr;
+  // Input as the system reports it (async state) and as the program has taken
+  // it from the queue so far (key state).
   uint8_t key_down[256] = {};
   uint8_t key_toggled[256] = {};
+  uint8_t taken_key_down[256] = {};
+  uint8_t taken_key_toggled[256] = {};
+  uint8_t taken_mouse_buttons = 0;
   int cursor_counter = 0;
   win_point cursor;  // last known cursor position, screen coordinates
   uint8_t mouse_buttons = 0;  // MK_LBUTTON / MK_RBUTTON / MK_MBUTTON bits
@@ -56,6 +72,8 @@ bool has_frame(uint32_t style);
 void client_size_for(uint32_t style, int width, int height, int* cw, int* ch);
 win_window* find_window(hwnd window);
 win_window* find_window_by_sdl_id(uint32_t id);
+// Appends a message to the queue.
+void queue_message(const win_msg& m);
 // Pulls the system's pending events into the message queue.
 void pump_system_events();
 // Makes an SDL surface-ready ARGB picture from an ICON resource; false when absent.

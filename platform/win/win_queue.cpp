@@ -118,15 +118,26 @@ wparam mouse_flags() {
   return f;
 }
 
-void push(hwnd window, uint32_t message, wparam wp, lparam lp) {
-  win_msg m;
-  m.window = window;
-  m.message = message;
-  m.wp = wp;
-  m.lp = lp;
-  m.time = get_tick_count();
-  m.pt = win().cursor;
-  win().queue.push_back(m);
+queued_message& push(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  queued_message q;
+  q.msg.window = window;
+  q.msg.message = message;
+  q.msg.wp = wp;
+  q.msg.lp = lp;
+  q.msg.time = get_tick_count();
+  q.msg.pt = win().cursor;
+  win().queue.push_back(q);
+  return win().queue.back();
+}
+
+void take_input_change(const queued_message& q) {
+  win_state& s = win();
+  if (q.key >= 0) {
+    if (q.key_down && !s.taken_key_down[q.key]) s.taken_key_toggled[q.key] ^= 1;
+    s.taken_key_down[q.key] = q.key_down;
+    if (q.side_key >= 0) s.taken_key_down[q.side_key] = q.key_down;
+  }
+  if (q.buttons >= 0) s.taken_mouse_buttons = static_cast<uint8_t>(q.buttons);
 }
 
 hwnd window_of(uint32_t sdl_id) {
@@ -156,7 +167,10 @@ void translate_key(const SDL_KeyboardEvent& e) {
   if (alt) lp |= 1u << 29;
   if (!down || was_down) lp |= 1u << 30;
   if (!down) lp |= 1u << 31;
-  push(target, message, static_cast<wparam>(vk), static_cast<lparam>(static_cast<int32_t>(lp)));
+  queued_message& q = push(target, message, static_cast<wparam>(vk), static_cast<lparam>(static_cast<int32_t>(lp)));
+  q.key = static_cast<int16_t>(vk);
+  q.side_key = static_cast<int16_t>(side_vk(e.keysym.scancode) ? side_vk(e.keysym.scancode) : -1);
+  q.key_down = down;
 }
 
 void translate_text(const SDL_TextInputEvent& e) {
@@ -201,7 +215,8 @@ void translate_mouse_button(const SDL_MouseButtonEvent& e) {
       screen_to_client(target, &pt);
     }
   }
-  push(target, e.type == SDL_MOUSEBUTTONDOWN ? down_msg : up_msg, mouse_flags(), make_lparam(pt.x, pt.y));
+  queued_message& q = push(target, e.type == SDL_MOUSEBUTTONDOWN ? down_msg : up_msg, mouse_flags(), make_lparam(pt.x, pt.y));
+  q.buttons = s.mouse_buttons;
 }
 
 void translate_window_event(const SDL_WindowEvent& e) {
@@ -250,7 +265,7 @@ void translate_window_event(const SDL_WindowEvent& e) {
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Keys held while the focus leaves are never released for us.
-      for (int k = 0; k < 256; ++k) s.key_down[k] = 0;
+      for (int k = 0; k < 256; ++k) s.key_down[k] = s.taken_key_down[k] = 0;
       push(w, WM_ACTIVATE, WA_INACTIVE, 0);
       break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -262,6 +277,12 @@ void translate_window_event(const SDL_WindowEvent& e) {
 }
 
 }  // namespace
+
+void queue_message(const win_msg& m) {
+  queued_message q;
+  q.msg = m;
+  win().queue.push_back(q);
+}
 
 void pump_system_events() {
   win_state& s = win();
@@ -320,10 +341,13 @@ bool peek_message(win_msg* msg, hwnd filter, uint32_t min, uint32_t max, bool re
       post_quit_message(0);
   }
   for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (filter && it->window != filter) continue;
-    if ((min || max) && (it->message < min || it->message > max)) continue;
-    *msg = *it;
-    if (remove) s.queue.erase(it);
+    if (filter && it->msg.window != filter) continue;
+    if ((min || max) && (it->msg.message < min || it->msg.message > max)) continue;
+    *msg = it->msg;
+    if (remove) {
+      take_input_change(*it);
+      s.queue.erase(it);
+    }
     return true;
   }
   if (s.quit_posted && (!min && !max)) {
@@ -342,9 +366,10 @@ bool translate_message(const win_msg* msg) {
   // Text keys come as text input from the system; these control keys do not.
   switch (msg->wp) {
     case VK_BACK: case VK_TAB: case VK_RETURN: case VK_ESCAPE: {
-      win_msg m = *msg;
-      m.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-      win().queue.push_front(m);
+      queued_message q;
+      q.msg = *msg;
+      q.msg.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+      win().queue.push_front(q);
       return true;
     }
     default:
@@ -421,17 +446,17 @@ lresult def_window_proc(hwnd window, uint32_t message, wparam wp, lparam) {
 int16_t get_key_state(int vk) {
   if (vk < 0 || vk > 255) return 0;
   win_state& s = win();
-  int16_t r = 0;
-  bool down = s.key_down[vk] != 0;
-  if (vk == VK_LBUTTON) down = (s.mouse_buttons & MK_LBUTTON) != 0;
-  if (vk == VK_RBUTTON) down = (s.mouse_buttons & MK_RBUTTON) != 0;
-  if (vk == VK_MBUTTON) down = (s.mouse_buttons & MK_MBUTTON) != 0;
-  if (down) r = static_cast<int16_t>(0x8000);
-  if (s.key_toggled[vk]) r |= 1;
+  bool down = s.taken_key_down[vk] != 0;
+  if (vk == VK_LBUTTON) down = (s.taken_mouse_buttons & MK_LBUTTON) != 0;
+  if (vk == VK_RBUTTON) down = (s.taken_mouse_buttons & MK_RBUTTON) != 0;
+  if (vk == VK_MBUTTON) down = (s.taken_mouse_buttons & MK_MBUTTON) != 0;
+  int16_t r = down ? static_cast<int16_t>(0x8000) : 0;
+  if (s.taken_key_toggled[vk]) r |= 1;
   return r;
 }
 
 int16_t get_async_key_state(int vk) {
+  if (vk < 0 || vk > 255) return 0;
   win_state& s = win();
   if (s.sdl_video && (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON)) {
     uint32_t b = SDL_GetGlobalMouseState(nullptr, nullptr);
@@ -440,19 +465,26 @@ int16_t get_async_key_state(int vk) {
                                    : (b & SDL_BUTTON_MMASK);
     return down ? static_cast<int16_t>(0x8000) : 0;
   }
-  return static_cast<int16_t>(get_key_state(vk) & 0x8000);
+  bool down = s.key_down[vk] != 0;
+  if (vk == VK_LBUTTON) down = (s.mouse_buttons & MK_LBUTTON) != 0;
+  if (vk == VK_RBUTTON) down = (s.mouse_buttons & MK_RBUTTON) != 0;
+  if (vk == VK_MBUTTON) down = (s.mouse_buttons & MK_MBUTTON) != 0;
+  return down ? static_cast<int16_t>(0x8000) : 0;
 }
 
 void set_key_state(int vk, bool down) {
   if (vk < 0 || vk > 255) return;
   win_state& s = win();
   if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
-    wparam bit = vk == VK_LBUTTON ? MK_LBUTTON : vk == VK_RBUTTON ? MK_RBUTTON : MK_MBUTTON;
-    if (down)
-      s.mouse_buttons |= static_cast<uint8_t>(bit);
-    else
+    uint8_t bit = vk == VK_LBUTTON ? MK_LBUTTON : vk == VK_RBUTTON ? MK_RBUTTON : MK_MBUTTON;
+    if (down) {
+      s.mouse_buttons |= bit;
+      s.taken_mouse_buttons |= bit;
+    } else {
       s.mouse_buttons &= static_cast<uint8_t>(~bit);
+      s.taken_mouse_buttons &= static_cast<uint8_t>(~bit);
+    }
     return;
   }
-  s.key_down[vk] = down;
+  s.key_down[vk] = s.taken_key_down[vk] = down;
 }

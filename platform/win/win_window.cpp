@@ -23,7 +23,7 @@ void queue_size_message(win_window* w, wparam kind) {
   m.wp = kind;
   m.lp = make_lparam(cw, ch);
   m.time = get_tick_count();
-  win().queue.push_back(m);
+  queue_message(m);
 }
 
 void apply_sdl_geometry(win_window* w) {
@@ -178,7 +178,7 @@ bool destroy_window(hwnd window) {
   w = find_window(window);  // the procedure may have destroyed it already
   if (!w) return true;
   if (w->sdl) SDL_DestroyWindow(w->sdl);
-  std::erase_if(s.queue, [window](const win_msg& m) { return m.window == window; });
+  std::erase_if(s.queue, [window](const queued_message& q) { return q.msg.window == window; });
   if (s.main_window == window) s.main_window = nullptr;
   if (s.focus_window == window) s.focus_window = nullptr;
   if (s.capture_window == window) s.capture_window = nullptr;
