@@ -5,6 +5,7 @@
 
 #include "platform/fs/fs.h"
 #include "tools/datagen/animated_models.h"
+#include "tools/datagen/global_textures.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_world.h"
 
@@ -44,5 +45,6 @@ int main(int argc, char** argv) {
   if (!write_sample_world(run)) return 1;
   if (!write_sample_models(run)) return 1;
   if (!write_animated_models(run)) return 1;
+  if (!write_global_textures(run)) return 1;
   return 0;
 }
