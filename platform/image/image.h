@@ -21,8 +21,9 @@
 // alpha = 255. Float formats lose precision through the hub.
 //
 // Files other than DDS are decoded by stb_image and always arrive as
-// A8R8G8B8 texels; the info reports the file's own format (X8R8G8B8 when the
-// file has no alpha). Files are written atomically: to a temporary file in
+// A8R8G8B8 texels; the info reports the file's own format (L8 or A8L8 for a
+// grey file, X8R8G8B8 when a colour file has no alpha), which the extended
+// loader keeps when no format is asked for. Files are written atomically: to a temporary file in
 // the same folder, then renamed over the target.
 //
 // The extended loader works in D3DX's order: decode, convert to A8R8G8B8,

@@ -27,8 +27,16 @@ bool looks_like_tga(const uint8_t* d, size_t size) {
   return width > 0 && height > 0 && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32);
 }
 
-// stb counts the channels the file holds: 2 and 4 carry alpha.
-pixel_format file_format_for(int channels) { return channels == 2 || channels == 4 ? FMT_A8R8G8B8 : FMT_X8R8G8B8; }
+// stb counts the channels the file holds: 1 and 2 are grey (luminance, as
+// the loader reports such files), 2 and 4 carry alpha.
+pixel_format file_format_for(int channels) {
+  switch (channels) {
+    case 1: return FMT_L8;
+    case 2: return FMT_A8L8;
+    case 4: return FMT_A8R8G8B8;
+    default: return FMT_X8R8G8B8;
+  }
+}
 
 void append_bytes(void* context, void* data, int size) {
   auto* out = static_cast<std::vector<uint8_t>*>(context);

@@ -492,3 +492,33 @@ TEST(image_load, not_an_image_fails) {
 }
 
 }  // namespace
+
+#include <stb_image_write.h>
+
+namespace {
+
+void append_png_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// A grey file is luminance: one byte a texel when no format is asked for,
+// as height pictures such as the ship wakes are read row by row.
+TEST(image_load, grey_file_keeps_one_byte_a_texel) {
+  const uint8_t grey[2 * 2] = {0, 127, 200, 255};
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(stbi_write_png_to_func(append_png_bytes, &png, 2, 2, 1, grey, 2));
+  image_info info;
+  ASSERT_EQ(image_info_from_memory(png.data(), png.size(), info), S_OK);
+  EXPECT_EQ(info.format, FMT_L8);
+  image_load_options options;
+  options.width = options.height = D3DX_DEFAULT_NONPOW2;
+  options.mip_levels = 1;
+  image img;
+  ASSERT_EQ(image_load_memory_ex(png.data(), png.size(), options, img), S_OK);
+  ASSERT_EQ(img.format, FMT_L8);
+  EXPECT_EQ(std::memcmp(img.data(0, 0), grey, 2), 0);
+  EXPECT_EQ(std::memcmp(img.data(0, 0) + img.levels[0].row_pitch, grey + 2, 2), 0);
+}
+
+}  // namespace
