@@ -2,6 +2,7 @@
 // shapes. Each writes its vertices into the line vertex store from entry 0
 // and draws them at once; the caller's pass decides blending, depth,
 // culling and lighting.
+#include <array>
 #include <cmath>
 
 #include "app/globals.h"
@@ -26,6 +27,62 @@ int32_t primitive_count(uint32_t type, int32_t vertices) {
       return vertices - 2;
     default:
       return 0;
+  }
+}
+
+struct corner {
+  float x, y;
+};
+using quad = std::array<corner, 4>;
+
+quad rect_corners(float x1, float y1, float x2, float y2) { return {{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}}; }
+
+// The bottom edge narrowed to the middle half of the top one.
+quad trapezoid_corners(float x1, float y1, float x2, float y2) {
+  const float a = 0.75f * x1 + 0.25f * x2, b = 0.25f * x1 + 0.75f * x2;
+  return {{{x1, y1}, {x2, y1}, {b, y2}, {a, y2}}};
+}
+
+void outline_quad(overlay& o, const quad& c, uint32_t colour) {
+  line_store_writer w(o);
+  for (const corner& p : c) w.put(p.x, p.y, colour);
+  w.put(c[0].x, c[0].y, colour);
+  draw_line_store(w, PT_LINESTRIP);
+}
+
+// Two triangles, the first two corners in the first colour and the last two
+// in the second (a vertical gradient for corners listed top edge first).
+void fill_quad(overlay& o, const quad& c, uint32_t colour1, uint32_t colour2) {
+  line_store_writer w(o);
+  w.put(c[0].x, c[0].y, colour1);
+  w.put(c[1].x, c[1].y, colour1);
+  w.put(c[2].x, c[2].y, colour2);
+  w.put(c[2].x, c[2].y, colour2);
+  w.put(c[3].x, c[3].y, colour2);
+  w.put(c[0].x, c[0].y, colour1);
+  draw_line_store(w, PT_TRIANGLELIST);
+}
+
+void fill_triangle(overlay& o, corner a, corner b, corner c, uint32_t colour) {
+  line_store_writer w(o);
+  w.put(a.x, a.y, colour);
+  w.put(b.x, b.y, colour);
+  w.put(c.x, c.y, colour);
+  draw_line_store(w, PT_TRIANGLELIST);
+}
+
+// The circle's segments walked from `start`: each one, or every other one
+// for dashes, as a line pair, closed to the centre for a filled fan.
+void put_circle_segments(line_store_writer& w, float x, float y, float r, float fx, uint32_t colour, float segments,
+                         float start, bool dashed, bool fan) {
+  const float step = two_pi / segments;
+  float a = start;
+  for (int32_t pass = 0; static_cast<float>(pass) < segments && !w.overflow; pass += dashed ? 2 : 1) {
+    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
+    a += step;
+    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
+    if (fan) w.put(x, y, colour);
+    if (dashed) a += step;
   }
 }
 
@@ -57,13 +114,7 @@ void overlay::draw_line(float x1, float y1, float x2, float y2, uint32_t colour)
 }
 
 void overlay::draw_rect(float x1, float y1, float x2, float y2, uint32_t colour) {
-  line_store_writer w(*this);
-  w.put(x1, y1, colour);
-  w.put(x2, y1, colour);
-  w.put(x2, y2, colour);
-  w.put(x1, y2, colour);
-  w.put(x1, y1, colour);
-  draw_line_store(w, PT_LINESTRIP);
+  outline_quad(*this, rect_corners(x1, y1, x2, y2), colour);
 }
 
 void overlay::fill_rect(float x1, float y1, float x2, float y2, uint32_t colour) {
@@ -71,14 +122,7 @@ void overlay::fill_rect(float x1, float y1, float x2, float y2, uint32_t colour)
 }
 
 void overlay::fill_gradient_rect(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2) {
-  line_store_writer w(*this);
-  w.put(x1, y1, colour1);
-  w.put(x2, y1, colour1);
-  w.put(x2, y2, colour2);
-  w.put(x2, y2, colour2);
-  w.put(x1, y2, colour2);
-  w.put(x1, y1, colour1);
-  draw_line_store(w, PT_TRIANGLELIST);
+  fill_quad(*this, rect_corners(x1, y1, x2, y2), colour1, colour2);
 }
 
 void overlay::draw_bevel(float x1, float y1, float x2, float y2, bool swap, uint32_t colour_a, uint32_t colour_b) {
@@ -124,26 +168,11 @@ void overlay::draw_grid(float x1, float y1, float x2, float y2, int32_t columns,
 }
 
 void overlay::draw_trapezoid(float x1, float y1, float x2, float y2, uint32_t colour) {
-  const float a = 0.75f * x1 + 0.25f * x2, b = 0.25f * x1 + 0.75f * x2;
-  line_store_writer w(*this);
-  w.put(x1, y1, colour);
-  w.put(x2, y1, colour);
-  w.put(b, y2, colour);
-  w.put(a, y2, colour);
-  w.put(x1, y1, colour);
-  draw_line_store(w, PT_LINESTRIP);
+  outline_quad(*this, trapezoid_corners(x1, y1, x2, y2), colour);
 }
 
 void overlay::fill_trapezoid(float x1, float y1, float x2, float y2, uint32_t colour) {
-  const float a = 0.75f * x1 + 0.25f * x2, b = 0.25f * x1 + 0.75f * x2;
-  line_store_writer w(*this);
-  w.put(x1, y1, colour);
-  w.put(x2, y1, colour);
-  w.put(b, y2, colour);
-  w.put(b, y2, colour);
-  w.put(a, y2, colour);
-  w.put(x1, y1, colour);
-  draw_line_store(w, PT_TRIANGLELIST);
+  fill_quad(*this, trapezoid_corners(x1, y1, x2, y2), colour, colour);
 }
 
 void overlay::draw_chamfered_box(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2,
@@ -151,14 +180,7 @@ void overlay::draw_chamfered_box(float x1, float y1, float x2, float y2, uint32_
   // A height used as an inset along x: the chamfer keeps its slope whatever
   // the box's width.
   const float e = 0.3f * (y2 - y1);
-  line_store_writer fill(*this);
-  fill.put(x1 + e, y1, colour1);
-  fill.put(x2 - e, y1, colour1);
-  fill.put(x2, y2, colour2);
-  fill.put(x2, y2, colour2);
-  fill.put(x1, y2, colour2);
-  fill.put(x1 + e, y1, colour1);
-  draw_line_store(fill, PT_TRIANGLELIST);
+  fill_quad(*this, {{{x1 + e, y1}, {x2 - e, y1}, {x2, y2}, {x1, y2}}}, colour1, colour2);
   line_store_writer line(*this);
   line.put(x2 + e, y2, outline);
   line.put(x1 - e, y2, outline);
@@ -184,38 +206,22 @@ void overlay::fill_chevron(float x1, float y1, float x2, float y2, uint32_t colo
 
 void overlay::fill_triangle_y1(float x1, float y1, float x2, float y2, uint32_t colour, bool inset) {
   const float i = inset ? 0.25f * (x2 - x1) : 0.0f, j = inset ? 0.35f * (y2 - y1) : 0.0f;
-  line_store_writer w(*this);
-  w.put(x1 + i, y2 - j, colour);
-  w.put((x1 + x2) / 2, y1 + j, colour);
-  w.put(x2 - i, y2 - j, colour);
-  draw_line_store(w, PT_TRIANGLELIST);
+  fill_triangle(*this, {x1 + i, y2 - j}, {(x1 + x2) / 2, y1 + j}, {x2 - i, y2 - j}, colour);
 }
 
 void overlay::fill_triangle_y2(float x1, float y1, float x2, float y2, uint32_t colour, bool inset) {
   const float i = inset ? 0.25f * (x2 - x1) : 0.0f, j = inset ? 0.35f * (y2 - y1) : 0.0f;
-  line_store_writer w(*this);
-  w.put(x1 + i, y1 + j, colour);
-  w.put((x1 + x2) / 2, y2 - j, colour);
-  w.put(x2 - i, y1 + j, colour);
-  draw_line_store(w, PT_TRIANGLELIST);
+  fill_triangle(*this, {x1 + i, y1 + j}, {(x1 + x2) / 2, y2 - j}, {x2 - i, y1 + j}, colour);
 }
 
 void overlay::fill_triangle_left(float x1, float y1, float x2, float y2, uint32_t colour, bool inset) {
   const float i = inset ? 0.35f * (x2 - x1) : 0.0f, j = inset ? 0.25f * (y2 - y1) : 0.0f;
-  line_store_writer w(*this);
-  w.put(x2 - i, y2 - j, colour);
-  w.put(x2 - i, y1 + j, colour);
-  w.put(x1 + i, (y1 + y2) / 2, colour);
-  draw_line_store(w, PT_TRIANGLELIST);
+  fill_triangle(*this, {x2 - i, y2 - j}, {x2 - i, y1 + j}, {x1 + i, (y1 + y2) / 2}, colour);
 }
 
 void overlay::fill_triangle_right(float x1, float y1, float x2, float y2, uint32_t colour, bool inset) {
   const float i = inset ? 0.35f * (x2 - x1) : 0.0f, j = inset ? 0.25f * (y2 - y1) : 0.0f;
-  line_store_writer w(*this);
-  w.put(x1 + i, y2 - j, colour);
-  w.put(x2 - i, (y1 + y2) / 2, colour);
-  w.put(x1 + i, y1 + j, colour);
-  draw_line_store(w, PT_TRIANGLELIST);
+  fill_triangle(*this, {x1 + i, y2 - j}, {x2 - i, (y1 + y2) / 2}, {x1 + i, y1 + j}, colour);
 }
 
 void overlay::fill_thick_x(float x1, float y1, float x2, float y2, uint32_t colour) {
@@ -312,40 +318,20 @@ void overlay::draw_box_3d(const vec3& corner1, const vec3& corner2, float depth,
 // to the next whole number of passes.
 
 void overlay::draw_circle(float x, float y, float r, uint32_t colour, float segments, float start, float fx) {
-  const float step = two_pi / segments;
-  float a = start;
   line_store_writer w(*this);
-  for (int32_t pass = 0; static_cast<float>(pass) < segments && !w.overflow; ++pass) {
-    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
-    a += step;
-    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
-  }
+  put_circle_segments(w, x, y, r, fx, colour, segments, start, false, false);
   draw_line_store(w, PT_LINELIST);
 }
 
 void overlay::fill_circle(float x, float y, float r, uint32_t colour, float segments, float start, float fx) {
-  const float step = two_pi / segments;
-  float a = start;
   line_store_writer w(*this);
-  for (int32_t pass = 0; static_cast<float>(pass) < segments && !w.overflow; ++pass) {
-    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
-    a += step;
-    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
-    w.put(x, y, colour);
-  }
+  put_circle_segments(w, x, y, r, fx, colour, segments, start, false, true);
   draw_line_store(w, PT_TRIANGLELIST);
 }
 
 void overlay::draw_dashed_circle(float x, float y, float r, uint32_t colour, float segments, float start, float fx) {
-  const float step = two_pi / segments;
-  float a = start;
   line_store_writer w(*this);
-  for (int32_t pass = 0; static_cast<float>(pass) < segments && !w.overflow; pass += 2) {
-    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
-    a += step;
-    w.put(x + fx * r * std::cos(a), y + r * std::sin(a), colour);
-    a += step;
-  }
+  put_circle_segments(w, x, y, r, fx, colour, segments, start, true, false);
   draw_line_store(w, PT_LINELIST);
 }
 
