@@ -8,6 +8,7 @@
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "app/overlay.h"
+#include "app/overlay_store.h"
 #include "platform/canvas/canvas.h"
 #include "platform/gfx/gfx_device.h"
 
@@ -27,10 +28,10 @@ void draw_image_quads(const font_vertex (&v)[6], gfx_texture* texture) {
   d->set_texture(0, nullptr);
 }
 
-void gdi_path(canvas* dc, const float (*points)[2], int count) {
+void gdi_path(canvas* dc, const turned_point* points, int count) {
   if (!dc || count <= 0) return;
-  dc->move_to(overlay::gdi_x(points[0][0]), overlay::gdi_y(points[0][1]));
-  for (int i = 1; i < count; ++i) dc->line_to(overlay::gdi_x(points[i][0]), overlay::gdi_y(points[i][1]));
+  dc->move_to(overlay::gdi_x(points[0].x), overlay::gdi_y(points[0].y));
+  for (int i = 1; i < count; ++i) dc->line_to(overlay::gdi_x(points[i].x), overlay::gdi_y(points[i].y));
 }
 
 }  // namespace
@@ -90,53 +91,36 @@ void overlay::draw_rotated_image(float x, float y, float half_diagonal, float an
 
 void overlay::draw_rotated_image_rect(float x, float y, float half_width, float half_height, float heading,
                                       uint32_t colour, gfx_texture* texture) {
-  const float c = std::cos(heading), s = std::sin(heading);
-  const float ux = half_width * c, uy = overlay_aspect * half_width * s;
-  const float vx = -half_height * s, vy = overlay_aspect * half_height * c;
+  const auto c = turned_rect_corners(x, y, half_width, half_height, heading);
   const font_vertex v[6] = {
-      {x + ux + vx, y + uy + vy, 0, colour, 1, 1}, {x + ux - vx, y + uy - vy, 0, colour, 1, 0},
-      {x - ux - vx, y - uy - vy, 0, colour, 0, 0}, {x + ux + vx, y + uy + vy, 0, colour, 1, 1},
-      {x - ux - vx, y - uy - vy, 0, colour, 0, 0}, {x - ux + vx, y - uy + vy, 0, colour, 0, 1},
+      {c[2].x, c[2].y, 0, colour, 1, 1}, {c[1].x, c[1].y, 0, colour, 1, 0}, {c[0].x, c[0].y, 0, colour, 0, 0},
+      {c[2].x, c[2].y, 0, colour, 1, 1}, {c[0].x, c[0].y, 0, colour, 0, 0}, {c[3].x, c[3].y, 0, colour, 0, 1},
   };
   draw_image_quads(v, texture);
 }
 
 void overlay::gdi_draw_rect(float x1, float y1, float x2, float y2, canvas* dc) {
-  const float path[5][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+  const turned_point path[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
   gdi_path(dc, path, 5);
 }
 
 void overlay::gdi_draw_rotated_rect(float x, float y, float half_width, float half_height, float heading,
                                     canvas* dc) {
-  const float c = std::cos(heading), s = std::sin(heading);
-  const float ux = half_width * c, uy = overlay_aspect * half_width * s;
-  const float vx = -half_height * s, vy = overlay_aspect * half_height * c;
-  const float path[5][2] = {{x - ux - vx, y - uy - vy},
-                            {x + ux - vx, y + uy - vy},
-                            {x + ux + vx, y + uy + vy},
-                            {x - ux + vx, y - uy + vy},
-                            {x - ux - vx, y - uy - vy}};
+  const auto c = turned_rect_corners(x, y, half_width, half_height, heading);
+  const turned_point path[5] = {c[0], c[1], c[2], c[3], c[0]};
   gdi_path(dc, path, 5);
 }
 
 void overlay::gdi_draw_pointer(float x, float y, float length, float y_factor, float heading, canvas* dc) {
-  auto tip = [&](float h, float* out) {
-    out[0] = x - length * std::sin(h);
-    out[1] = y + overlay_aspect * y_factor * length * std::cos(h);
-  };
-  float path[6][2] = {{}, {}, {x, y}, {x, y}, {}, {}};
-  tip(heading, path[0]);
-  tip(heading - 2.5f, path[1]);
-  tip(heading + 2.5f, path[4]);
-  tip(heading, path[5]);
-  gdi_path(dc, path, 6);
+  const auto path = turned_pointer(x, y, length, y_factor, heading);
+  gdi_path(dc, path.data(), 6);
 }
 
 void overlay::gdi_draw_triangle(float x, float y, float length, float heading, canvas* dc) {
-  const float path[4][2] = {
+  const turned_point path[4] = {
       {x, y},
-      {x - length * std::sin(heading - 2.88f), y + overlay_aspect * length * std::cos(heading - 2.88f)},
-      {x - length * std::sin(heading + 2.88f), y + overlay_aspect * length * std::cos(heading + 2.88f)},
+      turned_along(x, y, length, heading - 2.88f),
+      turned_along(x, y, length, heading + 2.88f),
       {x, y},
   };
   gdi_path(dc, path, 4);

@@ -1,5 +1,6 @@
 // Overlay primitives turned to a heading, the fixed symbols, the heading
 // scale and thick lines. Headings are radians counter-clockwise from +y.
+#include <array>
 #include <cmath>
 
 #include "app/globals.h"
@@ -8,28 +9,25 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/win/wsprintf.h"
 
-namespace {
-
-// The point at distance `length` from (x, y) along heading h, y offset
-// stretched by 4/3 (and a further y factor) so that it covers as many pixels
-// as the same length along x.
-struct turned_point {
-  float x, y;
-};
-
-turned_point along(float x, float y, float length, float h, float y_factor = 1.0f) {
+turned_point turned_along(float x, float y, float length, float h, float y_factor) {
   return {x - length * std::sin(h), y + overlay_aspect * y_factor * length * std::cos(h)};
 }
 
-// The corners of a rectangle turned to h: half axes U across and V along.
-struct turned_axes {
-  float ux, uy, vx, vy;
-};
-
-turned_axes rect_axes(float a, float b, float h) {
+std::array<turned_point, 4> turned_rect_corners(float x, float y, float half_width, float half_height, float h) {
+  // Half axes: U across, V along the heading.
   const float c = std::cos(h), s = std::sin(h);
-  return {a * c, overlay_aspect * a * s, -b * s, overlay_aspect * b * c};
+  const float ux = half_width * c, uy = overlay_aspect * half_width * s;
+  const float vx = -half_height * s, vy = overlay_aspect * half_height * c;
+  return {{{x - ux - vx, y - uy - vy}, {x + ux - vx, y + uy - vy}, {x + ux + vx, y + uy + vy}, {x - ux + vx, y - uy + vy}}};
 }
+
+std::array<turned_point, 6> turned_pointer(float x, float y, float length, float y_factor, float h) {
+  const turned_point tip = turned_along(x, y, length, h, y_factor);
+  return {tip, turned_along(x, y, length, h - 2.5f, y_factor), {x, y}, {x, y},
+          turned_along(x, y, length, h + 2.5f, y_factor), tip};
+}
+
+namespace {
 
 // A symbol point (u across, v along the heading) turned to h, its x offset
 // scaled by 0.75 because the symbols' sizes are y units.
@@ -43,22 +41,28 @@ constexpr float arrow_points[9][2] = {{-0.6f, 0.5f}, {0, 1},       {0.65f, 0.5f}
 constexpr float hull_points[5][2] = {{0, 1}, {0.75f, 0.5f}, {1, 0}, {1, -0.5f}, {0.75f, -1}};
 constexpr float half_hull_points[5][2] = {{0, 1}, {0.75f, 0.75f}, {1, 0.5f}, {1, -0.75f}, {0.75f, -1}};
 
+// A symbol's outline points (across, along), scaled and turned, each paired
+// with its mirror image across the axis, or with the axis itself for a half
+// symbol.
+template <size_t n>
+void symbol_vertices(line_store_writer& w, float x, float y, const float (&points)[n][2], float u_scale, float v_scale,
+                     float h, bool mirrored, uint32_t colour) {
+  for (const auto& pt : points) {
+    const turned_point a = symbol_point(x, y, u_scale * pt[0], v_scale * pt[1], h);
+    const turned_point b = symbol_point(x, y, mirrored ? -u_scale * pt[0] : 0.0f, v_scale * pt[1], h);
+    w.put(a.x, a.y, colour);
+    w.put(b.x, b.y, colour);
+  }
+}
+
 void pointer_vertices(line_store_writer& w, float x, float y, float length, float k, float h, uint32_t colour) {
-  const turned_point p = along(x, y, length, h, k);
-  const turned_point wm = along(x, y, length, h - 2.5f, k);
-  const turned_point wp = along(x, y, length, h + 2.5f, k);
-  w.put(p.x, p.y, colour);
-  w.put(wm.x, wm.y, colour);
-  w.put(x, y, colour);
-  w.put(x, y, colour);
-  w.put(wp.x, wp.y, colour);
-  w.put(p.x, p.y, colour);
+  for (const turned_point& p : turned_pointer(x, y, length, k, h)) w.put(p.x, p.y, colour);
 }
 
 void sector_vertices(line_store_writer& w, float x, float y, float r, float h, uint32_t colour, float e, float f) {
-  const turned_point apex = along(x, y, f, h);
-  const turned_point em = along(apex.x, apex.y, r, h - e);
-  const turned_point ep = along(apex.x, apex.y, r, h + e);
+  const turned_point apex = turned_along(x, y, f, h);
+  const turned_point em = turned_along(apex.x, apex.y, r, h - e);
+  const turned_point ep = turned_along(apex.x, apex.y, r, h + e);
   w.put(apex.x, apex.y, colour);
   w.put(em.x, em.y, colour);
   w.put(ep.x, ep.y, colour);
@@ -67,11 +71,11 @@ void sector_vertices(line_store_writer& w, float x, float y, float r, float h, u
 }  // namespace
 
 void overlay::draw_arrow(float x, float y, float length, float heading, uint32_t colour) {
-  const turned_point head = along(x, y, length / 2, heading);
-  const turned_point tail = along(x, y, -length / 2, heading);
+  const turned_point head = turned_along(x, y, length / 2, heading);
+  const turned_point tail = turned_along(x, y, -length / 2, heading);
   // Barbs a quarter of the length long, about 15 degrees off the shaft.
-  const turned_point barb1 = along(head.x, head.y, length / 4, heading - 2.88f);
-  const turned_point barb2 = along(head.x, head.y, length / 4, heading + 2.88f);
+  const turned_point barb1 = turned_along(head.x, head.y, length / 4, heading - 2.88f);
+  const turned_point barb2 = turned_along(head.x, head.y, length / 4, heading + 2.88f);
   line_store_writer w(*this);
   w.put(head.x, head.y, colour);
   w.put(barb1.x, barb1.y, colour);
@@ -97,7 +101,7 @@ void overlay::fill_pointer(float x, float y, float length, float y_factor, float
 void overlay::fill_heading_triangle(float x, float y, float length, float heading, uint32_t colour) {
   line_store_writer w(*this);
   for (float h : {heading, heading - 2.4f, heading + 2.4f}) {
-    const turned_point p = along(x, y, length, h);
+    const turned_point p = turned_along(x, y, length, h);
     w.put(p.x, p.y, colour);
   }
   draw_line_store(w, PT_TRIANGLELIST);
@@ -106,7 +110,7 @@ void overlay::fill_heading_triangle(float x, float y, float length, float headin
 void overlay::draw_sector(float x, float y, float r, float heading, uint32_t colour, float half_angle, float offset) {
   line_store_writer w(*this);
   sector_vertices(w, x, y, r, heading, colour, half_angle, offset);
-  const turned_point apex = along(x, y, offset, heading);
+  const turned_point apex = turned_along(x, y, offset, heading);
   w.put(apex.x, apex.y, colour);
   draw_line_store(w, PT_LINESTRIP);
 }
@@ -119,61 +123,37 @@ void overlay::fill_sector(float x, float y, float r, float heading, uint32_t col
 
 void overlay::draw_rotated_rect(float x, float y, float half_width, float half_height, float heading,
                                 uint32_t colour) {
-  const turned_axes t = rect_axes(half_width, half_height, heading);
+  const auto c = turned_rect_corners(x, y, half_width, half_height, heading);
   line_store_writer w(*this);
-  w.put(x - t.ux - t.vx, y - t.uy - t.vy, colour);
-  w.put(x + t.ux - t.vx, y + t.uy - t.vy, colour);
-  w.put(x + t.ux + t.vx, y + t.uy + t.vy, colour);
-  w.put(x - t.ux + t.vx, y - t.uy + t.vy, colour);
-  w.put(x - t.ux - t.vx, y - t.uy - t.vy, colour);
+  for (int k : {0, 1, 2, 3, 0}) w.put(c[k].x, c[k].y, colour);
   draw_line_store(w, PT_LINESTRIP);
 }
 
 void overlay::fill_rotated_rect(float x, float y, float half_width, float half_height, float heading,
                                 uint32_t colour) {
-  const turned_axes t = rect_axes(half_width, half_height, heading);
+  const auto c = turned_rect_corners(x, y, half_width, half_height, heading);
   line_store_writer w(*this);
-  w.put(x - t.ux - t.vx, y - t.uy - t.vy, colour);
-  w.put(x + t.ux - t.vx, y + t.uy - t.vy, colour);
-  w.put(x + t.ux + t.vx, y + t.uy + t.vy, colour);
-  w.put(x - t.ux - t.vx, y - t.uy - t.vy, colour);
-  w.put(x + t.ux + t.vx, y + t.uy + t.vy, colour);
-  w.put(x - t.ux + t.vx, y - t.uy + t.vy, colour);
+  for (int k : {0, 1, 2, 0, 2, 3}) w.put(c[k].x, c[k].y, colour);
   draw_line_store(w, PT_TRIANGLELIST);
 }
 
 void overlay::fill_arrow_symbol(float x, float y, float size, float heading, uint32_t colour) {
   line_store_writer w(*this);
-  for (const auto& pt : arrow_points) {
-    const turned_point a = symbol_point(x, y, size * pt[0], size * pt[1], heading);
-    const turned_point b = symbol_point(x, y, -size * pt[0], size * pt[1], heading);
-    w.put(a.x, a.y, colour);
-    w.put(b.x, b.y, colour);
-  }
+  symbol_vertices(w, x, y, arrow_points, size, size, heading, true, colour);
   draw_line_store(w, PT_TRIANGLELIST);
 }
 
 void overlay::fill_hull_symbol(float x, float y, float half_beam, float half_length, float heading,
                                uint32_t colour) {
   line_store_writer w(*this);
-  for (const auto& pt : hull_points) {
-    const turned_point a = symbol_point(x, y, half_beam * pt[0], half_length * pt[1], heading);
-    const turned_point b = symbol_point(x, y, -half_beam * pt[0], half_length * pt[1], heading);
-    w.put(a.x, a.y, colour);
-    w.put(b.x, b.y, colour);
-  }
+  symbol_vertices(w, x, y, hull_points, half_beam, half_length, heading, true, colour);
   draw_line_store(w, PT_TRIANGLESTRIP);
 }
 
 void overlay::fill_half_hull_symbol(float x, float y, float half_beam, float half_length, float heading,
                                     uint32_t colour) {
   line_store_writer w(*this);
-  for (const auto& pt : half_hull_points) {
-    const turned_point a = symbol_point(x, y, half_beam * pt[0], half_length * pt[1], heading);
-    const turned_point b = symbol_point(x, y, 0.0f, half_length * pt[1], heading);
-    w.put(a.x, a.y, colour);
-    w.put(b.x, b.y, colour);
-  }
+  symbol_vertices(w, x, y, half_hull_points, half_beam, half_length, heading, false, colour);
   draw_line_store(w, PT_TRIANGLESTRIP);
 }
 
