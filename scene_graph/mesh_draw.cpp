@@ -8,13 +8,11 @@
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/pass_setup.h"
 
 namespace {
 
 constexpr uint32_t full_ambient = 0xFFFFFFFFu;
-// Blend weight of the reflection against the glass's own colour (alpha of
-// the texture factor: one half).
-constexpr uint32_t glass_reflection_factor = 0x80000000u;
 
 // Impostor pictures: redrawn at most this often, and only once the camera
 // has turned this far since the last one.
@@ -23,24 +21,13 @@ constexpr float impostor_turn = 0.25f;
 
 vec4 as_vector(const color4& c) { return {c.r, c.g, c.b, c.a}; }
 
-mat4 device_view_projection(gfx_device* d, const mat4& world) {
-  mat4 view, projection;
-  d->get_transform(TS_VIEW, &view);
-  d->get_transform(TS_PROJECTION, &projection);
-  return world * view * projection;
-}
-
-mat4 shadow_matrix(const mat4& world, int cascade) {
-  return world * g_world.shadow_view[cascade] * g_world.shadow_projection[cascade];
-}
-
-// The matrices every effect draw of a mesh sets.
-void set_effect_matrices(gfx_effect* e, gfx_device* d, const mat4& world) {
-  mat4 shadow = shadow_matrix(world, 3);
-  mat4 wvp = device_view_projection(d, world);
-  e->set_matrix("g_mShadowViewProjection3", &shadow);
-  e->set_matrix("g_mWorldViewProjection", &wvp);
-  e->set_matrix("g_mWorld", &world);
+// The mesh effect for one of the effect draws; without it the mesh draws
+// fixed-function instead and null comes back, as it does when there is
+// nothing to draw.
+gfx_effect* effect_or_fixed_function(mesh& m) {
+  if (!g_app.device || !m.loaded()) return nullptr;
+  if (!g_world.mesh_effect) m.draw_fixed_function();
+  return g_world.mesh_effect;
 }
 
 }  // namespace
@@ -101,20 +88,7 @@ void mesh::draw_fixed_function() {
       d3dx_mesh->draw_subset(i);
       continue;
     }
-    // Untextured glass: the environment reflected in it, half and half
-    // with its own lit colour.
-    d->set_texture_stage_state(0, TSS_TEXCOORDINDEX, TSS_TCI_CAMERASPACEREFLECTIONVECTOR);
-    d->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3);
-    d->set_transform(TS_TEXTURE0, g_world.view_globals.rotation);
-    d->set_render_state(RS_TEXTUREFACTOR, glass_reflection_factor);
-    d->set_texture_stage_state(0, TSS_COLOROP, TOP_BLENDFACTORALPHA);
-    bool see_through = g_app.hidden_water_pass && alpha <= 0.5f;
-    d->set_material(see_through ? &g_world.glass_material : &materials[i]);
-    d->set_texture(0, g_world.reflection_map);
-    d3dx_mesh->draw_subset(i);
-    d->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE);
-    d->set_texture_stage_state(0, TSS_TEXCOORDINDEX, 0);
-    d->set_texture_stage_state(0, TSS_COLOROP, TOP_MODULATE);
+    draw_glass_subset(d, d3dx_mesh, i, materials[i], alpha);
   }
   d->set_render_state(RS_NORMALIZENORMALS, 0);
   d->set_render_state(RS_SPECULARENABLE, 0);
@@ -185,59 +159,30 @@ void mesh::draw_effect_subsets() {
 }
 
 void mesh::draw_with_effect(const mat4& matrix) {
+  gfx_effect* e = effect_or_fixed_function(*this);
+  if (!e) return;
   gfx_device* d = g_app.device;
-  gfx_effect* e = g_world.mesh_effect;
-  if (!d || !loaded()) return;
-  if (!e) {
-    draw_fixed_function();
-    return;
-  }
   set_effect_matrices(e, d, matrix);
   e->set_bool("is_flat", false);
   e->set_bool("use_shadow", false);
-  uint32_t passes = 0;
-  if (e->begin(&passes, 0) == S_OK) {
-    e->begin_pass(0);
-    draw_effect_subsets();
-    e->end_pass();
-    e->end();
-  }
+  draw_in_first_pass(e, [this] { draw_effect_subsets(); });
   e->set_bool("use_shadow", true);
 }
 
 void mesh::draw_effect_unshadowed() {
+  gfx_effect* e = effect_or_fixed_function(*this);
+  if (!e) return;
   gfx_device* d = g_app.device;
-  gfx_effect* e = g_world.mesh_effect;
-  if (!d || !loaded()) return;
-  if (!e) {
-    draw_fixed_function();
-    return;
-  }
   set_effect_matrices(e, d, world);
   e->set_bool("is_flat", false);
-  uint32_t passes = 0;
-  if (e->begin(&passes, 0) == S_OK) {
-    e->begin_pass(0);
-    draw_effect_subsets();
-    e->end_pass();
-    e->end();
-  }
+  draw_in_first_pass(e, [this] { draw_effect_subsets(); });
 }
 
 void mesh::draw_effect_shadowed() {
+  gfx_effect* e = effect_or_fixed_function(*this);
+  if (!e) return;
   gfx_device* d = g_app.device;
-  gfx_effect* e = g_world.mesh_effect;
-  if (!d || !loaded()) return;
-  if (!e) {
-    draw_fixed_function();
-    return;
-  }
-  static const char* const cascade_names[3] = {"g_mShadowViewProjection0", "g_mShadowViewProjection1",
-                                               "g_mShadowViewProjection2"};
-  for (int i = 0; i < 3; ++i) {
-    mat4 m = shadow_matrix(world, i);
-    e->set_matrix(cascade_names[i], &m);
-  }
+  set_near_shadow_cascades(e, world);
   set_effect_matrices(e, d, world);
   e->set_bool("is_flat", false);
   if (has_effect) {
@@ -247,13 +192,7 @@ void mesh::draw_effect_shadowed() {
     e->set_float("bump_scale", bump_scale);
     e->set_float("reflect_scale", reflect_scale);
   }
-  uint32_t passes = 0;
-  if (e->begin(&passes, 0) == S_OK) {
-    e->begin_pass(0);
-    draw_effect_subsets();
-    e->end_pass();
-    e->end();
-  }
+  draw_in_first_pass(e, [this] { draw_effect_subsets(); });
   if (has_effect) e->set_technique("MeshUseShadow");
 }
 
@@ -263,17 +202,12 @@ void mesh::draw_shadow_pass() {
   gfx_device* d = g_app.device;
   gfx_effect* e = g_world.mesh_effect;
   if (!d || !e || !loaded()) return;
-  mat4 wvp = device_view_projection(d, world);
-  e->set_matrix("g_mWorldViewProjection", &wvp);
-  e->set_matrix("g_mWorld", &world);
-  uint32_t passes = 0;
-  if (e->begin(&passes, 0) != S_OK) return;
-  e->begin_pass(0);
-  e->commit_changes();
-  for (uint32_t i = 0; i < material_count; ++i)
-    if (!is_half_transparent(materials[i].diffuse.a)) d3dx_mesh->draw_subset(i);
-  e->end_pass();
-  e->end();
+  set_world_matrices(e, d, world);
+  draw_in_first_pass(e, [&] {
+    e->commit_changes();
+    for (uint32_t i = 0; i < material_count; ++i)
+      if (!is_half_transparent(materials[i].diffuse.a)) d3dx_mesh->draw_subset(i);
+  });
 }
 
 void mesh::draw_height_pass() { draw_shadow_pass(); }
@@ -302,19 +236,9 @@ void mesh::render_sonar() {
   frame::render_sonar();
   gfx_device* d = g_app.device;
   if (hidden_now() || !d || !loaded() || !casts_shadow || !active) return;
-  mat4 projected = mat4_transpose(world * g_world.sonar_view * g_world.sonar_projection);
-  d->set_vertex_shader_constant_f(0, &projected.m[0][0], 4);
-  // The vertical column of the world matrix and the true height of its
-  // origin, so the shader can give each vertex its height above sea level.
-  const float height[4] = {world.m[0][1], world.m[1][1], world.m[2][1], world.m[3][1] + g_world.origin_offset.y};
-  d->set_vertex_shader_constant_f(4, height, 1);
-  mat4 placed = mat4_transpose(world);
-  d->set_vertex_shader_constant_f(5, &placed.m[0][0], 4);
-  d->set_vertex_shader(g_world.sonar_vertex_shader);
-  d->set_pixel_shader(g_world.sonar_pixel_shader);
+  begin_sonar_draw(d, world);
   for (uint32_t i = 0; i < material_count; ++i) d3dx_mesh->draw_subset(i);
-  d->set_vertex_shader(nullptr);
-  d->set_pixel_shader(nullptr);
+  end_sonar_draw(d);
 }
 
 // ---------------------------------------------------------------- impostor

@@ -7,12 +7,11 @@
 #include "platform/math/math.h"
 #include "scene_graph/caustics_pass.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/pass_setup.h"
 #include "scene_graph/sframe.h"
 
 namespace {
 
-// Blend weight of the reflection against the glass's own colour.
-constexpr uint32_t glass_reflection_factor = 0x80000000u;
 // The render pass without shadows (the reflection pass among others), in
 // which models also draw the caustics of the sea floor.
 constexpr int32_t no_shadow_pass = 2;
@@ -89,20 +88,7 @@ void SHierarchy::draw_mesh(const shierarchy_mesh* m) {
       d->set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
       d->set_render_state(RS_FOGCOLOR, g_app.fog_colour);
     } else if (!texture && alpha <= glass_alpha_limit && g_app.above_water) {
-      // Untextured glass: the environment reflected in it, half and half
-      // with its own lit colour.
-      d->set_texture_stage_state(0, TSS_TEXCOORDINDEX, TSS_TCI_CAMERASPACEREFLECTIONVECTOR);
-      d->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT3);
-      d->set_transform(TS_TEXTURE0, g_world.view_globals.rotation);
-      d->set_render_state(RS_TEXTUREFACTOR, glass_reflection_factor);
-      d->set_texture_stage_state(0, TSS_COLOROP, TOP_BLENDFACTORALPHA);
-      bool see_through = g_app.hidden_water_pass && alpha <= 0.5f;
-      d->set_material(see_through ? &g_world.glass_material : &material);
-      d->set_texture(0, g_world.reflection_map);
-      m->mesh->draw_subset(i);
-      d->set_texture_stage_state(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_DISABLE);
-      d->set_texture_stage_state(0, TSS_TEXCOORDINDEX, 0);
-      d->set_texture_stage_state(0, TSS_COLOROP, TOP_MODULATE);
+      draw_glass_subset(d, m->mesh, i, material, alpha);
     } else {
       d->set_material(&material);
       d->set_texture(0, texture);

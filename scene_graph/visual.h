@@ -22,6 +22,7 @@
 
 class gfx_vertex_buffer;
 class gfx_texture;
+class gfx_effect;
 
 struct visual_vertex {
   vec3 position;
@@ -107,7 +108,11 @@ struct visual : frame {
 
  private:
   bool can_draw() const { return vertex_buffer && primitive_count > 0; }
-  void bind_geometry();
+  // The vertex buffer bound and drawn as its primitives.
+  void draw_geometry();
+  // The flat effect draw of the ground piece in one colour over its texture;
+  // the far shadow cascade's matrix too when `far_cascade`.
+  void draw_flat_effect(gfx_effect* e, const vec4& colour, bool far_cascade);
   // The projection and depth writes of ground pieces, and back.
   void begin_ground_draw();
   void end_ground_draw();

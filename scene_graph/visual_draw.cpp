@@ -6,6 +6,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
+#include "scene_graph/pass_setup.h"
 #include "scene_graph/visual.h"
 
 namespace {
@@ -39,10 +40,11 @@ int32_t build_beam_strip(vec3 start, vec3 end, vec3 side, int32_t segments, uint
   return n;
 }
 
-void visual::bind_geometry() {
+void visual::draw_geometry() {
   gfx_device* d = g_app.device;
   d->set_stream_source(0, vertex_buffer, 0, sizeof(visual_vertex));
   d->set_fvf(visual_fvf);
+  d->draw_primitive(static_cast<uint32_t>(primitive_type), 0, static_cast<uint32_t>(primitive_count));
 }
 
 void visual::begin_ground_draw() {
@@ -98,85 +100,50 @@ void visual::draw_fixed_function() {
   d->set_render_state(RS_NORMALIZENORMALS, 1);
   d->set_material(&material);
   d->set_texture(0, night ? night_texture : texture);
-  bind_geometry();
-  d->draw_primitive(static_cast<uint32_t>(primitive_type), 0, static_cast<uint32_t>(primitive_count));
+  draw_geometry();
+  end_ground_draw();
+}
+
+void visual::draw_flat_effect(gfx_effect* e, const vec4& colour, bool far_cascade) {
+  gfx_device* d = g_app.device;
+  begin_ground_draw();
+  d->set_render_state(RS_CULLMODE, CULL_NONE);
+  d->set_render_state(RS_NORMALIZENORMALS, 1);
+  // After the ground projection is set: the matrices read it from the device.
+  if (far_cascade)
+    set_effect_matrices(e, d, world);
+  else
+    set_world_matrices(e, d, world);
+  e->set_bool("is_flat", true);
+  e->set_vector("MaterialColor", &colour);
+  e->set_texture("g_MeshTexture", texture);
+  draw_in_first_pass(e, [this] { draw_geometry(); });
   end_ground_draw();
 }
 
 void visual::draw_effect_plain() {
-  gfx_device* d = g_app.device;
   gfx_effect* e = g_world.mesh_effect;
-  if (!d || !can_draw()) return;
+  if (!g_app.device || !can_draw()) return;
   if (!e) {
     draw_fixed_function();
     return;
   }
-  begin_ground_draw();
-  d->set_render_state(RS_CULLMODE, CULL_NONE);
-  d->set_render_state(RS_NORMALIZENORMALS, 1);
-  mat4 view, projection;
-  d->get_transform(TS_VIEW, &view);
-  d->get_transform(TS_PROJECTION, &projection);
-  mat4 shadow = world * g_world.shadow_view[3] * g_world.shadow_projection[3];
-  mat4 wvp = world * view * projection;
-  vec4 white{g_world.white_material.diffuse.r, g_world.white_material.diffuse.g, g_world.white_material.diffuse.b,
-             g_world.white_material.diffuse.a};
-  e->set_matrix("g_mShadowViewProjection3", &shadow);
-  e->set_matrix("g_mWorldViewProjection", &wvp);
-  e->set_matrix("g_mWorld", &world);
-  e->set_bool("is_flat", true);
-  e->set_vector("MaterialColor", &white);
-  e->set_texture("g_MeshTexture", texture);
-  uint32_t passes = 0;
-  if (e->begin(&passes, 0) == S_OK) {
-    e->begin_pass(0);
-    bind_geometry();
-    d->draw_primitive(static_cast<uint32_t>(primitive_type), 0, static_cast<uint32_t>(primitive_count));
-    e->end_pass();
-    e->end();
-  }
-  end_ground_draw();
+  const color4& white = g_world.white_material.diffuse;
+  draw_flat_effect(e, {white.r, white.g, white.b, white.a}, true);
 }
 
 void visual::draw_effect_shadowed() {
-  gfx_device* d = g_app.device;
   gfx_effect* e = g_world.mesh_effect;
-  if (!d || !can_draw()) return;
+  if (!g_app.device || !can_draw()) return;
   if (!e) {
     draw_fixed_function();
     return;
   }
-  static const char* const cascade_names[3] = {"g_mShadowViewProjection0", "g_mShadowViewProjection1",
-                                               "g_mShadowViewProjection2"};
-  for (int i = 0; i < 3; ++i) {
-    mat4 m = world * g_world.shadow_view[i] * g_world.shadow_projection[i];
-    e->set_matrix(cascade_names[i], &m);
-  }
-  begin_ground_draw();
-  d->set_render_state(RS_CULLMODE, CULL_NONE);
-  d->set_render_state(RS_NORMALIZENORMALS, 1);
-  mat4 view, projection;
-  d->get_transform(TS_VIEW, &view);
-  d->get_transform(TS_PROJECTION, &projection);
-  mat4 wvp = world * view * projection;
-  vec4 white{1, 1, 1, 1};
-  e->set_matrix("g_mWorldViewProjection", &wvp);
-  e->set_matrix("g_mWorld", &world);
-  e->set_bool("is_flat", true);
-  e->set_vector("MaterialColor", &white);
-  e->set_texture("g_MeshTexture", texture);
+  set_near_shadow_cascades(e, world);
   e->set_technique("MeshUseShadow3");
   e->set_texture("g_BumpTexture", g_world.bump_texture);
-  uint32_t passes = 0;
-  if (e->begin(&passes, 0) == S_OK) {
-    e->begin_pass(0);
-    bind_geometry();
-    d->draw_primitive(static_cast<uint32_t>(primitive_type), 0, static_cast<uint32_t>(primitive_count));
-    e->end_pass();
-    e->end();
-  }
+  draw_flat_effect(e, {1, 1, 1, 1}, false);
   e->set_technique("MeshUseShadow");
-  end_ground_draw();
 }
 
 void visual::draw_beam() {
@@ -237,8 +204,7 @@ void visual::render_chart() {
   d->set_render_state(RS_CULLMODE, CULL_NONE);
   d->set_material(&material);
   d->set_texture(0, texture);
-  bind_geometry();
-  d->draw_primitive(static_cast<uint32_t>(primitive_type), 0, static_cast<uint32_t>(primitive_count));
+  draw_geometry();
   set_cull_normal(d);
 }
 
@@ -249,20 +215,8 @@ void visual::render_height() {
   // Beams and owner-drawn surfaces have no buffer to draw.
   if (!d || !e || !can_draw()) return;
   d->set_render_state(RS_CULLMODE, CULL_NONE);
-  mat4 view, projection;
-  d->get_transform(TS_VIEW, &view);
-  d->get_transform(TS_PROJECTION, &projection);
-  mat4 wvp = world * view * projection;
-  e->set_matrix("g_mWorldViewProjection", &wvp);
-  e->set_matrix("g_mWorld", &world);
-  uint32_t passes = 0;
-  if (e->begin(&passes, 0) == S_OK) {
-    e->begin_pass(0);
-    bind_geometry();
-    d->draw_primitive(static_cast<uint32_t>(primitive_type), 0, static_cast<uint32_t>(primitive_count));
-    e->end_pass();
-    e->end();
-  }
+  set_world_matrices(e, d, world);
+  draw_in_first_pass(e, [this] { draw_geometry(); });
   set_cull_normal(d);
 }
 
@@ -271,18 +225,9 @@ void visual::render_sonar() {
   gfx_device* d = g_app.device;
   if (!d || !active || !can_draw()) return;
   d->set_render_state(RS_CULLMODE, CULL_NONE);
-  mat4 projected = mat4_transpose(world * g_world.sonar_view * g_world.sonar_projection);
-  d->set_vertex_shader_constant_f(0, &projected.m[0][0], 4);
-  const float height[4] = {world.m[0][1], world.m[1][1], world.m[2][1], world.m[3][1] + g_world.origin_offset.y};
-  d->set_vertex_shader_constant_f(4, height, 1);
-  mat4 placed = mat4_transpose(world);
-  d->set_vertex_shader_constant_f(5, &placed.m[0][0], 4);
-  d->set_vertex_shader(g_world.sonar_vertex_shader);
-  d->set_pixel_shader(g_world.sonar_pixel_shader);
+  begin_sonar_draw(d, world);
   d->set_transform(TS_WORLD, &world);
-  bind_geometry();
-  d->draw_primitive(static_cast<uint32_t>(primitive_type), 0, static_cast<uint32_t>(primitive_count));
-  d->set_vertex_shader(nullptr);
-  d->set_pixel_shader(nullptr);
+  draw_geometry();
+  end_sonar_draw(d);
   set_cull_normal(d);
 }
