@@ -50,6 +50,16 @@ bool read_viewport(gfx_viewport* vp) {
   return vp->width > 0 && vp->height > 0;
 }
 
+layout_pass start_pass(const gfx_viewport& vp, float sx, float sy, uint32_t colour) {
+  layout_pass p;
+  p.vw = static_cast<float>(vp.width);
+  p.vh = static_cast<float>(vp.height);
+  p.sx = sx;
+  p.sy = sy;
+  p.colour = colour;
+  return p;
+}
+
 // Snaps a coordinate to the pixel grid, keeping the sign of the dividend.
 float snap(float v, float pixels) { return v - std::fmod(v, 1.001f / pixels); }
 
@@ -164,6 +174,20 @@ void restore_linear_filters(gfx_device* d) {
   d->set_sampler_state(0, SAMP_MIPFILTER, TEXF_LINEAR);
 }
 
+// Glyph triangles drawn from the font texture with `filter`; sampler 0 goes
+// back to linear and stage 0 to no texture after.
+void draw_glyph_triangles(gfx_device* d, gfx_texture* texture, uint32_t filter, const font_vertex* v,
+                          int32_t triangles) {
+  d->set_texture(0, texture);
+  set_text_filters(d, filter);
+  if (triangles > 0) {
+    d->set_fvf(font_vertex_fvf);
+    d->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(triangles), v, sizeof(font_vertex));
+  }
+  restore_linear_filters(d);
+  d->set_texture(0, nullptr);
+}
+
 }  // namespace
 
 texture_font::texture_font(const char* face_name, uint32_t nominal_height, uint32_t font_flags)
@@ -250,12 +274,7 @@ void texture_font::begin_batch() {
 void texture_font::batch_text_at(float x, float y, const char* text, uint32_t colour, float sx, float sy) {
   gfx_viewport vp;
   if (!text || !batch_write || !read_viewport(&vp)) return;
-  layout_pass p;
-  p.vw = static_cast<float>(vp.width);
-  p.vh = static_cast<float>(vp.height);
-  p.sx = sx;
-  p.sy = sy;
-  p.colour = colour;
+  layout_pass p = start_pass(vp, sx, sy, colour);
   x = snap(x, p.vw);
   y = snap(y, p.vh);
   g_last_batched_text.start_x = x;
@@ -275,12 +294,7 @@ void texture_font::batch_text_in_rect(float x1, float y1, float x2, float y2, co
                                       uint32_t colour) {
   gfx_viewport vp;
   if (!text || !batch_write || !read_viewport(&vp)) return;
-  layout_pass p;
-  p.vw = static_cast<float>(vp.width);
-  p.vh = static_cast<float>(vp.height);
-  p.sx = sx;
-  p.sy = sy;
-  p.colour = colour;
+  layout_pass p = start_pass(vp, sx, sy, colour);
   p.out = batch_write;
   p.capacity = font_vertex_capacity - batch_vertex_count();
   float sx1 = 0, sy1 = 0;
@@ -296,32 +310,16 @@ void texture_font::flush_batch() {
     begin_batch();
     return;
   }
-  d->set_texture(0, texture);
-  set_text_filters(d, TEXF_POINT);
-  if (batch_triangles > 0) {
-    d->set_fvf(font_vertex_fvf);
-    d->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(batch_triangles), vertices.data(),
-                         sizeof(font_vertex));
-    begin_batch();
-  }
-  restore_linear_filters(d);
-  d->set_texture(0, nullptr);
+  draw_glyph_triangles(d, texture, TEXF_POINT, vertices.data(), batch_triangles);
+  if (batch_triangles > 0) begin_batch();
 }
 
 void texture_font::draw_text_in_rect(float x1, float y1, float x2, float y2, const char* text,
                                      uint32_t layout_flags, float dx, float dy, float sx, float sy,
                                      uint32_t colour) {
-  gfx_device* d = g_app.device;
   gfx_viewport vp;
   if (!text || !read_viewport(&vp)) return;
-  d->set_texture(0, texture);
-  set_text_filters(d, (layout_flags & text_linear_filter) ? TEXF_LINEAR : TEXF_POINT);
-  layout_pass p;
-  p.vw = static_cast<float>(vp.width);
-  p.vh = static_cast<float>(vp.height);
-  p.sx = sx;
-  p.sy = sy;
-  p.colour = colour;
+  layout_pass p = start_pass(vp, sx, sy, colour);
   // Behind the pending batch, so that text drawn at once between a batch's
   // begin and its flush does not overwrite the batched glyphs.
   const int32_t used = batch_write ? batch_vertex_count() : 0;
@@ -329,12 +327,8 @@ void texture_font::draw_text_in_rect(float x1, float y1, float x2, float y2, con
   p.capacity = font_vertex_capacity - used;
   float sx1 = 0, sy1 = 0;
   lay_out_in_rect(*this, x1, y1, x2, y2, text, layout_flags, dx, dy, p, &sx1, &sy1);
-  if (p.written > 0) {
-    d->set_fvf(font_vertex_fvf);
-    d->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(p.written / 3), p.out, sizeof(font_vertex));
-  }
-  restore_linear_filters(d);
-  d->set_texture(0, nullptr);
+  draw_glyph_triangles(g_app.device, texture, (layout_flags & text_linear_filter) ? TEXF_LINEAR : TEXF_POINT, p.out,
+                       p.written / 3);
 }
 
 bool texture_font::text_extent(const char* text, int32_t* width, int32_t* out_height) const {
@@ -362,11 +356,7 @@ int32_t texture_font::char_index_at(float x1, float y1, float x2, float y2, cons
                                     float dx, float dy, float sx, float sy, float px, float py) const {
   gfx_viewport vp;
   if (!text || !read_viewport(&vp)) return 0;
-  layout_pass p;
-  p.vw = static_cast<float>(vp.width);
-  p.vh = static_cast<float>(vp.height);
-  p.sx = sx;
-  p.sy = sy;
+  layout_pass p = start_pass(vp, sx, sy, 0);
   p.hit_test = true;
   p.px = px;
   p.py = py;
