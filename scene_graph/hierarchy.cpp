@@ -12,6 +12,7 @@
 #include "app/utilities.h"
 #include "platform/fs/fs.h"
 #include "platform/xfile/xfile.h"
+#include "scene_graph/owned_frames.h"
 
 namespace {
 
@@ -42,27 +43,11 @@ hierarchy::~hierarchy() { frame::release(); }
 
 void hierarchy::release() { frame::release(); }
 
-hresult new_hierarchy(hierarchy** out) {
-  *out = new (std::nothrow) hierarchy;
-  if (!*out) return E_FAIL;
-  (*out)->owned = true;
-  return S_OK;
-}
+hresult new_hierarchy(hierarchy** out) { return new_owned_frame(out); }
 
-hresult create_hierarchy(frame* parent, hierarchy** out) {
-  hresult r = new_hierarchy(out);
-  if (r == S_OK && parent) parent->add_child(*out);
-  return r;
-}
+hresult create_hierarchy(frame* parent, hierarchy** out) { return create_owned_frame(parent, out); }
 
-hresult delete_hierarchy(hierarchy*& h) {
-  if (!h) return S_OK;
-  h->detach();
-  h->release();
-  delete h;
-  h = nullptr;
-  return S_OK;
-}
+hresult delete_hierarchy(hierarchy*& h) { return delete_owned_frame(h); }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
+#include "scene_graph/owned_frames.h"
 
 std::array<light_entry, light_table_size> light_table{};
 light_view_state light_view;
@@ -74,14 +75,7 @@ hresult create_light(frame* parent, light** out) {
   return r;
 }
 
-hresult delete_light(light*& l) {
-  if (!l) return S_OK;
-  l->detach();
-  l->release();
-  delete l;
-  l = nullptr;
-  return S_OK;
-}
+hresult delete_light(light*& l) { return delete_owned_frame(l); }
 
 void light::set_color(float r, float g, float b) {
   d3d_light.diffuse = {diffuse_factor * r, diffuse_factor * g, diffuse_factor * b, 1};

@@ -15,6 +15,7 @@
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "scene_graph/owned_frames.h"
 
 namespace {
 
@@ -49,27 +50,11 @@ mesh::mesh() {
 
 mesh::~mesh() { mesh::release(); }
 
-hresult new_mesh(mesh** out) {
-  *out = new (std::nothrow) mesh;
-  if (!*out) return E_FAIL;
-  (*out)->owned = true;
-  return S_OK;
-}
+hresult new_mesh(mesh** out) { return new_owned_frame(out); }
 
-hresult create_mesh(frame* parent, mesh** out) {
-  hresult r = new_mesh(out);
-  if (r == S_OK && parent) parent->add_child(*out);
-  return r;
-}
+hresult create_mesh(frame* parent, mesh** out) { return create_owned_frame(parent, out); }
 
-hresult delete_mesh(mesh*& m) {
-  if (!m) return S_OK;
-  m->detach();
-  m->release();
-  delete m;
-  m = nullptr;
-  return S_OK;
-}
+hresult delete_mesh(mesh*& m) { return delete_owned_frame(m); }
 
 bool mesh::hidden_now() const { return g_world.night ? hidden_by_night : hidden_by_day; }
 

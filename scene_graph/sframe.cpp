@@ -16,6 +16,7 @@
 #include "platform/gfx/gfx_mesh_x.h"
 #include "platform/math/math.h"
 #include "platform/xfile/xfile.h"
+#include "scene_graph/owned_frames.h"
 
 namespace {
 
@@ -181,22 +182,9 @@ void SHierarchy::release() {
   current_model = nullptr;
 }
 
-hresult create_shierarchy(frame* parent, SHierarchy** out) {
-  *out = new (std::nothrow) SHierarchy;
-  if (!*out) return E_FAIL;
-  if (parent) parent->add_child(*out);
-  (*out)->owned = true;
-  return S_OK;
-}
+hresult create_shierarchy(frame* parent, SHierarchy** out) { return create_owned_frame(parent, out); }
 
-hresult delete_shierarchy(SHierarchy*& ref) {
-  if (!ref) return S_OK;
-  ref->detach();
-  ref->release();
-  delete ref;
-  ref = nullptr;
-  return S_OK;
-}
+hresult delete_shierarchy(SHierarchy*& ref) { return delete_owned_frame(ref); }
 
 vec3 frame::local_to_world_direction(vec3 v) const {
   return {direction_to_world_x(v.x, v.y, v.z), direction_to_world_y(v.x, v.y, v.z),

@@ -13,6 +13,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "platform/xfile/xfile.h"
+#include "scene_graph/owned_frames.h"
 
 namespace {
 
@@ -151,22 +152,9 @@ CSkinnedMesh::CSkinnedMesh() {
 
 CSkinnedMesh::~CSkinnedMesh() { CSkinnedMesh::release(); }
 
-hresult create_skinned_mesh(frame* parent, CSkinnedMesh** out) {
-  *out = new (std::nothrow) CSkinnedMesh;
-  if (!*out) return E_FAIL;
-  if (parent) parent->add_child(*out);
-  (*out)->owned = true;
-  return S_OK;
-}
+hresult create_skinned_mesh(frame* parent, CSkinnedMesh** out) { return create_owned_frame(parent, out); }
 
-hresult delete_skinned_mesh(CSkinnedMesh*& ref) {
-  if (!ref) return S_OK;
-  ref->detach();
-  ref->release();
-  delete ref;
-  ref = nullptr;
-  return S_OK;
-}
+hresult delete_skinned_mesh(CSkinnedMesh*& ref) { return delete_owned_frame(ref); }
 
 void CSkinnedMesh::destroy_model() {
   if (root) {

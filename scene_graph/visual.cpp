@@ -11,6 +11,7 @@
 #include "app/utilities.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "scene_graph/owned_frames.h"
 
 namespace {
 
@@ -39,27 +40,11 @@ visual::visual() {
 
 visual::~visual() { visual::release(); }
 
-hresult new_visual(visual** out) {
-  *out = new (std::nothrow) visual;
-  if (!*out) return E_FAIL;
-  (*out)->owned = true;
-  return S_OK;
-}
+hresult new_visual(visual** out) { return new_owned_frame(out); }
 
-hresult create_visual(frame* parent, visual** out) {
-  hresult r = new_visual(out);
-  if (r == S_OK && parent) parent->add_child(*out);
-  return r;
-}
+hresult create_visual(frame* parent, visual** out) { return create_owned_frame(parent, out); }
 
-hresult delete_visual(visual*& v) {
-  if (!v) return S_OK;
-  v->detach();
-  v->release();
-  delete v;
-  v = nullptr;
-  return S_OK;
-}
+hresult delete_visual(visual*& v) { return delete_owned_frame(v); }
 
 bool visual::set_geometry(int32_t type_code, int32_t count, const visual_vertex* vertices) {
   vertex_count = count;
