@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "platform/math/math.h"
+#include "scene_graph/anim_clock.h"
 #include "scene_graph/sframe.h"
 
 namespace {
@@ -98,17 +99,9 @@ void SHierarchy::update_world() {
 void SHierarchy::update() {
   if (visible) {
     if (animate) {
-      float dt = g_world.frame_time;
-      if (trigger_distance != 0) {
-        if (trigger_distance > camera_distance || g_app.animation_on)
-          anim_time = std::min(anim_time + anim_speed * dt, anim_length - 0.1f);
-        else
-          anim_time = std::max(anim_time - anim_speed * dt, 0.0f);
-      } else if (g_world.design_mode == 0) {
-        anim_time += anim_speed * dt;
-        if (anim_time < 0) anim_time += anim_length;
-        if (anim_time > anim_length) anim_time -= anim_length;
-      }
+      anim_time = advance_anim_time(anim_time, anim_speed * g_world.frame_time, anim_length, trigger_distance != 0,
+                                    trigger_distance > camera_distance || g_app.animation_on,
+                                    g_world.design_mode != 0);
       set_time(anim_time);
     }
     // The designer may have moved the object.

@@ -13,6 +13,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "platform/xfile/xfile.h"
+#include "scene_graph/anim_clock.h"
 #include "scene_graph/owned_frames.h"
 
 namespace {
@@ -370,16 +371,7 @@ void CSkinnedMesh::update_world() {
 void CSkinnedMesh::update() {
   frame::update();
   if (!controller || !animate) return;
-  float dt = g_world.frame_time;
-  if (trigger_distance != 0) {
-    if (trigger_distance > camera_distance)
-      anim_time = std::min(anim_time + anim_speed * dt, period_ticks - 0.1f);
-    else
-      anim_time = std::max(anim_time - anim_speed * dt, 0.0f);
-  } else if (g_world.design_mode == 0) {
-    anim_time += anim_speed * dt;
-    if (anim_time < 0) anim_time += period_ticks;
-    if (anim_time > period_ticks) anim_time -= period_ticks;
-  }
+  anim_time = advance_anim_time(anim_time, anim_speed * g_world.frame_time, period_ticks, trigger_distance != 0,
+                                trigger_distance > camera_distance, g_world.design_mode != 0);
   set_ticks(anim_time);
 }
