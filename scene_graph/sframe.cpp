@@ -34,6 +34,17 @@ void lower_case(char* text) {
   for (char* c = text; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
 }
 
+// A new last child of `parent` with the file object's name; null when
+// allocation fails.
+shierarchy_node* add_node(shierarchy_node* parent, const x_object& o, bool is_animation) {
+  auto* node = new (std::nothrow) shierarchy_node;
+  if (!node) return nullptr;
+  node->is_animation = is_animation;
+  node->name = o.name;
+  parent->add_child(node);
+  return node;
+}
+
 // Deletes a chain of nodes linked by first child and sibling without
 // recursion, so that long sibling lists cannot exhaust the stack.
 void delete_node_chain(shierarchy_node* first) {
@@ -319,10 +330,8 @@ hresult SHierarchy::load_frames(const x_file& file, uint32_t object, shierarchy_
     return S_OK;
   }
   if (kind != "Frame") return S_OK;
-  auto* node = new (std::nothrow) shierarchy_node;
+  shierarchy_node* node = add_node(parent, o, false);
   if (!node) return E_OUTOFMEMORY;
-  node->name = o.name;
-  parent->add_child(node);
   for (uint32_t child : o.children) {
     hresult r = load_frames(file, child, model, node, depth + 1);
     if (r != S_OK) return r;
@@ -333,11 +342,8 @@ hresult SHierarchy::load_frames(const x_file& file, uint32_t object, shierarchy_
 hresult SHierarchy::load_animation_set(const x_file& file, uint32_t object, shierarchy_model* model,
                                        shierarchy_node* parent) {
   const x_object& o = file.objects[object];
-  auto* set = new (std::nothrow) shierarchy_node;
+  shierarchy_node* set = add_node(parent, o, true);
   if (!set) return E_OUTOFMEMORY;
-  set->is_animation = true;
-  set->name = o.name;
-  parent->add_child(set);
   for (uint32_t child : o.children) {
     const x_object& part = file.objects[child];
     if (part.is_reference || part.template_name != "Animation") continue;
@@ -350,11 +356,8 @@ hresult SHierarchy::load_animation_set(const x_file& file, uint32_t object, shie
 hresult SHierarchy::load_animation(const x_file& file, uint32_t object, shierarchy_model* model,
                                    shierarchy_node* parent) {
   const x_object& o = file.objects[object];
-  auto* animation = new (std::nothrow) shierarchy_node;
+  shierarchy_node* animation = add_node(parent, o, true);
   if (!animation) return E_OUTOFMEMORY;
-  animation->is_animation = true;
-  animation->name = o.name;
-  parent->add_child(animation);
   animation->next_animation = model->animations;
   model->animations = animation;
 
