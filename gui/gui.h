@@ -53,6 +53,10 @@ struct gui_window {
   void fit_to_viewport();
 };
 
+// The page in least form: a frame with its close and size boxes, added at
+// the first opening, and nothing inside yet.
+void framed_page(gui_window* window, int event);
+
 // The root window; it embeds the windows of the external displays in the
 // order camera, map, radar, conning display.
 struct gui : gui_window {

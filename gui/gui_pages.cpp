@@ -20,6 +20,13 @@ bool gui_window::toggle_page(page_handler handler) {
   return true;
 }
 
+void framed_page(gui_window* window, int event) {
+  if (event == event_open && window->rects.empty()) {
+    window->add_rect(2);
+    window->add_rect(3);
+  }
+}
+
 bool gui_window::page_open(page_handler handler) const {
   for (const std::unique_ptr<gui_window>& page : pages)
     if (page->handler == handler) return page->open != 0;

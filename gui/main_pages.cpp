@@ -4,17 +4,6 @@
 
 #include "gui/gui.h"
 
-namespace {
-
-void framed_page(gui_window* window, int event) {
-  if (event == event_open && window->rects.empty()) {
-    window->add_rect(2);
-    window->add_rect(3);
-  }
-}
-
-}  // namespace
-
 void water_settings_page(gui_window* window, int event) { framed_page(window, event); }
 void weather_page(gui_window* window, int event) { framed_page(window, event); }
 void keys_help_page(gui_window* window, int event) { framed_page(window, event); }

@@ -4,17 +4,6 @@
 
 #include "gui/gui.h"
 
-namespace {
-
-void framed_page(gui_window* window, int event) {
-  if (event == event_open && window->rects.empty()) {
-    window->add_rect(2);
-    window->add_rect(3);
-  }
-}
-
-}  // namespace
-
 void marine_autopilot_page(gui_window* window, int event) { framed_page(window, event); }
 void aviation_autopilot_page(gui_window* window, int event) { framed_page(window, event); }
 void flight_data_page(gui_window* window, int event) { framed_page(window, event); }
