@@ -49,6 +49,20 @@ void derive_view_angles(const mat4& world, float* pitch, float* heading, float* 
   rotation->m[3][0] = rotation->m[3][1] = rotation->m[3][2] = 0;
 }
 
+void hold_level(frame* f) {
+  vec3 p = f->world_position();
+  f->world = mat4_rotation_y(frame_heading(f));
+  f->world.m[3][0] = p.x;
+  f->world.m[3][1] = p.y;
+  f->world.m[3][2] = p.z;
+}
+
+void follow_angle(float now, float* smoothed, float rate) {
+  float step = now - *smoothed;
+  unwrap_step(&step, smoothed);
+  *smoothed += rate * step;
+}
+
 camera::camera() {
   type = frame_type_camera;
   set_name("camera");
@@ -107,14 +121,7 @@ void camera::follow_mode() {
     parent->move_own_axes(local_direction_x(motion[0], motion[1], motion[2]),
                           local_direction_y(motion[0], motion[1], motion[2]),
                           local_direction_z(motion[0], motion[1], motion[2]));
-    if (heading_only) {
-      // The view stays level while the vehicle pitches and rolls.
-      vec3 p = parent->world_position();
-      parent->world = mat4_rotation_y(frame_heading(parent));
-      parent->world.m[3][0] = p.x;
-      parent->world.m[3][1] = p.y;
-      parent->world.m[3][2] = p.z;
-    }
+    if (heading_only) hold_level(parent);
     set_rotation(-look_heading, -look_pitch, 0);
     return;
   }
@@ -144,18 +151,12 @@ void camera::follow_mode() {
     h = look_heading;
     p = look_pitch;
   } else if (heading_only) {
-    float dh = frame_heading(target) - target_heading;
-    unwrap_step(&dh, &target_heading);
-    target_heading += rate * dh;
+    follow_angle(frame_heading(target), &target_heading, rate);
     h = look_heading + target_heading;
     p = look_pitch;
   } else {
-    float dp = frame_pitch(target) - target_pitch;
-    unwrap_step(&dp, &target_pitch);
-    target_pitch += rate * dp;
-    float dh = frame_heading(target) - target_heading;
-    unwrap_step(&dh, &target_heading);
-    target_heading += rate * dh;
+    follow_angle(frame_pitch(target), &target_pitch, rate);
+    follow_angle(frame_heading(target), &target_heading, rate);
     h = look_heading + target_heading;
     p = look_pitch - target_pitch;
   }
@@ -212,14 +213,8 @@ void camera::set_view_transforms(bool plain) {
   float height = g_world.camera_height;
   near_plane = std::min(std::max(0.25f / fov, height / 100.0f), 5.0f);
   gfx_device* device = g_app.device;
-  if (device) {
-    device->get_viewport(&viewport);
-    if (viewport.height) aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
-  }
   float offset_near = near_plane + 0.05f / std::min(std::max(height, min_offset_height), 50.0f);
-  projection_near = mat4_perspective_fov_lh(fov, aspect, 0.1f, 1000.0f);
-  projection = mat4_perspective_fov_lh(fov, aspect, near_plane, g_world.far_distance);
-  projection_offset = mat4_perspective_fov_lh(fov, aspect, offset_near, g_world.far_distance);
+  set_projections(*this, device, offset_near, g_world.far_distance);
 
   if (device) {
     if (plain) {

@@ -13,7 +13,9 @@
 // `view_globals`; everything that needs the view reads it there.
 #include <array>
 
+#include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_types.h"
+#include "platform/math/math.h"
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
 
@@ -96,3 +98,24 @@ class camera : public frame {
 // world matrix once per step.
 void derive_view_angles(const mat4& world, float* pitch, float* heading, float* roll, mat4* rotation,
                         mat4* rotation_x, mat4* rotation_y, mat4* rotation_xy);
+
+// Turns a frame's world matrix to its heading alone at the same position:
+// an eye frame held level while its vehicle pitches and rolls.
+void hold_level(frame* f);
+// Moves a smoothed angle toward `now` by `rate` of the short way round.
+void follow_angle(float now, float* smoothed, float rate);
+
+// The aspect of the device's viewport (kept while there is no device or the
+// viewport has no height) and the projections of either camera class: 0.1 m
+// to 1000 m, the near plane to `far_distance`, and `offset_near` to
+// `far_distance`.
+template <class camera_like>
+void set_projections(camera_like& c, gfx_device* device, float offset_near, float far_distance) {
+  if (device) {
+    device->get_viewport(&c.viewport);
+    if (c.viewport.height) c.aspect = static_cast<float>(c.viewport.width) / static_cast<float>(c.viewport.height);
+  }
+  c.projection_near = mat4_perspective_fov_lh(c.fov, c.aspect, 0.1f, 1000.0f);
+  c.projection = mat4_perspective_fov_lh(c.fov, c.aspect, c.near_plane, far_distance);
+  c.projection_offset = mat4_perspective_fov_lh(c.fov, c.aspect, offset_near, far_distance);
+}

@@ -41,21 +41,11 @@ void pov_camera::update(float target_look_pitch, float target_look_heading) {
   look_heading = wrap_angle(look_heading + 0.25f * wrap_angle(target_look_heading - look_heading));
 
   if (parent) {
-    if (upright) {
-      vec3 p = parent->world_position();
-      parent->world = mat4_rotation_y(frame_heading(parent));
-      parent->world.m[3][0] = p.x;
-      parent->world.m[3][1] = p.y;
-      parent->world.m[3][2] = p.z;
-    }
+    if (upright) hold_level(parent);
     set_rotation(-look_heading, -look_pitch, 0);
   } else if (target) {
-    float dp = frame_pitch(target) - target_pitch;
-    unwrap_step(&dp, &target_pitch);
-    float dh = frame_heading(target) - target_heading;
-    unwrap_step(&dh, &target_heading);
-    target_pitch += pitch_follow_rate * g_world.real_frame_time * dp;
-    target_heading += heading_follow_rate * g_world.real_frame_time * dh;
+    follow_angle(frame_pitch(target), &target_pitch, pitch_follow_rate * g_world.real_frame_time);
+    follow_angle(frame_heading(target), &target_heading, heading_follow_rate * g_world.real_frame_time);
     set_rotation(look_heading + target_heading, look_pitch - target_pitch, 0);
     vec3 position = target->world_position() - world_forward() * distance;
     set_position(position.x, position.y, position.z);
@@ -72,17 +62,11 @@ void pov_camera::update_matrices() {
   float h = world.m[3][1] - std::max(ground, sea);
   near_plane = std::clamp(h / 100.0f, 0.25f, 5.0f);
 
-  gfx_device* device = g_app.device;
-  if (device) {
-    device->get_viewport(&viewport);
-    if (viewport.height) aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
-  }
   derive_view_angles(world, &pitch, &heading, &roll, &rotation, &rotation_x, &rotation_y, &rotation_xy);
 
+  gfx_device* device = g_app.device;
   float offset_near = near_plane + 0.1f / std::min(std::max(h, min_offset_height), 10.0f);
-  projection_near = mat4_perspective_fov_lh(fov, aspect, 0.1f, 1000.0f);
-  projection = mat4_perspective_fov_lh(fov, aspect, near_plane, g_world.far_distance);
-  projection_offset = mat4_perspective_fov_lh(fov, aspect, offset_near, g_world.far_distance);
+  set_projections(*this, device, offset_near, g_world.far_distance);
   if (device) {
     device->set_transform(TS_VIEW, &inverse_world);
     device->set_transform(TS_PROJECTION, &projection);
