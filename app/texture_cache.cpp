@@ -19,22 +19,6 @@ constexpr uint32_t opaque_black = 0xFF000000u;
 
 bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-// A name read from a model file stays inside the model's folder: relative,
-// without a drive and without ".." parts.
-bool stays_in_folder(const char* name) {
-  if (!name[0] || is_separator(name[0]) || std::strchr(name, ':')) return false;
-  const char* part = name;
-  for (const char* p = name;; ++p) {
-    if (*p == 0 || is_separator(*p)) {
-      if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
-      if (*p == 0) return true;
-      part = p + 1;
-    }
-  }
-}
-
 // A texture's top level, locked for reading and writing; unlocked when it
 // goes out of scope.
 struct locked_level {
@@ -201,7 +185,7 @@ int32_t d3d_application::load_mesh_texture(const char* folder, const char* name,
   if (std::strchr(name, '#')) type = 3;
   // The name comes from the model file: it may not climb out of the model's
   // folder.
-  if (!stays_in_folder(name)) return 0;
+  if (!utilities::is_data_name(name)) return 0;
   char path[utilities::path_size];
   int length = std::snprintf(path, sizeof path, "%s\\%s", folder, name);
   if (length < 0 || length >= static_cast<int>(sizeof path)) return 0;

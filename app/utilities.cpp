@@ -48,19 +48,6 @@ const char* last_separator(const char* path) {
   return found;
 }
 
-// A relative name inside the data tree: not absolute, no drive, no "..".
-bool is_data_name(const char* name) {
-  if (!name || !name[0] || is_separator(name[0]) || std::strchr(name, ':')) return false;
-  const char* part = name;
-  for (const char* p = name;; ++p) {
-    if (*p == 0 || is_separator(*p)) {
-      if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
-      if (*p == 0) return true;
-      part = p + 1;
-    }
-  }
-}
-
 // The existence test of the system: a wildcard search that finds an entry
 // (file or folder).
 bool find_entry(const char* path, fs_find_data& data) {
@@ -178,6 +165,18 @@ bool read_plain(const char* source, std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
+
+bool is_data_name(const char* name) {
+  if (!name || !name[0] || is_separator(name[0]) || std::strchr(name, ':')) return false;
+  const char* part = name;
+  for (const char* p = name;; ++p) {
+    if (*p == 0 || is_separator(*p)) {
+      if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
+      if (*p == 0) return true;
+      part = p + 1;
+    }
+  }
+}
 
 int random_from_ticks() { return static_cast<int>(get_tick_count() & 0x7fffffffu); }
 

@@ -40,6 +40,10 @@ constexpr size_t path_size = 256;
 // The tick count in milliseconds, masked to its low 31 bits.
 int random_from_ticks();
 
+// A relative name that stays below the folder it is looked up in: not
+// absolute, no drive, no ".." part (either separator).
+bool is_data_name(const char* name);
+
 // Lower-case the name in place; when its "_b" (damaged) or "_n" (night)
 // variant exists, the name becomes the variant and the result is true.
 bool find_broken_variant(char* name, size_t size);
