@@ -44,6 +44,21 @@ struct locked_level {
   uint8_t* row(uint32_t y) const { return static_cast<uint8_t*>(rect.bits) + static_cast<size_t>(y) * rect.pitch; }
 };
 
+// A texture of `format` the size of an A8R8G8B8 image, its texels written
+// by fill(in, out) with both top levels locked; null when the image has
+// another format or the texture cannot be made.
+template <class fill_fn>
+gfx_texture* derive_map(gfx_device* device, gfx_texture* image, pixel_format format, fill_fn&& fill) {
+  locked_level in(image);
+  gfx_texture* map = nullptr;
+  if (!in || in.format != FMT_A8R8G8B8 ||
+      device->create_texture(in.width, in.height, 1, 0, format, POOL_MANAGED, &map) != S_OK)
+    return nullptr;
+  locked_level out(map);
+  if (out) fill(in, out);
+  return map;
+}
+
 // Alpha from the brightness of A8R8G8B8 texels (bytes B, G, R, A):
 // type 2 keeps only the brightness, on white; type 3 keeps the colour and
 // lets the darkest texels through entirely.
@@ -225,37 +240,29 @@ bool d3d_application::load_normal_map(const char* path, gfx_texture** slot, bool
   if (!device) return false;
   gfx_texture* image = source;
   if (!image && failed(load_texture_file(path, source_image_parameters(opaque_black), nullptr, &image))) return false;
-  gfx_texture* map = nullptr;
-  {
-    locked_level in(image);
-    if (in && in.format == FMT_A8R8G8B8 &&
-        device->create_texture(in.width, in.height, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &map) == S_OK) {
-      locked_level out(map);
-      if (out) {
-        auto height_at = [&](uint32_t x, uint32_t y) {
-          const uint8_t* t = in.row(y) + 4 * x;
-          return static_cast<float>(t[0] + t[1] + t[2]);
-        };
-        for (uint32_t y = 0; y < in.height; ++y) {
-          uint32_t below = y + 1 < in.height ? y + 1 : 0;
-          uint8_t* t = out.row(y);
-          for (uint32_t x = 0; x < in.width; ++x, t += 4) {
-            uint32_t right = x + 1 < in.width ? x + 1 : 0;
-            float h = height_at(x, y);
-            float dx = strength * (height_at(right, y) - h);
-            float dy = strength * (height_at(x, below) - h);
-            float z = 255.0f;
-            float s = 255.0f / std::sqrt(dx * dx + dy * dy + z * z);
-            auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); };
-            t[0] = byte(z * s);
-            t[1] = byte(dx * s + 128.0f);
-            t[2] = byte(dy * s + 128.0f);
-            t[3] = 255;
-          }
-        }
+  gfx_texture* map = derive_map(device, image, FMT_A8R8G8B8, [&](const locked_level& in, const locked_level& out) {
+    auto height_at = [&](uint32_t x, uint32_t y) {
+      const uint8_t* t = in.row(y) + 4 * x;
+      return static_cast<float>(t[0] + t[1] + t[2]);
+    };
+    for (uint32_t y = 0; y < in.height; ++y) {
+      uint32_t below = y + 1 < in.height ? y + 1 : 0;
+      uint8_t* t = out.row(y);
+      for (uint32_t x = 0; x < in.width; ++x, t += 4) {
+        uint32_t right = x + 1 < in.width ? x + 1 : 0;
+        float h = height_at(x, y);
+        float dx = strength * (height_at(right, y) - h);
+        float dy = strength * (height_at(x, below) - h);
+        float z = 255.0f;
+        float s = 255.0f / std::sqrt(dx * dx + dy * dy + z * z);
+        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); };
+        t[0] = byte(z * s);
+        t[1] = byte(dx * s + 128.0f);
+        t[2] = byte(dy * s + 128.0f);
+        t[3] = 255;
       }
     }
-  }
+  });
   if (!source) image->release();
   if (!map) return false;
   *slot = map;
@@ -278,34 +285,26 @@ bool d3d_application::load_bump_map(const char* path, gfx_texture** slot, bool d
   if (!path || !device) return false;
   gfx_texture* image = nullptr;
   if (failed(load_texture_file(path, source_image_parameters(opaque_black), nullptr, &image))) return false;
-  gfx_texture* map = nullptr;
-  {
-    locked_level in(image);
-    if (in && in.format == FMT_A8R8G8B8 &&
-        device->create_texture(in.width, in.height, 1, 0, FMT_V8U8, POOL_MANAGED, &map) == S_OK) {
-      locked_level out(map);
-      if (out) {
-        const uint32_t w = in.width, h = in.height;
-        auto blue = [&](uint32_t x, uint32_t y) { return static_cast<int>(in.row(y)[4 * x]); };
-        for (uint32_t y = 0; y < h; ++y) {
-          uint8_t* t = out.row(y);
-          for (uint32_t x = 0; x < w; ++x, t += 2) {
-            int u, v;
-            if (direct) {
-              u = in.row(y)[4 * x] - 128;
-              v = in.row(y)[4 * x + 2] - 128;
-            } else {
-              // Slopes of the blue byte as a height, wrapping at the edges.
-              u = (blue((x + 1) % w, y) - blue((x + w - 1) % w, y)) / 2;
-              v = (blue(x, (y + 1) % h) - blue(x, (y + h - 1) % h)) / 2;
-            }
-            t[0] = static_cast<uint8_t>(static_cast<int8_t>(u));
-            t[1] = static_cast<uint8_t>(static_cast<int8_t>(v));
-          }
+  gfx_texture* map = derive_map(device, image, FMT_V8U8, [&](const locked_level& in, const locked_level& out) {
+    const uint32_t w = in.width, h = in.height;
+    auto blue = [&](uint32_t x, uint32_t y) { return static_cast<int>(in.row(y)[4 * x]); };
+    for (uint32_t y = 0; y < h; ++y) {
+      uint8_t* t = out.row(y);
+      for (uint32_t x = 0; x < w; ++x, t += 2) {
+        int u, v;
+        if (direct) {
+          u = in.row(y)[4 * x] - 128;
+          v = in.row(y)[4 * x + 2] - 128;
+        } else {
+          // Slopes of the blue byte as a height, wrapping at the edges.
+          u = (blue((x + 1) % w, y) - blue((x + w - 1) % w, y)) / 2;
+          v = (blue(x, (y + 1) % h) - blue(x, (y + h - 1) % h)) / 2;
         }
+        t[0] = static_cast<uint8_t>(static_cast<int8_t>(u));
+        t[1] = static_cast<uint8_t>(static_cast<int8_t>(v));
       }
     }
-  }
+  });
   image->release();
   *slot = map;
   return map != nullptr;
