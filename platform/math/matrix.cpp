@@ -114,35 +114,26 @@ mat4 mat4_scaling(float x, float y, float z) {
   return r;
 }
 
-mat4 mat4_rotation_x(float angle) {
+namespace {
+
+// A rotation about one coordinate axis: it turns axis i toward axis j, the
+// two that follow the rotation axis in cyclic order (y to z about x, z to x
+// about y, x to y about z).
+mat4 axis_rotation(int i, int j, float angle) {
   float s = std::sin(angle), c = std::cos(angle);
   mat4 r = mat4_identity();
-  r.m[1][1] = c;
-  r.m[1][2] = s;
-  r.m[2][1] = -s;
-  r.m[2][2] = c;
+  r.m[i][i] = c;
+  r.m[i][j] = s;
+  r.m[j][i] = -s;
+  r.m[j][j] = c;
   return r;
 }
 
-mat4 mat4_rotation_y(float angle) {
-  float s = std::sin(angle), c = std::cos(angle);
-  mat4 r = mat4_identity();
-  r.m[0][0] = c;
-  r.m[0][2] = -s;
-  r.m[2][0] = s;
-  r.m[2][2] = c;
-  return r;
-}
+}  // namespace
 
-mat4 mat4_rotation_z(float angle) {
-  float s = std::sin(angle), c = std::cos(angle);
-  mat4 r = mat4_identity();
-  r.m[0][0] = c;
-  r.m[0][1] = s;
-  r.m[1][0] = -s;
-  r.m[1][1] = c;
-  return r;
-}
+mat4 mat4_rotation_x(float angle) { return axis_rotation(1, 2, angle); }
+mat4 mat4_rotation_y(float angle) { return axis_rotation(2, 0, angle); }
+mat4 mat4_rotation_z(float angle) { return axis_rotation(0, 1, angle); }
 
 mat4 mat4_rotation_axis(vec3 axis, float angle) {
   vec3 n = vec3_normalize(axis);
