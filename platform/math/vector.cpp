@@ -60,10 +60,13 @@ vec3 vec3_transform_normal(vec3 v, const mat4& m) {
           v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
+namespace {
+
 // Positions inside vertex buffers need not be aligned for a vec3, so they are
 // read and written by byte copies (which compile to plain loads and stores).
-void vec3_transform_coord_array(void* out, size_t out_stride, const void* in, size_t in_stride,
-                                const mat4& m, size_t count) {
+// A stride of 0 means packed vectors.
+template <vec3 (*transform)(vec3, const mat4&)>
+void transform_array(void* out, size_t out_stride, const void* in, size_t in_stride, const mat4& m, size_t count) {
   if (out_stride == 0) out_stride = sizeof(vec3);
   if (in_stride == 0) in_stride = sizeof(vec3);
   auto* dst = static_cast<unsigned char*>(out);
@@ -71,23 +74,21 @@ void vec3_transform_coord_array(void* out, size_t out_stride, const void* in, si
   for (size_t i = 0; i < count; ++i) {
     vec3 v;
     std::memcpy(&v, src + i * in_stride, sizeof v);
-    v = vec3_transform_coord(v, m);
+    v = transform(v, m);
     std::memcpy(dst + i * out_stride, &v, sizeof v);
   }
 }
 
+}  // namespace
+
+void vec3_transform_coord_array(void* out, size_t out_stride, const void* in, size_t in_stride,
+                                const mat4& m, size_t count) {
+  transform_array<vec3_transform_coord>(out, out_stride, in, in_stride, m, count);
+}
+
 void vec3_transform_normal_array(void* out, size_t out_stride, const void* in, size_t in_stride,
                                  const mat4& m, size_t count) {
-  if (out_stride == 0) out_stride = sizeof(vec3);
-  if (in_stride == 0) in_stride = sizeof(vec3);
-  auto* dst = static_cast<unsigned char*>(out);
-  const auto* src = static_cast<const unsigned char*>(in);
-  for (size_t i = 0; i < count; ++i) {
-    vec3 v;
-    std::memcpy(&v, src + i * in_stride, sizeof v);
-    v = vec3_transform_normal(v, m);
-    std::memcpy(dst + i * out_stride, &v, sizeof v);
-  }
+  transform_array<vec3_transform_normal>(out, out_stride, in, in_stride, m, count);
 }
 
 namespace {
