@@ -1,5 +1,6 @@
 // Frame tree against a flat array: one simulation step (`update` of the
-// whole tree) and one culling pass (`update_visibility` of every frame) over
+// whole tree) and one culling pass (`update_subtree_visibility`: the
+// `update_visibility` of every frame) over
 // 100,000 frames, beside a plain loop doing the same matrix products and the
 // same culling arithmetic over flat arrays. Both run in the same process and
 // the ratio is printed at the end; the tree should stay within twice the
@@ -105,11 +106,6 @@ flat_world& flat() {
   return w;
 }
 
-void walk_visibility(frame* f) {
-  f->update_visibility();
-  for (int32_t i = 0; i < f->child_count; ++i) walk_visibility(f->children[i]);
-}
-
 void bm_tree_update(benchmark::State& state) {
   world_setup& s = setup();
   for (auto _ : state) {
@@ -140,7 +136,7 @@ BENCHMARK(bm_flat_update)->Unit(benchmark::kMillisecond);
 void bm_tree_visibility(benchmark::State& state) {
   world_setup& s = setup();
   for (auto _ : state) {
-    walk_visibility(s.root);
+    s.root->update_subtree_visibility();
     benchmark::DoNotOptimize(s.root->visible);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.all.size()));

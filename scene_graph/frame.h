@@ -52,21 +52,61 @@ constexpr int32_t frame_type_mesh_array = 24;
 
 class frame {
  public:
-  int32_t type = frame_type_plain;
+  // The fields every per-frame walk reads (culling, the per-step update, the
+  // render and box walks) come first, then `world`, aligned to start the
+  // second 64-byte line: the culling walk touches only those two lines and
+  // the update adds `local` and the motion fields that follow. Scattered
+  // through the record they cost four or five lines a frame, and a walk over
+  // a large scene is bound by the lines it streams from memory.
   frame* parent = nullptr;
-  // Ray picks that hit this frame report the pick owner instead (the parts of
-  // a weapon's model point to the weapon).
-  frame* pick_owner = nullptr;
-  int32_t child_capacity = frame_child_block;
   // Slots 0 .. child_count - 1 hold the children in order; a slot may be null
   // for a moment while the list is being changed.
-  int32_t child_count = 0;
   // The first block of slots is allocated when the first child comes: most
   // frames are leaves, and 2 KB of empty slots each would spread a large
   // scene over many times the memory the walks have to stream through.
   frame** children = nullptr;
+  int32_t child_count = 0;
+  int32_t share_count = 0;
+  float camera_distance = 0;
+  float radius = 0;
+  float max_view_distance = 1000000.0f;
+  float min_view_distance = -1.0f;
+  bool active = true;
+  bool visible = true;
+  bool never_cull = false;
+  bool night_only = false;
+  bool remove_pending = false;
+  bool show_box = false;
+  // Contributes to the parent's box; when clear the frame keeps its own box.
+  bool in_bounds = true;
+  bool inverse_stale = true;
+  // The parent moves only the origin; the orientation stays the local one.
+  bool position_only = false;
+  bool moving = false;
+  bool spinning = false;
+  bool windsock = false;
+  bool wind_vane = false;
+  bool floating = false;
+  bool has_previous = false;
+  bool owned = false;
+  alignas(64) mat4 world;
   mat4 local;
-  mat4 world;
+  // World position at the end of the previous step and the move since then.
+  vec3 previous_position;
+  vec3 displacement;
+  // Built-in motion in the frame's own axes, m/s.
+  vec3 motion_velocity;
+  // Built-in spin, rad/s, about `spin_axis` (own axes).
+  float spin_rate = 0;
+  vec3 spin_axis;
+  // Filtered noise that makes windsocks and vanes flutter.
+  vec3 wind_jitter;
+  float wind_jitter_gain = 0.05f;
+  int32_t type = frame_type_plain;
+  // Ray picks that hit this frame report the pick owner instead (the parts of
+  // a weapon's model point to the weapon).
+  frame* pick_owner = nullptr;
+  int32_t child_capacity = frame_child_block;
   // Valid only while `inverse_stale` is clear; for a camera it is the view.
   mat4 inverse_world;
   int32_t damage = 0;
@@ -75,49 +115,14 @@ class frame {
   // Box and radius of the frame's own geometry, set by the model loaders.
   vec3 local_box_min, local_box_max;
   float local_radius = 0;
-  float radius = 0;
-  float camera_distance = 0;
-  float max_view_distance = 1000000.0f;
-  float min_view_distance = -1.0f;
   bool pickable = true;
-  // Contributes to the parent's box; when clear the frame keeps its own box.
-  bool in_bounds = true;
-  bool active = true;
-  bool owned = false;
-  bool night_only = false;
   bool not_selectable = false;
-  int32_t share_count = 0;
-  bool inverse_stale = true;
-  bool remove_pending = false;
-  bool visible = true;
   // The axes carry a scale that the rotation setters keep.
   bool scaled = false;
-  bool show_box = false;
-  bool has_previous = false;
   bool casts_shadow = true;
   bool receives_shadow = true;
-  bool never_cull = false;
-  // World position at the end of the previous step and the move since then.
-  vec3 previous_position;
-  vec3 displacement;
-  // Built-in motion in the frame's own axes, m/s.
-  vec3 motion_velocity;
-  // Built-in spin, rad/s, about `spin_axis` (own axes).
-  float spin_rate = 0;
-  // Filtered noise that makes windsocks and vanes flutter.
-  vec3 wind_jitter;
-  float wind_jitter_gain = 0.05f;
-  vec3 spin_axis;
-  // The parent moves only the origin; the orientation stays the local one.
-  bool position_only = false;
-  bool moving = false;
-  bool spinning = false;
-  bool windsock = false;
-  bool wind_vane = false;
-  bool floating = false;
-  // Object name; loaded models keep their file path here. Last, after the
-  // fields that the per-step and per-view walks read, so that those stay
-  // within fewer cache lines.
+  // Object name; loaded models keep their file path here. Last, after
+  // everything the walks read.
   char name[frame_name_size] = {};
 
   frame();
@@ -246,6 +251,10 @@ class frame {
   // ---------------------------------------------------------------- behaviours, culling, picking
   void track_motion();
   bool in_view() const;
+  // `update_visibility` of this frame and every descendant, depth first,
+  // with the camera, the object range and the culling switches read once
+  // for the whole walk. Shared children are tested in their holder's place.
+  void update_subtree_visibility();
   bool intersect_hull(vec3 direction, vec3 origin, frame** out, float* distance);
   bool intersect_box(vec3 direction, vec3 origin, frame** out, float* distance);
   void select_in_window();

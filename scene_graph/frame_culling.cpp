@@ -10,39 +10,87 @@
 
 namespace {
 
-float distance_to_camera(const frame* f) {
-  const mat4& c = *g_world.view_globals.world;
-  float dx = f->world.m[3][0] - c.m[3][0];
-  float dy = f->world.m[3][1] - c.m[3][1];
-  float dz = f->world.m[3][2] - c.m[3][2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // Frames nearer than this are never culled by direction, m.
 constexpr float near_view_margin = 250.0f;
 
 constexpr uint32_t box_colour = 0xFFFFFF00u;
 
+// What a culling walk reads for every frame besides the frame itself, taken
+// once at the start of the walk. Read through the view pointers and the
+// application's option bytes, each frame pays chains of dependent loads that
+// the compiler must repeat after every store to a frame, since a float store
+// may alias the camera's matrices.
+struct cull_pass {
+  vec3 eye;  // camera position, world axes
+  mat4 view;
+  // The projection's x and y scales, [0][0] and [1][1].
+  float projection_x = 1;
+  float projection_y = 1;
+  float max_objects_dist = 0;
+  // `always_in_view` or `no_culling`: the direction test is skipped.
+  bool cone_off = false;
+};
+
+cull_pass current_cull_pass() {
+  cull_pass p;
+  const mat4& c = *g_world.view_globals.world;
+  p.eye = {c.m[3][0], c.m[3][1], c.m[3][2]};
+  p.view = *g_world.view_globals.view;
+  p.projection_x = g_world.view_globals.projection->m[0][0];
+  p.projection_y = g_world.view_globals.projection->m[1][1];
+  p.max_objects_dist = g_world.max_objects_dist;
+  p.cone_off = g_app.always_in_view || g_app.no_culling;
+  return p;
+}
+
+// The pass of the walk in progress, null outside one. The base
+// `update_visibility` takes its values from here, so that a walk still calls
+// each frame's own override.
+const cull_pass* walk_pass = nullptr;
+
+inline float distance_from(const frame* f, vec3 eye) {
+  float dx = f->world.m[3][0] - eye.x;
+  float dy = f->world.m[3][1] - eye.y;
+  float dz = f->world.m[3][2] - eye.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float distance_to_camera(const frame* f) {
+  const mat4& c = *g_world.view_globals.world;
+  return distance_from(f, {c.m[3][0], c.m[3][1], c.m[3][2]});
+}
+
+// The direction test past the switches, on `camera_distance`: a frame
+// within its margin passes, else its centre must lie in the view cone
+// widened by the margin.
+inline bool in_widened_cone(const frame* f, const mat4& view, float projection_x, float projection_y) {
+  float margin = std::max(2.0f * f->radius, near_view_margin);
+  if (f->camera_distance < margin) return true;
+  const float* p = &f->world.m[3][0];
+  const float x = p[0] * view.m[0][0] + p[1] * view.m[1][0] + p[2] * view.m[2][0] + view.m[3][0];
+  const float y = p[0] * view.m[0][1] + p[1] * view.m[1][1] + p[2] * view.m[2][1] + view.m[3][1];
+  const float z = p[0] * view.m[0][2] + p[1] * view.m[1][2] + p[2] * view.m[2][2] + view.m[3][2];
+  if (z < 0) return false;
+  return std::fabs(x) - margin <= z / projection_x && std::fabs(y) - margin <= z / projection_y;
+}
+
 // The direction test, kept inline for the per-frame culling walks.
 inline bool view_cone_test(const frame* f) {
   if (g_app.always_in_view || g_app.no_culling || f->never_cull) return true;
-  float margin = std::max(2.0f * f->radius, near_view_margin);
-  if (f->camera_distance < margin) return true;
-  vec3 v;
-  transform_point(&v, f->world_position(), *g_world.view_globals.view);
-  if (v.z < 0) return false;
   const mat4& projection = *g_world.view_globals.projection;
-  return std::fabs(v.x) - margin <= v.z / projection.m[0][0] && std::fabs(v.y) - margin <= v.z / projection.m[1][1];
+  return in_widened_cone(f, *g_world.view_globals.view, projection.m[0][0], projection.m[1][1]);
+}
+
+inline bool passes_distances(const frame* f, float max_objects_dist) {
+  return f->camera_distance > f->min_view_distance &&
+         std::min(max_objects_dist, f->max_view_distance) > f->camera_distance - f->radius;
 }
 
 }  // namespace
 
 bool frame::in_view() const { return view_cone_test(this); }
 
-bool frame::passes_culling() const {
-  return camera_distance > min_view_distance &&
-         std::min(g_world.max_objects_dist, max_view_distance) > camera_distance - radius && view_cone_test(this);
-}
+bool frame::passes_culling() const { return passes_distances(this, g_world.max_objects_dist) && view_cone_test(this); }
 
 bool point_in_view_cone(float x, float y, float z) {
   vec3 v;
@@ -53,9 +101,41 @@ bool point_in_view_cone(float x, float y, float z) {
 }
 
 frame* frame::update_visibility() {
+  if (const cull_pass* pass = walk_pass) {
+    camera_distance = distance_from(this, pass->eye);
+    visible = passes_distances(this, pass->max_objects_dist) &&
+              (pass->cone_off || never_cull ||
+               in_widened_cone(this, pass->view, pass->projection_x, pass->projection_y));
+    return this;
+  }
   camera_distance = distance_to_camera(this);
   visible = passes_culling();
   return this;
+}
+
+void frame::update_subtree_visibility() {
+  if (!walk_pass) {
+    const cull_pass pass = current_cull_pass();
+    walk_pass = &pass;
+    update_subtree_visibility();
+    walk_pass = nullptr;
+    return;
+  }
+  update_visibility();
+  for (int32_t i = 0; i < child_count; ++i) {
+    // The walk is bound by memory: start fetching the two lines it reads of
+    // a sibling a few places ahead while this child's subtree is tested.
+    if (i + 4 < child_count) {
+      if (const frame* ahead = children[i + 4]) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(&ahead->world);
+      }
+    }
+    frame* c = children[i];
+    if (!c) continue;
+    if (c->share_count >= 1) place_shared_child(c);
+    c->update_subtree_visibility();
+  }
 }
 
 void frame::render() {

@@ -46,23 +46,24 @@ struct visibility_case {
   bool visible;
 };
 
+const visibility_case visibility_cases[] = {
+    {"ahead", {0, 0, 1000}, 1, -1, 1e6f, true},
+    {"200 m behind, inside the near margin", {0, 0, -200}, 1, -1, 1e6f, true},
+    {"300 m behind, small", {0, 0, -300}, 10, -1, 1e6f, false},
+    {"300 m behind, large", {0, 0, -300}, 200, -1, 1e6f, true},
+    {"far off to the side", {3000, 0, 1000}, 10, -1, 1e6f, false},
+    {"just inside the edge of the cone", {500, 0, 1000}, 10, -1, 1e6f, true},
+    {"above the view", {0, 3000, 1000}, 10, -1, 1e6f, false},
+    {"beyond the object range", {0, 0, 8000}, 10, -1, 1e6f, false},
+    {"object range reached by the radius", {0, 0, 7005}, 10, -1, 1e6f, true},
+    {"beyond its own view distance", {0, 0, 600}, 10, -1, 500, false},
+    {"within its own view distance by the radius", {0, 0, 505}, 10, -1, 500, true},
+    {"nearer than its minimum distance", {0, 0, 0.5f}, 1, 0.65f, 1e6f, false},
+    {"farther than its minimum distance", {0, 0, 1}, 1, 0.65f, 1e6f, true},
+};
+
 TEST_F(culling_test, distance_and_view_cone) {
-  const visibility_case cases[] = {
-      {"ahead", {0, 0, 1000}, 1, -1, 1e6f, true},
-      {"200 m behind, inside the near margin", {0, 0, -200}, 1, -1, 1e6f, true},
-      {"300 m behind, small", {0, 0, -300}, 10, -1, 1e6f, false},
-      {"300 m behind, large", {0, 0, -300}, 200, -1, 1e6f, true},
-      {"far off to the side", {3000, 0, 1000}, 10, -1, 1e6f, false},
-      {"just inside the edge of the cone", {500, 0, 1000}, 10, -1, 1e6f, true},
-      {"above the view", {0, 3000, 1000}, 10, -1, 1e6f, false},
-      {"beyond the object range", {0, 0, 8000}, 10, -1, 1e6f, false},
-      {"object range reached by the radius", {0, 0, 7005}, 10, -1, 1e6f, true},
-      {"beyond its own view distance", {0, 0, 600}, 10, -1, 500, false},
-      {"within its own view distance by the radius", {0, 0, 505}, 10, -1, 500, true},
-      {"nearer than its minimum distance", {0, 0, 0.5f}, 1, 0.65f, 1e6f, false},
-      {"farther than its minimum distance", {0, 0, 1}, 1, 0.65f, 1e6f, true},
-  };
-  for (const visibility_case& c : cases) {
+  for (const visibility_case& c : visibility_cases) {
     frame* f = at(c.position, c.radius);
     f->min_view_distance = c.min_view;
     f->max_view_distance = c.max_view;
@@ -70,6 +71,48 @@ TEST_F(culling_test, distance_and_view_cone) {
     EXPECT_EQ(f->visible, c.visible) << c.what;
     EXPECT_NEAR(f->camera_distance, vec3_length(c.position), 1e-2f) << c.what;
   }
+}
+
+// The walk takes the camera and the switches once and must decide every
+// frame as the single-frame test does.
+TEST_F(culling_test, the_subtree_walk_decides_as_the_single_frame_test) {
+  std::vector<frame*> frames;
+  for (const visibility_case& c : visibility_cases) {
+    frame* f = at(c.position, c.radius);
+    f->min_view_distance = c.min_view;
+    f->max_view_distance = c.max_view;
+    f->visible = !c.visible;
+    frames.push_back(f);
+  }
+  // A shared model is tested in its holder's place, as the render walk draws
+  // it: ahead of the camera where it was made, behind it where it is held.
+  frame* model = nullptr;
+  create_frame(nullptr, &model, "model");
+  model->radius = 1;
+  model->set_position(0, 0, 500);
+  frame* holder = at({0, 0, -1000}, 1);
+  holder->add_child(model, true);
+
+  root->update_subtree_visibility();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i]->visible, visibility_cases[i].visible) << visibility_cases[i].what;
+    EXPECT_NEAR(frames[i]->camera_distance, vec3_length(visibility_cases[i].position), 1e-2f)
+        << visibility_cases[i].what;
+  }
+  EXPECT_NEAR(model->world_z(), -500.0f, 1e-2f);
+  EXPECT_FALSE(model->visible);
+
+  // The switches are read afresh by each walk: behind the camera only while set.
+  frame* behind = at({0, 0, -5000}, 1);
+  g_app.always_in_view = 1;
+  root->update_subtree_visibility();
+  EXPECT_TRUE(behind->visible);
+  g_app.always_in_view = 0;
+  root->update_subtree_visibility();
+  EXPECT_FALSE(behind->visible);
+
+  holder->remove_child(model);
+  delete_frame(model);
 }
 
 TEST_F(culling_test, the_switches_that_put_everything_in_view) {
