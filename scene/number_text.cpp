@@ -9,8 +9,12 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-const char* skip_blanks(const char* p) {
+// Past the leading blanks and an optional sign: where the digits start;
+// *negative for a minus sign.
+const char* skip_blanks_and_sign(const char* p, bool* negative) {
   while (is_blank(*p)) ++p;
+  *negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
   return p;
 }
 
@@ -18,14 +22,11 @@ const char* skip_blanks(const char* p) {
 
 bool scan_number(const char* text, float* value, const char** end) {
   if (!text) return false;
-  const char* p = skip_blanks(text);
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-    // from_chars takes no sign of its own; a second sign is not a number.
-    if (*p == '+' || *p == '-') return false;
-  }
+  const char* p = skip_blanks_and_sign(text, &negative);
+  // The floating from_chars would take a minus of its own; a second sign is
+  // not a number.
+  if (*p == '+' || *p == '-') return false;
   const char* last = p + std::strlen(p);
   double parsed = 0.0;
   std::from_chars_result r = std::from_chars(p, last, parsed, std::chars_format::general);
@@ -58,12 +59,8 @@ bool scan_number(const char* text, float* value, const char** end) {
 
 bool scan_whole_number(const char* text, int64_t* value, const char** end) {
   if (!text) return false;
-  const char* p = skip_blanks(text);
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
+  const char* p = skip_blanks_and_sign(text, &negative);
   const char* last = p + std::strlen(p);
   uint64_t magnitude = 0;
   std::from_chars_result r = std::from_chars(p, last, magnitude, 10);
