@@ -28,6 +28,22 @@ struct dds_header {
   uint32_t caps, caps2;
 };
 
+// Where each field lies in the file, in bytes after the magic; the header's
+// own size (124) stands at 0 and the pixel format's (32) at 72. Reading and
+// writing both go through this table.
+struct header_field {
+  size_t offset;
+  uint32_t dds_header::*member;
+};
+constexpr header_field header_fields[] = {
+    {4, &dds_header::flags},     {8, &dds_header::height},    {12, &dds_header::width},
+    {16, &dds_header::pitch},    {20, &dds_header::depth},    {24, &dds_header::mip_count},
+    {76, &dds_header::pf_flags}, {80, &dds_header::fourcc},   {84, &dds_header::bits},
+    {88, &dds_header::r_mask},   {92, &dds_header::g_mask},   {96, &dds_header::b_mask},
+    {100, &dds_header::a_mask},  {104, &dds_header::caps},    {108, &dds_header::caps2},
+};
+constexpr size_t pixel_format_offset = 72;
+
 // Formats described by channel masks rather than a four-character code.
 struct mask_format {
   uint32_t kind;  // ddpf_rgb, ddpf_luminance, ddpf_alpha or ddpf_bumpdudv
@@ -59,24 +75,8 @@ bool stored_by_fourcc(pixel_format format) {
 }
 
 dds_header parse_header(const uint8_t* p) {
-  const uint8_t* h = p + 4;
   dds_header d{};
-  d.flags = read_le32(h + 4);
-  d.height = read_le32(h + 8);
-  d.width = read_le32(h + 12);
-  d.pitch = read_le32(h + 16);
-  d.depth = read_le32(h + 20);
-  d.mip_count = read_le32(h + 24);
-  const uint8_t* pf = h + 72;
-  d.pf_flags = read_le32(pf + 4);
-  d.fourcc = read_le32(pf + 8);
-  d.bits = read_le32(pf + 12);
-  d.r_mask = read_le32(pf + 16);
-  d.g_mask = read_le32(pf + 20);
-  d.b_mask = read_le32(pf + 24);
-  d.a_mask = read_le32(pf + 28);
-  d.caps = read_le32(h + 104);
-  d.caps2 = read_le32(h + 108);
+  for (const header_field& f : header_fields) d.*f.member = read_le32(p + 4 + f.offset);
   return d;
 }
 
@@ -96,7 +96,7 @@ pixel_format format_of(const dds_header& d) {
 // Validates the header and plans the image it describes (no allocation).
 hresult plan_from_header(const uint8_t* data, size_t size, image& plan, image_info& info) {
   if (size < header_bytes || read_le32(data) != dds_magic || read_le32(data + 4) != 124 ||
-      read_le32(data + 4 + 72) != 32) {
+      read_le32(data + 4 + pixel_format_offset) != 32) {
     platform_log("DDS: not a DDS file or header damaged");
     return D3DXERR_INVALIDDATA;
   }
@@ -171,47 +171,45 @@ hresult dds_read(const uint8_t* data, size_t size, image& out, image_info* info)
 hresult dds_write(const image& img, std::vector<uint8_t>& out) {
   out.clear();
   if (img.empty() || !pixel_format_is_supported(img.format)) return D3DERR_INVALIDCALL;
-  uint8_t header[header_bytes] = {};
-  uint8_t* h = header + 4;
-  write_le32(header, dds_magic);
-  write_le32(h, 124);
   const bool dxt = pixel_format_is_dxt(img.format);
   const bool volume = img.type == image_resource_type::volume_texture;
   const bool cube = img.type == image_resource_type::cube_texture;
   const bool mipped = img.mip_levels > 1;
-  uint32_t flags = ddsd_caps | ddsd_height | ddsd_width | ddsd_pixelformat | (dxt ? ddsd_linearsize : ddsd_pitch);
-  if (mipped) flags |= ddsd_mipmapcount;
-  if (volume) flags |= ddsd_depth;
-  write_le32(h + 4, flags);
-  write_le32(h + 8, img.height);
-  write_le32(h + 12, img.width);
-  write_le32(h + 16, dxt ? img.levels[0].slice_pitch : img.levels[0].row_pitch);
-  write_le32(h + 20, volume ? img.depth : 0);
-  write_le32(h + 24, img.mip_levels);
-  uint8_t* pf = h + 72;
-  write_le32(pf, 32);
+  dds_header d{};
+  d.flags = ddsd_caps | ddsd_height | ddsd_width | ddsd_pixelformat | (dxt ? ddsd_linearsize : ddsd_pitch);
+  if (mipped) d.flags |= ddsd_mipmapcount;
+  if (volume) d.flags |= ddsd_depth;
+  d.height = img.height;
+  d.width = img.width;
+  d.pitch = dxt ? img.levels[0].slice_pitch : img.levels[0].row_pitch;
+  d.depth = volume ? img.depth : 0;
+  d.mip_count = img.mip_levels;
   if (stored_by_fourcc(img.format)) {
-    write_le32(pf + 4, ddpf_fourcc);
-    write_le32(pf + 8, img.format);
+    d.pf_flags = ddpf_fourcc;
+    d.fourcc = img.format;
   } else {
     const mask_format* m = nullptr;
     for (const mask_format& candidate : mask_formats)
       if (candidate.format == img.format) m = &candidate;
     if (!m) return D3DERR_INVALIDCALL;
-    uint32_t pf_flags = m->kind;
-    if (m->a && m->kind != ddpf_alpha) pf_flags |= ddpf_alphapixels;
-    write_le32(pf + 4, pf_flags);
-    write_le32(pf + 12, m->bits);
-    write_le32(pf + 16, m->r);
-    write_le32(pf + 20, m->g);
-    write_le32(pf + 24, m->b);
-    write_le32(pf + 28, m->a);
+    d.pf_flags = m->kind;
+    if (m->a && m->kind != ddpf_alpha) d.pf_flags |= ddpf_alphapixels;
+    d.bits = m->bits;
+    d.r_mask = m->r;
+    d.g_mask = m->g;
+    d.b_mask = m->b;
+    d.a_mask = m->a;
   }
-  uint32_t caps = caps_texture;
-  if (mipped) caps |= caps_complex | caps_mipmap;
-  if (cube || volume) caps |= caps_complex;
-  write_le32(h + 104, caps);
-  write_le32(h + 108, cube ? caps2_cubemap | caps2_all_faces : volume ? caps2_volume : 0);
+  d.caps = caps_texture;
+  if (mipped) d.caps |= caps_complex | caps_mipmap;
+  if (cube || volume) d.caps |= caps_complex;
+  d.caps2 = cube ? caps2_cubemap | caps2_all_faces : volume ? caps2_volume : 0;
+
+  uint8_t header[header_bytes] = {};
+  write_le32(header, dds_magic);
+  write_le32(header + 4, 124);
+  write_le32(header + 4 + pixel_format_offset, 32);
+  for (const header_field& f : header_fields) write_le32(header + 4 + f.offset, d.*f.member);
   try {
     out.reserve(header_bytes + img.bytes.size());
     out.assign(header, header + header_bytes);
