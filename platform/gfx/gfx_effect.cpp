@@ -375,6 +375,22 @@ hresult gfx_render_to_surface::on_reset_device() {
   return device_->create_depth_stencil_surface(width_, height_, depth_format_, MULTISAMPLE_NONE, 0, true, &depth_);
 }
 
+namespace {
+
+// Puts back the render target, depth buffer and viewport that begin_scene
+// found, and lets go of the saved surfaces.
+void restore_saved_target(gfx_render_to_surface& r) {
+  gfx_device* d = r.device_;
+  if (r.saved_target_) d->set_render_target(0, r.saved_target_);
+  d->set_depth_stencil_surface(r.saved_depth_);
+  d->set_viewport(&r.saved_viewport_);
+  if (r.saved_target_) r.saved_target_->release();
+  if (r.saved_depth_) r.saved_depth_->release();
+  r.saved_target_ = r.saved_depth_ = nullptr;
+}
+
+}  // namespace
+
 hresult gfx_render_to_surface::begin_scene(gfx_surface* surface, const gfx_viewport* viewport) {
   if (!surface || in_scene_) return D3DERR_INVALIDCALL;
   if (surface->width() > width_ || surface->height() > height_) return D3DERR_INVALIDCALL;
@@ -386,12 +402,7 @@ hresult gfx_render_to_surface::begin_scene(gfx_surface* surface, const gfx_viewp
   if (succeeded(r) && viewport) r = device_->set_viewport(viewport);
   if (succeeded(r)) r = device_->begin_scene();
   if (failed(r)) {
-    if (saved_target_) device_->set_render_target(0, saved_target_);
-    device_->set_depth_stencil_surface(saved_depth_);
-    device_->set_viewport(&saved_viewport_);
-    if (saved_target_) saved_target_->release();
-    if (saved_depth_) saved_depth_->release();
-    saved_target_ = saved_depth_ = nullptr;
+    restore_saved_target(*this);
     return r;
   }
   surface->add_ref();
@@ -404,12 +415,7 @@ hresult gfx_render_to_surface::end_scene(uint32_t mip_filter) {
   if (!in_scene_) return D3DERR_INVALIDCALL;
   in_scene_ = false;
   hresult r = device_->end_scene();
-  if (saved_target_) device_->set_render_target(0, saved_target_);
-  device_->set_depth_stencil_surface(saved_depth_);
-  device_->set_viewport(&saved_viewport_);
-  if (saved_target_) saved_target_->release();
-  if (saved_depth_) saved_depth_->release();
-  saved_target_ = saved_depth_ = nullptr;
+  restore_saved_target(*this);
   if (target_->container_ && target_->level_ == 0 && (mip_filter & 0xFF) != D3DX_FILTER_NONE)
     target_->container_->generate_mip_sub_levels();
   target_->release();
