@@ -6,12 +6,26 @@ namespace {
 
 bool valid_type(uint32_t type) { return type >= PT_POINTLIST && type <= PT_TRIANGLEFAN; }
 
+// A draw needs a vertex format or a vertex shader to read its vertices by.
+bool has_vertex_layout(const gfx_state& s) { return s.fvf != 0 || s.vertex_shader; }
+
+// The GL call of a draw from the bound stream.
+gl_draw_call stream_call(const gfx_state& s, uint32_t type, uint32_t vertex_count) {
+  gl_draw_call call;
+  call.primitive_type = type;
+  call.vertex_count = vertex_count;
+  call.stride = s.stream_stride;
+  call.buffer = s.stream;
+  call.buffer_offset = s.stream_offset;
+  return call;
+}
+
 }  // namespace
 
 hresult gfx_device::draw_primitive(uint32_t type, uint32_t start_vertex, uint32_t count) {
   if (!valid_type(type) || count == 0) return D3DERR_INVALIDCALL;
   if (!state_.stream || state_.stream_stride == 0) return D3DERR_INVALIDCALL;
-  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
   uint32_t n = primitive_vertex_count(type, count);
   uint64_t end = state_.stream_offset + (static_cast<uint64_t>(start_vertex) + n) * state_.stream_stride;
   if (end > state_.stream->data_.size()) return D3DERR_INVALIDCALL;
@@ -20,12 +34,7 @@ hresult gfx_device::draw_primitive(uint32_t type, uint32_t start_vertex, uint32_
     record_draw(gfx_draw_kind::primitive, type, count, base, start_vertex, n, state_.stream_stride, nullptr, 0, 0, 0,
                 start_vertex, 0, 0, 0);
   if (!backend_) return S_OK;
-  gl_draw_call call;
-  call.primitive_type = type;
-  call.vertex_count = n;
-  call.stride = state_.stream_stride;
-  call.buffer = state_.stream;
-  call.buffer_offset = state_.stream_offset;
+  gl_draw_call call = stream_call(state_, type, n);
   call.first_vertex = static_cast<int32_t>(start_vertex);
   return gl_draw(backend_, this, call);
 }
@@ -34,7 +43,7 @@ hresult gfx_device::draw_indexed_primitive(uint32_t type, int32_t base_vertex, u
                                            uint32_t num_vertices, uint32_t start_index, uint32_t count) {
   if (!valid_type(type) || count == 0 || num_vertices == 0) return D3DERR_INVALIDCALL;
   if (!state_.stream || !state_.indices || state_.stream_stride == 0) return D3DERR_INVALIDCALL;
-  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
   uint32_t n = primitive_vertex_count(type, count);
   uint32_t index_size = state_.indices->index_size();
   if ((static_cast<uint64_t>(start_index) + n) * index_size > state_.indices->data_.size())
@@ -48,12 +57,7 @@ hresult gfx_device::draw_indexed_primitive(uint32_t type, int32_t base_vertex, u
     record_draw(gfx_draw_kind::indexed, type, count, base, static_cast<uint32_t>(first), num_vertices,
                 state_.stream_stride, indices, index_size, n, base_vertex, 0, min_index, num_vertices, start_index);
   if (!backend_) return S_OK;
-  gl_draw_call call;
-  call.primitive_type = type;
-  call.vertex_count = n;
-  call.stride = state_.stream_stride;
-  call.buffer = state_.stream;
-  call.buffer_offset = state_.stream_offset;
+  gl_draw_call call = stream_call(state_, type, n);
   call.first_vertex = base_vertex;
   call.index_buffer = state_.indices;
   call.index_offset = start_index * index_size;
@@ -63,7 +67,7 @@ hresult gfx_device::draw_indexed_primitive(uint32_t type, int32_t base_vertex, u
 
 hresult gfx_device::draw_primitive_up(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   if (!valid_type(type) || count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
   uint32_t n = primitive_vertex_count(type, count);
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
   if (recording_)
@@ -86,7 +90,7 @@ hresult gfx_device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index,
   if (!valid_type(type) || count == 0 || num_vertices == 0 || !indices || !vertices || stride == 0)
     return D3DERR_INVALIDCALL;
   if (index_format != FMT_INDEX16 && index_format != FMT_INDEX32) return D3DERR_INVALIDCALL;
-  if (state_.fvf == 0 && !state_.vertex_shader) return D3DERR_INVALIDCALL;
+  if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
   uint32_t n = primitive_vertex_count(type, count);
   uint32_t index_size = index_format == FMT_INDEX32 ? 4 : 2;
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
