@@ -46,13 +46,24 @@ bool is_uniform_state(uint32_t s) {
   }
 }
 
+// True when the slot changed.
 template <typename T>
-void swap_binding(T*& slot, T* value) {
-  if (slot == value) return;
+bool swap_binding(T*& slot, T* value) {
+  if (slot == value) return false;
   if (value) value->bind_ref();
   T* old = slot;
   slot = value;
   if (old) old->unbind_ref();
+  return true;
+}
+
+// The getters of bindings that may be empty: the caller gets its own
+// reference, or null.
+template <typename T>
+hresult hand_out(T* bound, T** out) {
+  *out = bound;
+  if (bound) bound->add_ref();
+  return S_OK;
 }
 
 }  // namespace
@@ -388,17 +399,13 @@ hresult gfx_device::get_scissor_rect(win_rect* out) const {
 
 hresult gfx_device::set_texture(uint32_t stage, gfx_base_texture* texture) {
   if (stage >= max_samplers) return D3DERR_INVALIDCALL;
-  if (state_.textures[stage] == texture) return S_OK;
-  swap_binding(state_.textures[stage], texture);
-  ++state_serial_;
+  if (swap_binding(state_.textures[stage], texture)) ++state_serial_;
   return S_OK;
 }
 
 hresult gfx_device::get_texture(uint32_t stage, gfx_base_texture** out) const {
   if (!out || stage >= max_samplers) return D3DERR_INVALIDCALL;
-  *out = state_.textures[stage];
-  if (*out) (*out)->add_ref();
-  return S_OK;
+  return hand_out(state_.textures[stage], out);
 }
 
 // ---------------------------------------------------------------- geometry bindings
@@ -429,11 +436,9 @@ hresult gfx_device::set_stream_source(uint32_t stream, gfx_vertex_buffer* buffer
 hresult gfx_device::get_stream_source(uint32_t stream, gfx_vertex_buffer** out, uint32_t* offset,
                                       uint32_t* stride) const {
   if (!out || !offset || !stride || stream != 0) return D3DERR_INVALIDCALL;
-  *out = state_.stream;
-  if (*out) (*out)->add_ref();
   *offset = state_.stream_offset;
   *stride = state_.stream_stride;
-  return S_OK;
+  return hand_out(state_.stream, out);
 }
 
 hresult gfx_device::set_indices(gfx_index_buffer* buffer) {
@@ -443,39 +448,29 @@ hresult gfx_device::set_indices(gfx_index_buffer* buffer) {
 
 hresult gfx_device::get_indices(gfx_index_buffer** out) const {
   if (!out) return D3DERR_INVALIDCALL;
-  *out = state_.indices;
-  if (*out) (*out)->add_ref();
-  return S_OK;
+  return hand_out(state_.indices, out);
 }
 
 // ---------------------------------------------------------------- shaders
 
 hresult gfx_device::set_vertex_shader(gfx_vertex_shader* shader) {
-  if (state_.vertex_shader == shader) return S_OK;
-  swap_binding(state_.vertex_shader, shader);
-  ++state_serial_;
+  if (swap_binding(state_.vertex_shader, shader)) ++state_serial_;
   return S_OK;
 }
 
 hresult gfx_device::get_vertex_shader(gfx_vertex_shader** out) const {
   if (!out) return D3DERR_INVALIDCALL;
-  *out = state_.vertex_shader;
-  if (*out) (*out)->add_ref();
-  return S_OK;
+  return hand_out(state_.vertex_shader, out);
 }
 
 hresult gfx_device::set_pixel_shader(gfx_pixel_shader* shader) {
-  if (state_.pixel_shader == shader) return S_OK;
-  swap_binding(state_.pixel_shader, shader);
-  ++state_serial_;
+  if (swap_binding(state_.pixel_shader, shader)) ++state_serial_;
   return S_OK;
 }
 
 hresult gfx_device::get_pixel_shader(gfx_pixel_shader** out) const {
   if (!out) return D3DERR_INVALIDCALL;
-  *out = state_.pixel_shader;
-  if (*out) (*out)->add_ref();
-  return S_OK;
+  return hand_out(state_.pixel_shader, out);
 }
 
 hresult gfx_device::set_vertex_shader_constant_f(uint32_t start, const float* data, uint32_t count) {
