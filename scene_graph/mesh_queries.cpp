@@ -64,6 +64,17 @@ class face_reader {
     return true;
   }
 
+  // Every face that the ray from o along d (both in the mesh's axes)
+  // crosses: hit(t, a, b, c) with the signed ray parameter and the corners.
+  template <class hit_fn>
+  void for_each_ray_hit(vec3 o, vec3 d, hit_fn&& hit) const {
+    for (uint32_t f = 0; f < faces_; ++f) {
+      vec3 a, b, c;
+      float t = 0;
+      if (corners(f, &a, &b, &c) && intersect_ray_triangle(o, d, a, b, c, &t)) hit(t, a, b, c);
+    }
+  }
+
  private:
   gfx_mesh* mesh_;
   const uint8_t* vertices_ = nullptr;
@@ -148,16 +159,13 @@ bool mesh::intersect_ray(vec3 direction, vec3 origin, frame** out, float* distan
       vec3 o = origin, d = direction;
       world_to_local(&o);
       world_to_local_direction(&d);
-      for (uint32_t f = 0; f < faces.faces(); ++f) {
-        vec3 a, b, c;
-        float t = 0;
-        if (!faces.corners(f, &a, &b, &c) || !intersect_ray_triangle(o, d, a, b, c, &t)) continue;
+      faces.for_each_ray_hit(o, d, [&](float t, vec3 a, vec3 b, vec3 c) {
         if (-t > 0 && -t < g_world.nearest_distance) {
           g_world.hit_normal = face_normal(a, b, c);
           g_world.nearest_distance = -t;
           *out = this;
         }
-      }
+      });
     }
     if (!g_world.pick_nearest && *out == this) {
       *distance = -g_world.nearest_distance;
@@ -176,17 +184,14 @@ void mesh::height_below(float x, float z, float* height, frame** out) {
       vec3 o{x, 0, z}, d{0, -1, 0};
       world_to_local(&o);
       world_to_local_direction(&d);
-      for (uint32_t f = 0; f < faces.faces(); ++f) {
-        vec3 a, b, c;
-        float t = 0;
-        if (!faces.corners(f, &a, &b, &c) || !intersect_ray_triangle(o, d, a, b, c, &t)) continue;
+      faces.for_each_ray_hit(o, d, [&](float t, vec3 a, vec3 b, vec3 c) {
         // t is minus the distance down from height 0: the hit's height.
         if (t > *height) {
           *height = t;
           *out = this;
           g_world.hit_normal = face_normal(a, b, c);
         }
-      }
+      });
     }
   }
   frame::height_below(x, z, height, out);
