@@ -33,11 +33,7 @@ void model_test::SetUp() {
   g_app.device = device;
   g_app.max_active_lights = 8;
   device->set_recording(true);
-  old_dir = std::filesystem::current_path();
-  char name[] = "/tmp/korrin_models_XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  dir = name;
-  std::filesystem::current_path(dir);
+  ASSERT_TRUE(enter_scratch_folder("/tmp/korrin_models_XXXXXX", &old_dir, &dir));
   std::filesystem::create_directory("models");
 }
 
@@ -48,6 +44,20 @@ void model_test::TearDown() {
   set_platform_log_sink(nullptr);
   g_app.reset();
   reset_light_table();
+  leave_scratch_folder(old_dir, dir);
+}
+
+bool enter_scratch_folder(const char* pattern, std::filesystem::path* old_dir, std::filesystem::path* dir) {
+  std::string name = pattern;
+  if (!mkdtemp(name.data())) return false;
+  *old_dir = std::filesystem::current_path();
+  *dir = name;
+  std::filesystem::current_path(*dir);
+  return true;
+}
+
+void leave_scratch_folder(const std::filesystem::path& old_dir, const std::filesystem::path& dir) {
+  if (dir.empty()) return;
   std::filesystem::current_path(old_dir);
   std::filesystem::remove_all(dir);
 }

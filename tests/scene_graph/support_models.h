@@ -24,6 +24,13 @@ struct model_test : ::testing::Test {
   std::vector<gfx_recorded_draw> take_draws();
 };
 
+// A fresh folder made from the mkdtemp pattern becomes the working folder;
+// `old_dir` receives the one before. False when the folder cannot be made.
+bool enter_scratch_folder(const char* pattern, std::filesystem::path* old_dir, std::filesystem::path* dir);
+// Back to `old_dir` and the scratch folder removed; nothing when none was
+// made.
+void leave_scratch_folder(const std::filesystem::path& old_dir, const std::filesystem::path& dir);
+
 x_material plain_material(float r, float g, float b, float a, const char* texture = "");
 
 // A quad (two triangles) in the plane y = height from (x0, z0) to (x1, z1),

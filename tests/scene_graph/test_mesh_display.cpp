@@ -2,71 +2,38 @@
 // sun and a lamp through the fixed-function pipeline and through the mesh
 // effect, its pixels read back.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
-#include "platform/win/win.h"
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
+#include "support_display.h"
 #include "support_models.h"
-#include "support_scene_graph.h"
 
 namespace {
 
 constexpr uint32_t view_size = 256;
 constexpr uint32_t background = 0xFF000040u;
 
-lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
-
 int channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
 
-struct mesh_display : ::testing::Test {
-  hwnd window = nullptr;
-  gfx_device* device = nullptr;
+struct mesh_display : display_test {
   gfx_effect* effect = nullptr;
-  std::filesystem::path old_dir, dir;
   frame* root = nullptr;
   mesh* crate = nullptr;
   light* sun = nullptr;
   light* lamp = nullptr;
 
   void SetUp() override {
-    set_headless(false);
-    if (!win_init()) GTEST_SKIP() << "no display";
-    window_class cls;
-    cls.proc = plain_window_proc;
-    std::strcpy(cls.class_name, "mesh_display");
-    register_class(cls);
-    window = create_window(0, "mesh_display", "mesh", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
-    ASSERT_NE(window, nullptr);
-    gfx_system* system = gfx_create_system(32);
-    ASSERT_NE(system, nullptr);
-    gfx_present_parameters p;
-    p.back_buffer_width = p.back_buffer_height = view_size;
-    p.back_buffer_format = FMT_X8R8G8B8;
-    p.enable_auto_depth_stencil = true;
-    p.auto_depth_stencil_format = FMT_D24S8;
-    p.device_window = window;
-    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
-    system->release();
-    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
-    g_app.reset();
-    reset_scene_graph_world();
+    open_display("mesh_display", "mesh", view_size, CREATE_HARDWARE_VERTEXPROCESSING);
+    if (IsSkipped() || HasFatalFailure()) return;
     reset_light_table();
-    g_app.device = device;
     g_app.max_active_lights = 8;
 
-    old_dir = std::filesystem::current_path();
-    char name[] = "/tmp/korrin_mesh_display_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    std::filesystem::current_path(dir);
+    ASSERT_TRUE(enter_scratch_folder("/tmp/korrin_mesh_display_XXXXXX", &old_dir, &dir));
     std::filesystem::create_directory("models");
     write_texture("models\\crate.png", 0xFF30E030u);
     x_mesh box;
@@ -93,16 +60,8 @@ struct mesh_display : ::testing::Test {
     delete_frame(root);
     g_world.mesh_effect = nullptr;
     if (effect) effect->release();
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-    if (window) destroy_window(window);
-    g_app.reset();
+    close_display();
     reset_light_table();
-    if (!dir.empty()) {
-      std::filesystem::current_path(old_dir);
-      std::filesystem::remove_all(dir);
-    }
   }
 
   // One frame of the crate seen face-on from 5 m; the pixels read back.
@@ -133,19 +92,7 @@ struct mesh_display : ::testing::Test {
     device->begin_scene();
     root->render();
     device->end_scene();
-
-    std::vector<uint32_t> pixels;
-    gfx_surface* rt = nullptr;
-    if (failed(device->get_back_buffer(0, 0, 0, &rt))) return pixels;
-    image raw, img;
-    if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
-      pixels.resize(static_cast<size_t>(view_size) * view_size);
-      for (uint32_t y = 0; y < view_size; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * view_size], img.data(0, 0) + y * img.levels[0].row_pitch,
-                    view_size * 4);
-    }
-    rt->release();
-    return pixels;
+    return read_back_buffer(device, view_size);
   }
 };
 

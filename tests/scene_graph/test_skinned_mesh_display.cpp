@@ -2,21 +2,16 @@
 // with the device's vertex blending and once blended in software: the same
 // pixels, with the bent arm where the bones put it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
-#include "platform/image/image.h"
 #include "platform/math/math.h"
-#include "platform/win/win.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support_animated.h"
+#include "support_display.h"
 #include "support_models.h"
-#include "support_scene_graph.h"
 
 namespace {
 
@@ -27,59 +22,19 @@ constexpr uint32_t background = 0xFF000000u;
 constexpr float scale = 64;
 constexpr float centre_x = 1, centre_y = 0.5f;
 
-lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
-
-struct skinned_display : ::testing::Test {
-  hwnd window = nullptr;
-  gfx_device* device = nullptr;
-  std::filesystem::path old_dir, dir;
-
+struct skinned_display : display_test {
   void SetUp() override {
-    set_headless(false);
-    if (!win_init()) GTEST_SKIP() << "no display";
-    window_class cls;
-    cls.proc = plain_window_proc;
-    std::strcpy(cls.class_name, "skinned_display");
-    register_class(cls);
-    window = create_window(0, "skinned_display", "skin", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
-    ASSERT_NE(window, nullptr);
-    gfx_system* system = gfx_create_system(32);
-    ASSERT_NE(system, nullptr);
-    gfx_present_parameters p;
-    p.back_buffer_width = p.back_buffer_height = view_size;
-    p.back_buffer_format = FMT_X8R8G8B8;
-    p.enable_auto_depth_stencil = true;
-    p.auto_depth_stencil_format = FMT_D24S8;
-    p.device_window = window;
-    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_MIXED_VERTEXPROCESSING, &p, &device);
-    system->release();
-    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
-    g_app.reset();
-    reset_scene_graph_world();
-    g_app.device = device;
+    open_display("skinned_display", "skin", view_size, CREATE_MIXED_VERTEXPROCESSING);
+    if (IsSkipped() || HasFatalFailure()) return;
     device->get_device_caps(&g_app.device_caps);
     if (g_app.device_caps.max_vertex_blend_matrix_index == 0) GTEST_SKIP() << "no indexed blending";
 
-    old_dir = std::filesystem::current_path();
-    char name[] = "/tmp/korrin_skin_display_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    std::filesystem::current_path(dir);
+    ASSERT_TRUE(enter_scratch_folder("/tmp/korrin_skin_display_XXXXXX", &old_dir, &dir));
     std::filesystem::create_directory("models");
     write_model("models\\bar.x", two_bone_scene());
   }
 
-  void TearDown() override {
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-    if (window) destroy_window(window);
-    g_app.reset();
-    if (!dir.empty()) {
-      std::filesystem::current_path(old_dir);
-      std::filesystem::remove_all(dir);
-    }
-  }
+  void TearDown() override { close_display(); }
 
   // The bar bent 90 degrees, loaded with the given palette limit; the
   // pixels read back.
@@ -105,17 +60,7 @@ struct skinned_display : ::testing::Test {
       device->begin_scene();
       bar->render();
       device->end_scene();
-      gfx_surface* rt = nullptr;
-      if (device->get_back_buffer(0, 0, 0, &rt) == S_OK) {
-        image raw, img;
-        if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
-          pixels.resize(static_cast<size_t>(view_size) * view_size);
-          for (uint32_t y = 0; y < view_size; ++y)
-            std::memcpy(&pixels[static_cast<size_t>(y) * view_size], img.data(0, 0) + y * img.levels[0].row_pitch,
-                        view_size * 4);
-        }
-        rt->release();
-      }
+      pixels = read_back_buffer(device, view_size);
     }
     delete_skinned_mesh(bar);
     return pixels;
