@@ -23,6 +23,16 @@ void null_device_fixture::use_viewport(uint32_t width, uint32_t height) {
   g_app.device = device;
 }
 
+void overlay_fixture::SetUp() {
+  null_device_fixture::SetUp();
+  o = std::make_unique<overlay>();
+}
+
+void overlay_fixture::TearDown() {
+  o.reset();
+  null_device_fixture::TearDown();
+}
+
 std::vector<flat_vertex> flat_vertices(const gfx_recorded_draw& draw) {
   std::vector<flat_vertex> out;
   for (const gfx_decoded_vertex& v : draw.expanded()) out.push_back({v.position.x, v.position.y, v.diffuse});

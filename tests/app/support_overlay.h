@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "app/overlay.h"
 #include "platform/gfx/gfx_device.h"
 
 struct null_device_fixture : ::testing::Test {
@@ -15,6 +17,13 @@ struct null_device_fixture : ::testing::Test {
   // A fresh null device of this back-buffer (and viewport) size.
   void use_viewport(uint32_t width, uint32_t height);
   const std::vector<gfx_recorded_draw>& draws() const { return device->recorded_draws(); }
+};
+
+// The same with a fresh overlay, made after the device and gone before it.
+struct overlay_fixture : null_device_fixture {
+  std::unique_ptr<overlay> o;
+  void SetUp() override;
+  void TearDown() override;
 };
 
 // x, y and colour of every vertex of a recorded draw, in drawing order.

@@ -25,17 +25,7 @@
 
 namespace {
 
-struct overlay_test : null_device_fixture {
-  std::unique_ptr<overlay> o;
-  void SetUp() override {
-    null_device_fixture::SetUp();
-    o = std::make_unique<overlay>();
-  }
-  void TearDown() override {
-    o.reset();
-    null_device_fixture::TearDown();
-  }
-};
+using overlay_test = overlay_fixture;
 
 }  // namespace
 

@@ -37,16 +37,7 @@ struct shape_case {
   float tolerance = 0;  // 0: exact
 };
 
-struct overlay_draws : null_device_fixture {
-  std::unique_ptr<overlay> o;
-  void SetUp() override {
-    null_device_fixture::SetUp();
-    o = std::make_unique<overlay>();
-  }
-  void TearDown() override {
-    o.reset();
-    null_device_fixture::TearDown();
-  }
+struct overlay_draws : overlay_fixture {
   void check(const shape_case& c) {
     device->clear_recording();
     c.draw(*o);
