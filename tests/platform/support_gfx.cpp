@@ -6,6 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+void null_device_test::SetUp() {
+  gfx_reset_test_hooks();
+  ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
+}
+
+void null_device_test::TearDown() {
+  if (device) device->release();
+}
+
 void* gfx_open_test_window(uint32_t width, uint32_t height) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "no display: %s\n", SDL_GetError());

@@ -1,11 +1,21 @@
 #pragma once
-// Helpers of the graphics device tests: a window of their own (tests may use
-// SDL directly), a GL device on it, and readback of the back buffer.
+// Helpers of the graphics device tests: a small null device, a window of
+// their own (tests may use SDL directly), a GL device on it, and readback of
+// the back buffer.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_system.h"
+
+// A 64 x 64 null device, the test hooks reset before it is made.
+struct null_device_test : ::testing::Test {
+  gfx_device* device = nullptr;
+  void SetUp() override;
+  void TearDown() override;
+};
 
 struct gfx_test_context {
   void* window = nullptr;  // SDL_Window*

@@ -14,19 +14,11 @@
 #include "platform/gfx/gfx_mesh.h"
 #include "platform/gfx/gfx_mesh_x.h"
 #include "platform/math/math.h"
+#include "support_gfx.h"
 
 namespace {
 
-struct gfx_mesh_test : ::testing::Test {
-  gfx_device* device = nullptr;
-  void SetUp() override {
-    gfx_reset_test_hooks();
-    ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
-  }
-  void TearDown() override {
-    if (device) device->release();
-  }
-};
+using gfx_mesh_test = null_device_test;
 
 // A grid of n x n squares in the plane y = 0, each square split in two,
 // subsets alternating by row when `subsets` is 2.

@@ -13,19 +13,11 @@
 #include "platform/gfx/gfx_mesh_x.h"
 #include "platform/gfx/gfx_skin.h"
 #include "platform/math/math.h"
+#include "support_gfx.h"
 
 namespace {
 
-struct gfx_skin_test : ::testing::Test {
-  gfx_device* device = nullptr;
-  void SetUp() override {
-    gfx_reset_test_hooks();
-    ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
-  }
-  void TearDown() override {
-    if (device) device->release();
-  }
-};
+using gfx_skin_test = null_device_test;
 
 // A strip of quads along x, one vertex pair at each whole x from 0 to n;
 // the pair at x = i moves with bone i only.
