@@ -16,24 +16,26 @@ hresult make(gfx_device* device, int id, const char* text, size_t size, T** out)
   return S_OK;
 }
 
+// The shader text of resource "SHADER" `id`; D3DERR_NOTFOUND (and a null
+// shader) when the program has no such resource.
+template <typename T>
+hresult make_from_resource(gfx_device* device, int id, T** out) {
+  const resource_entry* r = find_resource("SHADER", id);
+  if (!r) {
+    if (out) *out = nullptr;
+    return D3DERR_NOTFOUND;
+  }
+  return make(device, id, reinterpret_cast<const char*>(r->data), r->size, out);
+}
+
 }  // namespace
 
 hresult gfx_device::create_vertex_shader_from_resource(int id, gfx_vertex_shader** out) {
-  const resource_entry* r = find_resource("SHADER", id);
-  if (!r) {
-    if (out) *out = nullptr;
-    return D3DERR_NOTFOUND;
-  }
-  return make(this, id, reinterpret_cast<const char*>(r->data), r->size, out);
+  return make_from_resource(this, id, out);
 }
 
 hresult gfx_device::create_pixel_shader_from_resource(int id, gfx_pixel_shader** out) {
-  const resource_entry* r = find_resource("SHADER", id);
-  if (!r) {
-    if (out) *out = nullptr;
-    return D3DERR_NOTFOUND;
-  }
-  return make(this, id, reinterpret_cast<const char*>(r->data), r->size, out);
+  return make_from_resource(this, id, out);
 }
 
 hresult gfx_device::create_vertex_shader_from_source(const char* source, gfx_vertex_shader** out) {
