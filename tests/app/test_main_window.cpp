@@ -168,6 +168,9 @@ TEST_F(main_window_test, window_procedure_table) {
 }
 
 TEST_F(main_window_test, external_windows_follow_their_options) {
+  // Page scales follow the overlay's base text scale s (and s0 across).
+  g_overlay.base_text_scale_x = 1.5f;
+  g_overlay.base_text_scale_y = 1.25f;
   g_app.use_external_map = 1;
   g_app.use_external_horiz = 1;
   g_app.create_external_windows();
@@ -190,9 +193,11 @@ TEST_F(main_window_test, external_windows_follow_their_options) {
     EXPECT_EQ(page.find_rect_by_kind(2)->visible, 0);
     EXPECT_EQ(page.find_rect_by_kind(3)->visible, 0);
   }
-  EXPECT_FLOAT_EQ(g_gui.external[0].local.m[0][0], 2.0f);
-  EXPECT_FLOAT_EQ(g_gui.external[2].local.m[1][1], 2.0f);
-  EXPECT_FLOAT_EQ(g_gui.external[0].local.m[3][1], 0.08f);
+  const float h0 = g_gui.external[0].page_frame_height, h2 = g_gui.external[2].page_frame_height;
+  EXPECT_FLOAT_EQ(g_gui.external[0].local.m[0][0], 2.0f * 1.25f / h0);
+  EXPECT_FLOAT_EQ(g_gui.external[2].local.m[1][1], 2.0f * 1.25f / h2);
+  EXPECT_FLOAT_EQ(g_gui.external[0].local.m[3][1], 0.08f * 1.25f);
+  EXPECT_FLOAT_EQ(g_gui.external[1].local.m[3][0], -0.05f * 1.5f);
 
   // An existing window with its option on is left as it is.
   hwnd map = g_app.external_windows[1];
