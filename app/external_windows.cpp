@@ -8,7 +8,7 @@
 
 namespace {
 
-struct external_window_spec {
+struct external_window_layout {
   const char* title;
   page_handler page;
   // Page scale in units of s / h and position in units of s0 (x) and s (y).
@@ -21,7 +21,7 @@ lresult external_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
   return external_window_proc(index, window, message, wp, lp);
 }
 
-const external_window_spec external_specs[external_window_count] = {
+const external_window_layout external_layouts[external_window_count] = {
     {"External Camera", camera_window_proc, 2.0f, 1.7f, 0.0f, 0.08f, external_proc<0>},
     {"External Map", map_window_proc, 2.8f, 1.8f, -0.05f, 0.05f, external_proc<1>},
     {"External Radar", radar_window_proc, 2.8f, 2.0f, 0.05f, 0.05f, external_proc<2>},
@@ -40,7 +40,7 @@ uint8_t& option_of(int index) {
 }  // namespace
 
 const char* external_window_title(int index) {
-  return index >= 0 && index < external_window_count ? external_specs[index].title : "";
+  return index >= 0 && index < external_window_count ? external_layouts[index].title : "";
 }
 
 lresult external_window_proc(int index, hwnd window, uint32_t message, wparam wp, lparam lp) {
@@ -62,17 +62,17 @@ void d3d_application::create_external_windows() {
   int x = (get_system_metrics(SM_CXMAXIMIZED) - size) / 2;
   int y = (get_system_metrics(SM_CYMAXIMIZED) - size) / 2;
   for (int i = 0; i < external_window_count; ++i) {
-    const external_window_spec& spec = external_specs[i];
+    const external_window_layout& layout = external_layouts[i];
     if (external_windows[i] && !option_of(i)) {
       hwnd w = external_windows[i];
       external_windows[i] = nullptr;
       destroy_window(w);
     } else if (option_of(i) && !external_windows[i]) {
       window_class cls = main_window_class();
-      cls.proc = spec.proc;
-      std::strncpy(cls.class_name, spec.title, sizeof cls.class_name - 1);
+      cls.proc = layout.proc;
+      std::strncpy(cls.class_name, layout.title, sizeof cls.class_name - 1);
       register_class(cls);
-      external_windows[i] = create_window(0, spec.title, spec.title, WS_OVERLAPPEDWINDOW, x, y, size, size, nullptr);
+      external_windows[i] = create_window(0, layout.title, layout.title, WS_OVERLAPPEDWINDOW, x, y, size, size, nullptr);
       if (external_windows[i]) {
         show_window(external_windows[i], SW_SHOWNORMAL);
         update_window(external_windows[i]);
@@ -82,13 +82,13 @@ void d3d_application::create_external_windows() {
   float s0 = g_overlay.base_text_scale_x;
   float s = g_overlay.base_text_scale_y;
   for (int i = 0; i < external_window_count; ++i) {
-    const external_window_spec& spec = external_specs[i];
+    const external_window_layout& layout = external_layouts[i];
     gui_window& page = g_gui.external[i];
     page.parent = &g_gui;
-    page.set_page(spec.page);
+    page.set_page(layout.page);
     float h = page.page_frame_height;
-    page.set_scale(spec.scale_x * s / h, spec.scale_y * s / h);
-    page.set_position(spec.pos_x * s0, spec.pos_y * s);
+    page.set_scale(layout.scale_x * s / h, layout.scale_y * s / h);
+    page.set_position(layout.pos_x * s0, layout.pos_y * s);
     for (int kind : {2, 3})
       if (gui_rect* r = page.find_rect_by_kind(kind)) r->visible = 0;
   }

@@ -247,7 +247,7 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
   }
   if (p->light != d->light_serial_) {
     if (p->light_position >= 0 || p->light_direction >= 0) {
-      std::array<vec4, 8> pos{}, dir{}, diff{}, spec{}, amb{}, att{}, spot{};
+      std::array<vec4, 8> pos{}, dir{}, diff{}, specular{}, amb{}, att{}, spot{};
       uint32_t n = 0;
       for (uint32_t i = 0; i < max_stored_lights && n < 8; ++i) {
         if (!d->light_enabled_[i]) continue;
@@ -255,7 +255,7 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
         pos[n] = transform_point(st.view, l.position);
         dir[n] = transform_direction(st.view, l.direction);
         diff[n] = color_vec(l.diffuse);
-        spec[n] = color_vec(l.specular);
+        specular[n] = color_vec(l.specular);
         amb[n] = color_vec(l.ambient);
         att[n] = vec4{l.attenuation0, l.attenuation1, l.attenuation2, l.type == LIGHT_DIRECTIONAL ? 1e30f : l.range};
         spot[n] = vec4{std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff, 0};
@@ -267,7 +267,7 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
       put(p->light_position, pos);
       put(p->light_direction, dir);
       put(p->light_diffuse, diff);
-      put(p->light_specular, spec);
+      put(p->light_specular, specular);
       put(p->light_ambient, amb);
       put(p->light_attenuation, att);
       put(p->light_spot, spot);

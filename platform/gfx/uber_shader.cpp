@@ -60,7 +60,7 @@ void add_position_fixup(std::string& s, bool clip_control) {
 // A material colour by its source: 0 material, 1 vertex diffuse, 2 vertex specular.
 std::string material_source(const ff_vertex_key& k, uint8_t source, const char* material) {
   if (k.color_vertex && source == MCS_COLOR1 && k.has_diffuse) return "vdiff";
-  if (k.color_vertex && source == MCS_COLOR2 && k.has_specular) return "vspec";
+  if (k.color_vertex && source == MCS_COLOR2 && k.has_specular) return "vspecular";
   return material;
 }
 
@@ -84,7 +84,7 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
   if (k.clip_mask) s += "out float gl_ClipDistance[6];\n";
   s += "void main() {\n";
   s += k.has_diffuse ? "  vec4 vdiff = a_diffuse;\n" : "  vec4 vdiff = vec4(1.0);\n";
-  s += k.has_specular ? "  vec4 vspec = a_specular;\n" : "  vec4 vspec = vec4(0.0);\n";
+  s += k.has_specular ? "  vec4 vspecular = a_specular;\n" : "  vec4 vspecular = vec4(0.0);\n";
   if (k.rhw) {
     // Pre-transformed: x, y in target pixels, z the depth, w the reciprocal of the eye w.
     s += "  float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n";
@@ -92,8 +92,8 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
          "                  1.0 - (a_position.y - u_viewport.y) / u_viewport.w * 2.0);\n";
     s += "  gl_Position = vec4(ndc * w, a_position.z * w, w);\n";
     s += "  vec3 eye = vec3(0.0, 0.0, w);\n  vec3 n = vec3(0.0, 0.0, -1.0);\n";
-    s += "  v_color0 = vdiff;\n  v_color1 = vspec;\n";
-    s += k.fog == 1 ? "  v_fog = vspec.a;\n" : (k.fog == 2 ? "  v_fog = w;\n" : "  v_fog = 1.0;\n");
+    s += "  v_color0 = vdiff;\n  v_color1 = vspecular;\n";
+    s += k.fog == 1 ? "  v_fog = vspecular.a;\n" : (k.fog == 2 ? "  v_fog = w;\n" : "  v_fog = 1.0;\n");
   } else {
     if (k.blend_matrices) {
       s += uber_blend_transform(k);
@@ -107,7 +107,7 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
     if (k.lighting) {
       s += "  vec3 to_eye = ";
       s += k.local_viewer ? "-normalize(eye);\n" : "vec3(0.0, 0.0, -1.0);\n";
-      s += "  vec3 diff = vec3(0.0);\n  vec3 spec = vec3(0.0);\n  vec3 amb = vec3(0.0);\n";
+      s += "  vec3 diff = vec3(0.0);\n  vec3 specular_sum = vec3(0.0);\n  vec3 amb = vec3(0.0);\n";
       std::string md = material_source(k, k.diffuse_source, "u_material_diffuse");
       std::string ma = material_source(k, k.ambient_source, "u_material_ambient");
       std::string ms = material_source(k, k.specular_source, "u_material_specular");
@@ -140,7 +140,7 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
               "    if (ndl > 0.0) {\n"
               "      vec3 h = normalize(l + to_eye);\n"
               "      float ndh = max(dot(n, h), 0.0);\n"
-              "      spec += att * (u_material_power > 0.0 ? pow(ndh, u_material_power) : 1.0) * u_light_specular[%d].rgb;\n"
+              "      specular_sum += att * (u_material_power > 0.0 ? pow(ndh, u_material_power) : 1.0) * u_light_specular[%d].rgb;\n"
               "    }\n",
               i);
         add(s, "  }\n");
@@ -151,11 +151,11 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
           "mdiff.a);\n",
           me.c_str(), ma.c_str());
       if (k.specular_enable)
-        add(s, "  v_color1 = vec4(clamp(%s.rgb * spec, 0.0, 1.0), %s.a);\n", ms.c_str(), ms.c_str());
+        add(s, "  v_color1 = vec4(clamp(%s.rgb * specular_sum, 0.0, 1.0), %s.a);\n", ms.c_str(), ms.c_str());
       else
         s += "  v_color1 = vec4(0.0);\n";
     } else {
-      s += "  v_color0 = vdiff;\n  v_color1 = vspec;\n";
+      s += "  v_color0 = vdiff;\n  v_color1 = vspecular;\n";
     }
     if (k.fog == 1) {
       s += k.range_fog ? "  float fd = length(eye);\n" : "  float fd = abs(eye.z);\n";
