@@ -119,6 +119,34 @@ void release(gfx_texture*& texture) {
   texture = nullptr;
 }
 
+// The entry of a path and load type hands its texture (null for a load that
+// failed) to the slot and gains a holder; false when there is none.
+bool take_from_cache(texture_cache& cache, const char* path, int32_t type, gfx_texture** slot) {
+  for (int i = 0; i < texture_cache_capacity; ++i) {
+    if (cache.types[i] == type && std::strcmp(cache.paths[i].data(), path) == 0) {
+      *slot = cache.textures[i];
+      ++cache.counts[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The first free entry takes the texture (null for a failed load) with one
+// holder. A path that does not fit an entry could never be found again:
+// such a texture stays outside the cache, as when the cache is full.
+void enter_in_cache(texture_cache& cache, const char* path, int32_t type, gfx_texture* texture) {
+  if (std::strlen(path) >= static_cast<size_t>(texture_path_size)) return;
+  for (int i = 0; i < texture_cache_capacity; ++i) {
+    if (cache.textures[i]) continue;
+    cache.textures[i] = texture;
+    cache.types[i] = type;
+    std::strcpy(cache.paths[i].data(), path);
+    cache.counts[i] = 1;
+    return;
+  }
+}
+
 }  // namespace
 
 hresult d3d_application::load_texture_file(const char* path, const gfx_texture_load& load, image_info* info,
@@ -132,15 +160,7 @@ bool d3d_application::load_texture(const char* path, gfx_texture** slot, int32_t
   if (!slot) return false;
   *slot = nullptr;
   if (!path) return false;
-  if (cached) {
-    for (int i = 0; i < texture_cache_capacity; ++i) {
-      if (cache.types[i] == type && std::strcmp(cache.paths[i].data(), path) == 0) {
-        *slot = cache.textures[i];
-        ++cache.counts[i];
-        return *slot != nullptr;
-      }
-    }
-  }
+  if (cached && take_from_cache(cache, path, type, slot)) return *slot != nullptr;
   if (!cached && type == 0) {
     create_from_file(device, path, nullptr, slot);
     if (!*slot) log_message("Failed to load %s", path);
@@ -151,18 +171,7 @@ bool d3d_application::load_texture(const char* path, gfx_texture** slot, int32_t
     locked_level level(*slot);
     if (level && level.format == FMT_A8R8G8B8) rewrite_texels(level, type);
   }
-  // A path that does not fit an entry could never be found again: such a
-  // texture stays outside the cache, as when the cache is full.
-  if (cached && std::strlen(path) < static_cast<size_t>(texture_path_size)) {
-    for (int i = 0; i < texture_cache_capacity; ++i) {
-      if (cache.textures[i]) continue;
-      cache.textures[i] = *slot;
-      cache.types[i] = type;
-      std::strcpy(cache.paths[i].data(), path);
-      cache.counts[i] = 1;
-      break;
-    }
-  }
+  if (cached) enter_in_cache(cache, path, type, *slot);
   return *slot != nullptr;
 }
 
@@ -228,15 +237,7 @@ bool d3d_application::load_normal_map(const char* path, gfx_texture** slot, bool
   *slot = nullptr;
   if (!path) return false;
   // Normal maps share the key of a plain texture of the same path.
-  if (cached) {
-    for (int i = 0; i < texture_cache_capacity; ++i) {
-      if (cache.types[i] == 0 && std::strcmp(cache.paths[i].data(), path) == 0) {
-        *slot = cache.textures[i];
-        ++cache.counts[i];
-        return *slot != nullptr;
-      }
-    }
-  }
+  if (cached && take_from_cache(cache, path, 0, slot)) return *slot != nullptr;
   if (!device) return false;
   gfx_texture* image = source;
   if (!image && failed(load_texture_file(path, source_image_parameters(opaque_black), nullptr, &image))) return false;
@@ -266,16 +267,7 @@ bool d3d_application::load_normal_map(const char* path, gfx_texture** slot, bool
   if (!source) image->release();
   if (!map) return false;
   *slot = map;
-  if (cached && std::strlen(path) < static_cast<size_t>(texture_path_size)) {
-    for (int i = 0; i < texture_cache_capacity; ++i) {
-      if (cache.textures[i]) continue;
-      cache.textures[i] = map;
-      cache.types[i] = 0;
-      std::strcpy(cache.paths[i].data(), path);
-      cache.counts[i] = 1;
-      break;
-    }
-  }
+  if (cached) enter_in_cache(cache, path, 0, map);
   return true;
 }
 
