@@ -7,6 +7,7 @@
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "app/overlay.h"
+#include "app/overlay_store.h"
 #include "platform/canvas/canvas.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/image/image.h"
@@ -137,10 +138,7 @@ void begin_loading_frame(overlay& o, gfx_device* d) {
   d->set_render_state(RS_FOGENABLE, 0);
   d->set_sampler_state(0, SAMP_MIPFILTER, TEXF_NONE);
   d->set_sampler_state(1, SAMP_MIPFILTER, TEXF_NONE);
-  gfx_material plain;
-  plain.diffuse = plain.ambient = {1, 1, 1, 1};
-  d->set_material(&plain);
-  d->set_texture(0, nullptr);
+  set_plain_untextured(d);
   d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
 }
 

@@ -98,9 +98,7 @@ void draw_line_store(const line_store_writer& w, uint32_t primitive_type) {
 
 void set_plain_untextured(gfx_device* d) {
   if (!d) return;
-  gfx_material plain;
-  plain.diffuse = plain.ambient = {1, 1, 1, 1};
-  d->set_material(&plain);
+  d->set_material(&g_world.plain_material);
   d->set_texture(0, nullptr);
 }
 
