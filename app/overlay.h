@@ -56,8 +56,8 @@ struct overlay {
   gfx_texture* splash_texture = nullptr;  // image resource 173, owned
   // The GDI splash: the memory canvas owns the pixels of bitmap 470 (GDI's
   // memory context and the bitmap selected into it are one object here), and
-  // the splash font. Copying the picture onto the desktop needs a desktop
-  // surface from the platform layer, which has none yet.
+  // the splash font. The desktop's context has no counterpart: the windows
+  // layer shows the canvas's pixels centred on the screen in its place.
   canvas* memory_dc = nullptr;
   canvas_font* splash_font = nullptr;
   // The GUI's message box.
