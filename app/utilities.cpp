@@ -62,6 +62,17 @@ bool exists(const char* path) {
   return find_entry(path, data);
 }
 
+// Replaces the file part of a path (all of it when it has no folder) by the
+// name of the entry found on disk; false (path unchanged) when that does not
+// fit in `size`.
+bool spell_as_on_disk(char* path, size_t size, const char* disk_name) {
+  const char* separator = last_separator(path);
+  size_t folder_length = separator ? static_cast<size_t>(separator - path) + 1 : 0;
+  if (folder_length + std::strlen(disk_name) >= size) return false;
+  std::strcpy(path + folder_length, disk_name);
+  return true;
+}
+
 bool format_path(char* out, size_t size, const char* format, const char* a, const char* b) {
   int n = std::snprintf(out, size, format, a, b);
   return n >= 0 && static_cast<size_t>(n) < size;
@@ -158,12 +169,6 @@ void reduce_to_text(char* text, int paragraph_limit) {
   text[out] = 0;
 }
 
-bool read_plain(const char* source, std::vector<uint8_t>& bytes) {
-  if (!source || !fs_read_whole_file(source, bytes)) return false;
-  scramble_bytes(bytes.data(), bytes.size());
-  return true;
-}
-
 }  // namespace
 
 bool is_data_name(const char* name) {
@@ -205,12 +210,14 @@ void scramble_bytes(uint8_t* data, size_t size) {
 }
 
 bool read_unscrambled(const char* source, std::vector<uint8_t>& plain) {
-  return read_plain(source, plain);
+  if (!source || !fs_read_whole_file(source, plain)) return false;
+  scramble_bytes(plain.data(), plain.size());
+  return true;
 }
 
 bool unscramble_file(const char* source, const char* destination) {
   std::vector<uint8_t> bytes;
-  if (!destination || !read_plain(source, bytes)) return false;
+  if (!destination || !read_unscrambled(source, bytes)) return false;
   return fs_write_file_atomic(destination, bytes.data(), bytes.size());
 }
 
@@ -222,7 +229,7 @@ bool scramble_file(const char* source, const char* destination) {
 bool unscramble_to_private_file(const char* source, std::string& path) {
   path.clear();
   std::vector<uint8_t> bytes;
-  if (!read_plain(source, bytes)) return false;
+  if (!read_unscrambled(source, bytes)) return false;
   return write_private_temp_file("korrin_model_", bytes.data(), bytes.size(), path);
 }
 
@@ -250,12 +257,7 @@ bool file_exists_alt(char* name, size_t size, const char* first, const char* sec
 
 bool match_disk_name(char* name, size_t size) {
   fs_find_data data;
-  if (!name || !find_entry(name, data)) return false;
-  const char* separator = last_separator(name);
-  size_t folder_length = separator ? static_cast<size_t>(separator - name) + 1 : 0;
-  if (folder_length + std::strlen(data.name) >= size) return false;
-  std::strcpy(name + folder_length, data.name);
-  return true;
+  return name && find_entry(name, data) && spell_as_on_disk(name, size, data.name);
 }
 
 bool find_in_folders(char* name, size_t size, const char* first, const char* second) {
@@ -307,11 +309,7 @@ bool find_resource_file(char* result, size_t size, const char* name) {
                              : format_path(path, sizeof path, a.format, "", rest);
       if (!built || !find_entry(path, data)) continue;
       // The folder of the try, then the entry's name as the disk spells it.
-      const char* separator = last_separator(path);
-      size_t folder_length = separator ? static_cast<size_t>(separator - path) + 1 : 0;
-      if (folder_length + std::strlen(data.name) >= sizeof path) continue;
-      std::strcpy(path + folder_length, data.name);
-      if (!copy_fitting(result, size, path)) continue;
+      if (!spell_as_on_disk(path, sizeof path, data.name) || !copy_fitting(result, size, path)) continue;
       return true;
     }
   }
