@@ -23,8 +23,11 @@
 // Files other than DDS are decoded by stb_image and always arrive as
 // A8R8G8B8 texels; the info reports the file's own format (L8 or A8L8 for a
 // grey file, X8R8G8B8 when a colour file has no alpha), which the extended
-// loader keeps when no format is asked for. Files are written atomically: to a temporary file in
-// the same folder, then renamed over the target.
+// loader keeps when no format is asked for.
+//
+// File paths are resolved as platform/fs resolves data-tree paths
+// (backslashes, letter case), and files are written through
+// fs_write_file_atomic: the old file stays whole until the new one is complete.
 //
 // The extended loader works in D3DX's order: decode, convert to A8R8G8B8,
 // replace colour-keyed texels by transparent black, scale level 0, keep the

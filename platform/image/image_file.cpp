@@ -1,5 +1,6 @@
 // Reading and writing image files: choosing DDS or the stb codecs, whole-file
 // reads, and atomic replacement of the files written.
+#include "platform/fs/fs.h"
 #include "platform/image/image_internal.h"
 #include "platform/log.h"
 
@@ -8,8 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -23,7 +22,7 @@ constexpr uint64_t max_file_bytes = uint64_t{1} << 30;
 hresult read_whole_file(const char* path, std::vector<uint8_t>& out) {
   out.clear();
   if (!path || !*path) return D3DERR_INVALIDCALL;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(fs_native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return D3DERR_NOTFOUND;
   struct stat st {};
   hresult r = S_OK;
@@ -48,41 +47,6 @@ hresult read_whole_file(const char* path, std::vector<uint8_t>& out) {
   if (failed(r)) out.clear();
   return r;
 }
-
-namespace {
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A temporary file in the target's folder renamed over the target, so a
-// reader never sees half a file and a failed write leaves the old one.
-hresult replace_file(const char* path, const std::vector<uint8_t>& bytes) {
-  std::string temp = std::string(path) + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    platform_log("image: cannot create %s (%s)", temp.c_str(), std::strerror(errno));
-    return E_FAIL;
-  }
-  // mkstemp makes the file private; a written picture is an ordinary file.
-  ::fchmod(fd, 0644);
-  bool ok = write_all(fd, bytes.data(), bytes.size());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temp.c_str(), path) == 0) return S_OK;
-  platform_log("image: cannot write %s (%s)", path, std::strerror(errno));
-  ::unlink(temp.c_str());
-  return E_FAIL;
-}
-
-}  // namespace
 
 hresult image_read_memory(const void* data, size_t size, image& out, image_info* info) {
   out.clear();
@@ -125,5 +89,7 @@ hresult image_write_file(const char* path, const image& img, image_file_format f
   std::vector<uint8_t> bytes;
   hresult r = image_write_memory(img, file_format, bytes, jpeg_quality);
   if (failed(r)) return r;
-  return replace_file(path, bytes);
+  if (fs_write_file_atomic(path, bytes.data(), bytes.size())) return S_OK;
+  platform_log("image: cannot write %s", path);
+  return E_FAIL;
 }

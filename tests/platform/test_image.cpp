@@ -354,6 +354,18 @@ TEST_F(image_files, writing_replaces_an_existing_file) {
   EXPECT_EQ(image_write_file(path("missing/x.png").c_str(), gradient(4, 2, false), image_file_format::png), E_FAIL);
 }
 
+// Written and read under data-tree paths: backslashes and another letter case
+// find the folder that is there.
+TEST_F(image_files, data_tree_paths_find_the_existing_folder) {
+  std::filesystem::create_directory(path("Graphics"));
+  const std::string written = dir + "\\graphics\\Sea.png";
+  ASSERT_EQ(image_write_file(written.c_str(), gradient(4, 2, false), image_file_format::png), S_OK);
+  EXPECT_TRUE(std::filesystem::exists(path("Graphics/Sea.png")));
+  image back;
+  ASSERT_EQ(image_read_file(path("GRAPHICS/sea.PNG").c_str(), back), S_OK);
+  EXPECT_EQ(back.width, 4u);
+}
+
 // An 8-bit palettised BMP written byte by byte: 3 x 2 texels, palette
 // black, white, red; black must turn transparent under the colour key.
 std::vector<uint8_t> palette_bmp() {
