@@ -1,8 +1,8 @@
 // The .x file header, the choice of parser and the data tree.
+#include "platform/fs/fs.h"
 #include "platform/log.h"
 #include "platform/xfile/x_internal.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -135,26 +135,12 @@ bool x_file_parse(const void* data, size_t size, const char* label, x_file& out)
 }
 
 bool x_file_load(const char* path, x_file& out) {
-  out = x_file{};
-  out.label = path ? path : "";
-  std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
-  if (!f) {
-    platform_log("x file %s: cannot open", out.label.c_str());
-    return false;
-  }
   std::vector<uint8_t> bytes;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  long length = ok ? std::ftell(f) : -1;
-  ok = ok && length >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(length));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  }
-  std::fclose(f);
-  if (!ok) {
-    platform_log("x file %s: cannot read", out.label.c_str());
+  if (!path || !fs_read_whole_file(path, bytes)) {
+    out = x_file{};
+    out.label = path ? path : "";
+    platform_log("x file %s: cannot open or read", out.label.c_str());
     return false;
   }
-  std::string label = out.label;
-  return x_file_parse(bytes.data(), bytes.size(), label.c_str(), out);
+  return x_file_parse(bytes.data(), bytes.size(), path, out);
 }

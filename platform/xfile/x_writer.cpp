@@ -2,11 +2,11 @@
 // compressed forms pack the emitted body in MSZIP blocks.
 #include "platform/xfile/x_writer.h"
 
+#include "platform/fs/fs.h"
 #include "platform/log.h"
 #include "platform/xfile/x_binary_tokens.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <zlib.h>
 
@@ -450,11 +450,9 @@ std::vector<uint8_t> x_write_scene(const x_scene& scene, x_write_format format) 
 
 bool x_write_scene_file(const char* path, const x_scene& scene, x_write_format format) {
   std::vector<uint8_t> bytes = x_write_scene(scene, format);
-  std::FILE* f = std::fopen(path, "wb");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok) platform_log("x file %s: cannot write", path);
-  return ok;
+  if (fs_write_file_atomic(path, bytes.data(), bytes.size())) return true;
+  platform_log("x file %s: cannot write", path);
+  return false;
 }
 
 uint32_t x_add_frame(x_scene& scene, std::string name, uint32_t parent, const mat4& transform) {

@@ -27,7 +27,8 @@
 enum class x_write_format { text, binary, compressed_text, compressed_binary };
 
 std::vector<uint8_t> x_write_scene(const x_scene& scene, x_write_format format);
-// Writes the file in one piece; false (logged) when it cannot be written.
+// Replaces the file atomically (fs_write_file_atomic, so data-tree paths
+// work); false (logged) when it cannot be written.
 bool x_write_scene_file(const char* path, const x_scene& scene, x_write_format format);
 
 // A new frame under parent (x_none: a top-level frame); returns its index.
