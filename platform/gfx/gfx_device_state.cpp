@@ -4,25 +4,9 @@
 #include <cstring>
 
 #include "platform/gfx/gfx_device.h"
+#include "platform/math/math.h"
 
 namespace {
-
-mat4 identity() {
-  mat4 m;
-  for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
-  return m;
-}
-
-mat4 multiply(const mat4& a, const mat4& b) {
-  mat4 r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-      r.m[i][j] = s;
-    }
-  return r;
-}
 
 // Render states whose values the shaders read as uniforms.
 bool is_uniform_state(uint32_t s) {
@@ -142,9 +126,9 @@ void gfx_device::set_default_state() {
     smp[SAMP_MIPFILTER] = TEXF_NONE;
     smp[SAMP_MAXANISOTROPY] = 1;
   }
-  s.world = s.view = s.projection = identity();
-  for (auto& m : s.blend_worlds) m = identity();
-  for (auto& t : s.texture_transform) t = identity();
+  s.world = s.view = s.projection = mat4_identity();
+  for (auto& m : s.blend_worlds) m = mat4_identity();
+  for (auto& t : s.texture_transform) t = mat4_identity();
   s.material = gfx_material{};
   s.clip_planes.fill(vec4{});
   s.fvf = 0;
@@ -221,7 +205,7 @@ hresult gfx_device::get_transform(uint32_t id, mat4* out) const {
   else if (id > TS_WORLD && id < ts_world_matrix(gfx_blend_palette_size))
     *out = state_.blend_worlds[id - TS_WORLD - 1];
   else if (id > TS_WORLD && id < 512)
-    *out = identity();
+    *out = mat4_identity();
   else
     return D3DERR_INVALIDCALL;
   return S_OK;
@@ -232,7 +216,7 @@ hresult gfx_device::multiply_transform(uint32_t id, const mat4* matrix) {
   mat4 current;
   hresult r = get_transform(id, &current);
   if (failed(r)) return r;
-  mat4 product = multiply(*matrix, current);
+  mat4 product = mat4_multiply(*matrix, current);
   return set_transform(id, &product);
 }
 

@@ -203,7 +203,8 @@ struct gl_backend {
   // Derived transforms, recomputed when the device's transform counter moves.
   uint32_t derived_transform_serial = 0;
   uint32_t derived_light_serial = 0;
-  std::array<float, 16> wvp{}, wv{}, normal_matrix{}, vp{};
+  mat4 wvp, wv, vp;
+  std::array<float, 9> normal_matrix{};
   bool fog_uses_w = true;
 };
 

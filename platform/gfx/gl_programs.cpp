@@ -1,11 +1,11 @@
 // Programs of the GL side: compiled per state key, cached, and given only the
 // uniforms whose device counters moved since the program last saw them.
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "platform/gfx/gl_internal.h"
 #include "platform/log.h"
+#include "platform/math/math.h"
 
 namespace {
 
@@ -148,28 +148,10 @@ void gl_delete_shader(gl_backend* gl, gfx_shader* shader) {
 
 namespace {
 
-using mat = std::array<float, 16>;
-
-mat to_array(const mat4& m) {
-  mat a;
-  std::memcpy(a.data(), m.m, sizeof a);
-  return a;
-}
-
-mat multiply(const mat& a, const mat& b) {
-  mat r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a[i * 4 + k] * b[k * 4 + j];
-      r[i * 4 + j] = s;
-    }
-  return r;
-}
-
-// Inverse transpose of the upper 3x3 (row-major in, 3x3 row-major out in a 16 array).
-void normal_matrix(const mat& m, mat& out) {
-  float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+// Inverse transpose of the upper 3x3 (3x3 row-major out).
+void normal_matrix(const mat4& m, std::array<float, 9>& out) {
+  float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2], d = m.m[1][0], e = m.m[1][1], f = m.m[1][2], g = m.m[2][0],
+        h = m.m[2][1], i = m.m[2][2];
   float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
   float det = a * A + b * B + c * C;
   float inv = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
@@ -185,22 +167,16 @@ void normal_matrix(const mat& m, mat& out) {
   out[8] = (a * e - b * d) * inv;
 }
 
-vec4 transform_point(const mat4& m, const vec3& p) {
-  return vec4{p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-              p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-              p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2], 1};
+// A light's position in camera space (w 1) and its unit direction (w 0).
+vec4 camera_point(const mat4& view, vec3 p) {
+  vec4 r = vec3_transform(p, view);
+  r.w = 1;
+  return r;
 }
 
-vec4 transform_direction(const mat4& m, const vec3& d) {
-  vec4 r{d.x * m.m[0][0] + d.y * m.m[1][0] + d.z * m.m[2][0], d.x * m.m[0][1] + d.y * m.m[1][1] + d.z * m.m[2][1],
-         d.x * m.m[0][2] + d.y * m.m[1][2] + d.z * m.m[2][2], 0};
-  float len = std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z);
-  if (len > 0) {
-    r.x /= len;
-    r.y /= len;
-    r.z /= len;
-  }
-  return r;
+vec4 camera_direction(const mat4& view, vec3 d) {
+  vec3 r = vec3_normalize(vec3_transform_normal(d, view));
+  return vec4{r.x, r.y, r.z, 0};
 }
 
 vec4 color_vec(const color4& c) { return vec4{c.r, c.g, c.b, c.a}; }
@@ -216,10 +192,9 @@ void uniform4(GLint loc, const vec4& v) {
 void update_derived(gl_backend* gl, gfx_device* d) {
   if (gl->derived_transform_serial == d->transform_serial_) return;
   const gfx_state& st = d->state_;
-  mat world = to_array(st.world), view = to_array(st.view), proj = to_array(st.projection);
-  gl->wv = multiply(world, view);
-  gl->wvp = multiply(gl->wv, proj);
-  gl->vp = multiply(view, proj);
+  gl->wv = mat4_multiply(st.world, st.view);
+  gl->wvp = mat4_multiply(gl->wv, st.projection);
+  gl->vp = mat4_multiply(st.view, st.projection);
   normal_matrix(gl->wv, gl->normal_matrix);
   gl->derived_transform_serial = d->transform_serial_;
 }
@@ -230,12 +205,12 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
   const gfx_state& st = d->state_;
   if (p->transform != d->transform_serial_) {
     update_derived(gl, d);
-    if (p->wvp >= 0) glUniformMatrix4fv(p->wvp, 1, GL_FALSE, gl->wvp.data());
-    if (p->wv >= 0) glUniformMatrix4fv(p->wv, 1, GL_FALSE, gl->wv.data());
+    if (p->wvp >= 0) glUniformMatrix4fv(p->wvp, 1, GL_FALSE, &gl->wvp.m[0][0]);
+    if (p->wv >= 0) glUniformMatrix4fv(p->wv, 1, GL_FALSE, &gl->wv.m[0][0]);
     if (p->world >= 0) glUniformMatrix4fv(p->world, 1, GL_FALSE, &st.world.m[0][0]);
     if (p->normal_matrix >= 0) glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, gl->normal_matrix.data());
     if (p->view >= 0) glUniformMatrix4fv(p->view, 1, GL_FALSE, &st.view.m[0][0]);
-    if (p->view_projection >= 0) glUniformMatrix4fv(p->view_projection, 1, GL_FALSE, gl->vp.data());
+    if (p->view_projection >= 0) glUniformMatrix4fv(p->view_projection, 1, GL_FALSE, &gl->vp.m[0][0]);
     if (p->palette >= 0) gl_upload_blend_palette(p->palette, st, p->palette_size);
     // Half a pixel of the viewport, in clip units: Direct3D's pixel centres.
     const gfx_viewport& vp = st.viewport;
@@ -252,8 +227,8 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
       for (uint32_t i = 0; i < max_stored_lights && n < 8; ++i) {
         if (!d->light_enabled_[i]) continue;
         const gfx_light& l = d->lights_[i];
-        pos[n] = transform_point(st.view, l.position);
-        dir[n] = transform_direction(st.view, l.direction);
+        pos[n] = camera_point(st.view, l.position);
+        dir[n] = camera_direction(st.view, l.direction);
         diff[n] = color_vec(l.diffuse);
         specular[n] = color_vec(l.specular);
         amb[n] = color_vec(l.ambient);
