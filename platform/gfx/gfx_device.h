@@ -238,7 +238,7 @@ class gfx_device : public gfx_object {
   // Change counters the GL side compares with what it last applied.
   uint32_t state_serial_ = 1;
   uint32_t transform_serial_ = 1, light_serial_ = 1, material_serial_ = 1, clip_serial_ = 1;
-  uint32_t texture_matrix_serial_ = 1, vs_const_serial_ = 1, ps_const_serial_ = 1, viewport_serial_ = 1;
+  uint32_t texture_matrix_serial_ = 1, vs_const_serial_ = 1, ps_const_serial_ = 1;
 
   gfx_device();
   ~gfx_device() override;

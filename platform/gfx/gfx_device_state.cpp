@@ -149,7 +149,6 @@ void gfx_device::set_default_state() {
   ++texture_matrix_serial_;
   ++vs_const_serial_;
   ++ps_const_serial_;
-  ++viewport_serial_;
 }
 
 void gfx_device::unbind_all() {
@@ -230,7 +229,6 @@ hresult gfx_device::set_viewport(const gfx_viewport* vp) {
       bottom > state_.render_target->height())
     return D3DERR_INVALIDCALL;
   state_.viewport = *vp;
-  ++viewport_serial_;
   ++transform_serial_;  // the half-pixel offset follows the viewport size
   ++state_serial_;
   return S_OK;
@@ -496,7 +494,6 @@ hresult gfx_device::set_render_target(uint32_t index, gfx_surface* surface) {
   // As Direct3D: a new target takes a viewport over all of it.
   state_.viewport = gfx_viewport{0, 0, surface->width(), surface->height(), 0, 1};
   state_.scissor = win_rect{0, 0, static_cast<int32_t>(surface->width()), static_cast<int32_t>(surface->height())};
-  ++viewport_serial_;
   ++transform_serial_;
   ++state_serial_;
   return S_OK;

@@ -105,7 +105,6 @@ struct gl_program {
   uint32_t params_serial = 0;
   // Change counters of the device this program last saw.
   uint32_t transform = 0, light = 0, material = 0, clip = 0, texmat = 0, vs_const = 0, ps_const = 0;
-  uint32_t viewport_serial = 0;
   bool ok = false;
 };
 
@@ -202,10 +201,8 @@ struct gl_backend {
   program_key current_key{};
   // Derived transforms, recomputed when the device's transform counter moves.
   uint32_t derived_transform_serial = 0;
-  uint32_t derived_light_serial = 0;
   mat4 wvp, wv, vp;
   std::array<float, 9> normal_matrix{};
-  bool fog_uses_w = true;
 };
 
 // Helpers shared by the GL files.
