@@ -108,6 +108,7 @@ struct x_file {
 
 // Parses a whole file image. The label names the file in log lines.
 bool x_file_parse(const void* data, size_t size, const char* label, x_file& out);
+// A data-tree path, resolved as platform/fs resolves it.
 bool x_file_load(const char* path, x_file& out);
 
 // ---------------------------------------------------------------- typed model
