@@ -1,6 +1,7 @@
 // Loading speed of .x models: a 300 x 300 vertex grid with normals and
 // texture coordinates (about 10 MB as text), read from memory in each form.
 // The text reader should reach 50 MB/s or more.
+#include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "platform/xfile/xfile.h"
 
@@ -36,7 +37,7 @@ x_scene grid_scene() {
   sand.texture_file = "sand.jpg";
   grid.materials = {sand};
   x_scene scene;
-  x_add_mesh(scene, std::move(grid), x_add_frame(scene, "floor", x_none, x_identity()));
+  x_add_mesh(scene, std::move(grid), x_add_frame(scene, "floor", x_none, mat4_identity()));
   return scene;
 }
 

@@ -1,5 +1,6 @@
 // The typed model from the data tree: frames, meshes, animation sets.
 #include "platform/log.h"
+#include "platform/math/math.h"
 #include "platform/xfile/x_values.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool scene_reader::read_frame(uint32_t object, uint32_t parent, uint32_t& out) {
   uint32_t index = static_cast<uint32_t>(scene.frames.size());
   x_frame& frame = scene.frames.emplace_back();
   frame.name = source.name;
-  frame.transform = x_identity();
+  frame.transform = mat4_identity();
   frame.parent = parent;
   if (parent == x_none)
     scene.root_frames.push_back(index);
@@ -190,12 +191,6 @@ bool scene_reader::read_top(uint32_t index) {
 }
 
 }  // namespace
-
-mat4 x_identity() {
-  mat4 m;
-  for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
-  return m;
-}
 
 uint32_t x_scene::find_frame(std::string_view name) const {
   for (size_t i = 0; i < frames.size(); ++i)

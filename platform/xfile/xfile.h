@@ -246,8 +246,6 @@ bool x_scene_load(const char* path, x_scene& out);
 // tree itself uses this).
 bool x_mesh_from_object(const x_file& file, uint32_t object, x_mesh& out);
 
-mat4 x_identity();
-
 // ---------------------------------------------------------------- vertex form
 
 struct x_vertex {

@@ -1,4 +1,5 @@
 #include "platform/log.h"
+#include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "platform/xfile/xfile.h"
 
@@ -34,7 +35,7 @@ bool parse(const std::vector<uint8_t>& bytes, x_scene& scene) {
 }
 
 mat4 translation(float x, float y, float z) {
-  mat4 m = x_identity();
+  mat4 m = mat4_identity();
   m.m[3][0] = x, m.m[3][1] = y, m.m[3][2] = z;
   return m;
 }
@@ -48,7 +49,7 @@ x_scene sample_scene() {
   scene.has_ticks_per_second = true;
   scene.ticks_per_second = 30;
   uint32_t root = x_add_frame(scene, "Root", x_none, translation(1, 2, 3));
-  uint32_t hull = x_add_frame(scene, "Hull", root, x_identity());
+  uint32_t hull = x_add_frame(scene, "Hull", root, mat4_identity());
   uint32_t mast = x_add_frame(scene, "Mast", root, translation(0, 4.5f, -0.25f));
 
   x_mesh deck;
@@ -78,7 +79,7 @@ x_scene sample_scene() {
   x_mesh_add_face(flag, {0, 1, 3, 2});
   flag.skin_header = {true, 2, 4, 2};
   x_skin_weights pole{"Mast", {0, 1}, {1, 1}, translation(0, -4.5f, 0.25f)};
-  x_skin_weights cloth{"Root", {2, 3, 1}, {1, 0.75f, 0.5f}, x_identity()};
+  x_skin_weights cloth{"Root", {2, 3, 1}, {1, 0.75f, 0.5f}, mat4_identity()};
   flag.skin_weights = {pole, cloth};
   x_add_mesh(scene, flag, mast);
 
@@ -108,7 +109,7 @@ x_scene sample_scene() {
   sway.spline_positions = true;
   x_animation bob;
   bob.target = "Hull";
-  bob.matrix_keys = {{0, x_identity()}, {40, translation(0, -0.5f, 0)}};
+  bob.matrix_keys = {{0, mat4_identity()}, {40, translation(0, -0.5f, 0)}};
   scene.animation_sets = {{"sail", {sway, bob}}, {"idle", {}}};
   return scene;
 }
