@@ -129,7 +129,6 @@ hresult plan_from_header(const uint8_t* data, size_t size, image& plan, image_in
     platform_log("DDS: size %ux%ux%u is too large", d.width, d.height, depth);
     return D3DXERR_INVALIDDATA;
   }
-  if (plan.mip_levels != mips) return D3DXERR_INVALIDDATA;
   const uint64_t needed = static_cast<uint64_t>(plan.face_size) * plan.faces;
   if (needed > size - header_bytes) {
     platform_log("DDS: header claims %llu bytes of texels, file holds %llu", static_cast<unsigned long long>(needed),
