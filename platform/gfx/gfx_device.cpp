@@ -346,13 +346,7 @@ hresult gfx_create_null_device(uint32_t width, uint32_t height, gfx_device** out
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (width == 0 || height == 0) return D3DERR_INVALIDCALL;
-  gfx_present_parameters p;
-  p.back_buffer_width = width;
-  p.back_buffer_height = height;
-  p.back_buffer_format = FMT_X8R8G8B8;
-  p.windowed = true;
-  p.enable_auto_depth_stencil = true;
-  p.auto_depth_stencil_format = FMT_D24S8;
+  gfx_present_parameters p = gfx_windowed_present_parameters(width, height);
   gfx_system* system = gfx_create_system(32);
   if (!system) return D3DERR_NOTAVAILABLE;
   hresult r = system->make_device(nullptr, nullptr, CREATE_HARDWARE_VERTEXPROCESSING, &p, out);

@@ -82,6 +82,18 @@ gfx_system* gfx_create_system(uint32_t) {
   return new gfx_system();
 }
 
+gfx_present_parameters gfx_windowed_present_parameters(uint32_t width, uint32_t height, hwnd window) {
+  gfx_present_parameters p;
+  p.back_buffer_width = width;
+  p.back_buffer_height = height;
+  p.back_buffer_format = FMT_X8R8G8B8;
+  p.windowed = true;
+  p.enable_auto_depth_stencil = true;
+  p.auto_depth_stencil_format = FMT_D24S8;
+  p.device_window = window;
+  return p;
+}
+
 hresult gfx_system::get_adapter_identifier(uint32_t adapter, uint32_t, gfx_adapter_identifier* out) const {
   if (!out || adapter != 0) return D3DERR_INVALIDCALL;
   *out = gfx_adapter_identifier{};

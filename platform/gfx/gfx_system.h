@@ -46,6 +46,10 @@ class gfx_system : public gfx_object {
 // Direct3DCreate9: null only when the hooks say so.
 gfx_system* gfx_create_system(uint32_t sdk_version);
 
+// Windowed present parameters: a back buffer of width x height in X8R8G8B8
+// with a D24S8 depth buffer, on `window` (null: the focus window).
+gfx_present_parameters gfx_windowed_present_parameters(uint32_t width, uint32_t height, hwnd window = nullptr);
+
 // The adapter's local video memory in megabytes, as the driver's memory-info
 // extension reports it; 0 when it reports nothing (or for a null device).
 uint32_t gfx_video_memory_mb(const gfx_device* device);

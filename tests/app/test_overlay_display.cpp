@@ -39,13 +39,7 @@ struct overlay_display : ::testing::Test {
     ASSERT_NE(window, nullptr);
     gfx_system* system = gfx_create_system(32);
     ASSERT_NE(system, nullptr);
-    gfx_present_parameters p;
-    p.back_buffer_width = view_width;
-    p.back_buffer_height = view_height;
-    p.back_buffer_format = FMT_X8R8G8B8;
-    p.enable_auto_depth_stencil = true;
-    p.auto_depth_stencil_format = FMT_D24S8;
-    p.device_window = window;
+    gfx_present_parameters p = gfx_windowed_present_parameters(view_width, view_height, window);
     const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
     system->release();
     if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";

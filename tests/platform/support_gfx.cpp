@@ -43,12 +43,7 @@ bool gfx_open_test_device(uint32_t width, uint32_t height, gfx_test_context* out
   out->window = gfx_open_test_window(width, height);
   if (!out->window) return false;
   gfx_system* system = gfx_create_system(32);
-  gfx_present_parameters p;
-  p.back_buffer_width = width;
-  p.back_buffer_height = height;
-  p.back_buffer_format = FMT_X8R8G8B8;
-  p.enable_auto_depth_stencil = true;
-  p.auto_depth_stencil_format = FMT_D24S8;
+  gfx_present_parameters p = gfx_windowed_present_parameters(width, height);
   p.multisample_type = multisample;
   p.presentation_interval = PRESENT_INTERVAL_IMMEDIATE;
   hresult r = system->create_device_on_native(out->window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &out->device);

@@ -797,11 +797,7 @@ TEST_F(gfx_display, render_to_surface_has_its_own_depth_and_restores_the_target)
   auto p = gfx_read_target(dev(), surface);
   EXPECT_EQ(p[16 * 32 + 16], 0xFFFF0000u);
   // Its depth buffer is a default-pool object: released before a reset.
-  gfx_present_parameters params;
-  params.back_buffer_width = 64;
-  params.back_buffer_height = 64;
-  params.enable_auto_depth_stencil = true;
-  params.auto_depth_stencil_format = FMT_D24S8;
+  gfx_present_parameters params = gfx_windowed_present_parameters(64, 64);
   surface->release();
   target->release();
   back->release();
