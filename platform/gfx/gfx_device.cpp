@@ -29,21 +29,14 @@ hresult gfx_device::init_swap_chain() {
     if (full == params_.windowed) SDL_SetWindowFullscreen(w, params_.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   if (params_.back_buffer_format == FMT_UNKNOWN) params_.back_buffer_format = FMT_X8R8G8B8;
-  back_buffer_ = new gfx_surface(this, POOL_DEFAULT, USAGE_RENDERTARGET, true);
-  back_buffer_->format_ = params_.back_buffer_format;
-  back_buffer_->width_ = params_.back_buffer_width;
-  back_buffer_->height_ = params_.back_buffer_height;
-  back_buffer_->multisample_ = params_.multisample_type;
-  back_buffer_->render_target_ = true;
+  back_buffer_ = new gfx_surface(this, POOL_DEFAULT, USAGE_RENDERTARGET, params_.back_buffer_format,
+                                 params_.back_buffer_width, params_.back_buffer_height, params_.multisample_type, true);
   back_buffer_->lockable_ = (params_.flags & PRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
   if (params_.enable_auto_depth_stencil) {
-    auto_depth_ = new gfx_surface(this, POOL_DEFAULT, USAGE_DEPTHSTENCIL, true);
-    auto_depth_->format_ =
+    pixel_format depth =
         params_.auto_depth_stencil_format == FMT_UNKNOWN ? FMT_D24S8 : params_.auto_depth_stencil_format;
-    auto_depth_->width_ = params_.back_buffer_width;
-    auto_depth_->height_ = params_.back_buffer_height;
-    auto_depth_->multisample_ = params_.multisample_type;
-    auto_depth_->depth_ = true;
+    auto_depth_ = new gfx_surface(this, POOL_DEFAULT, USAGE_DEPTHSTENCIL, depth, params_.back_buffer_width,
+                                  params_.back_buffer_height, params_.multisample_type, true);
   }
   if (backend_) {
     hresult r = gl_create_swap_chain(backend_, this);

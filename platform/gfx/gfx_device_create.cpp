@@ -153,13 +153,8 @@ hresult gfx_device::create_render_target(uint32_t width, uint32_t height, pixel_
   if (width == 0 || height == 0 || width > max || height > max || !texture_format_ok(format) ||
       pixel_format_is_dxt(format))
     return D3DERR_INVALIDCALL;
-  auto* s = new gfx_surface(this, POOL_DEFAULT, USAGE_RENDERTARGET);
-  s->format_ = format;
-  s->width_ = width;
-  s->height_ = height;
-  s->multisample_ = multisample;
+  auto* s = new gfx_surface(this, POOL_DEFAULT, USAGE_RENDERTARGET, format, width, height, multisample);
   s->lockable_ = lockable;
-  s->render_target_ = true;
   return finish<gfx_surface>(make_surface(this, s, true), s, out);
 }
 
@@ -170,12 +165,7 @@ hresult gfx_device::create_depth_stencil_surface(uint32_t width, uint32_t height
   if (width == 0 || height == 0 || gfx_refuse_format(format)) return D3DERR_INVALIDCALL;
   if (format != FMT_D16 && format != FMT_D24X8 && format != FMT_D24S8 && format != FMT_D24X4S4)
     return D3DERR_INVALIDCALL;
-  auto* s = new gfx_surface(this, POOL_DEFAULT, USAGE_DEPTHSTENCIL);
-  s->format_ = format;
-  s->width_ = width;
-  s->height_ = height;
-  s->multisample_ = multisample;
-  s->depth_ = true;
+  auto* s = new gfx_surface(this, POOL_DEFAULT, USAGE_DEPTHSTENCIL, format, width, height, multisample);
   return finish<gfx_surface>(make_surface(this, s, true), s, out);
 }
 
@@ -185,10 +175,7 @@ hresult gfx_device::create_offscreen_plain_surface(uint32_t width, uint32_t heig
   *out = nullptr;
   if (width == 0 || height == 0 || pool == POOL_MANAGED || pool > POOL_SCRATCH || !texture_format_ok(format))
     return D3DERR_INVALIDCALL;
-  auto* s = new gfx_surface(this, pool, 0);
-  s->format_ = format;
-  s->width_ = width;
-  s->height_ = height;
+  auto* s = new gfx_surface(this, pool, 0, format, width, height);
   s->lockable_ = true;
   return finish<gfx_surface>(make_surface(this, s, false), s, out);
 }

@@ -220,8 +220,16 @@ hresult gfx_volume_texture::get_volume_level(uint32_t level, gfx_volume** out) {
 
 // ---------------------------------------------------------------- surfaces
 
-gfx_surface::gfx_surface(gfx_device* device, uint32_t pool, uint32_t usage, bool device_owned)
-    : gfx_resource(device, RTYPE_SURFACE, pool, usage, !device_owned), device_owned_(device_owned) {}
+gfx_surface::gfx_surface(gfx_device* device, uint32_t pool, uint32_t usage, pixel_format format, uint32_t width,
+                         uint32_t height, uint32_t multisample, bool device_owned)
+    : gfx_resource(device, RTYPE_SURFACE, pool, usage, !device_owned),
+      format_(format),
+      width_(width),
+      height_(height),
+      multisample_(multisample),
+      render_target_((usage & USAGE_RENDERTARGET) != 0),
+      depth_((usage & USAGE_DEPTHSTENCIL) != 0),
+      device_owned_(device_owned) {}
 
 gfx_surface::gfx_surface(gfx_base_texture* container, uint32_t face, uint32_t level)
     : gfx_resource(container->device_, RTYPE_SURFACE, container->pool_, container->usage_, false),

@@ -190,7 +190,10 @@ class gfx_surface : public gfx_resource {
   bool locked_ = false;
   bool gl_is_renderbuffer_ = false;
 
-  gfx_surface(gfx_device* device, uint32_t pool, uint32_t usage, bool device_owned = false);
+  // A surface of its own: a render target or a depth buffer as `usage` says,
+  // else a plain surface.
+  gfx_surface(gfx_device* device, uint32_t pool, uint32_t usage, pixel_format format, uint32_t width, uint32_t height,
+              uint32_t multisample = MULTISAMPLE_NONE, bool device_owned = false);
   // A level of a texture.
   gfx_surface(gfx_base_texture* container, uint32_t face, uint32_t level);
   ~gfx_surface() override;
