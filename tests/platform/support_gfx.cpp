@@ -65,6 +65,23 @@ void gfx_close_test_device(gfx_test_context* c) {
   *c = gfx_test_context{};
 }
 
+namespace {
+
+// The A8R8G8B8 words of a system-memory surface, row 0 first; empty when it
+// cannot be locked.
+std::vector<uint32_t> words_of(gfx_surface* copy, uint32_t width, uint32_t height) {
+  std::vector<uint32_t> pixels;
+  gfx_locked_rect lr;
+  if (failed(copy->lock_rect(&lr, nullptr, LOCK_READONLY))) return pixels;
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (uint32_t y = 0; y < height; ++y)
+    std::memcpy(&pixels[static_cast<size_t>(y) * width], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, width * 4);
+  copy->unlock_rect();
+  return pixels;
+}
+
+}  // namespace
+
 std::vector<uint32_t> gfx_read_target(gfx_device* device, gfx_surface* target) {
   std::vector<uint32_t> pixels;
   gfx_surface* rt = target;
@@ -74,16 +91,8 @@ std::vector<uint32_t> gfx_read_target(gfx_device* device, gfx_surface* target) {
   rt->get_desc(&desc);
   gfx_surface* copy = nullptr;
   if (succeeded(device->create_offscreen_plain_surface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, &copy)) &&
-      succeeded(device->get_render_target_data(rt, copy))) {
-    gfx_locked_rect lr;
-    if (succeeded(copy->lock_rect(&lr, nullptr, LOCK_READONLY))) {
-      pixels.resize(static_cast<size_t>(desc.width) * desc.height);
-      for (uint32_t y = 0; y < desc.height; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * desc.width], static_cast<uint8_t*>(lr.bits) + y * lr.pitch,
-                    desc.width * 4);
-      copy->unlock_rect();
-    }
-  }
+      succeeded(device->get_render_target_data(rt, copy)))
+    pixels = words_of(copy, desc.width, desc.height);
   if (copy) copy->release();
   rt->release();
   return pixels;
@@ -93,15 +102,7 @@ std::vector<uint32_t> gfx_read_window(gfx_device* device, void* window, uint32_t
   std::vector<uint32_t> pixels;
   gfx_surface* copy = nullptr;
   if (failed(device->create_offscreen_plain_surface(width, height, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy))) return pixels;
-  if (succeeded(device->get_front_buffer_data_native(window, copy))) {
-    gfx_locked_rect lr;
-    if (succeeded(copy->lock_rect(&lr, nullptr, LOCK_READONLY))) {
-      pixels.resize(static_cast<size_t>(width) * height);
-      for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * width], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, width * 4);
-      copy->unlock_rect();
-    }
-  }
+  if (succeeded(device->get_front_buffer_data_native(window, copy))) pixels = words_of(copy, width, height);
   copy->release();
   return pixels;
 }
