@@ -18,6 +18,7 @@
 
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_system.h"
+#include "platform/math/math.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ vertex quad_vertices[4] = {{0, 0, 0.5f, 0xFFFFFFFF, 0, 0},
                            {0.03f, -0.03f, 0.5f, 0xC0FFFFFF, 1, 1}};
 
 mat4 world_of(int i) {
-  mat4 m;
-  for (int k = 0; k < 4; ++k) m.m[k][k] = 1;
+  mat4 m = mat4_identity();
   m.m[3][0] = -1.0f + 0.03f * static_cast<float>(i % 64);
   m.m[3][1] = 1.0f - 0.03f * static_cast<float>((i / 64) % 64);
   return m;
@@ -61,7 +61,6 @@ struct device_scene {
   gfx_texture* textures[2] = {};
   gfx_texture* target = nullptr;
   gfx_surface* target_surface = nullptr;
-  gfx_surface* readback = nullptr;
   gfx_surface* corner = nullptr;       // 1 x 1 render target
   gfx_surface* corner_copy = nullptr;  // and its system-memory copy
 };
@@ -93,7 +92,6 @@ bool open_device_scene() {
   }
   s.device->create_texture(picture, picture, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &s.target);
   s.target->get_surface_level(0, &s.target_surface);
-  s.device->create_offscreen_plain_surface(picture, picture, FMT_A8R8G8B8, POOL_SYSTEMMEM, &s.readback);
   s.device->create_render_target(1, 1, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, &s.corner);
   s.device->create_offscreen_plain_surface(1, 1, FMT_A8R8G8B8, POOL_SYSTEMMEM, &s.corner_copy);
   return true;
@@ -294,7 +292,6 @@ int main(int argc, char** argv) {
                 quads_per_frame, d, p, d / p);
   }
   SDL_GL_MakeCurrent(dev_scene.window, dev_scene.context);
-  dev_scene.readback->release();
   dev_scene.corner->release();
   dev_scene.corner_copy->release();
   dev_scene.target_surface->release();
