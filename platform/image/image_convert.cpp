@@ -26,6 +26,10 @@ uint32_t narrow(uint32_t v, uint32_t bits) {
   return (v * top + 127) / 255;
 }
 
+// R5G6B5 words, also the end points of DXT colour blocks.
+uint32_t widen_565(uint32_t w) { return argb(255, widen(w >> 11, 5), widen((w >> 5) & 63, 6), widen(w & 31, 5)); }
+uint32_t narrow_565(uint32_t c) { return (narrow(channel_r(c), 5) << 11) | (narrow(channel_g(c), 6) << 5) | narrow(channel_b(c), 5); }
+
 uint32_t float_to_byte(float f) {
   if (!(f > 0.0f)) return 0;  // also NaN
   if (f >= 1.0f) return 255;
@@ -56,10 +60,7 @@ uint32_t to_argb(pixel_format format, const uint8_t* p) {
     case FMT_A8B8G8R8: return argb(p[3], p[0], p[1], p[2]);
     case FMT_X8B8G8R8: return argb(255, p[0], p[1], p[2]);
     case FMT_R8G8B8: return argb(255, p[2], p[1], p[0]);
-    case FMT_R5G6B5: {
-      uint32_t w = read_le16(p);
-      return argb(255, widen(w >> 11, 5), widen((w >> 5) & 63, 6), widen(w & 31, 5));
-    }
+    case FMT_R5G6B5: return widen_565(read_le16(p));
     case FMT_X1R5G5B5:
     case FMT_A1R5G5B5: {
       uint32_t w = read_le16(p);
@@ -106,7 +107,7 @@ void from_argb(pixel_format format, uint32_t c, uint8_t* p) {
       p[1] = static_cast<uint8_t>(g);
       p[2] = static_cast<uint8_t>(r);
       break;
-    case FMT_R5G6B5: write_le16(p, (narrow(r, 5) << 11) | (narrow(g, 6) << 5) | narrow(b, 5)); break;
+    case FMT_R5G6B5: write_le16(p, narrow_565(c)); break;
     case FMT_X1R5G5B5:
     case FMT_A1R5G5B5: {
       uint32_t top = format == FMT_X1R5G5B5 || a >= 128 ? 0x8000 : 0;
@@ -141,9 +142,6 @@ void from_argb(pixel_format format, uint32_t c, uint8_t* p) {
 }
 
 // --- DXT -------------------------------------------------------------------
-
-uint32_t widen_565(uint32_t w) { return argb(255, widen(w >> 11, 5), widen((w >> 5) & 63, 6), widen(w & 31, 5)); }
-uint32_t narrow_565(uint32_t c) { return (narrow(channel_r(c), 5) << 11) | (narrow(channel_g(c), 6) << 5) | narrow(channel_b(c), 5); }
 
 uint32_t mix(uint32_t c0, uint32_t c1, uint32_t w0, uint32_t w1) {
   const uint32_t n = w0 + w1;
