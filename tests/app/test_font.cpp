@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
+#include "support_folder.h"
 #include "support_overlay.h"
 
 namespace {
@@ -414,19 +414,15 @@ TEST_F(font_raster, without_a_device_nothing_is_created) {
 namespace {
 
 struct font_cache : null_device_fixture {
-  std::string previous, root;
+  private_working_folder folder;
   void SetUp() override {
     null_device_fixture::SetUp();
-    previous = fs_working_folder();
-    root = (std::filesystem::temp_directory_path() / "korrin_font_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
-    std::filesystem::create_directory(root + "/graphics");
-    ASSERT_TRUE(fs_set_working_folder(root));
+    ASSERT_TRUE(folder.enter("korrin_font"));
+    std::filesystem::create_directory("graphics");
     g_app.log_text[0] = 0;
   }
   void TearDown() override {
-    fs_set_working_folder(previous);
-    std::filesystem::remove_all(root);
+    folder.leave();
     null_device_fixture::TearDown();
   }
   std::vector<uint8_t> read(const char* name) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "platform/gfx/gfx_system.h"
 #include "platform/image/image.h"
 #include "platform/math/math.h"
+#include "support_folder.h"
 #include "support_overlay.h"
 
 namespace {
@@ -288,10 +288,9 @@ TEST_F(overlay_test, missing_text_resource_leaves_the_buffer) {
 }
 
 TEST_F(overlay_test, reloaded_textures_take_the_file_format_or_sixteen_bits) {
-  const std::string previous = fs_working_folder();
-  std::string root = (std::filesystem::temp_directory_path() / "korrin_overlay_XXXXXX").string();
-  ASSERT_NE(::mkdtemp(root.data()), nullptr);
-  ASSERT_TRUE(fs_set_working_folder(root));
+  private_working_folder folder;
+  ASSERT_TRUE(folder.enter("korrin_overlay"));
+  const std::string& root = folder.root;
   std::filesystem::create_directory(root + "/scenery");
   image img;
   ASSERT_EQ(image_create(img, image_resource_type::texture, FMT_A8R8G8B8, 8, 4, 1, 1), S_OK);
@@ -309,9 +308,6 @@ TEST_F(overlay_test, reloaded_textures_take_the_file_format_or_sixteen_bits) {
   EXPECT_FALSE(o->reload_texture("scenery\\none.jpg", &slot));
   EXPECT_EQ(slot, nullptr);
   EXPECT_NE(std::strstr(g_app.log_text, "Failed to load scenery\\none.jpg"), nullptr);
-
-  fs_set_working_folder(previous);
-  std::filesystem::remove_all(root);
 }
 
 TEST(overlay_gdi, overlay_units_to_picture_pixels) {

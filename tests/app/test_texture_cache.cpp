@@ -1,8 +1,6 @@
 // The texture cache and the texture loaders on a null device, with image
 // files written into a private folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
+#include "support_folder.h"
 
 namespace {
 
@@ -73,19 +72,14 @@ size_t log_count(const char* line) {
 
 struct texture_cache_test : ::testing::Test {
   gfx_device* device = nullptr;
-  std::filesystem::path old_dir;
-  std::filesystem::path dir;
+  private_working_folder folder;
 
   void SetUp() override {
     gfx_reset_test_hooks();
     g_app.reset();
     ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
     g_app.device = device;
-    old_dir = std::filesystem::current_path();
-    char name[] = "/tmp/korrin_textures_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    std::filesystem::current_path(dir);
+    ASSERT_TRUE(folder.enter("korrin_textures"));
     std::filesystem::create_directory("models");
   }
   void TearDown() override {
@@ -93,8 +87,7 @@ struct texture_cache_test : ::testing::Test {
     g_app.device = nullptr;
     if (device) device->release();
     g_app.reset();
-    std::filesystem::current_path(old_dir);
-    std::filesystem::remove_all(dir);
+    folder.leave();
   }
 };
 

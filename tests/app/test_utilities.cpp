@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/random.h"
+#include "support_folder.h"
 #include "tests/platform/loopback_http_server.h"
 
 namespace {
@@ -24,43 +24,33 @@ namespace stdfs = std::filesystem;
 class utilities_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = fs_working_folder();
-    std::string pattern = (stdfs::temp_directory_path() / "korrin_utilities_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root_));
+    ASSERT_TRUE(folder_.enter("korrin_utilities"));
     std::strcpy(g_world.scenery_name, "coast");
     g_world.current_vehicle_folder[0] = 0;
     g_app.reset();
   }
   void TearDown() override {
-    fs_set_working_folder(previous_);
-    std::error_code ignored;
-    // Read-only files must not keep the tree from being removed.
-    for (auto& entry : stdfs::recursive_directory_iterator(root_, ignored))
-      stdfs::permissions(entry.path(), stdfs::perms::owner_write, stdfs::perm_options::add, ignored);
-    stdfs::remove_all(root_, ignored);
+    folder_.leave();
     g_world.scenery_name[0] = 0;
     g_world.current_vehicle_folder[0] = 0;
   }
 
   // Paths relative to the tree, written with '/'.
   void make_file(const std::string& path, const std::string& text = "data") {
-    stdfs::path full = stdfs::path(root_) / path;
+    stdfs::path full = stdfs::path(folder_.root) / path;
     stdfs::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << text;
   }
   void clear_tree() {
-    for (auto& entry : stdfs::directory_iterator(root_)) stdfs::remove_all(entry.path());
+    for (auto& entry : stdfs::directory_iterator(folder_.root)) stdfs::remove_all(entry.path());
   }
-  bool present(const std::string& path) const { return stdfs::exists(stdfs::path(root_) / path); }
+  bool present(const std::string& path) const { return stdfs::exists(stdfs::path(folder_.root) / path); }
   std::string read(const std::string& path) const {
-    std::ifstream in(stdfs::path(root_) / path, std::ios::binary);
+    std::ifstream in(stdfs::path(folder_.root) / path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string previous_;
-  std::string root_;
+  private_working_folder folder_;
 };
 
 TEST_F(utilities_test, resource_search_order) {
@@ -170,7 +160,7 @@ TEST_F(utilities_test, random_file_from_the_seeded_generator) {
 
   for (const char* f : {"music/b.mp3", "music/a.mp3", "music/intro.mp3", "music/xy"})
     make_file(f);
-  stdfs::create_directories(stdfs::path(root_) / "empty");
+  stdfs::create_directories(stdfs::path(folder_.root) / "empty");
   random_seed(1);
   // Candidates in search order: a.mp3, b.mp3; picks 41 % 2, 18467 % 2, 6334 % 2.
   for (const char* expected : {"b.mp3", "b.mp3", "a.mp3"}) {
@@ -189,7 +179,7 @@ TEST_F(utilities_test, moving_folders_keeps_read_only_files_and_logs_them) {
   make_file("boats/notes.txt", "mine");
   make_file("boats/kept.txt", "old");
   make_file("vehicles/kept.txt", "new");
-  stdfs::permissions(stdfs::path(root_) / "boats/notes.txt", stdfs::perms::owner_write,
+  stdfs::permissions(stdfs::path(folder_.root) / "boats/notes.txt", stdfs::perms::owner_write,
                      stdfs::perm_options::remove);
 
   utilities::move_folder("boats", "vehicles");
@@ -254,7 +244,7 @@ TEST_F(utilities_test, scrambled_models) {
 TEST_F(utilities_test, progress_markers_and_lines) {
   utilities::append_line("scenery\\coast\\done.txt", "never");  // no folder: nothing written
   EXPECT_FALSE(present("scenery/coast/done.txt"));
-  stdfs::create_directories(stdfs::path(root_) / "scenery/coast");
+  stdfs::create_directories(stdfs::path(folder_.root) / "scenery/coast");
   EXPECT_FALSE(utilities::file_has_line("scenery\\coast\\done.txt", "terrain"));
   utilities::append_line("scenery\\coast\\done.txt", "terrain done");
   utilities::append_line("scenery\\coast\\done.txt", "trees done");
