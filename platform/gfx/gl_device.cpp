@@ -343,6 +343,14 @@ void set_scissor(gl_backend* gl, int x, int y, int w, int h) {
   }
 }
 
+// Colour clears write every channel of the ARGB colour.
+void clear_colour_to(gl_backend* gl, uint32_t color) {
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl->cache.color_mask = 0xF;
+  vec4 c = gl_argb_vec(color);
+  glClearColor(c.x, c.y, c.z, c.w);
+}
+
 }  // namespace
 
 hresult gl_clear(gl_backend* gl, gfx_device* device, uint32_t rect_count, const win_rect* rects, uint32_t flags,
@@ -353,10 +361,7 @@ hresult gl_clear(gl_backend* gl, gfx_device* device, uint32_t rect_count, const 
   GLbitfield mask = 0;
   if (flags & CLEAR_TARGET) {
     mask |= GL_COLOR_BUFFER_BIT;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl->cache.color_mask = 0xF;
-    glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                 (color >> 24) / 255.0f);
+    clear_colour_to(gl, color);
   }
   if (flags & CLEAR_ZBUFFER) {
     mask |= GL_DEPTH_BUFFER_BIT;
@@ -437,10 +442,7 @@ hresult gl_stretch_rect(gl_backend* gl, gfx_surface* source, const win_rect& sr,
 hresult gl_color_fill(gl_backend* gl, gfx_device*, gfx_surface* surface, const win_rect& r, uint32_t color) {
   gl_make_current(gl, gl->window);
   gl_bind_draw_framebuffer(gl, gl_framebuffer_for(gl, surface, nullptr));
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  gl->cache.color_mask = 0xF;
-  glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-               (color >> 24) / 255.0f);
+  clear_colour_to(gl, color);
   set_scissor(gl, r.left, r.top, r.right - r.left, r.bottom - r.top);
   glClear(GL_COLOR_BUFFER_BIT);
   gl->applied_state_serial = 0;

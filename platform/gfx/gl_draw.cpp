@@ -311,9 +311,9 @@ void apply_render_states(gl_backend* gl, gfx_device* d) {
       c.blend_eq_alpha = ea;
     }
     if (c.blend_color != r[RS_BLENDFACTOR]) {
-      uint32_t f = r[RS_BLENDFACTOR];
-      glBlendColor(((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f, (f >> 24) / 255.0f);
-      c.blend_color = f;
+      vec4 f = gl_argb_vec(r[RS_BLENDFACTOR]);
+      glBlendColor(f.x, f.y, f.z, f.w);
+      c.blend_color = r[RS_BLENDFACTOR];
     }
   }
 

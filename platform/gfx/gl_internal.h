@@ -206,6 +206,12 @@ struct gl_backend {
 };
 
 // Helpers shared by the GL files.
+
+// An ARGB colour word as red, green, blue, alpha in 0..1.
+inline vec4 gl_argb_vec(uint32_t c) {
+  return vec4{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, (c >> 24) / 255.0f};
+}
+
 struct gl_format {
   GLenum internal_format = 0, format = 0, type = 0;
   std::array<GLint, 4> swizzle{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};

@@ -181,10 +181,6 @@ vec4 camera_direction(const mat4& view, vec3 d) {
 
 vec4 color_vec(const color4& c) { return vec4{c.r, c.g, c.b, c.a}; }
 
-vec4 argb_vec(uint32_t c) {
-  return vec4{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, (c >> 24) / 255.0f};
-}
-
 void uniform4(GLint loc, const vec4& v) {
   if (loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
 }
@@ -257,11 +253,11 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
     uniform4(p->material_emissive, color_vec(m.emissive));
     if (p->material_power >= 0) glUniform1f(p->material_power, m.power);
     const auto& r = st.render;
-    uniform4(p->global_ambient, argb_vec(r[RS_AMBIENT]));
-    uniform4(p->fog_color, argb_vec(r[RS_FOGCOLOR]));
+    uniform4(p->global_ambient, gl_argb_vec(r[RS_AMBIENT]));
+    uniform4(p->fog_color, gl_argb_vec(r[RS_FOGCOLOR]));
     uniform4(p->fog_params,
              vec4{gfx_bits_float(r[RS_FOGSTART]), gfx_bits_float(r[RS_FOGEND]), gfx_bits_float(r[RS_FOGDENSITY]), 0});
-    uniform4(p->texture_factor, argb_vec(r[RS_TEXTUREFACTOR]));
+    uniform4(p->texture_factor, gl_argb_vec(r[RS_TEXTUREFACTOR]));
     if (p->alpha_ref >= 0) glUniform1f(p->alpha_ref, static_cast<float>(r[RS_ALPHAREF] & 0xFF));
     if (p->point_params >= 0) {
       float vp_h = static_cast<float>(st.viewport.height);
@@ -277,7 +273,7 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
         const auto& s = st.stage[i];
         bump[i] = vec4{gfx_bits_float(s[TSS_BUMPENVMAT00]), gfx_bits_float(s[TSS_BUMPENVMAT01]),
                        gfx_bits_float(s[TSS_BUMPENVMAT10]), gfx_bits_float(s[TSS_BUMPENVMAT11])};
-        constant[i] = argb_vec(s[TSS_CONSTANT]);
+        constant[i] = gl_argb_vec(s[TSS_CONSTANT]);
       }
       if (p->bump_matrix >= 0) glUniform4fv(p->bump_matrix, 8, &bump[0].x);
       if (p->stage_constant >= 0) glUniform4fv(p->stage_constant, 8, &constant[0].x);
