@@ -3,7 +3,6 @@
 #include "app/overlay.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include "app/d3d_font.h"
@@ -36,9 +35,8 @@ void copy_set(std::array<texture_font*, overlay_font_kinds>& active,
   for (size_t i = 0; i < font_table.size(); ++i) active[font_table[i].kind] = set[i];
 }
 
-float axis_length(const mat4& m, int row) {
-  return std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2]);
-}
+// A transform's x (row 0) or y (row 1) axis.
+vec3 axis_of(const mat4& m, int row) { return {m.m[row][0], m.m[row][1], m.m[row][2]}; }
 
 }  // namespace
 
@@ -90,8 +88,8 @@ void overlay::release() {
 void overlay::fit_text_scale() {
   mat4 world = mat4_identity();
   if (g_app.device) g_app.device->get_transform(TS_WORLD, &world);
-  effective_text_scale_x = base_text_scale_x / axis_length(world, 0);
-  effective_text_scale_y = base_text_scale_y / axis_length(world, 1);
+  effective_text_scale_x = base_text_scale_x / vec3_length(axis_of(world, 0));
+  effective_text_scale_y = base_text_scale_y / vec3_length(axis_of(world, 1));
 }
 
 void overlay::use_font_set_a() { copy_set(active_fonts, font_set_a); }
@@ -157,19 +155,17 @@ void overlay::set_clip_rect(float x1, float y1, float x2, float y2) {
   if (!d) return;
   mat4 m;
   d->get_transform(TS_WORLD, &m);
-  const vec3 right = vec3_normalize({m.m[0][0], m.m[0][1], m.m[0][2]});
-  const vec3 up = vec3_normalize({m.m[1][0], m.m[1][1], m.m[1][2]});
-  const vec3 neg_right{-right.x, -right.y, -right.z};
-  const vec3 neg_up{-up.x, -up.y, -up.z};
+  const vec3 right = vec3_normalize(axis_of(m, 0));
+  const vec3 up = vec3_normalize(axis_of(m, 1));
   // Each plane keeps the side its normal points to: y >= y1, y <= y2,
   // x >= x1, x <= x2 in the world transform's own axes.
   const struct {
     vec3 point, normal;
   } edges[4] = {
       {vec3_transform_coord({0, y1, 0}, m), up},
-      {vec3_transform_coord({0, y2, 0}, m), neg_up},
+      {vec3_transform_coord({0, y2, 0}, m), vec3_scale(up, -1)},
       {vec3_transform_coord({x1, 0, 0}, m), right},
-      {vec3_transform_coord({x2, 0, 0}, m), neg_right},
+      {vec3_transform_coord({x2, 0, 0}, m), vec3_scale(right, -1)},
   };
   for (uint32_t i = 0; i < 4; ++i) {
     const vec3 n = edges[i].normal;
