@@ -2,7 +2,6 @@
 #include "scene_graph/hierarchy.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,17 +9,13 @@
 
 #include "app/globals.h"
 #include "app/utilities.h"
-#include "platform/fs/fs.h"
 #include "platform/xfile/xfile.h"
+#include "scene_graph/model_file.h"
 #include "scene_graph/owned_frames.h"
 
 namespace {
 
 constexpr const char* source_name = "hierarchy";
-
-void lower_case(char* text) {
-  for (char* c = text; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-}
 
 // A name from the file, lower-cased and cut to the frame's name field.
 void set_file_name(frame* f, const std::string& name) {
@@ -76,24 +71,16 @@ void read_frame(const x_scene& scene, uint32_t index, mesh* target, hierarchy* o
 
 bool hierarchy::load(const char* path) {
   if (!path || std::strlen(path) >= static_cast<size_t>(frame_name_size)) return false;
-  char lowered[frame_name_size];
-  std::strcpy(lowered, path);
-  lower_case(lowered);
-  set_name(lowered);
-  std::strcpy(model_folder, lowered);
-  char* slash = std::strrchr(model_folder, '\\');
-  if (slash)
-    *slash = 0;
-  else
-    model_folder[0] = 0;
-
   char file[utilities::path_size];
-  std::strcpy(file, lowered);
-  if (!utilities::file_exists_alt(file, ".xx", nullptr)) return false;
-  // Scrambled files are read into memory and never written out in plain.
+  std::strcpy(file, path);
+  lower_case(file);
+  set_name(file);
+  model_folder_of(file, model_folder, sizeof model_folder, "");
+
   std::vector<uint8_t> bytes;
-  bool read = std::strstr(file, ".xx") ? utilities::read_unscrambled(file, bytes) : fs_read_whole_file(file, bytes);
-  if (!g_app.check_hr(read ? S_OK : E_FAIL, source_name, __LINE__)) return false;
+  model_read got = read_model_file(file, sizeof file, bytes);
+  if (got == model_read::missing) return false;
+  if (!g_app.check_hr(got == model_read::read ? S_OK : E_FAIL, source_name, __LINE__)) return false;
   x_scene scene;
   if (!g_app.check_hr(x_scene_parse(bytes.data(), bytes.size(), file, scene) ? S_OK : D3DXERR_INVALIDDATA, source_name,
                       __LINE__))

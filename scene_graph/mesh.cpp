@@ -3,7 +3,6 @@
 #include "scene_graph/mesh.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -12,34 +11,14 @@
 
 #include "app/globals.h"
 #include "app/utilities.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "scene_graph/model_file.h"
 #include "scene_graph/owned_frames.h"
 
 namespace {
 
 constexpr const char* source_name = "mesh";
-constexpr float min_diffuse_alpha = 0.01f;
-// A box with a shorter diagonal is taken as not found by the fast scan.
-constexpr float min_box_diagonal = 0.01f;
-
-void lower_case(char* text) {
-  for (char* c = text; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-}
-
-// The box of every position, grown from a box of zero size at the origin,
-// so that the origin is always inside.
-void box_with_origin(const uint8_t* data, uint32_t count, uint32_t stride, vec3* lo, vec3* hi) {
-  *lo = {};
-  *hi = {};
-  for (uint32_t v = 0; v < count; ++v) {
-    vec3 p;
-    std::memcpy(&p, data + static_cast<size_t>(v) * stride, sizeof p);
-    *lo = vec3_minimize(*lo, p);
-    *hi = vec3_maximize(*hi, p);
-  }
-}
 
 }  // namespace
 
@@ -69,32 +48,22 @@ bool mesh::passes_transparency_filter(uint32_t subset) const {
 
 bool mesh::load(const char* path) {
   if (!path || std::strlen(path) >= static_cast<size_t>(frame_name_size)) return false;
-  char lowered[frame_name_size];
-  std::strcpy(lowered, path);
-  lower_case(lowered);
-  set_name(lowered);
-  fixed_function = glow || self_lit || draped;
-
-  char folder[frame_name_size];
-  std::strcpy(folder, lowered);
-  char* slash = std::strrchr(folder, '\\');
-  if (slash)
-    *slash = 0;
-  else
-    folder[0] = 0;
-
   char file[utilities::path_size];
-  std::strcpy(file, lowered);
-  if (!utilities::file_exists_alt(file, ".xx", nullptr)) return false;
+  std::strcpy(file, path);
+  lower_case(file);
+  set_name(file);
+  fixed_function = glow || self_lit || draped;
+  char folder[frame_name_size];
+  model_folder_of(file, folder, sizeof folder, "");
 
-  // A scrambled model is unscrambled in memory: no plain copy is ever
-  // written where another user could read or swap it.
   std::vector<uint8_t> bytes;
-  bool read = std::strstr(file, ".xx") ? utilities::read_unscrambled(file, bytes) : fs_read_whole_file(file, bytes);
+  model_read got = read_model_file(file, sizeof file, bytes);
+  if (got == model_read::missing) return false;
   loaded_model model;
-  hresult r = read ? gfx_load_mesh_from_x_memory(bytes.data(), bytes.size(), file, MESH_SYSTEMMEM, g_app.device,
-                                                 &model.adjacency, &model.materials, &model.mesh)
-                   : E_FAIL;
+  hresult r = got == model_read::read
+                  ? gfx_load_mesh_from_x_memory(bytes.data(), bytes.size(), file, MESH_SYSTEMMEM, g_app.device,
+                                                &model.adjacency, &model.materials, &model.mesh)
+                  : E_FAIL;
   return take_loaded(r, model, folder);
 }
 
@@ -123,23 +92,14 @@ void mesh::prepare(gfx_mesh* loaded, const char* texture_folder) {
   material_count = static_cast<uint32_t>(material_buffer.size());
   materials.assign(material_count, gfx_material{});
   textures.assign(material_count, nullptr);
-  for (uint32_t i = 0; i < material_count; ++i) {
-    gfx_material& m = materials[i];
-    m = material_buffer[i].material;
-    m.ambient = m.diffuse;
-    m.diffuse.a = std::max(m.diffuse.a, min_diffuse_alpha);
-    const std::string& file = material_buffer[i].texture_file;
-    if (!file.empty()) g_app.load_mesh_texture(texture_folder, file.c_str(), &textures[i], true);
-  }
+  for (uint32_t i = 0; i < material_count; ++i)
+    materials[i] = prepare_file_material(material_buffer[i], texture_folder, &textures[i]);
 
   // Boxes and radius from the positions as loaded.
   void* data = nullptr;
-  uint32_t stride = loaded->get_num_bytes_per_vertex();
-  uint32_t count = loaded->get_num_vertices();
   if (loaded->lock_vertex_buffer(LOCK_NOSYSLOCK | LOCK_READONLY, &data) == S_OK) {
-    auto* bytes = static_cast<const uint8_t*>(data);
-    compute_bounding_box(bytes, count, stride, box_min, box_max);
-    if (vec3_length(box_max - box_min) < min_box_diagonal) box_with_origin(bytes, count, stride, &box_min, &box_max);
+    model_box(static_cast<const uint8_t*>(data), loaded->get_num_vertices(), loaded->get_num_bytes_per_vertex(),
+              &box_min, &box_max);
     loaded->unlock_vertex_buffer();
   }
   local_box_min = box_min;

@@ -3,7 +3,6 @@
 #include "scene_graph/sframe.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -11,11 +10,11 @@
 
 #include "app/globals.h"
 #include "app/utilities.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_mesh_x.h"
 #include "platform/math/math.h"
 #include "platform/xfile/xfile.h"
+#include "scene_graph/model_file.h"
 #include "scene_graph/owned_frames.h"
 
 namespace {
@@ -23,16 +22,11 @@ namespace {
 constexpr const char* source_name = "sframe";
 // Box corners a model's box starts from before its meshes widen it.
 constexpr float box_start = 1000000.0f;
-constexpr float min_diffuse_alpha = 0.01f;
 // A node is "centred" when its first mesh's box centre lies this close to
 // the model origin (m).
 constexpr float centred_distance = 0.1f;
 
 mat4 identity() { return mat4_identity(); }
-
-void lower_case(char* text) {
-  for (char* c = text; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-}
 
 // A new last child of `parent` with the file object's name; null when
 // allocation fails.
@@ -241,19 +235,10 @@ hresult SHierarchy::load(const char* path) {
   set_name(file);
   unlit = utilities::find_night_variant(file, sizeof file);
 
-  std::strcpy(folder, name);
-  char* slash = std::strrchr(folder, '\\');
-  if (slash)
-    *slash = 0;
-  else
-    std::strcpy(folder, ".");
+  model_folder_of(name, folder, sizeof folder, ".");
 
-  if (!utilities::file_exists_alt(file, sizeof file, ".xx", nullptr)) return E_FAIL;
-  // A scrambled model is unscrambled in memory: no plain copy is written
-  // where another user could read or swap it.
   std::vector<uint8_t> bytes;
-  bool read = std::strstr(file, ".xx") ? utilities::read_unscrambled(file, bytes) : fs_read_whole_file(file, bytes);
-  if (!read) return E_FAIL;
+  if (read_model_file(file, sizeof file, bytes) != model_read::read) return E_FAIL;
   x_file parsed;
   if (!x_file_parse(bytes.data(), bytes.size(), file, parsed)) return D3DXERR_INVALIDDATA;
 
@@ -444,14 +429,8 @@ hresult SHierarchy::load_mesh_container(const x_file& file, uint32_t object, shi
     m->material_count = static_cast<uint32_t>(file_materials.size());
     m->materials.resize(m->material_count);
     m->textures.assign(m->material_count, nullptr);
-    for (uint32_t i = 0; i < m->material_count; ++i) {
-      gfx_material& mat = m->materials[i];
-      mat = file_materials[i].material;
-      mat.ambient = mat.diffuse;
-      mat.diffuse.a = std::max(mat.diffuse.a, min_diffuse_alpha);
-      const std::string& texture = file_materials[i].texture_file;
-      if (!texture.empty()) g_app.load_mesh_texture(folder, texture.c_str(), &m->textures[i], true);
-    }
+    for (uint32_t i = 0; i < m->material_count; ++i)
+      m->materials[i] = prepare_file_material(file_materials[i], folder, &m->textures[i]);
   } else {
     gfx_material grey;
     grey.diffuse = grey.ambient = grey.specular = {0.5f, 0.5f, 0.5f, 0};

@@ -3,26 +3,21 @@
 #include "scene_graph/skinned_mesh.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <new>
 
 #include "app/globals.h"
 #include "app/utilities.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "platform/xfile/xfile.h"
 #include "scene_graph/anim_clock.h"
+#include "scene_graph/model_file.h"
 #include "scene_graph/owned_frames.h"
 
 namespace {
 
 constexpr const char* source_name = "skinned_mesh";
-
-void lower_case(char* text) {
-  for (char* c = text; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-}
 
 // A private copy of a name; null stays null. False when out of memory.
 bool copy_name(const char* name, char** out) {
@@ -213,20 +208,14 @@ hresult CSkinnedMesh::load(const char* path) {
   set_name(file);
   CAllocateHierarchy alloc;
   alloc.owner = this;
-  std::strcpy(alloc.folder, file);
-  char* slash = std::strrchr(alloc.folder, '\\');
-  if (slash)
-    *slash = 0;
-  else
-    std::strcpy(alloc.folder, ".");
+  model_folder_of(file, alloc.folder, sizeof alloc.folder, ".");
 
   char found[utilities::path_size];
   std::strcpy(found, file);
-  if (!utilities::file_exists_alt(found, ".xx", nullptr)) return E_FAIL;
-  // A scrambled model is unscrambled in memory, never into a shared file.
   std::vector<uint8_t> bytes;
-  bool read = std::strstr(found, ".xx") ? utilities::read_unscrambled(found, bytes) : fs_read_whole_file(found, bytes);
-  if (!g_app.check_hr(read ? S_OK : E_FAIL, source_name, __LINE__)) return E_FAIL;
+  model_read got = read_model_file(found, sizeof found, bytes);
+  if (got == model_read::missing) return E_FAIL;
+  if (!g_app.check_hr(got == model_read::read ? S_OK : E_FAIL, source_name, __LINE__)) return E_FAIL;
   x_scene scene;
   if (!x_scene_parse(bytes.data(), bytes.size(), found, scene)) {
     g_app.check_hr(D3DXERR_INVALIDDATA, source_name, __LINE__);

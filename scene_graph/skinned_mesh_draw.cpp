@@ -2,18 +2,16 @@
 // software, picking, and the box of the model.
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_mesh_x.h"
 #include "platform/math/math.h"
+#include "scene_graph/model_file.h"
 #include "scene_graph/skinned_mesh.h"
 
 namespace {
 
-// A box with a shorter diagonal (m) is measured again to hold the origin.
-constexpr float min_box_diagonal = 0.01f;
 constexpr uint32_t no_attribute = 0xFFFFFFFFu;
 
 uint32_t blend_state(uint32_t vertex_influences) {
@@ -156,19 +154,8 @@ bool CSkinnedMesh::compute_box_from_file(const x_scene& scene) {
   if (g_app.check_hr(joined->get_vertex_buffer(&buffer), "skinned_mesh", __LINE__)) {
     void* data = nullptr;
     if (g_app.check_hr(buffer->lock(0, 0, &data, LOCK_NOSYSLOCK), "skinned_mesh", __LINE__)) {
-      uint32_t stride = joined->get_num_bytes_per_vertex();
-      uint32_t count = joined->get_num_vertices();
-      const auto* bytes = static_cast<const uint8_t*>(data);
-      compute_bounding_box(bytes, count, stride, local_box_min, local_box_max);
-      if (vec3_length(local_box_max - local_box_min) < min_box_diagonal) {
-        local_box_min = local_box_max = {};
-        for (uint32_t v = 0; v < count; ++v) {
-          vec3 p;
-          std::memcpy(&p, bytes + static_cast<size_t>(v) * stride, sizeof p);
-          local_box_min = vec3_minimize(local_box_min, p);
-          local_box_max = vec3_maximize(local_box_max, p);
-        }
-      }
+      model_box(static_cast<const uint8_t*>(data), joined->get_num_vertices(), joined->get_num_bytes_per_vertex(),
+                &local_box_min, &local_box_max);
       box_min = local_box_min;
       box_max = local_box_max;
       local_radius = radius = std::max({0.0f, vec3_length(local_box_min), vec3_length(local_box_max)});
