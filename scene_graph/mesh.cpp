@@ -37,11 +37,14 @@ hresult delete_mesh(mesh*& m) { return delete_owned_frame(m); }
 
 bool mesh::hidden_now() const { return g_world.night ? hidden_by_night : hidden_by_day; }
 
-bool mesh::passes_transparency_filter(uint32_t subset) const {
+bool in_transparency_round(float alpha) {
   int32_t round = g_world.transparency_pass;
-  if (round == 0 || subset >= materials.size()) return true;
-  bool half = is_half_transparent(materials[subset].diffuse.a);
+  bool half = is_half_transparent(alpha);
   return round == 1 ? !half : round == 2 ? half : true;
+}
+
+bool mesh::passes_transparency_filter(uint32_t subset) const {
+  return subset >= materials.size() || in_transparency_round(materials[subset].diffuse.a);
 }
 
 // ---------------------------------------------------------------- loading

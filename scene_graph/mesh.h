@@ -36,6 +36,9 @@ constexpr float glass_alpha_limit = 0.9f;
 constexpr float effect_range_margin = 512.0f;
 
 inline bool is_half_transparent(float alpha) { return alpha > half_transparent_low && alpha < half_transparent_high; }
+// A subset of this diffuse alpha is drawn in the world's current
+// transparency round.
+bool in_transparency_round(float alpha);
 
 struct mesh : frame {
   gfx_mesh* d3dx_mesh = nullptr;

@@ -16,12 +16,6 @@ namespace {
 // which models also draw the caustics of the sea floor.
 constexpr int32_t no_shadow_pass = 2;
 
-bool subset_in_round(float alpha) {
-  int32_t round = g_world.transparency_pass;
-  bool half = is_half_transparent(alpha);
-  return round == 1 ? !half : round == 2 ? half : true;
-}
-
 }  // namespace
 
 caustics_pass& model_caustics() {
@@ -62,7 +56,7 @@ void SHierarchy::draw_mesh(const shierarchy_mesh* m) {
     const gfx_material& material = m->materials[i];
     gfx_texture* texture = m->textures[i];
     float alpha = material.diffuse.a;
-    if (!subset_in_round(alpha)) continue;
+    if (!in_transparency_round(alpha)) continue;
     if (g_app.shadow_mode == no_shadow_pass) {
       d->set_material(&material);
       d->set_texture(0, texture);
