@@ -18,6 +18,14 @@ float distance_from_ray(vec3 point, vec3 origin, vec3 direction) {
   return vec3_length(vec3_cross(point - origin, direction));
 }
 
+// The point lies within radius + hit margin of the frame's origin on every
+// axis: cheaper than a sphere and enough to cut subtrees.
+bool near_on_each_axis(const frame* f, float x, float y, float z) {
+  float m = f->radius + g_world.hit_margin;
+  return std::fabs(x - f->world.m[3][0]) < m && std::fabs(z - f->world.m[3][2]) < m &&
+         std::fabs(y - f->world.m[3][1]) < m;
+}
+
 }  // namespace
 
 bool intersect_ray_triangle(vec3 origin, vec3 direction, vec3 a, vec3 b, vec3 c, float* out) {
@@ -38,12 +46,7 @@ bool intersect_ray_triangle(vec3 origin, vec3 direction, vec3 a, vec3 b, vec3 c,
 }
 
 bool frame::hit_point(float x, float y, float z, frame** out) {
-  if (!active || !pickable) return false;
-  float m = radius + g_world.hit_margin;
-  // Per-axis distances: cheaper than a sphere and enough to cut subtrees.
-  if (!(std::fabs(x - world.m[3][0]) < m && std::fabs(z - world.m[3][2]) < m && std::fabs(y - world.m[3][1]) < m &&
-        child_count > 0))
-    return false;
+  if (!active || !pickable || child_count == 0 || !near_on_each_axis(this, x, y, z)) return false;
   for (int32_t i = 0; i < child_count; ++i) {
     frame* c = children[i];
     if (!c) continue;
@@ -57,32 +60,14 @@ bool frame::hit_point(float x, float y, float z, frame** out) {
   return false;
 }
 
-bool frame::hit_vector(vec3 point, frame** out) {
-  if (!active || !pickable) return false;
-  float m = radius + g_world.hit_margin;
-  if (!(std::fabs(point.x - world.m[3][0]) < m && std::fabs(point.z - world.m[3][2]) < m &&
-        std::fabs(point.y - world.m[3][1]) < m && child_count > 0))
-    return false;
-  for (int32_t i = 0; i < child_count; ++i) {
-    frame* c = children[i];
-    if (!c) continue;
-    bool shared = c->share_count >= 1;
-    if (shared) place_shared_child(c);
-    if (c->hit_point(point.x, point.y, point.z, out)) {
-      if (shared) *out = this;
-      return true;
-    }
-  }
-  return false;
-}
+// The base point test whatever this frame's own override: the children
+// answer through their hit_point.
+bool frame::hit_vector(vec3 point, frame** out) { return frame::hit_point(point.x, point.y, point.z, out); }
 
 bool frame::hit_frame(frame* other, frame** out) {
-  if (!active || !pickable || !other) return false;
+  if (!active || !pickable || !other || child_count == 0) return false;
   vec3 p = other->world_position();
-  float m = radius + g_world.hit_margin;
-  if (!(std::fabs(p.x - world.m[3][0]) < m && std::fabs(p.z - world.m[3][2]) < m && std::fabs(p.y - world.m[3][1]) < m &&
-        child_count > 0))
-    return false;
+  if (!near_on_each_axis(this, p.x, p.y, p.z)) return false;
   for (int32_t i = 0; i < child_count; ++i) {
     frame* c = children[i];
     if (!c) continue;
