@@ -264,6 +264,9 @@ class frame {
   bool passes_culling() const;
   // The world of a shared child is its local in this frame's place.
   void place_shared_child(frame* child) const;
+  // A special pass (chart, height, sonar) over the children of an active
+  // frame, shared ones placed first; no culling.
+  void pass_to_children(void (frame::*pass)());
 
  private:
   bool grow_children();

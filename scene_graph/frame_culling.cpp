@@ -86,6 +86,13 @@ inline bool passes_distances(const frame* f, float max_objects_dist) {
          std::min(max_objects_dist, f->max_view_distance) > f->camera_distance - f->radius;
 }
 
+// A frame that shows a shared model (its first child) takes the model's box
+// and radius as its own.
+const frame* shown_model(const frame* f) {
+  const frame* first = f->child_count > 0 ? f->children[0] : nullptr;
+  return first && first->share_count >= 1 ? first : f;
+}
+
 }  // namespace
 
 bool frame::in_view() const { return view_cone_test(this); }
@@ -158,7 +165,7 @@ void frame::render() {
   if (!device) return;
   // Every frame shows its box while the world is drawn as wireframe.
   if ((show_box && !g_app.no_culling) || g_app.wireframe) {
-    const frame* boxed = (child_count > 0 && children[0] && children[0]->share_count >= 1) ? children[0] : this;
+    const frame* boxed = shown_model(this);
     device->set_transform(TS_WORLD, &world);
     device->set_render_state(RS_LIGHTING, 0);
     // The drop line ends at absolute height 0.
@@ -171,35 +178,21 @@ void frame::render() {
   device->set_render_state(RS_FOGDENSITY, gfx_float_bits(2.3f / g_world.visibility_at_altitude(h)));
 }
 
-void frame::render_chart() {
+void frame::pass_to_children(void (frame::*pass)()) {
   if (!active) return;
   for (int32_t i = 0; i < child_count; ++i) {
     frame* c = children[i];
     if (!c) continue;
     if (c->share_count >= 1) place_shared_child(c);
-    c->render_chart();
+    (c->*pass)();
   }
 }
 
-void frame::render_height() {
-  if (!active) return;
-  for (int32_t i = 0; i < child_count; ++i) {
-    frame* c = children[i];
-    if (!c) continue;
-    if (c->share_count >= 1) place_shared_child(c);
-    c->render_height();
-  }
-}
+void frame::render_chart() { pass_to_children(&frame::render_chart); }
 
-void frame::render_sonar() {
-  if (!active) return;
-  for (int32_t i = 0; i < child_count; ++i) {
-    frame* c = children[i];
-    if (!c) continue;
-    if (c->share_count >= 1) place_shared_child(c);
-    c->render_sonar();
-  }
-}
+void frame::render_height() { pass_to_children(&frame::render_height); }
+
+void frame::render_sonar() { pass_to_children(&frame::render_sonar); }
 
 int32_t frame::render_type(int32_t type_code) {
   if (!active) return 0;
@@ -216,8 +209,7 @@ frame* frame::compute_box() {
   if (active && in_bounds) {
     // The axis scales of an unrotated frame.
     const float s[3] = {local.m[0][0], local.m[1][1], local.m[2][2]};
-    // A frame that shows a shared model takes the model's box.
-    const frame* own = (child_count > 0 && children[0] && children[0]->share_count >= 1) ? children[0] : this;
+    const frame* own = shown_model(this);
     box_min = {own->local_box_min.x * s[0], own->local_box_min.y * s[1], own->local_box_min.z * s[2]};
     box_max = {own->local_box_max.x * s[0], own->local_box_max.y * s[1], own->local_box_max.z * s[2]};
     float* lo = &box_min.x;
@@ -246,8 +238,7 @@ frame* frame::compute_radius() {
   if (active) {
     const float axis[3] = {axis_length_x(), axis_length_y(), axis_length_z()};
     float k = std::max({axis[0], axis[1], axis[2]});
-    const frame* own = (child_count > 0 && children[0] && children[0]->share_count >= 1) ? children[0] : this;
-    radius = own->local_radius * k;
+    radius = shown_model(this)->local_radius * k;
     for (int32_t i = 0; i < child_count; ++i) {
       frame* c = children[i];
       if (!c || c->share_count != 0) continue;
