@@ -285,8 +285,9 @@ extern frame* current_parent;
 // Allocates a plain frame, attaches it to `parent` (owning) when given, names
 // it and marks it owned. False, with *out null, when allocation fails.
 bool create_frame(frame* parent, frame** out, const char* name);
-// The last steps of every creation function: attach `created` (owning) to
-// `parent` when given, name it and mark it owned.
+// The last steps of `create_frame`, for a frame of any kind allocated by the
+// caller: attach `created` (owning) to `parent` when given, name it and mark
+// it owned.
 void attach_created_frame(frame* parent, frame* created, const char* name);
 // Detaches, releases and destroys the frame whether or not it is owned, and
 // nulls the pointer. False for a null pointer.
