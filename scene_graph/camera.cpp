@@ -22,9 +22,9 @@ constexpr float min_offset_height = 0.1f;
 bool shift_held() { return get_key_state(VK_SHIFT) < 0; }
 bool control_held() { return get_key_state(VK_CONTROL) < 0; }
 
-float ease_look(float current, float wanted) { return wrap_angle(current + look_easing * wrap_angle(wanted - current)); }
-
 }  // namespace
+
+float ease_look(float current, float wanted) { return wrap_angle(current + look_easing * wrap_angle(wanted - current)); }
 
 void unwrap_step(float* step, float* total) {
   if (*step > math_pi) {
@@ -34,19 +34,6 @@ void unwrap_step(float* step, float* total) {
     *total -= math_two_pi;
     *step += math_two_pi;
   }
-}
-
-void derive_view_angles(const mat4& world, float* pitch, float* heading, float* roll, mat4* rotation,
-                        mat4* rotation_x, mat4* rotation_y, mat4* rotation_xy) {
-  const float (*m)[4] = world.m;
-  *pitch = std::atan2(m[2][1], std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]));
-  *heading = std::atan2(m[2][0], m[2][2]);
-  *roll = std::atan2(m[0][1], m[1][1]);
-  *rotation_x = mat4_rotation_x(-*pitch);
-  *rotation_y = mat4_rotation_y(*heading);
-  *rotation_xy = *rotation_x * *rotation_y;
-  *rotation = world;
-  rotation->m[3][0] = rotation->m[3][1] = rotation->m[3][2] = 0;
 }
 
 void hold_level(frame* f) {
@@ -203,7 +190,7 @@ void camera::update(float target_look_pitch, float target_look_heading) {
 
   mat4_inverse(inverse_world, world);
   inverse_stale = false;
-  derive_view_angles(world, &pitch, &heading, &roll, &rotation, &rotation_x, &rotation_y, &rotation_xy);
+  derive_view_angles(*this);
   // The base update, not a subclass's: the camera's own behaviours and the
   // frames hung under it.
   frame::update();

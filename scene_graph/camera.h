@@ -94,10 +94,23 @@ class camera : public frame {
   void measure_heights();
 };
 
+// A quarter of the short way from a look angle toward the wanted one, the
+// result in [-pi, pi]: one step of either camera's look easing.
+float ease_look(float current, float wanted);
+
 // The view angles and matrices that both camera classes derive from their
 // world matrix once per step.
-void derive_view_angles(const mat4& world, float* pitch, float* heading, float* roll, mat4* rotation,
-                        mat4* rotation_x, mat4* rotation_y, mat4* rotation_xy);
+template <class camera_like>
+void derive_view_angles(camera_like& c) {
+  c.pitch = frame_pitch(&c);
+  c.heading = frame_heading(&c);
+  c.roll = frame_roll(&c);
+  c.rotation_x = mat4_rotation_x(-c.pitch);
+  c.rotation_y = mat4_rotation_y(c.heading);
+  c.rotation_xy = c.rotation_x * c.rotation_y;
+  c.rotation = c.world;
+  c.rotation.m[3][0] = c.rotation.m[3][1] = c.rotation.m[3][2] = 0;
+}
 
 // Turns a frame's world matrix to its heading alone at the same position:
 // an eye frame held level while its vehicle pitches and rolls.

@@ -37,8 +37,8 @@ void pov_camera::bind_view_globals() {
 }
 
 void pov_camera::update(float target_look_pitch, float target_look_heading) {
-  look_pitch = wrap_angle(look_pitch + 0.25f * wrap_angle(target_look_pitch - look_pitch));
-  look_heading = wrap_angle(look_heading + 0.25f * wrap_angle(target_look_heading - look_heading));
+  look_pitch = ease_look(look_pitch, target_look_pitch);
+  look_heading = ease_look(look_heading, target_look_heading);
 
   if (parent) {
     if (upright) hold_level(parent);
@@ -62,7 +62,7 @@ void pov_camera::update_matrices() {
   float h = world.m[3][1] - std::max(ground, sea);
   near_plane = std::clamp(h / 100.0f, 0.25f, 5.0f);
 
-  derive_view_angles(world, &pitch, &heading, &roll, &rotation, &rotation_x, &rotation_y, &rotation_xy);
+  derive_view_angles(*this);
 
   gfx_device* device = g_app.device;
   float offset_near = near_plane + 0.1f / std::min(std::max(h, min_offset_height), 10.0f);
