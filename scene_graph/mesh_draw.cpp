@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "scene_graph/camera.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/pass_setup.h"
 
@@ -256,12 +257,7 @@ void mesh::update_impostor() {
   if (g_world.now_ms < impostor_time) return;
   impostor_time = g_world.now_ms + impostor_interval_ms;
   float look = *g_world.view_globals.look_heading;
-  float turn = look - impostor_heading;
-  if (turn > math_pi)
-    turn -= 2 * math_pi;
-  else if (turn < -math_pi)
-    turn += 2 * math_pi;
-  if (std::fabs(turn) < impostor_turn) return;
+  if (std::fabs(wrap_angle(look - impostor_heading)) < impostor_turn) return;
   impostor_heading = look;
 
   // The sun seen from where the camera now looks at the picture.
