@@ -262,11 +262,19 @@ class frame {
  protected:
   // Distance and view tests on `camera_distance`, which the caller has set.
   bool passes_culling() const;
+  // The point lies within radius + the world's hit margin of the frame's
+  // origin on every axis: the precheck of the point tests, cheaper than a
+  // sphere and enough to cut subtrees.
+  bool near_on_each_axis(float x, float y, float z) const;
   // The world of a shared child is its local in this frame's place.
   void place_shared_child(frame* child) const;
   // A special pass (chart, height, sonar) over the children of an active
   // frame, shared ones placed first; no culling.
   void pass_to_children(void (frame::*pass)());
+  // The ray pick of a frame taken as a ball of `radius` around its origin,
+  // the distance to the origin being the hit's (lights, skinned figures);
+  // then the children, as the base pick.
+  bool intersect_ray_ball(vec3 direction, vec3 origin, frame** out, float* distance);
 
  private:
   bool grow_children();

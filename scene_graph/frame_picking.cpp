@@ -18,15 +18,12 @@ float distance_from_ray(vec3 point, vec3 origin, vec3 direction) {
   return vec3_length(vec3_cross(point - origin, direction));
 }
 
-// The point lies within radius + hit margin of the frame's origin on every
-// axis: cheaper than a sphere and enough to cut subtrees.
-bool near_on_each_axis(const frame* f, float x, float y, float z) {
-  float m = f->radius + g_world.hit_margin;
-  return std::fabs(x - f->world.m[3][0]) < m && std::fabs(z - f->world.m[3][2]) < m &&
-         std::fabs(y - f->world.m[3][1]) < m;
-}
-
 }  // namespace
+
+bool frame::near_on_each_axis(float x, float y, float z) const {
+  float m = radius + g_world.hit_margin;
+  return std::fabs(x - world.m[3][0]) < m && std::fabs(z - world.m[3][2]) < m && std::fabs(y - world.m[3][1]) < m;
+}
 
 bool intersect_ray_triangle(vec3 origin, vec3 direction, vec3 a, vec3 b, vec3 c, float* out) {
   vec3 e1 = b - a;
@@ -46,7 +43,7 @@ bool intersect_ray_triangle(vec3 origin, vec3 direction, vec3 a, vec3 b, vec3 c,
 }
 
 bool frame::hit_point(float x, float y, float z, frame** out) {
-  if (!active || !pickable || child_count == 0 || !near_on_each_axis(this, x, y, z)) return false;
+  if (!active || !pickable || child_count == 0 || !near_on_each_axis(x, y, z)) return false;
   for (int32_t i = 0; i < child_count; ++i) {
     frame* c = children[i];
     if (!c) continue;
@@ -67,7 +64,7 @@ bool frame::hit_vector(vec3 point, frame** out) { return frame::hit_point(point.
 bool frame::hit_frame(frame* other, frame** out) {
   if (!active || !pickable || !other || child_count == 0) return false;
   vec3 p = other->world_position();
-  if (!near_on_each_axis(this, p.x, p.y, p.z)) return false;
+  if (!near_on_each_axis(p.x, p.y, p.z)) return false;
   for (int32_t i = 0; i < child_count; ++i) {
     frame* c = children[i];
     if (!c) continue;
@@ -110,6 +107,23 @@ bool frame::intersect_ray(vec3 direction, vec3 origin, frame** out, float* dista
     }
   }
   return false;
+}
+
+bool frame::intersect_ray_ball(vec3 direction, vec3 origin, frame** out, float* distance) {
+  if (active && pickable) {
+    vec3 to_origin = world_position() - origin;
+    *distance = vec3_length(to_origin);
+    if (vec3_length(vec3_cross(to_origin, direction)) > radius) return false;
+    if (!g_world.pick_nearest) {
+      *out = this;
+      return true;
+    }
+    if (*distance > 0 && *distance < g_world.nearest_distance) {
+      g_world.nearest_distance = *distance;
+      *out = this;
+    }
+  }
+  return frame::intersect_ray(direction, origin, out, distance);
 }
 
 bool frame::intersect_hull(vec3 direction, vec3 origin, frame** out, float* distance) {

@@ -159,18 +159,5 @@ void light::render() {
 }
 
 bool light::intersect_ray(vec3 direction, vec3 origin, frame** out, float* distance) {
-  if (active && pickable) {
-    vec3 to_light = world_position() - origin;
-    *distance = vec3_length(to_light);
-    if (vec3_length(vec3_cross(to_light, direction)) > radius) return false;
-    if (!g_world.pick_nearest) {
-      *out = this;
-      return true;
-    }
-    if (*distance > 0 && *distance < g_world.nearest_distance) {
-      g_world.nearest_distance = *distance;
-      *out = this;
-    }
-  }
-  return frame::intersect_ray(direction, origin, out, distance);
+  return intersect_ray_ball(direction, origin, out, distance);
 }

@@ -95,10 +95,7 @@ vec3 face_normal(vec3 a, vec3 b, vec3 c) { return vec3_normalize(vec3_cross(b - 
 }  // namespace
 
 bool mesh::contains_point(float x, float y, float z) {
-  if (!loaded()) return false;
-  float margin = radius + g_world.hit_margin;
-  if (!(std::fabs(x - world_x()) < margin && std::fabs(z - world_z()) < margin && std::fabs(y - world_y()) < margin))
-    return false;
+  if (!loaded() || !near_on_each_axis(x, y, z)) return false;
   const mat4& inverse = inverse_world_matrix();
   vec3 p = vec3_transform_coord({x, y, z}, inverse);
   float tolerance =

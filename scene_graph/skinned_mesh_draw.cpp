@@ -125,20 +125,7 @@ void CSkinnedMesh::draw_mesh_container(skinned_mesh_container* c, skinned_frame*
 }
 
 bool CSkinnedMesh::intersect_ray(vec3 direction, vec3 origin, frame** out, float* distance) {
-  if (active && pickable) {
-    vec3 at = world_position();
-    *distance = vec3_length(at - origin);
-    if (vec3_length(vec3_cross(at - origin, direction)) > radius) return false;
-    if (!g_world.pick_nearest) {
-      *out = this;
-      return true;
-    }
-    if (*distance > 0 && *distance < g_world.nearest_distance) {
-      g_world.nearest_distance = *distance;
-      *out = this;
-    }
-  }
-  return frame::intersect_ray(direction, origin, out, distance);
+  return intersect_ray_ball(direction, origin, out, distance);
 }
 
 bool CSkinnedMesh::compute_box_from_file(const x_scene& scene) {
