@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gfx/gfx_types.h"
+#include "platform/math/math.h"
 #include "platform/math/math_types.h"
 #include "scene/view_globals.h"
 #include "platform/canvas/canvas.h"
@@ -54,11 +55,6 @@ inline gfx_light initial_sun_light() {
   l.direction = {0.577f, -0.577f, 0.577f};
   l.range = 1000.0f;
   return l;
-}
-inline mat4 identity_mat4() {
-  mat4 m;
-  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
-  return m;
 }
 
 constexpr int navaid_capacity = 1024;
@@ -258,9 +254,9 @@ struct scene_proxie {
   // The world and projection transforms of flat drawing (never changed), the
   // 2D view (640 / width, 480 / height, 1 once the GUI fits the viewport),
   // and the caustics texture matrix of the effects ("cau_mat").
-  mat4 identity_matrix = identity_mat4();
-  mat4 view_2d_matrix = identity_mat4();
-  mat4 caustics_matrix = identity_mat4();
+  mat4 identity_matrix = mat4_identity();
+  mat4 view_2d_matrix = mat4_identity();
+  mat4 caustics_matrix = mat4_identity();
 
   // ---------------------------------------------------------------- shaders and effects
   // Null until loaded; a program or effect that fails to load stays null and
