@@ -58,6 +58,11 @@ void scene_proxie::advance_frame_timer(uint32_t tick_ms) {
     time_of_day += sim_rate * static_cast<float>(elapsed) / ms_per_hour;
     day_clock_ms = now_ms;
   }
+  wrap_time_of_day();
+  update_reflection_map();
+}
+
+void scene_proxie::wrap_time_of_day() {
   if (time_of_day >= 24.0f) {
     time_of_day -= 24.0f;
     time_offset += day_of_date;
@@ -65,5 +70,4 @@ void scene_proxie::advance_frame_timer(uint32_t tick_ms) {
     time_of_day += 24.0f;
     time_offset -= day_of_date;
   }
-  update_reflection_map();
 }

@@ -424,6 +424,9 @@ struct scene_proxie {
   void update_frame_timer();
   // The same from a given tick (milliseconds since program start).
   void advance_frame_timer(uint32_t tick_ms);
+  // Brings the time of day back into 0 to 24 h, moving the date by the day
+  // it crossed into.
+  void wrap_time_of_day();
 
   // Pushes a line onto the console history (cut to fit); returns the new
   // message count.

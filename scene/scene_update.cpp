@@ -25,7 +25,6 @@ constexpr int32_t auto_save_interval_ms = 10000;
 // The camera moves this far, degrees, before the scan looks for a scenery.
 constexpr float scan_step_degrees = 0.01f;
 constexpr float degrees_per_zone = 15.0f;
-constexpr float day_of_date = 24.0f / 365.0f;  // the date runs 24 units a year
 constexpr float min_wave_factor = 0.25f;
 // Mouse steering of the free camera: forward speed per pixel of drag, in
 // units of the mouse's y motion scale (m/s at simulation rate 1).
@@ -257,13 +256,7 @@ void follow_time_zone(scene_proxie& w) {
   const int32_t zone = static_cast<int32_t>(std::round(w.camera_east / degrees_per_zone)) + w.daylight_saving;
   if (zone == w.time_zone) return;
   w.time_of_day += static_cast<float>(zone - w.time_zone);
-  if (w.time_of_day >= 24.0f) {
-    w.time_of_day -= 24.0f;
-    w.time_offset += day_of_date;
-  } else if (w.time_of_day < 0.0f) {
-    w.time_of_day += 24.0f;
-    w.time_offset -= day_of_date;
-  }
+  w.wrap_time_of_day();
   w.time_zone = zone;
 }
 
