@@ -99,7 +99,7 @@ void say_status(const char* text) {
 }
 
 int32_t own_index(const scene& s) {
-  const int32_t n = std::clamp(s.vehicle_count, 0, scene_max_vehicles);
+  const int32_t n = s.present_vehicle_count();
   for (int32_t i = 0; i < n; ++i)
     if (s.vehicles[static_cast<size_t>(i)] == s.own_vehicle) return i;
   return -1;

@@ -166,7 +166,7 @@ bool scene_proxie::target_screen_offset(float* vertical, float* horizontal, bool
 void scene_proxie::apply_blast(float x, float y, float z, float r) {
   if (r <= least_vehicle_blast) return;
   const vec3 centre{x, y, z};
-  const int32_t n = std::clamp(g_scene.vehicle_count, 0, scene_max_vehicles);
+  const int32_t n = g_scene.present_vehicle_count();
   for (int32_t i = 0; i < n; ++i) {
     vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
     if (v && v->model_frame && vec3_length(v->model_frame->world_position() - centre) < r) v->crash(blast_severity);

@@ -127,7 +127,7 @@ void scene::unload_scenery(bool all) {
     globe.release_textures();
   } else {
     // The vehicles stay, undocked, with their cables let go silently.
-    const int32_t n = std::clamp(vehicle_count, 0, scene_vehicle_slots);
+    const int32_t n = present_vehicle_count();
     for (int32_t i = 0; i < n; ++i) {
       vehicle* v = vehicles[static_cast<size_t>(i)];
       if (!v) continue;
@@ -164,6 +164,8 @@ void scene::unload_scenery(bool all) {
 }
 
 bool scene::has_ground() const { return terrain.cols != 0 && terrain.rows != 0; }
+
+int32_t scene::present_vehicle_count() const { return std::clamp(vehicle_count, 0, scene_max_vehicles); }
 
 int32_t scene::forget_picked_object(const frame* f) {
   if (object_frames && object_mesh_index) {

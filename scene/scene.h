@@ -227,6 +227,8 @@ struct scene : camera {
   void unload_scenery(bool all);
   // True when the land has an elevation grid.
   bool has_ground() const;
+  // `vehicle_count` bounded by the vehicle slots, for walks over `vehicles`.
+  int32_t present_vehicle_count() const;
   // Forgets every instance shown by the frame; returns object_count.
   int32_t forget_picked_object(const frame* f);
   // Allocates the instance table (empty); false when memory is short.

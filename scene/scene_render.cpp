@@ -63,7 +63,7 @@ void render_root(frame* root) {
 // The vehicles of the scene that pass a test, in scene order.
 template <typename test_fn, typename draw_fn>
 void for_vehicles(const scene& s, test_fn test, draw_fn draw) {
-  const int32_t n = std::clamp(s.vehicle_count, 0, scene_vehicle_slots);
+  const int32_t n = s.present_vehicle_count();
   for (int32_t i = 0; i < n; ++i) {
     vehicle* v = s.vehicles[static_cast<size_t>(i)];
     if (v && test(*v)) draw(v);

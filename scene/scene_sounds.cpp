@@ -77,14 +77,14 @@ void scene::apply_sound_volumes() {
   // The music player takes [volume_music] itself once it plays tracks.
   for (frame* root : {effects, objects, managed, anchors, transps, roads, runways})
     if (root) root->apply_volume();
-  const int32_t n = std::clamp(vehicle_count, 0, scene_max_vehicles);
+  const int32_t n = present_vehicle_count();
   for (int32_t i = 0; i < n; ++i)
     if (vehicle* v = vehicles[static_cast<size_t>(i)]) v->apply_sound_volumes();
 }
 
 void scene::stop_all_sounds() {
   for (sound_buffer* b : sounds) g_sound.stop(b);
-  const int32_t n = std::clamp(vehicle_count, 0, scene_max_vehicles);
+  const int32_t n = present_vehicle_count();
   for (int32_t i = 0; i < n; ++i)
     if (vehicle* v = vehicles[static_cast<size_t>(i)]) v->stop_sounds();
   for (frame* root : {effects, objects, managed, anchors, transps, roads, runways})

@@ -101,8 +101,6 @@ update_state state;
 // world update.
 bool updating = false;
 
-int32_t vehicle_total(const scene& s) { return std::clamp(s.vehicle_count, 0, scene_max_vehicles); }
-
 // Step 2: the left button held on the view steers the own vehicle, or
 // drives the free camera forward and back.
 void steer_by_mouse(scene& s) {
@@ -173,7 +171,7 @@ void switch_altitude_gates(scene& s) {
 // or out of every one; the other vehicles keep their longitude and latitude.
 void scan_scenery(scene& s) {
   const scene_services& services = g_scene_services;
-  const int32_t n = vehicle_total(s);
+  const int32_t n = s.present_vehicle_count();
   std::array<std::array<float, 2>, scene_vehicle_slots> geo{};
   for (int32_t i = 0; i < n; ++i) {
     const vehicle* v = s.vehicles[static_cast<size_t>(i)];
@@ -339,7 +337,7 @@ void scene::update() {
 
   // The vehicles' bow waves offer themselves afresh; the nearest wins.
   terrain.wave_source_distance = 1000000.0f;
-  const int32_t n = vehicle_total(*this);
+  const int32_t n = present_vehicle_count();
   for (int32_t i = 0; i < n; ++i) {
     vehicle* v = vehicles[static_cast<size_t>(i)];
     if (!v) continue;

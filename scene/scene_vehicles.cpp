@@ -32,8 +32,6 @@ constexpr const char* scene_sound_files[] = {
 };
 static_assert(std::size(scene_sound_files) == scene_sound_count - 1, "slot 11 is the custom sound");
 
-int32_t vehicle_total(const scene& s) { return std::clamp(s.vehicle_count, 0, scene_max_vehicles); }
-
 float chase_distance_of(const vehicle& v) { return std::max(min_chase_distance_m, v.size); }
 
 // Takes the camera off its parent and leaves it where it was, facing as it
@@ -94,7 +92,7 @@ const char* default_panel_file(const vehicle* v) {
 }
 
 bool scene::add_vehicle(const char* folder) {
-  const int32_t n = vehicle_total(*this);
+  const int32_t n = present_vehicle_count();
   if (n >= scene_max_vehicles) return false;
   auto* v = new (std::nothrow) vehicle;
   if (!v) return false;
@@ -117,7 +115,7 @@ bool scene::add_vehicle_with_status(const char* folder) {
 }
 
 void scene::remove_vehicle(int32_t index) {
-  const int32_t n = vehicle_total(*this);
+  const int32_t n = present_vehicle_count();
   if (index < 0 || index >= n) return;
   vehicle* v = vehicles[static_cast<size_t>(index)];
   if (v) {
@@ -152,7 +150,7 @@ void scene::remove_all_vehicles() {
 }
 
 void scene::select_vehicle(int32_t index, int32_t camera_mode) {
-  const int32_t n = vehicle_total(*this);
+  const int32_t n = present_vehicle_count();
   if (index < 0) {
     float nearest = far_away;
     for (int32_t i = 0; i < n; ++i) {
@@ -197,7 +195,7 @@ void scene::select_vehicle(int32_t index, int32_t camera_mode) {
 }
 
 void scene::select_next_vehicle(int32_t camera_mode) {
-  const int32_t n = vehicle_total(*this);
+  const int32_t n = present_vehicle_count();
   if (n == 0) return;
   int32_t own = -1;
   for (int32_t i = 0; i < n; ++i)
