@@ -96,6 +96,20 @@ void restore_world_states(gfx_device* d) {
   d->set_render_state(RS_FOGENABLE, 1);
 }
 
+// The world content both water-map passes draw: the object roots, then the
+// run-time root or else every vehicle's basic model, then the transparent
+// roots.
+void render_near_content(const scene& s, const world_draw_steps& steps, bool with_managed) {
+  for (frame* root : {s.anchors, s.objects, s.roads, s.runways}) render_root(root);
+  if (with_managed)
+    render_root(s.managed);
+  else
+    for_vehicles(s, [](const vehicle&) { return true; },
+                 [&](vehicle* v) { steps.vehicle(v, vehicle_draw::basic, false); });
+  render_root(s.transps);
+  render_root(s.effects);
+}
+
 }  // namespace
 
 const world_draw_steps& real_world_draw_steps() {
@@ -286,11 +300,7 @@ void scene::render_water_map_content(bool mirrored) {
     objects_range range(near_objects_range);
     g_app.refraction_pass = mirrored ? 0 : 1;
     g_app.mirror_pass = mirrored ? 1 : 0;
-    for (frame* root : {anchors, objects, roads, runways}) render_root(root);
-    for_vehicles(*this, [](const vehicle&) { return true; },
-                 [&](vehicle* v) { steps.vehicle(v, vehicle_draw::basic, false); });
-    render_root(transps);
-    render_root(effects);
+    render_near_content(*this, steps, false);
     g_app.refraction_pass = 0;
     g_app.mirror_pass = 0;
   }
@@ -304,14 +314,7 @@ void scene::render_underwater_content(bool with_managed) {
   g_app.shadow_mode = 2;
   g_app.refraction_pass = 1;
   set_mesh_underwater_constants();
-  for (frame* root : {anchors, objects, roads, runways}) render_root(root);
-  if (with_managed)
-    render_root(managed);
-  else
-    for_vehicles(*this, [](const vehicle&) { return true; },
-                 [&](vehicle* v) { steps.vehicle(v, vehicle_draw::basic, false); });
-  render_root(transps);
-  render_root(effects);
+  render_near_content(*this, steps, with_managed);
   g_app.refraction_pass = 0;
   g_app.shadow_mode = 3;
 }
@@ -386,10 +389,7 @@ void scene::draw_external_windows() {
     d->present(nullptr, nullptr, window, nullptr);
   }
 
-  d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_app.cull_normal));
-  d->set_render_state(RS_ZENABLE, ZB_TRUE);
-  d->set_render_state(RS_LIGHTING, 1);
-  d->set_render_state(RS_FOGENABLE, 1);
+  restore_world_states(d);
   d->set_sampler_state(0, SAMP_MIPFILTER, TEXF_LINEAR);
   d->set_sampler_state(1, SAMP_MIPFILTER, TEXF_LINEAR);
   if (g_app.wireframe) d->set_render_state(RS_FILLMODE, FILL_WIREFRAME);
