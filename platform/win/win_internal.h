@@ -68,6 +68,9 @@ constexpr int frame_size = 4;
 constexpr int caption_size = 23;
 
 bool has_frame(uint32_t style);
+// Where the client area starts inside the outer rectangle: the frame to the
+// left, frame and caption above; nothing for a window without a frame.
+win_point client_offset(uint32_t style);
 // Client size of a window of that outer size and style.
 void client_size_for(uint32_t style, int width, int height, int* cw, int* ch);
 win_window* find_window(hwnd window);

@@ -223,22 +223,21 @@ void translate_window_event(const SDL_WindowEvent& e) {
   win_state& s = win();
   win_window* w = find_window_by_sdl_id(e.windowID);
   if (!w) return;
-  int off_x = has_frame(w->style) ? frame_size : 0;
-  int off_y = has_frame(w->style) ? frame_size + caption_size : 0;
+  win_point off = client_offset(w->style);
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       int cw = e.data1, ch = e.data2;
       int ocw = 0, och = 0;
       client_size_for(w->style, w->width, w->height, &ocw, &och);
       if (cw == ocw && ch == och) break;
-      w->width = cw + 2 * off_x;
-      w->height = ch + off_x + off_y;
+      w->width = cw + 2 * off.x;
+      w->height = ch + off.x + off.y;
       push(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
       break;
     }
     case SDL_WINDOWEVENT_MOVED:
-      w->x = e.data1 - off_x;
-      w->y = e.data2 - off_y;
+      w->x = e.data1 - off.x;
+      w->y = e.data2 - off.y;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
       if (!w->minimized) {
@@ -253,8 +252,8 @@ void translate_window_event(const SDL_WindowEvent& e) {
       w->maximized = e.event == SDL_WINDOWEVENT_MAXIMIZED;
       int cw = 0, ch = 0;
       SDL_GetWindowSize(w->sdl, &cw, &ch);
-      w->width = cw + 2 * off_x;
-      w->height = ch + off_x + off_y;
+      w->width = cw + 2 * off.x;
+      w->height = ch + off.x + off.y;
       if (was_min || e.event == SDL_WINDOWEVENT_MAXIMIZED)
         push(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
       break;

@@ -103,8 +103,9 @@ bool set_cursor_pos(int x, int y) {
 static bool client_origin(hwnd window, int* cx, int* cy) {
   win_window* w = find_window(window);
   if (!w) return false;
-  *cx = w->x + (has_frame(w->style) ? frame_size : 0);
-  *cy = w->y + (has_frame(w->style) ? frame_size + caption_size : 0);
+  win_point off = client_offset(w->style);
+  *cx = w->x + off.x;
+  *cy = w->y + off.y;
   if (w->sdl) SDL_GetWindowPosition(w->sdl, cx, cy);
   return true;
 }

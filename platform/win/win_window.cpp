@@ -30,10 +30,9 @@ void apply_sdl_geometry(win_window* w) {
   if (!w->sdl) return;
   int cw = 0, ch = 0;
   client_size_for(w->style, w->width, w->height, &cw, &ch);
-  int off_x = has_frame(w->style) ? frame_size : 0;
-  int off_y = has_frame(w->style) ? frame_size + caption_size : 0;
+  win_point off = client_offset(w->style);
   SDL_SetWindowSize(w->sdl, std::max(cw, 1), std::max(ch, 1));
-  SDL_SetWindowPosition(w->sdl, w->x + off_x, w->y + off_y);
+  SDL_SetWindowPosition(w->sdl, w->x + off.x, w->y + off.y);
 }
 
 }  // namespace
@@ -45,13 +44,15 @@ win_state& win() {
 
 bool has_frame(uint32_t style) { return (style & WS_POPUP) == 0; }
 
+win_point client_offset(uint32_t style) {
+  if (!has_frame(style)) return {};
+  return {frame_size, frame_size + caption_size};
+}
+
 void client_size_for(uint32_t style, int width, int height, int* cw, int* ch) {
-  if (has_frame(style)) {
-    width -= 2 * frame_size;
-    height -= 2 * frame_size + caption_size;
-  }
-  *cw = std::max(width, 0);
-  *ch = std::max(height, 0);
+  win_point off = client_offset(style);
+  *cw = std::max(width - 2 * off.x, 0);
+  *ch = std::max(height - off.x - off.y, 0);
 }
 
 win_window* find_window(hwnd window) {
@@ -145,9 +146,8 @@ hwnd create_window(uint32_t, const char* class_name, const char* title, uint32_t
       flags |= SDL_WINDOW_RESIZABLE;
     else
       flags |= SDL_WINDOW_BORDERLESS;
-    int off_x = has_frame(style) ? frame_size : 0;
-    int off_y = has_frame(style) ? frame_size + caption_size : 0;
-    w->sdl = SDL_CreateWindow(w->title.c_str(), x + off_x, y + off_y, std::max(cw, 1), std::max(ch, 1), flags);
+    win_point off = client_offset(style);
+    w->sdl = SDL_CreateWindow(w->title.c_str(), x + off.x, y + off.y, std::max(cw, 1), std::max(ch, 1), flags);
     if (!w->sdl) return nullptr;
     w->sdl_id = SDL_GetWindowID(w->sdl);
     int iw = 0, ih = 0;
@@ -212,7 +212,7 @@ bool show_window(hwnd window, int command) {
       w->minimized = false;
       w->maximized = true;
       // Maximised windows reach over the work area by their frame, as on Windows.
-      int f = has_frame(w->style) ? frame_size : 0;
+      int f = client_offset(w->style).x;
       w->x = area.left - f;
       w->y = area.top - f;
       w->width = area.right - area.left + 2 * f;
