@@ -24,12 +24,8 @@ constexpr float camera_push = 2.0f;
 constexpr float zoom_step = 0.01f;
 constexpr float narrowest_fov = 0.01f;
 constexpr float widest_fov = 2.0f;
-// The wide field of view is 1 rad, the normal one 0.785 rad.
-constexpr float wide_fov_threshold = 0.8f;
 constexpr float slowest_rate = 0.1f;
 constexpr float fastest_rate = 1024.0f;
-
-void click() { g_world.play_sound(click_sound, 0); }
 
 // Which page a command toggles. With a surface vehicle (or none) the first
 // page; otherwise the second, or nothing at all when there is none.
@@ -74,7 +70,7 @@ bool toggle_listed_page(int32_t command) {
     page_handler page = g_world.own_vehicle_is_surface_vehicle() ? p.surface_page : p.other_page;
     if (!page) return true;
     g_gui.toggle_page(page);
-    click();
+    play_click();
     return true;
   }
   return false;
@@ -121,11 +117,25 @@ void raise_or_lower(scene& s, bool up) {
     v->place(v->heading, 0, 0, false);
   else
     f->move_by(0, -raise_step, 0);
-  click();
+  play_click();
   v->reset_motion();
 }
 
 }  // namespace
+
+void play_click() { g_world.play_sound(click_sound, 0); }
+
+void zoom_camera(scene& s, bool in) {
+  s.fov = in ? std::max(narrowest_fov, s.fov - zoom_step) : std::min(widest_fov, s.fov + zoom_step);
+  set_status("Zoom = %4.2f", s.default_fov / s.fov);
+}
+
+void toggle_default_panel(const char* file) {
+  g_app.panel_shown = g_app.panel_shown ? 0 : 1;
+  if (g_app.panel_shown) g_scene.load_panel(file);
+  g_scene.panel.set_frame_visible(g_app.panel_shown != 0);
+  play_click();
+}
 
 float slower_sim_rate(float rate) {
   if (rate <= 1.0f) return std::max(slowest_rate, rate - 0.1f);
@@ -155,17 +165,12 @@ void execute_command(int32_t command) {
       break;
     case 57:
       g_app.flight_data_page_shown = g_gui.toggle_page(flight_data_page) ? 1 : 0;
-      click();
+      play_click();
       break;
-    case 62:
-      g_app.panel_shown = g_app.panel_shown ? 0 : 1;
-      if (g_app.panel_shown) s.load_panel(nullptr);
-      s.panel.set_frame_visible(g_app.panel_shown != 0);
-      click();
-      break;
+    case 62: toggle_default_panel(nullptr); break;
     case 67:
       g_app.wireframe = g_app.wireframe ? 0 : 1;
-      click();
+      play_click();
       break;
     case 68:
       if (s.parent) {
@@ -174,41 +179,41 @@ void execute_command(int32_t command) {
       } else {
         s.select_vehicle(s.own_vehicle ? own_index(s) : -1, 0);
       }
-      click();
+      play_click();
       break;
     case 69:
       if (s.own_vehicle) s.attach_camera(s.parent != nullptr);
-      click();
+      play_click();
       break;
     case 70:
       s.heading_only = !s.heading_only;
       g_app.camera_upright = s.heading_only ? 1 : 0;
-      click();
+      play_click();
       break;
     case 72:
       s.toggle_camera_view();
-      click();
+      play_click();
       break;
     case 79:
       g_world.info_mode = (g_world.info_mode + 1) % 3;
-      click();
+      play_click();
       break;
     case 80:
-      s.set_wide_fov(s.default_fov <= wide_fov_threshold);
-      click();
+      s.set_wide_fov(!s.is_wide_fov());
+      play_click();
       break;
     case 85:
-      click();
+      play_click();
       g_world.sim_rate = slower_sim_rate(g_world.sim_rate);
       set_status("Sim rate x %3.1f", g_world.sim_rate);
       break;
     case 86:
-      click();
+      play_click();
       g_world.sim_rate = faster_sim_rate(g_world.sim_rate);
       set_status("Sim rate x %3.1f", g_world.sim_rate);
       break;
     case 87: {
-      click();
+      play_click();
       const bool was_on = g_sound.sound_on != 0;
       g_sound.sound_on = was_on ? 0 : 1;
       if (was_on) s.stop_all_sounds();
@@ -216,21 +221,19 @@ void execute_command(int32_t command) {
       break;
     }
     case 88: {
-      click();
+      play_click();
       const bool was_on = g_app.use_joystick != 0;
       g_app.use_joystick = was_on ? 0 : 1;
       say_status(was_on ? "Mouse Control Enabled" : "Joystick Control Enabled");
       break;
     }
     case 90:
-      click();
-      s.fov = std::max(narrowest_fov, s.fov - zoom_step);
-      set_status("Zoom = %4.2f", s.default_fov / s.fov);
+      play_click();
+      zoom_camera(s, true);
       break;
     case 91:
-      click();
-      s.fov = std::min(widest_fov, s.fov + zoom_step);
-      set_status("Zoom = %4.2f", s.default_fov / s.fov);
+      play_click();
+      zoom_camera(s, false);
       break;
     default:
       // 93 to 119 belong to the vehicle; other numbers have no command.

@@ -1,7 +1,6 @@
 // The scene's window-message hook, the key table lookup and the joystick's
 // button actions.
 #include <algorithm>
-#include <cstdio>
 
 #include "app/globals.h"
 #include "gui/main_pages.h"
@@ -15,34 +14,14 @@ namespace {
 // Key index planes added to the virtual-key code.
 constexpr int32_t shift_plane = 256;
 constexpr int32_t ctrl_plane = 512;
-constexpr int32_t click_sound = 4;
-// Look-around step of the camera buttons, rad; zoom step and limits of the
-// zoom buttons, rad.
+// Look-around step of the camera buttons, rad.
 constexpr float look_step = 0.1f;
-constexpr float zoom_step = 0.01f;
-constexpr float narrowest_fov = 0.01f;
-constexpr float widest_fov = 2.0f;
 
 bool modifier_key(uintptr_t vk) { return vk >= VK_SHIFT && vk <= VK_CAPITAL; }
 
-void click() { g_world.play_sound(click_sound, 0); }
-
 void toggle_page_with_click(page_handler page) {
-  click();
+  play_click();
   g_gui.toggle_page(page);
-}
-
-void show_zoom(const scene& s) {
-  char text[status_text_size];
-  std::snprintf(text, sizeof text, "Zoom = %4.2f", s.default_fov / s.fov);
-  g_world.set_status_text(text);
-}
-
-void toggle_panel(const char* file) {
-  g_app.panel_shown = g_app.panel_shown ? 0 : 1;
-  if (g_app.panel_shown) g_scene.load_panel(file);
-  g_scene.panel.set_frame_visible(g_app.panel_shown != 0);
-  click();
 }
 
 // The scene's part of a button action, after the own vehicle's.
@@ -50,15 +29,15 @@ void run_scene_action(int32_t slot) {
   scene& s = g_scene;
   switch (slot) {
     case 2:
-      click();
+      play_click();
       g_app.flight_data_page_shown = g_gui.toggle_page(flight_data_page) ? 1 : 0;
       break;
     case 4: g_gui.toggle_page(camera_window_proc); break;
     case 5: toggle_page_with_click(map_window_proc); break;
     case 8: toggle_page_with_click(gps_window_proc); break;
     case 9: toggle_page_with_click(keys_help_page); break;
-    case 34: toggle_panel(nullptr); break;
-    case 35: toggle_panel("panels\\compass.cfg"); break;
+    case 34: toggle_default_panel(nullptr); break;
+    case 35: toggle_default_panel("panels\\compass.cfg"); break;
     case 36: toggle_page_with_click(sight_page); break;
     case 37: toggle_page_with_click(echo_window_proc); break;
     case 38: toggle_page_with_click(radar_window_proc); break;
@@ -69,14 +48,8 @@ void run_scene_action(int32_t slot) {
     case 47: s.pointer.look_heading -= look_step; break;
     case 48: s.pointer.look_pitch += look_step; break;
     case 49: s.pointer.look_pitch -= look_step; break;
-    case 50:
-      s.fov = std::max(narrowest_fov, s.fov - zoom_step);
-      show_zoom(s);
-      break;
-    case 51:
-      s.fov = std::min(widest_fov, s.fov + zoom_step);
-      show_zoom(s);
-      break;
+    case 50: zoom_camera(s, true); break;
+    case 51: zoom_camera(s, false); break;
     case 52:
       s.fov = s.default_fov;
       s.pointer.look_heading = s.pointer.look_pitch = 0;

@@ -59,6 +59,7 @@ void reset_scene_update_state();
 
 struct scene_proxie;
 struct controls;
+struct scene;
 // The local time zone of the camera's longitude (plus daylight saving); the
 // time of day moves with it, across midnight into the next or last day.
 void follow_time_zone(scene_proxie& w);
@@ -69,6 +70,14 @@ void apply_joystick_axes(vehicle& v, const controls& c, float frame_step);
 // numbers from 1 to 10, by 10 % above, between 0.1 and 1024.
 float slower_sim_rate(float rate);
 float faster_sim_rate(float rate);
+// Shared by the key commands and the joystick's button actions: the click
+// that answers most of them (scene sound 4); the field of view one zoom step
+// narrower (`in`) or wider, with the zoom in the status line; the default
+// panel flipped on or off with a click, loaded from `file` when it turns on
+// (null: the own vehicle's, or the compass without one).
+void play_click();
+void zoom_camera(scene& s, bool in);
+void toggle_default_panel(const char* file);
 // The panel file of the own vehicle's type when its folder has none;
 // "panels\\compass.cfg" without a vehicle; null for a type outside the table.
 const char* default_panel_file(const vehicle* v);
