@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 x_material material(float r, float g, float b) {
   x_material m;
   m.diffuse = {r, g, b, 1};
@@ -66,7 +64,7 @@ x_scene make_radar() {
   turn.name = "turn_antenna";
   turn.target = "antenna";
   // A quarter turn every 30 ticks; the last key closes the circle.
-  for (uint32_t k = 0; k <= 4; ++k) turn.rotation_keys.push_back(turn_key(30 * k, {0, 1, 0}, 0.5f * pi * k));
+  for (uint32_t k = 0; k <= 4; ++k) turn.rotation_keys.push_back(turn_key(30 * k, {0, 1, 0}, 0.5f * math_pi * k));
   turn.has_options = true;
   s.animation_sets.push_back({"scan", {turn}});
   return s;
@@ -210,7 +208,7 @@ x_animation swing(const char* name, int bone, vec3 axis, std::initializer_list<f
   a.name = name;
   a.target = bones[bone].name;
   uint32_t k = 0;
-  for (float d : degrees) a.rotation_keys.push_back(turn_key(quarter * k++, axis, d * pi / 180));
+  for (float d : degrees) a.rotation_keys.push_back(turn_key(quarter * k++, axis, d * math_pi / 180));
   return a;
 }
 

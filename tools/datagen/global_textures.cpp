@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "platform/math/math.h"
 #include "platform/random.h"
 #include "tools/datagen/procedural_noise.h"
 #include "tools/datagen/texture_canvas.h"
 
 namespace {
-
-constexpr float pi = 3.14159265f;
 
 struct colour {
   float r, g, b;
@@ -120,7 +119,7 @@ float continent_field(const globe_noise& g, float x, float y, float z) {
 }
 
 colour land_colour(float latitude, float height, float moisture) {
-  const float polar = std::fabs(latitude) / (0.5f * pi);  // 0 at the equator, 1 at the poles
+  const float polar = std::fabs(latitude) / (0.5f * math_pi);  // 0 at the equator, 1 at the poles
   // Deserts in the dry belts around 25 degrees, forest where it rains.
   const float dry_belt = std::exp(-((polar - 0.28f) / 0.12f) * ((polar - 0.28f) / 0.12f));
   const float wetness = std::clamp(0.55f + 1.6f * moisture - 0.7f * dry_belt, 0.0f, 1.0f);
@@ -140,7 +139,7 @@ colour land_colour(float latitude, float height, float moisture) {
 colour sea_colour(float latitude, float depth) {
   const colour deep{0.04f, 0.12f, 0.32f}, shelf{0.12f, 0.36f, 0.52f}, ice{0.86f, 0.90f, 0.94f};
   const colour c = blend(shelf, deep, smooth_step(0.0f, 0.12f, depth));
-  return blend(c, ice, smooth_step(0.86f, 0.9f, std::fabs(latitude) / (0.5f * pi)));
+  return blend(c, ice, smooth_step(0.86f, 0.9f, std::fabs(latitude) / (0.5f * math_pi)));
 }
 
 // ---- Writing ------------------------------------------------------------
@@ -274,9 +273,9 @@ image make_world_map() {
   const uint32_t w = world_map_width, h = world_map_height;
   std::vector<float> field(static_cast<size_t>(w) * h);
   for (uint32_t y = 0; y < h; ++y) {
-    const float latitude = 0.5f * pi - pi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+    const float latitude = 0.5f * math_pi - math_pi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
     for (uint32_t x = 0; x < w; ++x) {
-      const float longitude = 2.0f * pi * (static_cast<float>(x) + 0.5f) / static_cast<float>(w) - pi;
+      const float longitude = 2.0f * math_pi * (static_cast<float>(x) + 0.5f) / static_cast<float>(w) - math_pi;
       // Sampling on the sphere: the map wraps at the date line and nothing
       // pinches at the poles.
       field[static_cast<size_t>(y) * w + x] = continent_field(
@@ -292,9 +291,9 @@ image make_world_map() {
   image img = make_argb_picture(w, h);
   if (img.empty()) return img;
   for (uint32_t y = 0; y < h; ++y) {
-    const float latitude = 0.5f * pi - pi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+    const float latitude = 0.5f * math_pi - math_pi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
     for (uint32_t x = 0; x < w; ++x) {
-      const float longitude = 2.0f * pi * (static_cast<float>(x) + 0.5f) / static_cast<float>(w) - pi;
+      const float longitude = 2.0f * math_pi * (static_cast<float>(x) + 0.5f) / static_cast<float>(w) - math_pi;
       const float e = field[static_cast<size_t>(y) * w + x] - sea_level;
       colour c;
       if (e < 0.0f) {

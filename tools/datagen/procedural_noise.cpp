@@ -3,11 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/math/math.h"
 #include "platform/random.h"
 
 namespace {
-
-constexpr float two_pi = 6.2831853f;
 
 // The quintic fade: continuous slope and curvature across lattice lines.
 float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
@@ -43,7 +42,7 @@ tiling_noise make_tiling_noise(int cells) {
   n.gradient_x.resize(count);
   n.gradient_y.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    const float angle = two_pi * random_unit();
+    const float angle = math_two_pi * random_unit();
     n.gradient_x[i] = std::cos(angle);
     n.gradient_y[i] = std::sin(angle);
   }

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float pi = 3.14159265f;
-
 // ---------------------------------------------------------------- geometry
 
 x_material material(float r, float g, float b, float a, const char* texture = "") {
@@ -68,20 +66,20 @@ void add_cylinder(x_mesh& m, float r0, float y0, float r1, float y1, int segment
                   bool bottom_cap, bool top_cap) {
   std::vector<uint32_t> low, high;
   for (int i = 0; i <= segments; ++i) {
-    float a = 2 * pi * static_cast<float>(i) / static_cast<float>(segments);
+    float a = 2 * math_pi * static_cast<float>(i) / static_cast<float>(segments);
     float u = static_cast<float>(i) / static_cast<float>(segments);
     low.push_back(add_vertex(m, {r0 * std::sin(a), y0, r0 * std::cos(a)}, {u, 1}));
     high.push_back(add_vertex(m, {r1 * std::sin(a), y1, r1 * std::cos(a)}, {u, 0}));
   }
   for (int i = 0; i < segments; ++i) {
-    float a = 2 * pi * (static_cast<float>(i) + 0.5f) / static_cast<float>(segments);
+    float a = 2 * math_pi * (static_cast<float>(i) + 0.5f) / static_cast<float>(segments);
     vec3 out{std::sin(a), 0, std::cos(a)};
     if (r1 > 0 || r0 > 0) add_face(m, {low[i], low[i + 1], high[i + 1], high[i]}, out, material_index);
   }
   auto cap = [&](float r, float y, vec3 out) {
     std::vector<uint32_t> ring;
     for (int i = 0; i < segments; ++i) {
-      float a = 2 * pi * static_cast<float>(i) / static_cast<float>(segments);
+      float a = 2 * math_pi * static_cast<float>(i) / static_cast<float>(segments);
       ring.push_back(
           add_vertex(m, {r * std::sin(a), y, r * std::cos(a)}, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}));
     }
@@ -121,7 +119,7 @@ float depth_at(float t) { return 0.5f * (1 - 0.7f * t * t); }  // keel below the
 vec3 hull_point(int station, int k) {
   float t = static_cast<float>(station) / hull_stations;
   float z = -0.5f * boat_length + t * boat_length;
-  float phi = pi * 0.5f * static_cast<float>(std::abs(k - hull_profile)) / hull_profile;
+  float phi = math_pi * 0.5f * static_cast<float>(std::abs(k - hull_profile)) / hull_profile;
   float side = k < hull_profile ? -1.0f : 1.0f;
   return {side * half_beam_at(t) * std::sin(phi), gunwale - (gunwale + depth_at(t)) * std::cos(phi), z};
 }

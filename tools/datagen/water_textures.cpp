@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math/math.h"
 #include "platform/random.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/procedural_noise.h"
 #include "tools/datagen/texture_canvas.h"
 
 namespace {
-
-constexpr float pi = 3.14159265f;
-constexpr float two_pi = 6.2831853f;
 
 // ---- Caustics -------------------------------------------------------------
 //
@@ -44,7 +42,7 @@ std::array<caustic_wave, caustic_wave_count> caustic_waves() {
   double sum_squares = 0.0;
   for (caustic_wave& w : waves) {
     do {
-      const float angle = two_pi * random_unit();
+      const float angle = math_two_pi * random_unit();
       const float cycles = 2.0f + 4.5f * random_unit();
       w.kx = static_cast<int>(std::lround(cycles * std::cos(angle)));
       w.ky = static_cast<int>(std::lround(cycles * std::sin(angle)));
@@ -64,7 +62,7 @@ std::array<caustic_wave, caustic_wave_count> caustic_waves() {
   // for rays to cross into sharp lines in places, not everywhere.
   constexpr double focusing = 0.75;
   const double texels_per_tile = static_cast<double>(caustic_size);
-  const double scale = focusing / (std::sqrt(sum_squares) * two_pi / texels_per_tile);
+  const double scale = focusing / (std::sqrt(sum_squares) * math_two_pi / texels_per_tile);
   for (caustic_wave& w : waves) w.push = static_cast<float>(w.push * scale);
   return waves;
 }
@@ -74,7 +72,7 @@ std::vector<float> caustic_density(int frame) {
   static const std::array<caustic_wave, caustic_wave_count> waves = caustic_waves();
   static const std::vector<float> sines = [] {
     std::vector<float> s(photon_grid);
-    for (int i = 0; i < photon_grid; ++i) s[static_cast<size_t>(i)] = std::sin(two_pi * i / photon_grid);
+    for (int i = 0; i < photon_grid; ++i) s[static_cast<size_t>(i)] = std::sin(math_two_pi * i / photon_grid);
     return s;
   }();
   const int n = static_cast<int>(caustic_size);
@@ -136,7 +134,7 @@ constexpr float wedge_slope = 0.35355339f;  // 1 / sqrt 8
 
 float wake_height(float along, float beside, bool fast_hull) {
   if (along <= 0.0f) return 0.0f;
-  const float k0 = two_pi / bow_wave_transverse_texels;
+  const float k0 = math_two_pi / bow_wave_transverse_texels;
   const float side = std::fabs(beside);
   const float r = side / along;
   // Energy spreads over a growing arc: amplitude falls with the root of the
@@ -161,15 +159,15 @@ float wake_height(float along, float beside, bool fast_hull) {
   // The two waves pile up on the edge of the wedge (the cusp).
   const float cusp = std::min(fast_hull ? 1.2f : 2.0f, 1.0f / std::sqrt(std::sqrt(std::max(s, 1e-4f))));
   const float transverse_phase = k0 * std::sqrt(1.0f + u_transverse * u_transverse) * (along - side * u_transverse);
-  float height = transverse_weight * std::cos(transverse_phase + 0.25f * pi);
+  float height = transverse_weight * std::cos(transverse_phase + 0.25f * math_pi);
   if (r > 1e-4f) {
     const float u_divergent = r > wedge_slope ? 0.70710678f : (1.0f + s) / (4.0f * r);
     // Near the track the divergent waves grow too short for the texel
     // grid: fade them out before they alias.
     const float k = k0 * (1.0f + u_divergent * u_divergent);
-    const float resolved = std::clamp((two_pi / 7.0f - k) / (two_pi / 7.0f - two_pi / 14.0f), 0.0f, 1.0f);
+    const float resolved = std::clamp((math_two_pi / 7.0f - k) / (math_two_pi / 7.0f - math_two_pi / 14.0f), 0.0f, 1.0f);
     const float divergent_phase = k0 * std::sqrt(1.0f + u_divergent * u_divergent) * (along - side * u_divergent);
-    height += divergent_weight * resolved * std::cos(divergent_phase - 0.25f * pi);
+    height += divergent_weight * resolved * std::cos(divergent_phase - 0.25f * math_pi);
   }
   return amplitude * cusp * outside * height;
 }
@@ -232,13 +230,13 @@ image make_water_bumps() {
   };
   std::vector<ripple> ripples;
   while (ripples.size() < 40) {
-    const float angle = two_pi * random_unit();
+    const float angle = math_two_pi * random_unit();
     const float cycles = 3.0f + 21.0f * random_unit() * random_unit();
     const int kx = static_cast<int>(std::lround(cycles * std::cos(angle)));
     const int ky = static_cast<int>(std::lround(cycles * std::sin(angle)));
     if (kx == 0 && ky == 0) continue;
     const float k = std::hypot(static_cast<float>(kx), static_cast<float>(ky));
-    ripples.push_back({kx, ky, (0.5f + random_unit()) / std::pow(k, 1.3f), two_pi * random_unit()});
+    ripples.push_back({kx, ky, (0.5f + random_unit()) / std::pow(k, 1.3f), math_two_pi * random_unit()});
   }
   const tiling_fractal roughness = make_tiling_fractal(8, 4, 0.5f);
   std::vector<float> height(static_cast<size_t>(n) * n);
@@ -246,7 +244,7 @@ image make_water_bumps() {
     for (int x = 0; x < n; ++x) {
       const float u = static_cast<float>(x) / n, v = static_cast<float>(y) / n;
       float h = 0.0f;
-      for (const ripple& r : ripples) h += r.amplitude * std::cos(two_pi * (r.kx * u + r.ky * v) + r.phase);
+      for (const ripple& r : ripples) h += r.amplitude * std::cos(math_two_pi * (r.kx * u + r.ky * v) + r.phase);
       h += 0.01f * tiling_fractal_at(roughness, u, v);
       height[static_cast<size_t>(y * n + x)] = h;
     }
