@@ -1,19 +1,12 @@
 // The scene side of a floating-origin shift: every world part moves by the
 // offset so that absolute positions stay unchanged.
-#include <type_traits>
-
 #include "app/globals.h"
-#include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
 
 void scene::move_world(float dx, float dy, float dz) {
   // The scene's own camera moves with the world unless it rides on a
-  // vehicle, whose frames move with their root. The check lets this compile
-  // while the scene is not yet built on its camera.
-  [&](auto& self) {
-    if constexpr (std::is_base_of_v<camera, std::remove_reference_t<decltype(self)>>)
-      if (!self.parent) self.move_by(dx, dy, dz);
-  }(*this);
+  // vehicle, whose frames move with their root.
+  if (!parent) move_by(dx, dy, dz);
 
   // Terrain grid, sea origin, sky and vehicles' bodies move here as those
   // parts come to exist.
