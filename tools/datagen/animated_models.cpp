@@ -4,10 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
-#include "platform/fs/fs.h"
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 
@@ -245,13 +243,6 @@ x_scene make_figure() {
   return s;
 }
 
-bool write_model(const std::string& path, const x_scene& scene) {
-  std::vector<uint8_t> bytes = x_write_scene(scene, x_write_format::text);
-  if (fs_write_file_atomic(path, bytes.data(), bytes.size())) return true;
-  std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return false;
-}
-
 }  // namespace
 
 x_scene make_radar_model() { return make_radar(); }
@@ -259,5 +250,6 @@ x_scene make_figure_model() { return make_figure(); }
 
 bool write_animated_models(const std::string& run) {
   const std::string common = run + "/common/";
-  return write_model(common + "radar_anim.x", make_radar_model()) && write_model(common + "figure.x", make_figure_model());
+  return x_write_scene_file((common + "radar_anim.x").c_str(), make_radar_model(), x_write_format::text) &&
+         x_write_scene_file((common + "figure.x").c_str(), make_figure_model(), x_write_format::text);
 }

@@ -10,6 +10,7 @@
 #include "platform/fs/fs.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
+#include "tools/datagen/output_files.h"
 #include "tools/datagen/procedural_noise.h"
 #include "tools/datagen/texture_canvas.h"
 
@@ -140,20 +141,6 @@ colour sea_colour(float latitude, float depth) {
   const colour deep{0.04f, 0.12f, 0.32f}, shelf{0.12f, 0.36f, 0.52f}, ice{0.86f, 0.90f, 0.94f};
   const colour c = blend(shelf, deep, smooth_step(0.0f, 0.12f, depth));
   return blend(c, ice, smooth_step(0.86f, 0.9f, std::fabs(latitude) / (0.5f * math_pi)));
-}
-
-// ---- Writing ------------------------------------------------------------
-
-bool write_picture(const std::string& path, const image& img, image_file_format format, int quality = 90) {
-  if (!img.empty() && image_write_file(path.c_str(), img, format, quality) == S_OK) return true;
-  std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return false;
-}
-
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (fs_write_file_atomic(path, bytes.data(), bytes.size())) return true;
-  std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return false;
 }
 
 }  // namespace
@@ -333,7 +320,7 @@ bool write_global_textures(const std::string& run) {
   for (int i = 0; i < 2; ++i) {
     const std::vector<uint8_t> heights = make_bow_wave(fast[i]);
     const std::string name = folder + (i == 0 ? "/kelvin1.png" : "/kelvin2.png");
-    if (!write_bytes(name, encode_grey_png(heights.data(), bow_wave_size, bow_wave_size))) return false;
+    if (!write_output_file(name, encode_grey_png(heights.data(), bow_wave_size, bow_wave_size))) return false;
   }
   if (!write_picture(folder + "/dense.jpg", make_dense_detail(), image_file_format::jpg)) return false;
   if (!write_picture(folder + "/clutter_sea.jpg", make_sea_clutter(), image_file_format::jpg, 95)) return false;

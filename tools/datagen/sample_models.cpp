@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
-#include "platform/fs/fs.h"
 #include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
+#include "tools/datagen/output_files.h"
+#include "tools/datagen/texture_canvas.h"
 
 namespace {
 
@@ -239,19 +239,8 @@ x_scene make_lighthouse() {
 
 // ---------------------------------------------------------------- textures
 
-struct painter {
-  image img;
-  bool make(uint32_t w, uint32_t h) {
-    return image_create(img, image_resource_type::texture, FMT_X8R8G8B8, w, h, 1, 1) == S_OK;
-  }
-  void put(uint32_t x, uint32_t y, uint32_t rgb) {
-    uint8_t* p = img.data(0, 0) + static_cast<size_t>(y) * img.levels[0].row_pitch + x * 4;
-    p[0] = static_cast<uint8_t>(rgb);
-    p[1] = static_cast<uint8_t>(rgb >> 8);
-    p[2] = static_cast<uint8_t>(rgb >> 16);
-    p[3] = 0xFF;
-  }
-};
+// Opaque texels from 0xRRGGBB colours.
+void put_rgb(image& img, uint32_t x, uint32_t y, uint32_t rgb) { put_texel(img, x, y, 0xFF000000u | rgb); }
 
 uint32_t shade(uint32_t rgb, float f) {
   auto ch = [&](int s) { return static_cast<uint32_t>(std::clamp(((rgb >> s) & 0xFF) * f, 0.0f, 255.0f)) << s; };
@@ -265,9 +254,10 @@ float grain(uint32_t x, uint32_t y) {
 
 // A crate: five planks a side with dark gaps, a frame round the edge and a
 // diagonal brace.
-bool paint_crate(painter& p) {
+image paint_crate() {
   const uint32_t n = 128;
-  if (!p.make(n, n)) return false;
+  image img = make_argb_picture(n, n);
+  if (img.empty()) return img;
   for (uint32_t y = 0; y < n; ++y)
     for (uint32_t x = 0; x < n; ++x) {
       uint32_t c = shade(0xA57A48, grain(x, y));
@@ -275,53 +265,44 @@ bool paint_crate(painter& p) {
       bool edge = x < 12 || y < 12 || x >= n - 12 || y >= n - 12;
       bool brace = std::abs(static_cast<int>(x) - static_cast<int>(y)) < 9;
       if (edge || brace) c = shade(0x8C6238, grain(y, x));
-      p.put(x, y, c);
+      put_rgb(img, x, y, c);
     }
-  return true;
+  return img;
 }
 
 // Hull sides, top of the picture at the gunwale: white topsides with a blue
 // stripe, red below the waterline, plank seams along the length.
-bool paint_hull(painter& p) {
+image paint_hull() {
   const uint32_t w = 256, h = 128;
-  if (!p.make(w, h)) return false;
+  image img = make_argb_picture(w, h);
+  if (img.empty()) return img;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       uint32_t c = 0xF2F2EE;
       if (y >= 18 && y < 28) c = 0x1C3F8C;
       if (y >= 60) c = 0xA02820;
       if (y % 16 == 15) c = shade(c, 0.8f);
-      p.put(x, y, c);
+      put_rgb(img, x, y, c);
     }
-  return true;
+  return img;
 }
 
 // Red and white bands up the tower.
-bool paint_tower(painter& p) {
+image paint_tower() {
   const uint32_t w = 64, h = 128;
-  if (!p.make(w, h)) return false;
+  image img = make_argb_picture(w, h);
+  if (img.empty()) return img;
   for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) p.put(x, y, (y / 32) % 2 ? 0xC8201C : 0xF4F4F0);
-  return true;
+    for (uint32_t x = 0; x < w; ++x) put_rgb(img, x, y, (y / 32) % 2 ? 0xC8201C : 0xF4F4F0);
+  return img;
 }
 
-bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (fs_write_file_atomic(path, bytes.data(), bytes.size())) return true;
-  std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return false;
-}
-
-bool write_picture(const std::string& path, const painter& p) {
-  std::vector<uint8_t> bytes;
-  if (image_write_memory(p.img, image_file_format::jpg, bytes, 92) != S_OK) {
-    std::fprintf(stderr, "cannot encode %s\n", path.c_str());
-    return false;
-  }
-  return write_bytes(path, bytes);
+bool write_texture(const std::string& path, const image& img) {
+  return write_picture(path, img, image_file_format::jpg, 92);
 }
 
 bool write_model(const std::string& path, const x_scene& scene) {
-  return write_bytes(path, x_write_scene(scene, x_write_format::text));
+  return x_write_scene_file(path.c_str(), scene, x_write_format::text);
 }
 
 }  // namespace
@@ -346,13 +327,8 @@ x_scene make_lighthouse_model() { return make_lighthouse(); }
 
 bool write_sample_models(const std::string& run) {
   const std::string common = run + "/common/";
-  painter crate, hull, tower;
-  if (!paint_crate(crate) || !paint_hull(hull) || !paint_tower(tower)) {
-    std::fprintf(stderr, "cannot paint the model textures\n");
-    return false;
-  }
-  return write_picture(common + "box.jpg", crate) && write_picture(common + "boat1.jpg", hull) &&
-         write_picture(common + "lighthouse.jpg", tower) && write_model(common + "box.x", make_box_model()) &&
+  return write_texture(common + "box.jpg", paint_crate()) && write_texture(common + "boat1.jpg", paint_hull()) &&
+         write_texture(common + "lighthouse.jpg", paint_tower()) && write_model(common + "box.x", make_box_model()) &&
          write_model(common + "boat1.x", make_boat_model()) &&
          write_model(common + "lighthouse.x", make_lighthouse_model());
 }

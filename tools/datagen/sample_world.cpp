@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "tools/datagen/output_files.h"
 
 namespace {
 
@@ -96,12 +97,6 @@ constexpr sample_vehicle sample_vehicles[] = {
      "1\t[has_sails]\n"},
 };
 
-bool write_file(const std::string& path, const void* data, size_t size) {
-  if (fs_write_file_atomic(path, data, size)) return true;
-  std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return false;
-}
-
 bool make_folder(const std::string& path) {
   if (fs_create_directories(path)) return true;
   std::fprintf(stderr, "cannot create %s\n", path.c_str());
@@ -115,14 +110,14 @@ bool write_sample_world(const std::string& run) {
   if (!make_folder(scenery)) return false;
   const std::string header = elevation_header();
   const std::vector<uint8_t> matrix = elevation_matrix();
-  if (!write_file(scenery + "/sample_bay.hdr", header.data(), header.size())) return false;
-  if (!write_file(scenery + "/sample_bay.bin", matrix.data(), matrix.size())) return false;
+  if (!write_output_file(scenery + "/sample_bay.hdr", header.data(), header.size())) return false;
+  if (!write_output_file(scenery + "/sample_bay.bin", matrix)) return false;
 
   for (const sample_vehicle& v : sample_vehicles) {
     const std::string folder = run + "/vehicles/" + v.folder;
     if (!make_folder(folder)) return false;
     const std::string text = v.definition;
-    if (!write_file(folder + "/vehicle.cfg", text.data(), text.size())) return false;
+    if (!write_output_file(folder + "/vehicle.cfg", text.data(), text.size())) return false;
   }
   return true;
 }
