@@ -37,9 +37,8 @@ extern const effect_parameter_names mesh_effect_parameters;
 extern const effect_parameter_names water_effect_parameters;
 extern const effect_parameter_names terrain_effect_parameters;
 
-// Every program and effect id above, for checks that all of them exist.
+// Every program id above, for checks that all of them exist.
 extern const std::array<int, 19> world_shader_ids;
-extern const std::array<int, 3> world_effect_ids;
 
 // Loads an effect resource and looks up its parameter handles by name; on
 // failure logs `failure_text`, and the effect and every handle stay null.

@@ -92,7 +92,6 @@ const std::array<int, 19> world_shader_ids = {
     sky_ps_id,       light_cone_vs_id, light_cone_ps_id, textured_vs_id,  textured_ps_id,
     hud_ps_id,       night_vision_ps_id, map_colour_ps_id, map_legacy_ps_id, radar_ps_id,
     sonar_vs_id,     sonar_ps_id,      sonar_forward_ps_id, sonar_synth_ps_id};
-const std::array<int, 3> world_effect_ids = {mesh_effect_id, water_effect_id, terrain_effect_id};
 
 const effect_parameter_names mesh_effect_parameters = {
     "g_mShadowViewProjection3", "g_mWorldViewProjection", "g_mWorld", "is_flat", "use_shadow", "MaterialColor",
