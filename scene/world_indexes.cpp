@@ -41,9 +41,6 @@ bool copy_folder_name(std::array<char, index_name_size>& slot, const char* name)
   return true;
 }
 
-// "<top>\<folder>", refused when the folder name could leave its folder.
-bool folder_path(const char* top, const char* folder, std::string& out) { return join_in_folder(top, folder, out); }
-
 // The first file matching "<folder path>\<pattern>", or an empty name.
 std::string first_match(const std::string& folder, const char* pattern) {
   fs_find_data data;
@@ -87,7 +84,7 @@ void scene_proxie::index_scenery() {
     if (scenery_count >= scenery_index_capacity) break;
     if (!entry.is_directory) continue;
     std::string folder;
-    if (!folder_path("scenery", entry.name, folder)) continue;
+    if (!join_in_folder("scenery", entry.name, folder)) continue;
     const size_t i = static_cast<size_t>(scenery_count);
     if (std::strlen(entry.name) >= scenery_names[i].size()) {
       g_app.log_message("Scenery folder name too long, not indexed: %s", entry.name);
@@ -135,7 +132,7 @@ bool scene_proxie::read_vehicle_type(const char* folder) {
     return false;
   }
   std::string path;
-  if (!folder_path("vehicles", folder, path)) return false;
+  if (!join_in_folder("vehicles", folder, path)) return false;
   FILE* f = fs_fopen(path + "\\vehicle.cfg", "r");
   if (!f) {
     convert_vehicle_cfg(*this, folder);
