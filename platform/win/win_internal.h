@@ -75,8 +75,9 @@ win_point client_offset(uint32_t style);
 void client_size_for(uint32_t style, int width, int height, int* cw, int* ch);
 win_window* find_window(hwnd window);
 win_window* find_window_by_sdl_id(uint32_t id);
-// Appends a message to the queue.
-void queue_message(const win_msg& m);
+// Appends a message to the queue, stamped with the time and cursor position;
+// the caller may attach the input change it carries.
+queued_message& queue_message(hwnd window, uint32_t message, wparam wp, lparam lp);
 // Pulls the system's pending events into the message queue.
 void pump_system_events();
 // Makes an SDL surface-ready ARGB picture from an ICON resource; false when absent.

@@ -118,18 +118,6 @@ wparam mouse_flags() {
   return f;
 }
 
-queued_message& push(hwnd window, uint32_t message, wparam wp, lparam lp) {
-  queued_message q;
-  q.msg.window = window;
-  q.msg.message = message;
-  q.msg.wp = wp;
-  q.msg.lp = lp;
-  q.msg.time = get_tick_count();
-  q.msg.pt = win().cursor;
-  win().queue.push_back(q);
-  return win().queue.back();
-}
-
 void take_input_change(const queued_message& q) {
   win_state& s = win();
   if (q.key >= 0) {
@@ -167,7 +155,8 @@ void translate_key(const SDL_KeyboardEvent& e) {
   if (alt) lp |= 1u << 29;
   if (!down || was_down) lp |= 1u << 30;
   if (!down) lp |= 1u << 31;
-  queued_message& q = push(target, message, static_cast<wparam>(vk), static_cast<lparam>(static_cast<int32_t>(lp)));
+  queued_message& q =
+      queue_message(target, message, static_cast<wparam>(vk), static_cast<lparam>(static_cast<int32_t>(lp)));
   q.key = static_cast<int16_t>(vk);
   q.side_key = static_cast<int16_t>(side_vk(e.keysym.scancode) ? side_vk(e.keysym.scancode) : -1);
   q.key_down = down;
@@ -186,7 +175,7 @@ void translate_text(const SDL_TextInputEvent& e) {
     else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
     else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
     for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) c = (c << 6) | (*p++ & 0x3F);
-    if (extra == 0 && c >= 32 && c <= 255) push(target, WM_CHAR, c, 1);
+    if (extra == 0 && c >= 32 && c <= 255) queue_message(target, WM_CHAR, c, 1);
   }
 }
 
@@ -215,7 +204,8 @@ void translate_mouse_button(const SDL_MouseButtonEvent& e) {
       screen_to_client(target, &pt);
     }
   }
-  queued_message& q = push(target, e.type == SDL_MOUSEBUTTONDOWN ? down_msg : up_msg, mouse_flags(), make_lparam(pt.x, pt.y));
+  queued_message& q = queue_message(target, e.type == SDL_MOUSEBUTTONDOWN ? down_msg : up_msg, mouse_flags(),
+                                    make_lparam(pt.x, pt.y));
   q.buttons = s.mouse_buttons;
 }
 
@@ -232,7 +222,7 @@ void translate_window_event(const SDL_WindowEvent& e) {
       if (cw == ocw && ch == och) break;
       w->width = cw + 2 * off.x;
       w->height = ch + off.x + off.y;
-      push(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
+      queue_message(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
       break;
     }
     case SDL_WINDOWEVENT_MOVED:
@@ -242,7 +232,7 @@ void translate_window_event(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MINIMIZED:
       if (!w->minimized) {
         w->minimized = true;
-        push(w, WM_SIZE, SIZE_MINIMIZED, 0);
+        queue_message(w, WM_SIZE, SIZE_MINIMIZED, 0);
       }
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -255,20 +245,20 @@ void translate_window_event(const SDL_WindowEvent& e) {
       w->width = cw + 2 * off.x;
       w->height = ch + off.x + off.y;
       if (was_min || e.event == SDL_WINDOWEVENT_MAXIMIZED)
-        push(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
+        queue_message(w, WM_SIZE, w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, make_lparam(cw, ch));
       break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       s.focus_window = w;
-      push(w, WM_ACTIVATE, WA_ACTIVE, 0);
+      queue_message(w, WM_ACTIVATE, WA_ACTIVE, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // Keys held while the focus leaves are never released for us.
       for (int k = 0; k < 256; ++k) s.key_down[k] = s.taken_key_down[k] = 0;
-      push(w, WM_ACTIVATE, WA_INACTIVE, 0);
+      queue_message(w, WM_ACTIVATE, WA_INACTIVE, 0);
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      push(w, WM_CLOSE, 0, 0);
+      queue_message(w, WM_CLOSE, 0, 0);
       break;
     default:
       break;
@@ -277,10 +267,16 @@ void translate_window_event(const SDL_WindowEvent& e) {
 
 }  // namespace
 
-void queue_message(const win_msg& m) {
+queued_message& queue_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
   queued_message q;
-  q.msg = m;
+  q.msg.window = window;
+  q.msg.message = message;
+  q.msg.wp = wp;
+  q.msg.lp = lp;
+  q.msg.time = get_tick_count();
+  q.msg.pt = win().cursor;
   win().queue.push_back(q);
+  return win().queue.back();
 }
 
 void pump_system_events() {
@@ -304,7 +300,7 @@ void pump_system_events() {
         if (!target) break;
         win_point client = pt;
         screen_to_client(target, &client);
-        push(target, WM_MOUSEMOVE, mouse_flags(), make_lparam(client.x, client.y));
+        queue_message(target, WM_MOUSEMOVE, mouse_flags(), make_lparam(client.x, client.y));
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -318,7 +314,7 @@ void pump_system_events() {
         int delta = e.wheel.y * WHEEL_DELTA;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
         wparam wp = (mouse_flags() & 0xFFFF) | (static_cast<wparam>(static_cast<uint16_t>(delta)) << 16);
-        push(target, WM_MOUSEWHEEL, wp, make_lparam(s.cursor.x, s.cursor.y));
+        queue_message(target, WM_MOUSEWHEEL, wp, make_lparam(s.cursor.x, s.cursor.y));
         break;
       }
       case SDL_WINDOWEVENT:
@@ -335,7 +331,7 @@ bool peek_message(win_msg* msg, hwnd filter, uint32_t min, uint32_t max, bool re
   pump_system_events();
   if (close_signal.exchange(0)) {
     if (s.main_window)
-      push(s.main_window, WM_CLOSE, 0, 0);
+      queue_message(s.main_window, WM_CLOSE, 0, 0);
     else
       post_quit_message(0);
   }
@@ -395,7 +391,7 @@ bool post_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
     post_quit_message(static_cast<int>(wp));
     return true;
   }
-  push(window, message, wp, lp);
+  queue_message(window, message, wp, lp);
   return true;
 }
 

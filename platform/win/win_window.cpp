@@ -17,13 +17,7 @@ const window_class* find_class(const char* name) {
 void queue_size_message(win_window* w, wparam kind) {
   int cw = 0, ch = 0;
   if (kind != SIZE_MINIMIZED) client_size_for(w->style, w->width, w->height, &cw, &ch);
-  win_msg m;
-  m.window = w;
-  m.message = WM_SIZE;
-  m.wp = kind;
-  m.lp = make_lparam(cw, ch);
-  m.time = get_tick_count();
-  queue_message(m);
+  queue_message(w, WM_SIZE, kind, make_lparam(cw, ch));
 }
 
 void apply_sdl_geometry(win_window* w) {
