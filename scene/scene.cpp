@@ -54,9 +54,10 @@ bool scene::start_up() {
   // be compared with those connected now.
   load_settings();
 
-  // The scene's own sounds load here once the sound device can load wave
-  // files; the GUI's device objects (the overlay's fonts and pictures) now.
+  // The scene's own sounds, then the GUI's device objects (the overlay's
+  // fonts and pictures).
   g_world.print_status("Loading Sounds");
+  load_sounds();
   g_gui.restore_device_objects();
 
   g_world.print_status("Loading Textures");
@@ -91,8 +92,7 @@ void scene::shut_down() {
   g_world.release_resources();
   release_common_meshes();
   release_sample_model();
-  // The scene's sound buffers are released here once they exist; none is
-  // loaded yet.
+  for (sound_buffer*& b : sounds) g_sound.release_buffer(&b);
   media_stop();
   media_close();
   g_speech.stop();
