@@ -110,6 +110,16 @@ bool is_extended(SDL_Scancode sc) {
   }
 }
 
+// The MK_* bit of a mouse-button virtual key; 0 for every other key.
+uint8_t mouse_button_bit(int vk) {
+  switch (vk) {
+    case VK_LBUTTON: return MK_LBUTTON;
+    case VK_RBUTTON: return MK_RBUTTON;
+    case VK_MBUTTON: return MK_MBUTTON;
+    default: return 0;
+  }
+}
+
 wparam mouse_flags() {
   win_state& s = win();
   wparam f = s.mouse_buttons;
@@ -442,9 +452,7 @@ int16_t get_key_state(int vk) {
   if (vk < 0 || vk > 255) return 0;
   win_state& s = win();
   bool down = s.taken_key_down[vk] != 0;
-  if (vk == VK_LBUTTON) down = (s.taken_mouse_buttons & MK_LBUTTON) != 0;
-  if (vk == VK_RBUTTON) down = (s.taken_mouse_buttons & MK_RBUTTON) != 0;
-  if (vk == VK_MBUTTON) down = (s.taken_mouse_buttons & MK_MBUTTON) != 0;
+  if (uint8_t bit = mouse_button_bit(vk)) down = (s.taken_mouse_buttons & bit) != 0;
   int16_t r = down ? static_cast<int16_t>(0x8000) : 0;
   if (s.taken_key_toggled[vk]) r |= 1;
   return r;
@@ -453,25 +461,22 @@ int16_t get_key_state(int vk) {
 int16_t get_async_key_state(int vk) {
   if (vk < 0 || vk > 255) return 0;
   win_state& s = win();
-  if (s.sdl_video && (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON)) {
+  uint8_t bit = mouse_button_bit(vk);
+  if (s.sdl_video && bit) {
     uint32_t b = SDL_GetGlobalMouseState(nullptr, nullptr);
     bool down = vk == VK_LBUTTON   ? (b & SDL_BUTTON_LMASK)
                 : vk == VK_RBUTTON ? (b & SDL_BUTTON_RMASK)
                                    : (b & SDL_BUTTON_MMASK);
     return down ? static_cast<int16_t>(0x8000) : 0;
   }
-  bool down = s.key_down[vk] != 0;
-  if (vk == VK_LBUTTON) down = (s.mouse_buttons & MK_LBUTTON) != 0;
-  if (vk == VK_RBUTTON) down = (s.mouse_buttons & MK_RBUTTON) != 0;
-  if (vk == VK_MBUTTON) down = (s.mouse_buttons & MK_MBUTTON) != 0;
+  bool down = bit ? (s.mouse_buttons & bit) != 0 : s.key_down[vk] != 0;
   return down ? static_cast<int16_t>(0x8000) : 0;
 }
 
 void set_key_state(int vk, bool down) {
   if (vk < 0 || vk > 255) return;
   win_state& s = win();
-  if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
-    uint8_t bit = vk == VK_LBUTTON ? MK_LBUTTON : vk == VK_RBUTTON ? MK_RBUTTON : MK_MBUTTON;
+  if (uint8_t bit = mouse_button_bit(vk)) {
     if (down) {
       s.mouse_buttons |= bit;
       s.taken_mouse_buttons |= bit;
