@@ -118,6 +118,21 @@ class scene_render_test : public ::testing::Test {
     return trace;
   }
 
+  // The top-left pixel of the back buffer, without its alpha byte.
+  uint32_t back_buffer_corner() {
+    gfx_surface* back = nullptr;
+    EXPECT_EQ(session->device()->get_back_buffer(0, 0, 0, &back), S_OK);
+    if (!back) return 0xFFFFFFFFu;
+    image picture;
+    const hresult read = gfx_surface_to_image(back, picture);
+    back->release();
+    EXPECT_EQ(read, S_OK);
+    if (read != S_OK) return 0xFFFFFFFFu;
+    uint32_t corner = 0;
+    std::memcpy(&corner, picture.data(0, 0), 4);
+    return corner & 0xFFFFFFu;
+  }
+
   temp_work_folder folder;
   std::unique_ptr<null_device_session> session;
 };
@@ -186,14 +201,7 @@ TEST_F(scene_render_test, a_normal_frame_clears_to_the_sky_and_presents) {
   g_world.sky_color = {0.0f, 0.5f, 1.0f};
   render();
   EXPECT_EQ(g_app.clear_colour, 0xFF007FFFu);
-  gfx_surface* back = nullptr;
-  ASSERT_EQ(session->device()->get_back_buffer(0, 0, 0, &back), S_OK);
-  image picture;
-  ASSERT_EQ(gfx_surface_to_image(back, picture), S_OK);
-  back->release();
-  uint32_t corner = 0;
-  std::memcpy(&corner, picture.data(0, 0), 4);
-  EXPECT_EQ(corner & 0xFFFFFFu, 0x007FFFu);
+  EXPECT_EQ(back_buffer_corner(), 0x007FFFu);
   EXPECT_EQ(g_scene.last_present, S_OK);
 }
 
@@ -202,14 +210,7 @@ TEST_F(scene_render_test, the_start_screen_draws_only_the_gui_on_black) {
   add_three_vehicles();
   g_app.at_start_screen = 1;
   EXPECT_EQ(render(), lines{"gui"});
-  gfx_surface* back = nullptr;
-  ASSERT_EQ(session->device()->get_back_buffer(0, 0, 0, &back), S_OK);
-  image picture;
-  ASSERT_EQ(gfx_surface_to_image(back, picture), S_OK);
-  back->release();
-  uint32_t corner = 1;
-  std::memcpy(&corner, picture.data(0, 0), 4);
-  EXPECT_EQ(corner & 0xFFFFFFu, 0u);
+  EXPECT_EQ(back_buffer_corner(), 0u);
 }
 
 TEST_F(scene_render_test, a_lost_device_is_logged_once_and_drawn_into_never) {
