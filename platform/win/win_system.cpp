@@ -11,6 +11,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/fs/fs.h"
 #include "platform/win/win_internal.h"
 
 extern char** environ;
@@ -211,13 +212,9 @@ bool get_user_name(char* buffer, int size) {
 }
 
 bool get_temp_path(char* buffer, int size) {
-  const char* dir = std::getenv("TMPDIR");
-  if (!dir || !dir[0]) dir = "/tmp";
-  size_t n = std::strlen(dir);
-  if (!buffer || size <= 0 || n + 2 > static_cast<size_t>(size)) return false;
-  std::memcpy(buffer, dir, n);
-  if (buffer[n - 1] != '/') buffer[n++] = '/';
-  buffer[n] = 0;
+  std::string folder = fs_temp_folder();
+  if (!buffer || size <= 0 || folder.size() >= static_cast<size_t>(size)) return false;
+  bounded_copy(buffer, size, folder.c_str());
   return true;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
+#include "platform/fs/fs.h"
 #include "platform/win/resource.h"
 #include "platform/win/win.h"
 
@@ -140,6 +142,18 @@ TEST(win_services, strings_and_icon_are_compiled_in) {
   EXPECT_STREQ(name, "");
   EXPECT_NE(find_resource("ICON", 401), nullptr);
   EXPECT_NE(find_resource("STRING", 104), nullptr);
+}
+
+TEST(win_services, temp_path_is_an_existing_folder_and_bounded) {
+  char path[512];
+  ASSERT_TRUE(get_temp_path(path, sizeof path));
+  const size_t n = std::strlen(path);
+  ASSERT_GT(n, 0u);
+  EXPECT_EQ(path[n - 1], '/');
+  EXPECT_TRUE(fs_is_directory(path));
+  char tiny[2] = "k";
+  EXPECT_FALSE(get_temp_path(tiny, sizeof tiny));
+  EXPECT_STREQ(tiny, "k");
 }
 
 TEST(win_services, clipboard_text_is_bounded) {
