@@ -85,6 +85,38 @@ void load_shader(int id, shader** slot) {
   if (r != S_OK) *slot = nullptr;
 }
 
+// The world's programs and the slots they load into; loading and release
+// walk the same lists.
+template <typename shader>
+struct world_program {
+  int id;
+  shader* scene_proxie::*slot;
+};
+constexpr world_program<gfx_vertex_shader> vertex_programs[] = {
+    {array_under_water_vs_id, &scene_proxie::array_under_water_vertex_shader},
+    {array_shadow_vs_id, &scene_proxie::array_shadow_vertex_shader},
+    {sky_vs_id, &scene_proxie::sky_vertex_shader},
+    {light_cone_vs_id, &scene_proxie::light_cone_vertex_shader},
+    {textured_vs_id, &scene_proxie::textured_vertex_shader},
+    {sonar_vs_id, &scene_proxie::sonar_vertex_shader},
+};
+constexpr world_program<gfx_pixel_shader> pixel_programs[] = {
+    {array_under_water_ps_id, &scene_proxie::array_under_water_pixel_shader},
+    {array_shadow_ps_id, &scene_proxie::array_shadow_pixel_shader},
+    {sky_ps_id, &scene_proxie::sky_pixel_shader},
+    {light_cone_ps_id, &scene_proxie::light_cone_pixel_shader},
+    {textured_ps_id, &scene_proxie::textured_pixel_shader},
+    {hud_ps_id, &scene_proxie::hud_pixel_shader},
+    {night_vision_ps_id, &scene_proxie::night_vision_shader},
+    {map_colour_ps_id, &scene_proxie::map_colour_shader},
+    {map_legacy_ps_id, &scene_proxie::map_legacy_shader},
+    {radar_ps_id, &scene_proxie::radar_pixel_shader},
+    {sonar_ps_id, &scene_proxie::sonar_pixel_shader},
+    {sonar_forward_ps_id, &scene_proxie::sonar_forward_shader},
+    {sonar_synth_ps_id, &scene_proxie::sonar_synth_shader},
+};
+static_assert(std::size(vertex_programs) + std::size(pixel_programs) == 19);
+
 }  // namespace
 
 const std::array<int, 19> world_shader_ids = {
@@ -255,26 +287,9 @@ void scene_proxie::release_render_targets() {
 
 void scene_proxie::load_shaders() {
   if (!g_app.device) return;
-  load_shader(array_under_water_vs_id, &array_under_water_vertex_shader);
-  load_shader(array_under_water_ps_id, &array_under_water_pixel_shader);
-  load_shader(array_shadow_vs_id, &array_shadow_vertex_shader);
-  load_shader(array_shadow_ps_id, &array_shadow_pixel_shader);
-  load_shader(sky_vs_id, &sky_vertex_shader);
-  load_shader(sky_ps_id, &sky_pixel_shader);
-  load_shader(light_cone_vs_id, &light_cone_vertex_shader);
-  load_shader(light_cone_ps_id, &light_cone_pixel_shader);
-  load_shader(textured_vs_id, &textured_vertex_shader);
-  load_shader(textured_ps_id, &textured_pixel_shader);
-  load_shader(hud_ps_id, &hud_pixel_shader);
-  load_shader(night_vision_ps_id, &night_vision_shader);
-  load_shader(map_colour_ps_id, &map_colour_shader);
-  load_shader(map_legacy_ps_id, &map_legacy_shader);
+  for (const auto& p : vertex_programs) load_shader(p.id, &(this->*p.slot));
+  for (const auto& p : pixel_programs) load_shader(p.id, &(this->*p.slot));
   map_picture_shader = g_app.old_map_color ? map_legacy_shader : map_colour_shader;
-  load_shader(radar_ps_id, &radar_pixel_shader);
-  load_shader(sonar_vs_id, &sonar_vertex_shader);
-  load_shader(sonar_ps_id, &sonar_pixel_shader);
-  load_shader(sonar_forward_ps_id, &sonar_forward_shader);
-  load_shader(sonar_synth_ps_id, &sonar_synth_shader);
 }
 
 void scene_proxie::load_effects() {
@@ -345,26 +360,9 @@ void scene_proxie::release_resources() {
     if (t) g_app.release_texture(&t);
   wave_textures.fill(nullptr);
 
-  release(array_under_water_vertex_shader);
-  release(array_under_water_pixel_shader);
-  release(array_shadow_vertex_shader);
-  release(array_shadow_pixel_shader);
-  release(sky_vertex_shader);
-  release(sky_pixel_shader);
-  release(light_cone_vertex_shader);
-  release(light_cone_pixel_shader);
-  release(textured_vertex_shader);
-  release(textured_pixel_shader);
-  release(hud_pixel_shader);
-  release(night_vision_shader);
   map_picture_shader = nullptr;
-  release(map_colour_shader);
-  release(map_legacy_shader);
-  release(radar_pixel_shader);
-  release(sonar_vertex_shader);
-  release(sonar_pixel_shader);
-  release(sonar_forward_shader);
-  release(sonar_synth_shader);
+  for (const auto& p : vertex_programs) release(this->*p.slot);
+  for (const auto& p : pixel_programs) release(this->*p.slot);
 
   release_render_targets();
 }
