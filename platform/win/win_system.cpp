@@ -1,7 +1,6 @@
 // System services: metrics, cursor, message boxes, clipboard, user, time.
 #include <SDL.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +12,6 @@
 
 #include "platform/fs/fs.h"
 #include "platform/win/win_internal.h"
-
-extern char** environ;
 
 namespace {
 
