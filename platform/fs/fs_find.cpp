@@ -70,10 +70,7 @@ std::string child_path(const std::string& folder, std::string_view name) {
 
 std::vector<fs_find_data> collect(std::string_view pattern_path, fs_find_dots dots) {
   std::vector<fs_find_data> found;
-  std::string written(pattern_path);
-  for (char& c : written)
-    if (c == '\\') c = '/';
-  fs_detail::split_path parts = fs_detail::split_last(written);
+  fs_detail::split_path parts = fs_detail::split_last(fs_detail::forward_slashes(pattern_path));
   if (parts.name.empty()) return found;
   const std::string& pattern = parts.name;
   std::string folder = parts.folder;

@@ -7,6 +7,9 @@ namespace fs_detail {
 
 inline char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// The path as written with every '\\' turned into '/'.
+std::string forward_slashes(std::string_view path);
+
 bool equal_folded(std::string_view a, std::string_view b);
 // Orders names by their folded spelling, ties by their bytes, so that lists
 // and case-variant choices come out the same on every run.

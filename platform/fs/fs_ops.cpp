@@ -115,11 +115,8 @@ bool fs_move_file(std::string_view from, std::string_view to) {
     // rename that only changes the letter case of the name.
     bool same_entry = target_st.st_dev == source_st.st_dev && target_st.st_ino == source_st.st_ino;
     if (!same_entry) return false;
-    std::string written(to);
-    for (char& c : written)
-      if (c == '\\') c = '/';
     fs_detail::split_path target_parts = fs_detail::split_last(target);
-    fs_detail::split_path written_parts = fs_detail::split_last(written);
+    fs_detail::split_path written_parts = fs_detail::split_last(fs_detail::forward_slashes(to));
     target = target_parts.folder == "." ? written_parts.name
                                         : target_parts.folder + "/" + written_parts.name;
     if (target == source) return true;

@@ -14,6 +14,13 @@
 
 namespace fs_detail {
 
+std::string forward_slashes(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
 bool equal_folded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -93,9 +100,7 @@ void append_component(std::string& out, std::string_view component) {
 }  // namespace
 
 std::string fs_native_path(std::string_view path) {
-  std::string written(path);
-  for (char& c : written)
-    if (c == '\\') c = '/';
+  std::string written = fs_detail::forward_slashes(path);
   if (written.empty() || entry_exists(written)) return written;
 
   std::string out;
