@@ -48,7 +48,6 @@ struct win_state {
   // Input as the system reports it (async state) and as the program has taken
   // it from the queue so far (key state).
   uint8_t key_down[256] = {};
-  uint8_t key_toggled[256] = {};
   uint8_t taken_key_down[256] = {};
   uint8_t taken_key_toggled[256] = {};
   uint8_t taken_mouse_buttons = 0;

@@ -152,8 +152,8 @@ void translate_key(const SDL_KeyboardEvent& e) {
   bool down = e.type == SDL_KEYDOWN;
   bool was_down = s.key_down[vk] != 0;
   s.key_down[vk] = down;
-  if (int side = side_vk(e.keysym.scancode)) s.key_down[side] = down;
-  if (down && !was_down) s.key_toggled[vk] ^= 1;
+  int side = side_vk(e.keysym.scancode);
+  if (side) s.key_down[side] = down;
   bool alt = s.key_down[VK_MENU] != 0;
   uint32_t message;
   if (down)
@@ -168,7 +168,7 @@ void translate_key(const SDL_KeyboardEvent& e) {
   queued_message& q =
       queue_message(target, message, static_cast<wparam>(vk), static_cast<lparam>(static_cast<int32_t>(lp)));
   q.key = static_cast<int16_t>(vk);
-  q.side_key = static_cast<int16_t>(side_vk(e.keysym.scancode) ? side_vk(e.keysym.scancode) : -1);
+  q.side_key = static_cast<int16_t>(side ? side : -1);
   q.key_down = down;
 }
 
