@@ -14,3 +14,5 @@ int random_next() {
   state.store(next, std::memory_order_relaxed);
   return static_cast<int>((next >> 16) & 0x7fff);
 }
+
+float random_signed_unit() { return 1.0f - 2.0f * static_cast<float>(random_next()) / static_cast<float>(random_max); }

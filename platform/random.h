@@ -15,3 +15,5 @@ constexpr int random_max = 32767;
 void random_seed(uint32_t seed);
 // The next value, 0..random_max.
 int random_next();
+// 1 - 2 r / random_max with r from the generator: uniform in [-1, 1].
+float random_signed_unit();

@@ -15,12 +15,11 @@ void scene_proxie::play_next_music() {}
 
 std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> make_turbulence_table() {
   std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> table{};
-  auto component = [] { return 1.0f - 2.0f * static_cast<float>(random_next()) / static_cast<float>(random_max); };
   for (auto& row : table)
     for (vec3& v : row) {
-      v.x = component();
-      v.y = component();
-      v.z = component();
+      v.x = random_signed_unit();
+      v.y = random_signed_unit();
+      v.z = random_signed_unit();
     }
   return table;
 }

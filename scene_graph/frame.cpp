@@ -14,9 +14,6 @@ frame* current_parent = nullptr;
 
 namespace {
 
-// 1 - 2 r / 32767 with r from the program's generator: uniform in [-1, 1].
-float random_signed_unit() { return 1.0f - 2.0f * static_cast<float>(random_next()) / static_cast<float>(random_max); }
-
 vec3 row_of(const mat4& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 void set_row(mat4& m, int r, vec3 v) {

@@ -9,9 +9,6 @@
 
 namespace {
 
-// 1 - 2 r / 32767 with r from the program's generator: uniform in [-1, 1].
-float random_signed_unit() { return 1.0f - 2.0f * static_cast<float>(random_next()) / static_cast<float>(random_max); }
-
 bool night_objects_on() { return g_world.night || g_world.design_mode != 0; }
 
 // One step of the jitter filter toward a fresh uniform value in [-1, 1].
