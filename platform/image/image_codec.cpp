@@ -166,11 +166,17 @@ hresult codec_write(const image& img, image_file_format file_format, int jpeg_qu
       write_bmp(texels.data(), width, height, alpha, out);
       return S_OK;
     }
-    const int channels = alpha && file_format != image_file_format::jpg ? 4 : 3;
+    // Grey pictures stay one channel; the reader gives them back as L8.
+    const bool grey = img.format == FMT_L8;
+    const int channels = grey ? 1 : alpha && file_format != image_file_format::jpg ? 4 : 3;
     std::vector<uint8_t> packed(static_cast<size_t>(width) * height * channels);
     for (size_t i = 0; i < texels.size(); ++i) {
       const uint32_t c = texels[i];
       uint8_t* p = &packed[i * channels];
+      if (grey) {
+        p[0] = static_cast<uint8_t>(c >> 16);
+        continue;
+      }
       p[0] = static_cast<uint8_t>(c >> 16);
       p[1] = static_cast<uint8_t>(c >> 8);
       p[2] = static_cast<uint8_t>(c);

@@ -503,23 +503,16 @@ TEST(image_load, not_an_image_fails) {
   EXPECT_TRUE(img.empty());
 }
 
-}  // namespace
-
-#include <stb_image_write.h>
-
-namespace {
-
-void append_png_bytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-}
-
-// A grey file is luminance: one byte a texel when no format is asked for,
-// as height pictures such as the ship wakes are read row by row.
+// A grey picture is written as a one-channel file and read back as
+// luminance, one byte a texel, when no format is asked for: height pictures
+// such as the ship wakes are read row by row.
 TEST(image_load, grey_file_keeps_one_byte_a_texel) {
   const uint8_t grey[2 * 2] = {0, 127, 200, 255};
+  image source;
+  ASSERT_EQ(image_create(source, image_resource_type::texture, FMT_L8, 2, 2, 1, 1), S_OK);
+  std::copy(grey, grey + 4, source.bytes.begin());
   std::vector<uint8_t> png;
-  ASSERT_TRUE(stbi_write_png_to_func(append_png_bytes, &png, 2, 2, 1, grey, 2));
+  ASSERT_EQ(image_write_memory(source, image_file_format::png, png), S_OK);
   image_info info;
   ASSERT_EQ(image_info_from_memory(png.data(), png.size(), info), S_OK);
   EXPECT_EQ(info.format, FMT_L8);

@@ -172,35 +172,6 @@ float wake_height(float along, float beside, bool fast_hull) {
   return amplitude * cusp * outside * height;
 }
 
-// ---- PNG ------------------------------------------------------------------
-
-uint32_t crc32_of(const uint8_t* data, size_t size, uint32_t crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
-void put_be32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void put_chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
-  put_be32(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put_be32(out, crc32_of(out.data() + start, out.size() - start));
-}
-
 }  // namespace
 
 image make_caustic_frame(int frame) {
@@ -317,44 +288,10 @@ std::vector<uint8_t> make_bow_wave(bool fast_hull) {
 }
 
 std::vector<uint8_t> encode_grey_png(const uint8_t* texels, uint32_t width, uint32_t height) {
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  put_be32(header, width);
-  put_be32(header, height);
-  // 8 bits, grey, deflate, adaptive filtering, not interlaced.
-  header.insert(header.end(), {8, 0, 0, 0, 0});
-  put_chunk(out, "IHDR", header);
-
-  // Rows with filter type 0, in a zlib stream of stored deflate blocks:
-  // smooth heights gain little from the packing that would need a real
-  // compressor.
-  std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(width + 1) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    raw.push_back(0);
-    raw.insert(raw.end(), texels + static_cast<size_t>(y) * width, texels + static_cast<size_t>(y + 1) * width);
-  }
-  std::vector<uint8_t> stream = {0x78, 0x01};
-  size_t at = 0;
-  do {
-    const size_t length = std::min<size_t>(raw.size() - at, 65535);
-    const bool last = at + length == raw.size();
-    stream.push_back(last ? 1 : 0);
-    stream.push_back(static_cast<uint8_t>(length));
-    stream.push_back(static_cast<uint8_t>(length >> 8));
-    stream.push_back(static_cast<uint8_t>(~length));
-    stream.push_back(static_cast<uint8_t>(~length >> 8));
-    stream.insert(stream.end(), raw.begin() + static_cast<ptrdiff_t>(at),
-                  raw.begin() + static_cast<ptrdiff_t>(at + length));
-    at += length;
-  } while (at < raw.size());
-  uint32_t a = 1, b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  put_be32(stream, b << 16 | a);
-  put_chunk(out, "IDAT", stream);
-  put_chunk(out, "IEND", {});
+  std::vector<uint8_t> out;
+  image img;
+  if (image_create(img, image_resource_type::texture, FMT_L8, width, height, 1, 1) != S_OK) return out;
+  std::copy(texels, texels + static_cast<size_t>(width) * height, img.bytes.begin());
+  if (image_write_memory(img, image_file_format::png, out) != S_OK) out.clear();
   return out;
 }
