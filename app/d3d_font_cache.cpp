@@ -42,10 +42,8 @@ bool texture_font::font_save_cache(const char* cache_name) const {
   char path[260];
   win_sprintf(path, sizeof path, "graphics\\%s.dds", cache_name);
   image picture;
-  std::vector<uint8_t> bytes;
   bool saved = gfx_texture_to_image(texture, picture) == S_OK &&
-               image_write_memory(picture, image_file_format::dds, bytes) == S_OK &&
-               fs_write_file_atomic(path, bytes.data(), bytes.size());
+               image_write_file(path, picture, image_file_format::dds) == S_OK;
 
   std::vector<uint8_t> metrics;
   metrics.reserve(font_metrics_file_size);

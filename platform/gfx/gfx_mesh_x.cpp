@@ -197,10 +197,5 @@ hresult gfx_save_mesh_to_x(const char* path, gfx_mesh* mesh, const gfx_x_materia
   if (!path || !mesh) return D3DERR_INVALIDCALL;
   x_scene scene;
   if (!gfx_mesh_to_x_scene(mesh, materials, material_count, scene)) return D3DERR_INVALIDCALL;
-  std::vector<uint8_t> bytes = x_write_scene(scene, format);
-  if (!fs_write_file_atomic(path, bytes.data(), bytes.size())) {
-    platform_log("x file %s: cannot write", path);
-    return E_FAIL;
-  }
-  return S_OK;
+  return x_write_scene_file(path, scene, format) ? S_OK : E_FAIL;
 }

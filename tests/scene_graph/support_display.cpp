@@ -25,12 +25,7 @@ void display_test::open_display(const char* class_name, const char* title, uint3
   ASSERT_NE(window, nullptr);
   gfx_system* system = gfx_create_system(32);
   ASSERT_NE(system, nullptr);
-  gfx_present_parameters p;
-  p.back_buffer_width = p.back_buffer_height = size;
-  p.back_buffer_format = FMT_X8R8G8B8;
-  p.enable_auto_depth_stencil = true;
-  p.auto_depth_stencil_format = FMT_D24S8;
-  p.device_window = window;
+  gfx_present_parameters p = gfx_windowed_present_parameters(size, size, window);
   const hresult r = system->create_device(0, DEVTYPE_HAL, window, behaviour, &p, &device);
   system->release();
   if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
