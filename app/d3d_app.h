@@ -9,7 +9,7 @@
 #include "platform/result.h"
 #include "platform/win/win.h"
 
-struct gfx_device;
+class gfx_device;
 class gfx_system;
 class gfx_texture;
 class gfx_surface;

@@ -1,5 +1,6 @@
 #include "app/utilities.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -385,7 +386,14 @@ bool fetch_web_text(const char* url, char* buffer, int size, int paragraph_limit
   options.keep_truncated = true;
   http_response response = http_get(url, options);
   if (!response.ok()) return false;
-  std::memcpy(buffer, response.body.data(), response.body.size());
+  return web_page_to_text(response.body.data(), response.body.size(), buffer, size, paragraph_limit);
+}
+
+bool web_page_to_text(const char* page, size_t page_size, char* buffer, int size, int paragraph_limit) {
+  if (!buffer || size <= 0) return false;
+  std::memset(buffer, 0, static_cast<size_t>(size));
+  if (!page) return false;
+  std::memcpy(buffer, page, std::min(page_size, static_cast<size_t>(size) - 1));
   if (std::strstr(buffer, "<!DOCTYPE")) {
     std::memset(buffer, 0, static_cast<size_t>(size));
     return false;

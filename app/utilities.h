@@ -122,6 +122,10 @@ void move_folder(const char* source, const char* destination);
 // reply other than 2xx, and for a full HTML document ("<!DOCTYPE").
 // Blocks the calling thread for the request (15 s at most).
 bool fetch_web_text(const char* url, char* buffer, int size, int paragraph_limit);
+// The reduction fetch_web_text applies to the page it received: at most
+// size - 1 bytes of `page` are copied into the buffer and reduced there.
+// False (buffer emptied) for a full HTML document.
+bool web_page_to_text(const char* page, size_t page_size, char* buffer, int size, int paragraph_limit);
 
 // Appends the text and a newline to the file, creating it when missing.
 void append_line(const char* path, const char* text);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-struct gfx_device;
+class gfx_device;
 
 // Creates an empty folder under the temporary folder and makes it the
 // working folder; on destruction the previous working folder comes back and

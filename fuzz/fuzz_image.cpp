@@ -1,0 +1,49 @@
+// Image files (DDS with its compressed, cube and volume forms; TGA, BMP, PNG,
+// JPEG): the bytes go through the file description and the extended loader
+// the way textures are created from files, into textures of a null device,
+// and into the cube and volume forms.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_loader.h"
+#include "platform/image/image.h"
+
+namespace {
+gfx_device* device = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_quiet_logs();
+  if (gfx_create_null_device(64, 64, &device) != S_OK) return 1;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  image_info info;
+  if (image_info_from_memory(data, size, info) != S_OK) return 0;
+
+  // The defaults of a texture load: size rounded up to powers of two, a
+  // full chain, the file's format.
+  gfx_texture* texture = nullptr;
+  if (gfx_create_texture_from_memory_ex(device, data, size, gfx_texture_load{}, nullptr, &texture) == S_OK && texture)
+    texture->release();
+  // A picture read for its texels, as the texture cache rewrites them.
+  gfx_texture_load argb;
+  argb.format = FMT_A8R8G8B8;
+  argb.mip_levels = 1;
+  argb.width = argb.height = D3DX_DEFAULT_NONPOW2;
+  argb.colour_key = 0xFF000000u;
+  if (gfx_create_texture_from_memory_ex(device, data, size, argb, nullptr, &texture) == S_OK && texture)
+    texture->release();
+
+  image picture;
+  image_load_options cube;
+  cube.type = image_resource_type::cube_texture;
+  image_load_memory_ex(data, size, cube, picture);
+  image_load_options volume;
+  volume.type = image_resource_type::volume_texture;
+  image_load_memory_ex(data, size, volume, picture);
+  return 0;
+}

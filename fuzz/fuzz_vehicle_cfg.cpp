@@ -1,0 +1,25 @@
+// Vehicle definitions ("vehicle.cfg"): the bytes are the definition in a
+// vehicle folder, read when the vehicle index is built at start-up.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+#include "scene/scene_proxie.h"
+
+namespace {
+scene_proxie* world = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_quiet_logs();
+  fuzz_enter_private_folder("korrin_fuzz_vehicle");
+  world = new scene_proxie;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz_clear_app_log();
+  fuzz_write_file("vehicles/Skiff/vehicle.cfg", data, size);
+  world->index_vehicles();
+  return 0;
+}

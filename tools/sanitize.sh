@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the whole program and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs every test under Xvfb.
+# Undefined behaviour stops the test that meets it (no recovery), so it fails
+# like a crash. Leaks inside system libraries (GL drivers, X11, SDL, ...) are
+# silenced by tools/lsan_suppressions.txt, which names those libraries only;
+# a leak in our own code still fails. Exits non-zero when anything fails.
+#
+#   bash tools/sanitize.sh [ctest arguments...]   e.g. -R test_xfile
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+bash tools/install_deps.sh
+
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# Benchmarks are left out: they measure speed, which the sanitizers distort.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan_suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# The data generator runs during the build, so it is checked as well.
+cmake --build build-asan
+
+cd build-asan
+# Each test runs alone, as ctest runs it; half the cores, as the sanitizers
+# take several times the memory and time of a plain build.
+jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 1800 -j "$jobs" "$@"
