@@ -389,6 +389,29 @@ TEST_F(xfile_test, cut_and_damaged_files_never_crash) {
   }
 }
 
+// A data reference adds an entry to the object list while its object is
+// open; the values that follow it still belong to that object. The text form
+// is the 36 bytes that once wrote into the list's old storage.
+TEST_F(xfile_test, values_after_a_reference_stay_with_their_object) {
+  const std::string text = "xof 0303txt 0032\nA { B { } {B} 1; }\n";
+  ASSERT_EQ(36u, text.size());
+  binary_body binary;
+  binary.name("A").u16(10).name("B").u16(10).u16(11).u16(10).name("B").u16(11).ints({1}).u16(11);
+  for (const std::string& file : {text, std::string(binary.bytes.begin(), binary.bytes.end())}) {
+    x_file tree;
+    ASSERT_TRUE(x_file_parse(file.data(), file.size(), "reference.x", tree));
+    ASSERT_EQ(3u, tree.objects.size());
+    const x_object& a = tree.objects[0];
+    EXPECT_EQ("A", a.template_name);
+    ASSERT_EQ(1u, a.values.size());
+    EXPECT_EQ(1.0, a.values[0].number);
+    ASSERT_EQ(2u, a.children.size());
+    EXPECT_TRUE(tree.objects[a.children[1]].is_reference);
+    EXPECT_EQ("B", tree.objects[a.children[1]].name);
+    EXPECT_TRUE(tree.objects[a.children[0]].values.empty());
+  }
+}
+
 // ---------------------------------------------------------------- content
 
 TEST_F(xfile_test, materials_and_texture_names) {
