@@ -389,6 +389,43 @@ TEST_F(xfile_test, cut_and_damaged_files_never_crash) {
   }
 }
 
+// Read on past bad parts: the short transform and the broken mesh cost only
+// themselves, each with its log line, and the bounds checks still hold.
+TEST_F(xfile_test, reading_on_past_a_bad_transform_and_a_bad_mesh) {
+  std::string t = triangle;
+  std::string file = text_file(("Frame a { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,2,0,1;; }"
+                                "  FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0;; } }"
+                                "Mesh Broken { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,5;; }"
+                                "Frame b { { Broken } Frame c { " +
+                                t + "} } }")
+                                   .c_str());
+  x_scene scene;
+  EXPECT_FALSE(x_scene_parse(file.data(), file.size(), "test.x", scene));
+  EXPECT_TRUE(logged("holds 12 values"));
+  log_lines.clear();
+  ASSERT_TRUE(x_scene_parse(file.data(), file.size(), "test.x", scene, x_bad_parts::read_on));
+  EXPECT_TRUE(logged("transform of frame \"a\" holds 12 values; ignored"));
+  EXPECT_TRUE(logged("face 0 uses vertex 5 of 3"));
+  ASSERT_EQ(3u, scene.frames.size());
+  EXPECT_EQ(2.0f, scene.frames[0].transform.m[3][1]);  // the good transform before the bad one stays
+  // The top-level mesh and the frame's reference to it are one unreadable mesh.
+  ASSERT_EQ(1u, scene.root_meshes.size());
+  const x_mesh& broken = scene.meshes[scene.root_meshes[0]];
+  EXPECT_TRUE(broken.unreadable);
+  EXPECT_EQ("Broken", broken.name);
+  EXPECT_TRUE(broken.positions.empty() && broken.face_start.empty() && broken.triangles.empty());
+  EXPECT_EQ((std::vector<uint32_t>{scene.root_meshes[0]}), scene.frames[1].meshes);
+  ASSERT_EQ(1u, scene.frames[2].meshes.size());
+  const x_mesh& good = scene.meshes[scene.frames[2].meshes[0]];
+  EXPECT_FALSE(good.unreadable);
+  EXPECT_EQ(1u, good.triangle_count());
+  // Faults of the file as a whole still refuse it.
+  for (const char* bad : {"Frame a { { nothing } }", "Frame a { @ }"}) {
+    std::string whole = text_file(bad);
+    EXPECT_FALSE(x_scene_parse(whole.data(), whole.size(), "test.x", scene, x_bad_parts::read_on)) << bad;
+  }
+}
+
 // A data reference adds an entry to the object list while its object is
 // open; the values that follow it still belong to that object. The text form
 // is the 36 bytes that once wrote into the list's old storage.
