@@ -693,6 +693,56 @@ TEST_F(xfile_test, binary_strings_end_with_either_separator_width) {
   }
 }
 
+// The writer's binary stream token by token, by the sizes of the format's
+// token table: names and strings carry a 32-bit length, a string ends with a
+// 32-bit separator token, lists carry a 32-bit count of 4-byte entries, and
+// the braces balance and close at the end of the file.
+TEST_F(xfile_test, binary_writer_follows_the_token_layout) {
+  std::vector<uint8_t> b = x_write_scene(sample_scene(), x_write_format::binary);
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t at = 16, strings = 0, lists = 0;
+  int depth = 0;
+  while (at < b.size()) {
+    ASSERT_LE(at + 2, b.size());
+    uint32_t token = u16(at);
+    at += 2;
+    switch (token) {
+      case 1:
+      case 2:
+        ASSERT_LE(at + 4, b.size());
+        at += 4 + u32(at);
+        if (token == 2) {
+          ASSERT_LE(at + 4, b.size());
+          EXPECT_EQ(20u, u32(at)) << "string separator at " << at;
+          at += 4;
+          ++strings;
+        }
+        break;
+      case 6:
+      case 7:
+        ASSERT_LE(at + 4, b.size());
+        EXPECT_GT(u32(at), 0u);
+        at += 4 + 4 * static_cast<size_t>(u32(at));
+        ++lists;
+        break;
+      case 10:
+        ++depth;
+        break;
+      case 11:
+        ASSERT_GT(depth, 0) << "at " << at;
+        --depth;
+        break;
+      default:
+        FAIL() << "token " << token << " at " << at - 2;
+    }
+  }
+  EXPECT_EQ(b.size(), at);
+  EXPECT_EQ(0, depth);
+  EXPECT_GT(strings, 0u);
+  EXPECT_GT(lists, 0u);
+}
+
 TEST_F(xfile_test, binary_files_with_64_bit_floats) {
   binary_body b;
   b.bytes[14] = '6', b.bytes[15] = '4';
