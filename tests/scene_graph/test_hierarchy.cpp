@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/globals.h"
@@ -203,6 +204,9 @@ TEST_F(hierarchy_test, a_bad_transform_or_mesh_costs_only_its_own_part) {
   EXPECT_STREQ(mast->name, "mast");
   EXPECT_FLOAT_EQ(mast->local.m[3][1], 5);
   EXPECT_TRUE(mast->loaded());
+  // Each fault is in the log.
+  EXPECT_NE(log_text().find("holds 12 values; ignored"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("face 0 uses vertex 7 of 3"), std::string::npos) << log_text();
 }
 
 TEST_F(hierarchy_test, a_missing_file_leaves_the_hierarchy_empty) {
