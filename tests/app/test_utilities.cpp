@@ -317,4 +317,27 @@ TEST(web_text, reduces_pages_to_plain_text) {
   EXPECT_EQ(web.request_count(), before + 1);
 }
 
+// A page already in memory goes through the same reduction; one longer than
+// the buffer is cut before it is reduced, so a tag cut open drops the rest.
+TEST(web_text, a_page_in_memory_is_cut_to_the_buffer_then_reduced) {
+  struct page_case {
+    std::string page;
+    int size;
+    bool ok;
+    const char* text;
+  };
+  const page_case cases[] = {
+      {"one<p>two", 64, true, "one\n\ntwo"},
+      {"one<p>two", 5, true, "one"},
+      {std::string("a\0b", 3), 8, true, "a"},
+      {"x<!DOCTYPE html>", 64, false, ""},
+      {"x<!DOCTYPE html>", 5, true, "x"},
+  };
+  for (const page_case& c : cases) {
+    std::vector<char> buffer(static_cast<size_t>(c.size), 'q');
+    EXPECT_EQ(utilities::web_page_to_text(c.page.data(), c.page.size(), buffer.data(), c.size, 5), c.ok) << c.page;
+    EXPECT_STREQ(buffer.data(), c.text) << c.page << " in " << c.size;
+  }
+}
+
 }  // namespace
