@@ -29,7 +29,9 @@ struct gfx_display : ::testing::Test {
   void TearDown() override {
     // Whatever a test made on the device it also lets go of: a forgotten
     // object keeps the device, and its window's GL context, alive.
-    if (dev()) EXPECT_EQ(dev()->ref_count(), 1u) << "objects of this test still hold the device";
+    if (dev()) {
+      EXPECT_EQ(dev()->ref_count(), 1u) << "objects of this test still hold the device";
+    }
     gfx_close_test_device(&ctx);
   }
   gfx_device* dev() { return ctx.device; }
