@@ -6,6 +6,7 @@
 // first frame that draws the world. Prints every run,
 // the medians and the targets beside them; run under xvfb-run where there is
 // no display. Options: --runs=N (default 5).
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,15 @@ double resident_mb() {
   return kb / 1024.0;
 }
 
+// Processor time of this process and its threads so far, ms: on a busy
+// machine the wall time grows with the load, this much less.
+double processor_ms() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Waits until the frame drawn so far is in the back buffer: one pixel of it
 // read back (the software rasteriser draws only when asked for the result).
 void wait_for_drawn_frame() {
@@ -76,7 +86,7 @@ void gui_then_figures() {
   }
   wait_for_drawn_frame();
   const double ms = std::chrono::duration<double, std::milli>(bench_clock::now() - entry_time).count();
-  std::printf("%.1f %.1f\n", ms, resident_mb());
+  std::printf("%.1f %.1f %.1f\n", ms, resident_mb(), processor_ms());
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -107,7 +117,7 @@ double median(std::vector<double> v) {
 }
 
 // Runs one start-up in a child process; false when it gave no figures.
-bool run_child(const std::string& self, double* ms, double* mb) {
+bool run_child(const std::string& self, double* ms, double* mb, double* cpu) {
   int out[2];
   if (pipe(out) != 0) return false;
   const pid_t child = fork();
@@ -128,7 +138,7 @@ bool run_child(const std::string& self, double* ms, double* mb) {
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  return std::sscanf(text.c_str(), "%lf %lf", ms, mb) == 2;
+  return std::sscanf(text.c_str(), "%lf %lf %lf", ms, mb, cpu) == 3;
 }
 
 }  // namespace
@@ -144,20 +154,22 @@ int main(int argc, char** argv) {
   int runs = default_runs;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
-  std::vector<double> times, memories;
+  std::vector<double> times, memories, processor_times;
   for (int i = 0; i < runs; ++i) {
-    double ms = 0, mb = 0;
-    if (!run_child(self.string(), &ms, &mb)) {
+    double ms = 0, mb = 0, cpu = 0;
+    if (!run_child(self.string(), &ms, &mb, &cpu)) {
       std::printf("bench_startup: a start-up gave no figures (no display or no GL device?)\n");
       return 1;
     }
-    std::printf("run %d: first world frame %.0f ms, resident memory %.0f MB\n", i + 1, ms, mb);
+    std::printf("run %d: first world frame %.0f ms (processor %.0f ms), resident memory %.0f MB\n", i + 1, ms, cpu,
+                mb);
     times.push_back(ms);
     memories.push_back(mb);
+    processor_times.push_back(cpu);
   }
   const double t = median(times), m = median(memories);
-  std::printf("first world frame: median %.0f ms of %d runs (target %.0f ms) %s\n", t, runs, first_frame_target_ms,
-              t <= first_frame_target_ms ? "met" : "MISSED");
+  std::printf("first world frame: median %.0f ms of %d runs (target %.0f ms) %s; processor time %.0f ms\n", t, runs,
+              first_frame_target_ms, t <= first_frame_target_ms ? "met" : "MISSED", median(processor_times));
   std::printf("empty world resident memory: median %.0f MB (target %.0f MB) %s\n", m, resident_target_mb,
               m <= resident_target_mb ? "met" : "MISSED");
   return 0;
