@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ struct start_up_display : ::testing::Test {
     set_headless(false);
     if (!win_init()) GTEST_SKIP() << "no display";
     reset_setting_owners();
+    // A fresh overlay: the shut-down of an earlier start-up in this program
+    // deleted its fonts, which only the overlay's construction makes.
+    std::destroy_at(&g_overlay);
+    std::construct_at(&g_overlay);
     gfx_reset_test_hooks();
     frames.clear();
     window_class cls;
