@@ -6,7 +6,7 @@
 # silenced by tools/lsan_suppressions.txt, which names those libraries only;
 # a leak in our own code still fails. Exits non-zero when anything fails.
 #
-#   bash tools/sanitize.sh [ctest arguments...]   e.g. -R test_xfile
+#   bash tools/sanitize.sh [ctest arguments...]   e.g. -R xfile (then only those)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,7 +26,31 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake --build build-asan
 
 cd build-asan
-# Each test runs alone, as ctest runs it; half the cores, as the sanitizers
-# take several times the memory and time of a plain build.
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+status=0
+# Each test alone, as ctest runs it; half the cores, as the sanitizers take
+# several times the memory and time of a plain build.
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 1800 -j "$jobs" "$@"
+"${xvfb[@]}" ctest --output-on-failure --timeout 1800 -j "$jobs" "$@" || status=1
+
+# Then each program whole from the data tree, as tools/test.sh does: memory
+# one test frees and a later one touches shows only there.
+if [ $# -eq 0 ]; then
+  mkdir -p Testing/whole
+  cd run
+  for program in ../tests/test_*; do
+    [[ -f $program && -x $program ]] || continue
+    name=$(basename "$program")
+    log=../Testing/whole/$name.log
+    runner=()
+    [[ $name == *_display ]] && runner=("${xvfb[@]}")
+    if timeout 1800 "${runner[@]}" "$program" >"$log" 2>&1; then
+      echo "whole run passed: $name"
+    else
+      echo "whole run FAILED: $name (build-asan/Testing/whole/$name.log)"
+      tail -n 60 "$log"
+      status=1
+    fi
+  done
+fi
+exit "$status"
