@@ -59,11 +59,9 @@ run_target() {
     return 1
   fi
   mkdir -p "$corpus" "$findings"
-  # One input may take at most 30 s and 4 GB: the largest picture the image
-  # layer accepts (64 M texels, 256 MB a surface) decodes, scales and gets
-  # its levels within that even instrumented; more is a finding, as the
-  # program would stall or run out of memory on it.
-  "$program" "$corpus" "$root/fuzz/corpus/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  # One input may take at most 10 s and 2 GB; a larger picture or model is
+  # a finding, as the program would stall or run out of memory on it.
+  "$program" "$corpus" "$root/fuzz/corpus/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/" -print_final_stats=1 > "$log" 2>&1
 }
 
