@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -248,6 +249,36 @@ TEST_F(scene_update_test, auto_save_comes_at_most_every_ten_seconds) {
     EXPECT_EQ(saves, expected[i]) << clock[i];
   }
   EXPECT_EQ(std::string(g_world.status_text).rfind("Auto Save ", 0), 0u);
+}
+
+TEST_F(scene_update_test, auto_save_is_shown_only_when_the_file_was_written) {
+  g_app.auto_save = 1;
+  g_scene_services.update_frame_timer = [] {};
+  g_world.set_status_text("Simulation is restored");
+  g_world.now_ms = 1000;
+  g_scene.update();
+
+  g_save_writes = false;
+  g_world.now_ms = 11001;
+  g_calls.clear();
+  g_scene.update();
+  ASSERT_EQ(std::count(g_calls.begin(), g_calls.end(), "save situations\\# Last Position.txt"), 1);
+  EXPECT_STREQ(g_world.status_text, "Simulation is restored");
+
+  g_save_writes = true;
+  g_world.now_ms = 21002;
+  g_scene.update();
+  const std::string text = g_world.status_text;
+  ASSERT_EQ(text.size(), std::string("Auto Save hh:mm:ss").size()) << text;
+  EXPECT_EQ(text.rfind("Auto Save ", 0), 0u) << text;
+  for (size_t i : {10u, 11u, 13u, 14u, 16u, 17u}) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[i]))) << text;
+  EXPECT_EQ(text[12], ':');
+  EXPECT_EQ(text[15], ':');
+}
+
+TEST(situation_writer, nothing_is_written_yet_so_no_save_is_reported) {
+  EXPECT_FALSE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, true));
+  EXPECT_FALSE(real_scene_services().save_situation("situations\\# Last Position.txt", nullptr, true));
 }
 
 TEST_F(scene_update_test, waves_calm_down_with_land_upwind_and_come_back) {
