@@ -47,10 +47,11 @@ hresult delete_hierarchy(hierarchy*& h) { return delete_owned_frame(h); }
 namespace {
 
 // One Mesh object into the target: its name, when it has one, names the
-// target; a later Mesh of the same target replaces the earlier one.
+// target; a later Mesh of the same target replaces the earlier one. A Mesh
+// the reader could not read (it logged why) leaves the target without it.
 void read_mesh(const x_mesh& object, mesh* target, const char* folder) {
   if (!object.name.empty()) set_file_name(target, object.name);
-  target->load_from_x_object(object, folder);
+  if (!object.unreadable) target->load_from_x_object(object, folder);
 }
 
 void read_frame(const x_scene& scene, uint32_t index, mesh* target, hierarchy* owner, uint32_t depth) {
@@ -81,10 +82,10 @@ bool hierarchy::load(const char* path) {
   model_read got = read_model_file(file, sizeof file, bytes);
   if (got == model_read::missing) return false;
   if (!g_app.check_hr(got == model_read::read ? S_OK : E_FAIL, source_name, __LINE__)) return false;
+  // A bad transform or mesh costs only that part; the other parts still load.
   x_scene scene;
-  if (!g_app.check_hr(x_scene_parse(bytes.data(), bytes.size(), file, scene) ? S_OK : D3DXERR_INVALIDDATA, source_name,
-                      __LINE__))
-    return false;
+  bool parsed = x_scene_parse(bytes.data(), bytes.size(), file, scene, x_bad_parts::read_on);
+  if (!g_app.check_hr(parsed ? S_OK : D3DXERR_INVALIDDATA, source_name, __LINE__)) return false;
   return load_scene(scene);
 }
 

@@ -16,6 +16,9 @@ namespace {
 // which models also draw the caustics of the sea floor.
 constexpr int32_t no_shadow_pass = 2;
 
+// Yellow, as every frame's box.
+constexpr uint32_t box_colour = 0xFFFFFF00u;
+
 }  // namespace
 
 caustics_pass& model_caustics() {
@@ -30,12 +33,23 @@ void SHierarchy::render() {
   // as the object comes back into view.
   if (!was_visible && visible) update_world();
   gfx_device* d = g_app.device;
-  if (!d || !current_model || !visible || !(camera_distance > min_draw_distance)) return;
-  d->set_render_state(RS_NORMALIZENORMALS, 1);
-  if (unlit) d->set_render_state(RS_LIGHTING, 0);
-  for (shierarchy_model* m = models; m; m = m->next) draw_node(m->root);
-  d->set_render_state(RS_NORMALIZENORMALS, 0);
-  if (unlit) d->set_render_state(RS_LIGHTING, 1);
+  if (!d) return;
+  if (current_model && visible && camera_distance > min_draw_distance) {
+    d->set_render_state(RS_NORMALIZENORMALS, 1);
+    if (unlit) d->set_render_state(RS_LIGHTING, 0);
+    for (shierarchy_model* m = models; m; m = m->next) draw_node(m->root);
+    d->set_render_state(RS_NORMALIZENORMALS, 0);
+    if (unlit) d->set_render_state(RS_LIGHTING, 1);
+  }
+  if (show_box && !g_app.no_culling) {
+    // The loader measures the box along the world axes about the frame's
+    // position, so it is drawn moved there and not turned.
+    const mat4 at = mat4_translation(world.m[3][0], world.m[3][1], world.m[3][2]);
+    d->set_transform(TS_WORLD, &at);
+    d->set_render_state(RS_LIGHTING, 0);
+    g_world.draw_box_3d(box_min, box_max, world_y() + g_world.origin_offset.y, box_colour);
+    d->set_render_state(RS_LIGHTING, 1);
+  }
 }
 
 void SHierarchy::draw_node(const shierarchy_node* node) {

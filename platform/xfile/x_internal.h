@@ -22,7 +22,8 @@ class x_tree_builder {
   const char* current_template() const {
     return stack_.empty() ? "" : file_.objects[stack_.back()].template_name.c_str();
   }
-  // Values of the innermost open object; valid until the next open_object.
+  // Values of the innermost open object; valid until the next open_object or
+  // add_reference (both grow the object list).
   std::vector<x_value>& values() { return file_.objects[stack_.back()].values; }
   void add_string(std::string_view text);
 

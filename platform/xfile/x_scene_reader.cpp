@@ -8,6 +8,7 @@ namespace {
 struct scene_reader {
   const x_file& file;
   x_scene& scene;
+  x_bad_parts bad_parts;
   std::vector<uint32_t> mesh_of_object;  // per data object, its mesh once read
   x_animation_set loose;                 // animations outside any set
 
@@ -16,7 +17,12 @@ struct scene_reader {
   bool mesh_for(uint32_t object, uint32_t& out) {
     if (mesh_of_object[object] == x_none) {
       x_mesh mesh;
-      if (!x_mesh_from_object(file, object, mesh)) return false;
+      if (!x_mesh_from_object(file, object, mesh)) {
+        if (bad_parts == x_bad_parts::refuse_file) return false;
+        mesh = x_mesh{};
+        mesh.name = file.objects[object].name;
+        mesh.unreadable = true;
+      }
       mesh_of_object[object] = static_cast<uint32_t>(scene.meshes.size());
       scene.meshes.push_back(std::move(mesh));
     }
@@ -54,8 +60,13 @@ bool scene_reader::read_frame(uint32_t object, uint32_t parent, uint32_t& out) {
     const std::string& kind = file.objects[target].template_name;
     if (kind == "FrameTransformMatrix") {
       x_value_reader in(file, part);
-      if (in.left() != 16)
-        return x_fail(file, "transform of frame \"%s\" holds %zu values", source.name.c_str(), in.left());
+      if (in.left() != 16) {
+        if (bad_parts == x_bad_parts::refuse_file)
+          return x_fail(file, "transform of frame \"%s\" holds %zu values", source.name.c_str(), in.left());
+        platform_log("x file %s: transform of frame \"%s\" holds %zu values; ignored", file.label.c_str(),
+                     source.name.c_str(), in.left());
+        continue;
+      }
       mat4 m;
       if (!in.read_matrix(m, "frameMatrix")) return false;
       scene.frames[index].transform = m;
@@ -204,19 +215,19 @@ uint32_t x_scene::find_mesh(std::string_view name) const {
   return x_none;
 }
 
-bool x_scene_from_file(const x_file& file, x_scene& out) {
+bool x_scene_from_file(const x_file& file, x_scene& out, x_bad_parts bad_parts) {
   out = x_scene{};
-  scene_reader reader{file, out, std::vector<uint32_t>(file.objects.size(), x_none), {}};
+  scene_reader reader{file, out, bad_parts, std::vector<uint32_t>(file.objects.size(), x_none), {}};
   for (uint32_t root : file.roots)
     if (!reader.read_top(root)) return false;
   if (!reader.loose.animations.empty()) out.animation_sets.push_back(std::move(reader.loose));
   return true;
 }
 
-bool x_scene_parse(const void* data, size_t size, const char* label, x_scene& out) {
+bool x_scene_parse(const void* data, size_t size, const char* label, x_scene& out, x_bad_parts bad_parts) {
   x_file file;
   out = x_scene{};
-  return x_file_parse(data, size, label, file) && x_scene_from_file(file, out);
+  return x_file_parse(data, size, label, file) && x_scene_from_file(file, out, bad_parts);
 }
 
 bool x_scene_load(const char* path, x_scene& out) {

@@ -256,6 +256,9 @@ bool text_parser::run() {
       case token::open_brace:
         if (!builder_.inside_object()) return fail("'{' outside any object");
         if (!read_reference()) return false;
+        // The reference is a new entry of the object list, which may have
+        // moved the open object's values.
+        refresh_values();
         break;
       case token::close_brace:
         if (!builder_.close_object()) return fail("unbalanced '}'");

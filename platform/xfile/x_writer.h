@@ -15,7 +15,9 @@
 // are written inline wherever a frame holds them; materials inline in their
 // mesh's material list. No template declarations are written: readers know
 // the standard templates. Names are written as given and must be valid .x
-// identifiers; strings must not hold a double quote.
+// identifiers; strings must not hold a double quote. Binary strings end with
+// a 32-bit separator token, as the format's token table has it; a reader
+// that takes 16 bits there stumbles on the two zero bytes left over.
 #include "platform/xfile/xfile.h"
 
 #include <cstddef>

@@ -162,6 +162,10 @@ struct x_mesh {
   std::vector<uint32_t> duplication_indices;
   uint32_t original_vertex_count = 0;
 
+  // Set only when a file read with x_bad_parts::read_on holds a Mesh that
+  // could not be read: the mesh then has its name and nothing else.
+  bool unreadable = false;
+
   // The fan triangulation of the polygons, made by x_mesh_triangulate:
   // 3 vertex indices, 3 corner indices and the polygon of each triangle.
   std::vector<uint32_t> triangles;
@@ -239,8 +243,19 @@ struct x_scene {
   uint32_t find_mesh(std::string_view name) const;
 };
 
-bool x_scene_from_file(const x_file& file, x_scene& out);
-bool x_scene_parse(const void* data, size_t size, const char* label, x_scene& out);
+// What the typed reader does with a frame transform of other than 16 values
+// and with a Mesh it cannot read. Either way the fault gets its log line.
+enum class x_bad_parts {
+  refuse_file,  // the read fails
+  // The transform is ignored (the frame keeps what it had, identity at
+  // first); the mesh stays in the scene, where the file holds it, as an
+  // empty mesh with its name and `unreadable` set; the rest is read.
+  read_on,
+};
+
+bool x_scene_from_file(const x_file& file, x_scene& out, x_bad_parts bad_parts = x_bad_parts::refuse_file);
+bool x_scene_parse(const void* data, size_t size, const char* label, x_scene& out,
+                   x_bad_parts bad_parts = x_bad_parts::refuse_file);
 bool x_scene_load(const char* path, x_scene& out);
 // Reads one Mesh data object of a parsed file (a hierarchy loader walking the
 // tree itself uses this).

@@ -389,6 +389,66 @@ TEST_F(xfile_test, cut_and_damaged_files_never_crash) {
   }
 }
 
+// Read on past bad parts: the short transform and the broken mesh cost only
+// themselves, each with its log line, and the bounds checks still hold.
+TEST_F(xfile_test, reading_on_past_a_bad_transform_and_a_bad_mesh) {
+  std::string t = triangle;
+  std::string file = text_file(("Frame a { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,2,0,1;; }"
+                                "  FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0;; } }"
+                                "Mesh Broken { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,5;; }"
+                                "Frame b { { Broken } Frame c { " +
+                                t + "} } }")
+                                   .c_str());
+  x_scene scene;
+  EXPECT_FALSE(x_scene_parse(file.data(), file.size(), "test.x", scene));
+  EXPECT_TRUE(logged("holds 12 values"));
+  log_lines.clear();
+  ASSERT_TRUE(x_scene_parse(file.data(), file.size(), "test.x", scene, x_bad_parts::read_on));
+  EXPECT_TRUE(logged("transform of frame \"a\" holds 12 values; ignored"));
+  EXPECT_TRUE(logged("face 0 uses vertex 5 of 3"));
+  ASSERT_EQ(3u, scene.frames.size());
+  EXPECT_EQ(2.0f, scene.frames[0].transform.m[3][1]);  // the good transform before the bad one stays
+  // The top-level mesh and the frame's reference to it are one unreadable mesh.
+  ASSERT_EQ(1u, scene.root_meshes.size());
+  const x_mesh& broken = scene.meshes[scene.root_meshes[0]];
+  EXPECT_TRUE(broken.unreadable);
+  EXPECT_EQ("Broken", broken.name);
+  EXPECT_TRUE(broken.positions.empty() && broken.face_start.empty() && broken.triangles.empty());
+  EXPECT_EQ((std::vector<uint32_t>{scene.root_meshes[0]}), scene.frames[1].meshes);
+  ASSERT_EQ(1u, scene.frames[2].meshes.size());
+  const x_mesh& good = scene.meshes[scene.frames[2].meshes[0]];
+  EXPECT_FALSE(good.unreadable);
+  EXPECT_EQ(1u, good.triangle_count());
+  // Faults of the file as a whole still refuse it.
+  for (const char* bad : {"Frame a { { nothing } }", "Frame a { @ }"}) {
+    std::string whole = text_file(bad);
+    EXPECT_FALSE(x_scene_parse(whole.data(), whole.size(), "test.x", scene, x_bad_parts::read_on)) << bad;
+  }
+}
+
+// A data reference adds an entry to the object list while its object is
+// open; the values that follow it still belong to that object. The text form
+// is the 36 bytes that once wrote into the list's old storage.
+TEST_F(xfile_test, values_after_a_reference_stay_with_their_object) {
+  const std::string text = "xof 0303txt 0032\nA { B { } {B} 1; }\n";
+  ASSERT_EQ(36u, text.size());
+  binary_body binary;
+  binary.name("A").u16(10).name("B").u16(10).u16(11).u16(10).name("B").u16(11).ints({1}).u16(11);
+  for (const std::string& file : {text, std::string(binary.bytes.begin(), binary.bytes.end())}) {
+    x_file tree;
+    ASSERT_TRUE(x_file_parse(file.data(), file.size(), "reference.x", tree));
+    ASSERT_EQ(3u, tree.objects.size());
+    const x_object& a = tree.objects[0];
+    EXPECT_EQ("A", a.template_name);
+    ASSERT_EQ(1u, a.values.size());
+    EXPECT_EQ(1.0, a.values[0].number);
+    ASSERT_EQ(2u, a.children.size());
+    EXPECT_TRUE(tree.objects[a.children[1]].is_reference);
+    EXPECT_EQ("B", tree.objects[a.children[1]].name);
+    EXPECT_TRUE(tree.objects[a.children[0]].values.empty());
+  }
+}
+
 // ---------------------------------------------------------------- content
 
 TEST_F(xfile_test, materials_and_texture_names) {
@@ -631,6 +691,56 @@ TEST_F(xfile_test, binary_strings_end_with_either_separator_width) {
     EXPECT_EQ("a.png", tree.string_of(tree.objects[1].values[0]));
     EXPECT_EQ(11u, tree.objects[0].values.size());
   }
+}
+
+// The writer's binary stream token by token, by the sizes of the format's
+// token table: names and strings carry a 32-bit length, a string ends with a
+// 32-bit separator token, lists carry a 32-bit count of 4-byte entries, and
+// the braces balance and close at the end of the file.
+TEST_F(xfile_test, binary_writer_follows_the_token_layout) {
+  std::vector<uint8_t> b = x_write_scene(sample_scene(), x_write_format::binary);
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t at = 16, strings = 0, lists = 0;
+  int depth = 0;
+  while (at < b.size()) {
+    ASSERT_LE(at + 2, b.size());
+    uint32_t token = u16(at);
+    at += 2;
+    switch (token) {
+      case 1:
+      case 2:
+        ASSERT_LE(at + 4, b.size());
+        at += 4 + u32(at);
+        if (token == 2) {
+          ASSERT_LE(at + 4, b.size());
+          EXPECT_EQ(20u, u32(at)) << "string separator at " << at;
+          at += 4;
+          ++strings;
+        }
+        break;
+      case 6:
+      case 7:
+        ASSERT_LE(at + 4, b.size());
+        EXPECT_GT(u32(at), 0u);
+        at += 4 + 4 * static_cast<size_t>(u32(at));
+        ++lists;
+        break;
+      case 10:
+        ++depth;
+        break;
+      case 11:
+        ASSERT_GT(depth, 0) << "at " << at;
+        --depth;
+        break;
+      default:
+        FAIL() << "token " << token << " at " << at - 2;
+    }
+  }
+  EXPECT_EQ(b.size(), at);
+  EXPECT_EQ(0, depth);
+  EXPECT_GT(strings, 0u);
+  EXPECT_GT(lists, 0u);
 }
 
 TEST_F(xfile_test, binary_files_with_64_bit_floats) {

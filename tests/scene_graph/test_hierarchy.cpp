@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/globals.h"
+#include "platform/fs/fs.h"
 #include "platform/math/math.h"
 #include "scene_graph/hierarchy.h"
 #include "support_models.h"
+#include "support_scene_graph.h"
 
 namespace {
 
@@ -159,6 +162,51 @@ TEST_F(hierarchy_test, a_ray_that_hits_a_part_reports_the_hierarchy) {
   EXPECT_TRUE(h->intersect_ray({0, 0, 1}, {0, 2, 0}, &out, &distance));
   EXPECT_EQ(out, h);
   EXPECT_NEAR(distance, -(50 - 2), 1e-3f);  // the hull's stern face
+}
+
+// Three frames by hand: the first with a transform of 12 values, the second
+// with a mesh whose face uses a vertex it does not have, the third sound.
+constexpr const char* damaged_parts_file = R"(xof 0303txt 0032
+Frame Deck {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0;; }
+  Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,2;;
+    MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }
+}
+Frame Winch {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,3,0,1;; }
+  Mesh Drum { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,7;;
+    MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }
+}
+Frame Mast {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,5,0,1;; }
+  Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,2;;
+    MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }
+}
+)";
+
+TEST_F(hierarchy_test, a_bad_transform_or_mesh_costs_only_its_own_part) {
+  const std::string text = damaged_parts_file;
+  ASSERT_TRUE(fs_write_file_atomic("models\\damaged.x", text.data(), text.size()));
+  ASSERT_TRUE(h->load("models\\damaged.x"));
+  ASSERT_EQ(h->child_count, 3);
+  auto* deck = static_cast<mesh*>(h->children[0]);
+  auto* winch = static_cast<mesh*>(h->children[1]);
+  auto* mast = static_cast<mesh*>(h->children[2]);
+  // The short transform is ignored; the deck keeps its geometry.
+  EXPECT_STREQ(deck->name, "deck");
+  expect_matrix_near(deck->local, mat4_identity());
+  EXPECT_TRUE(deck->loaded());
+  // The broken mesh still names its part, which keeps its transform and
+  // has no geometry.
+  EXPECT_STREQ(winch->name, "drum");
+  EXPECT_FLOAT_EQ(winch->local.m[3][1], 3);
+  EXPECT_FALSE(winch->loaded());
+  EXPECT_STREQ(mast->name, "mast");
+  EXPECT_FLOAT_EQ(mast->local.m[3][1], 5);
+  EXPECT_TRUE(mast->loaded());
+  // Each fault is in the log.
+  EXPECT_NE(log_text().find("holds 12 values; ignored"), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("face 0 uses vertex 7 of 3"), std::string::npos) << log_text();
 }
 
 TEST_F(hierarchy_test, a_missing_file_leaves_the_hierarchy_empty) {

@@ -409,6 +409,51 @@ TEST_F(sframe_test, subsets_are_drawn_by_pass_and_transparency_round) {
   EXPECT_TRUE(take_draws().empty());
 }
 
+TEST_F(sframe_test, a_shown_box_is_drawn_along_the_world_axes_at_the_frames_position) {
+  write_model("models\\spin.x", spinner_scene());
+  ASSERT_EQ(h->load("models\\spin.x"), S_OK);
+  h->set_rotation(0.5f * pi, 0, 0);
+  h->set_position(4, 6, 8);
+  h->update_world();
+  h->never_cull = true;
+  h->show_box = true;
+  g_world.origin_offset = {0, 7, 0};
+  g_app.shadow_mode = 3;
+  g_world.transparency_pass = 0;
+  ASSERT_GT(std::fabs(h->world.m[0][2]), 0.9f);  // turned a quarter about y
+  take_draws();
+  h->render();
+  std::vector<gfx_recorded_draw> draws = take_draws();
+  // The frame's own box and drop line, the post and the bar, then the box of
+  // the model and its drop line.
+  ASSERT_EQ(draws.size(), 6u);
+  const gfx_recorded_draw& box = draws[4];
+  EXPECT_EQ(box.primitive_type, PT_LINESTRIP);
+  expect_matrix_near(box.world, mat4_translation(4, 6, 8));
+  EXPECT_EQ(box.render_states[RS_LIGHTING], 0u);
+  for (const gfx_decoded_vertex& v : box.expanded()) {
+    EXPECT_EQ(v.diffuse, 0xFFFFFF00u);
+    EXPECT_TRUE(v.position.x == h->box_min.x || v.position.x == h->box_max.x);
+    EXPECT_TRUE(v.position.y == h->box_min.y || v.position.y == h->box_max.y);
+    EXPECT_TRUE(v.position.z == h->box_min.z || v.position.z == h->box_max.z);
+  }
+  std::vector<gfx_decoded_vertex> drop = draws[5].expanded();
+  ASSERT_EQ(drop.size(), 2u);
+  EXPECT_FLOAT_EQ(drop[0].position.y, 6);
+  EXPECT_FLOAT_EQ(drop[1].position.y, -(6 + 7));  // down by the world height plus the origin's
+  EXPECT_EQ(drop[1].diffuse, 0xFFFFFF00u);
+  EXPECT_EQ(device->state().render[RS_LIGHTING], 1u);
+
+  // Passes drawn without culling show no boxes; without show_box neither.
+  g_app.no_culling = 1;
+  h->render();
+  EXPECT_EQ(take_draws().size(), 2u);
+  g_app.no_culling = 0;
+  h->show_box = false;
+  h->render();
+  EXPECT_EQ(take_draws().size(), 2u);
+}
+
 TEST_F(sframe_test, rays_pick_the_crossed_rectangles_of_the_box) {
   write_model("models\\spin.x", spinner_scene());
   ASSERT_EQ(h->load("models\\spin.x"), S_OK);

@@ -8,6 +8,7 @@
 
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
+#include "tools/datagen/mesh_normals.h"
 
 namespace {
 
@@ -26,13 +27,18 @@ x_rotation_key turn_key(uint32_t time, vec3 axis, float angle) {
   return {time, quat_conjugate(quat_rotation_axis(axis, angle))};
 }
 
-// An axis-aligned box with outward faces (clockwise seen from outside).
+// An axis-aligned box with outward faces (clockwise seen from outside) and
+// one normal for each side, so that its edges stay sharp.
 void add_box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material_index) {
   auto base = static_cast<uint32_t>(m.positions.size());
   for (int i = 0; i < 8; ++i) m.positions.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
   const uint32_t sides[6][4] = {{0, 2, 3, 1}, {5, 7, 6, 4}, {4, 6, 2, 0}, {1, 3, 7, 5}, {4, 0, 1, 5}, {2, 6, 7, 3}};
-  for (const auto& s : sides) {
-    x_mesh_add_face(m, {base + s[0], base + s[1], base + s[2], base + s[3]});
+  const vec3 outward[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+  for (int i = 0; i < 6; ++i) {
+    const uint32_t* s = sides[i];
+    auto n = static_cast<uint32_t>(m.normals.size());
+    m.normals.push_back(outward[i]);
+    x_mesh_add_face(m, {base + s[0], base + s[1], base + s[2], base + s[3]}, {n, n, n, n});
     m.face_materials.push_back(material_index);
   }
 }
@@ -240,6 +246,7 @@ x_scene make_figure() {
   wave.animations.push_back(swing("wave_arm", arm_r, forward, {150, 115, 150, 115, 150}));
   wave.animations.push_back(swing("wave_head", head, forward, {0, -8, 0, 8, 0}));
   s.animation_sets.push_back(wave);
+  add_missing_normals(s);
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
+#include "tools/datagen/mesh_normals.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/texture_canvas.h"
 
@@ -32,10 +33,15 @@ uint32_t add_vertex(x_mesh& m, vec3 p, vec2 uv) {
 }
 
 // A face whose front (clockwise as seen from outside) faces `outward`; the
-// corners are reversed when given the other way round.
+// corners are reversed when given the other way round. The facing is that of
+// the whole polygon (the sum of its fan triangles' cross products): one
+// triangle alone can lie edge-on to `outward`, as at the boat's sharp bow.
 void add_face(x_mesh& m, std::vector<uint32_t> corners, vec3 outward, uint32_t material_index) {
-  vec3 a = m.positions[corners[0]], b = m.positions[corners[1]], c = m.positions[corners[2]];
-  if (vec3_dot(vec3_cross(b - a, c - a), outward) < 0) std::reverse(corners.begin(), corners.end());
+  vec3 facing{};
+  const vec3 a = m.positions[corners[0]];
+  for (size_t k = 1; k + 1 < corners.size(); ++k)
+    facing = facing + vec3_cross(m.positions[corners[k]] - a, m.positions[corners[k + 1]] - a);
+  if (vec3_dot(facing, outward) < 0) std::reverse(corners.begin(), corners.end());
   x_mesh_add_face(m, corners.data(), corners.size());
   m.face_materials.push_back(material_index);
 }
@@ -99,7 +105,7 @@ x_mesh named_mesh(const char* name) {
 //
 // Six metres long, two wide, bow toward +z, the gunwale at y = 0.6 and the
 // waterline at y = 0 (the frame's origin). The hull is a lofted surface
-// without normals, so that the loader smooths it.
+// whose vertices each side shares, so its normals come out smooth.
 
 constexpr float boat_length = 6.0f;
 constexpr float boat_half_beam = 1.0f;
@@ -322,8 +328,17 @@ x_scene make_box_model() {
   return s;
 }
 
-x_scene make_boat_model() { return make_boat(); }
-x_scene make_lighthouse_model() { return make_lighthouse(); }
+x_scene make_boat_model() {
+  x_scene s = make_boat();
+  add_missing_normals(s);
+  return s;
+}
+
+x_scene make_lighthouse_model() {
+  x_scene s = make_lighthouse();
+  add_missing_normals(s);
+  return s;
+}
 
 bool write_sample_models(const std::string& run) {
   const std::string common = run + "/common/";
