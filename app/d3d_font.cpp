@@ -188,6 +188,15 @@ void draw_glyph_triangles(gfx_device* d, gfx_texture* texture, uint32_t filter, 
   d->set_texture(0, nullptr);
 }
 
+// A measure in texels truncated to int32. A glyph is at most a texture wide
+// (16,384 texels), so only a line of over 131,072 characters can pass the
+// range; the measure then stops at its end.
+int32_t truncate_texels(float v) {
+  constexpr float limit = 2147483520.0f;  // the largest float below 2^31
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -limit, limit));
+}
+
 }  // namespace
 
 texture_font::texture_font(const char* face_name, uint32_t nominal_height, uint32_t font_flags)
@@ -347,8 +356,8 @@ bool texture_font::text_extent(const char* text, int32_t* width, int32_t* out_he
       widest = std::max(widest, line);
     }
   }
-  *width = static_cast<int32_t>(widest);
-  *out_height = static_cast<int32_t>(h);
+  *width = truncate_texels(widest);
+  *out_height = truncate_texels(h);
   return true;
 }
 
