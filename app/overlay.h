@@ -236,6 +236,12 @@ struct overlay {
   void gdi_draw_triangle(float x, float y, float length, float heading, canvas* dc);
 };
 
+// Runs after each loading-screen frame is presented, with the frame's status
+// text, so that tests can read back every frame a load shows; null (the
+// program) for none.
+using loading_frame_observer = void (*)(const char* text);
+void set_loading_frame_observer(loading_frame_observer observer);
+
 // ARGB word from float channels, each packed as int(c x 255) & 0xFF.
 uint32_t pack_overlay_colour(float red, float green, float blue, float alpha);
 // The texel rewrites of the resource load types 2 to 4 on an A8R8G8B8 level

@@ -28,6 +28,8 @@ constexpr canvas_rect splash_text_box{40, 299, 220, 319};
 // is alive, not how much of the work is done.
 constexpr int32_t progress_period_ms = 10000;
 
+loading_frame_observer frame_observer = nullptr;
+
 // Bitmap resource 470 into the canvas; the canvas stays black without it.
 void paint_splash_bitmap(canvas& dc) {
   const resource_entry* res = find_resource("BITMAP", splash_bitmap_id);
@@ -43,6 +45,8 @@ void paint_splash_bitmap(canvas& dc) {
 }
 
 }  // namespace
+
+void set_loading_frame_observer(loading_frame_observer observer) { frame_observer = observer; }
 
 void overlay::show_splash() {
   if (g_app.direct3d)
@@ -187,6 +191,7 @@ void overlay::draw_loading_screen(const char* text) {
   draw_text_box(-0.6f, -0.05f, 0.6f, 0.05f, percent, 0, 0, 0, 1, true, text_centred);
 
   end_loading_frame(d);
+  if (frame_observer) frame_observer(text ? text : "");
 }
 
 void overlay::draw_loading_objects_screen() {

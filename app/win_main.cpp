@@ -1,5 +1,6 @@
 #include "app/win_main.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/globals.h"
@@ -18,6 +19,26 @@ void scene_render() { g_scene.render_scene(); }
 bool scene_reset() { return g_scene.reset_device(); }
 
 void log_platform_line(const char* line) { g_app.log_message("%s", line); }
+
+// Exit code of a start without a display; the start-up failures keep 0.
+constexpr int exit_no_display = 1;
+constexpr const char* no_display_text = "No display found: this program needs a display to run (is DISPLAY set?)";
+
+// The main window goes on screen before start-up, where its mode places it,
+// so that the start-up screens are seen from the first status line and the
+// device is made at the size the window keeps. Full screen waits for the
+// device's reset after start-up; until then the window shows as it was made.
+void show_main_window_for_start_up() {
+  if (g_app.window_mode >= 1)
+    g_app.apply_window_mode();
+  else
+    show_window(g_app.main_window, SW_SHOW);
+  // The size messages of showing reach the window now, while there is no
+  // device to reset yet: in the loop they would reset the new device to the
+  // size it already has.
+  win_msg msg{};
+  while (peek_message(&msg, g_app.main_window, WM_SIZE, WM_SIZE, true)) dispatch_message(&msg);
+}
 
 }  // namespace
 
@@ -100,10 +121,14 @@ lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
 int win_main() {
   install_log_on_fatal_signal(&g_app);
   set_platform_log_sink(log_platform_line);
-  if (!win_init()) {
-    // No display: run without system windows rather than not at all.
-    set_headless(true);
-    g_app.log_message("No display found, running without windows");
+  // Headless mode is only ever asked for by the caller (tests); the program
+  // itself has nothing to show without a display and says so.
+  if (!is_headless() && (!win_init() || !has_display())) {
+    g_app.log_message("%s", no_display_text);
+    std::fprintf(stderr, "%s\n", no_display_text);
+    g_app.write_log_file();
+    win_shutdown();
+    return exit_no_display;
   }
   g_app.read_screen_metrics();
   g_app.instance = &g_app;
@@ -120,11 +145,12 @@ int win_main() {
                                     g_app.window_width, g_app.window_height, nullptr);
   if (!g_app.main_window) return 0;
   set_main_window(g_app.main_window);
+  show_main_window_for_start_up();
   if (!g_scene.start_up()) {
     unregister_class(g_app.product_name);
     return 0;
   }
-  g_app.apply_window_mode();
+  if (g_app.window_mode < 1) g_app.apply_window_mode();
   g_app.create_external_windows();
   if (g_app.use_nmea_out) nmea_output::start(g_app.nmea_port);
   int code = run_message_loop(scene_frame_steps());

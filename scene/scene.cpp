@@ -43,6 +43,9 @@ bool scene::start_up() {
   // lines go to the loading screen in the program's window.
   g_overlay.close_gdi_splash();
   if (!create_graphics_device()) return false;
+  // The overlay's picture and fonts come with the device: every loading
+  // screen frame from the first one on draws them.
+  g_gui.restore_device_objects();
   g_overlay.begin_loading_screen();
 
   // From here on nothing is fatal: each component logs its own failure.
@@ -54,11 +57,8 @@ bool scene::start_up() {
   // be compared with those connected now.
   load_settings();
 
-  // The scene's own sounds, then the GUI's device objects (the overlay's
-  // fonts and pictures).
   g_world.print_status("Loading Sounds");
   load_sounds();
-  g_gui.restore_device_objects();
 
   g_world.print_status("Loading Textures");
   g_world.load_textures();
@@ -90,6 +90,9 @@ void scene::shut_down() {
   unload_scenery(true);
   g_gui.release_device_objects();
   g_world.release_resources();
+  // The effects hold the device too: it must end below, while its GL
+  // context still exists, not at exit with the world object.
+  g_world.release_effects();
   release_common_meshes();
   release_sample_model();
   for (sound_buffer*& b : sounds) g_sound.release_buffer(&b);

@@ -234,6 +234,10 @@ void set_headless(bool on);
 bool is_headless();
 bool win_init();
 void win_shutdown();
+// True when the started system side shows its windows on a screen. Without
+// one the system may still start on its off-screen driver, whose windows
+// nobody sees; false then, before win_init and in headless mode.
+bool has_display();
 
 // Window classes and windows.
 bool register_class(const window_class& cls);
@@ -243,6 +247,7 @@ hwnd create_window(uint32_t ex_style, const char* class_name, const char* title,
 bool destroy_window(hwnd window);
 bool is_window(hwnd window);
 bool show_window(hwnd window, int command);
+bool is_window_visible(hwnd window);
 bool update_window(hwnd window);
 bool move_window(hwnd window, int x, int y, int width, int height, bool repaint);
 bool get_client_rect(hwnd window, win_rect* rect);

@@ -89,6 +89,13 @@ bool win_init() {
   return true;
 }
 
+bool has_display() {
+  const win_state& s = win();
+  if (s.headless || !s.sdl_video) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 void win_shutdown() {
   win_state& s = win();
   while (!s.windows.empty()) destroy_window(s.windows.back().get());
@@ -237,6 +244,11 @@ bool show_window(hwnd window, int command) {
     if (!s.focus_window) s.focus_window = window;
   }
   return was_visible;
+}
+
+bool is_window_visible(hwnd window) {
+  const win_window* w = find_window(window);
+  return w && w->visible;
 }
 
 bool update_window(hwnd window) { return find_window(window) != nullptr; }

@@ -85,6 +85,32 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   unregister_class("scene_lifecycle");
 }
 
+TEST_F(scene_lifecycle_test, shut_down_lets_go_of_every_hold_on_the_device_before_releasing_it) {
+  folder.write("vehicles/Launch/vehicle.cfg", "boat\t[type]\n");
+  set_headless(true);
+  window_class cls;
+  cls.proc = def_window_proc;
+  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", "scene_lifecycle");
+  register_class(cls);
+  g_app.main_window = create_window(0, "scene_lifecycle", "Marivane", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr);
+  gfx_reset_test_hooks();
+  ASSERT_TRUE(g_scene.start_up());
+  // The test's own hold: after shut-down it must be the only one left, so
+  // that the device ended inside release_device had the test not held it.
+  gfx_device* device = g_app.device;
+  device->add_ref();
+  g_scene.shut_down();
+  EXPECT_EQ(g_app.device, nullptr);
+  EXPECT_EQ(g_world.mesh_effect, nullptr);
+  EXPECT_EQ(g_world.water_effect, nullptr);
+  EXPECT_EQ(g_world.terrain_effect, nullptr);
+  EXPECT_EQ(device->ref_count(), 1u);
+  EXPECT_EQ(device->release(), 0u);
+  g_world.sun_light = nullptr;
+  destroy_window(g_app.main_window);
+  unregister_class("scene_lifecycle");
+}
+
 TEST_F(scene_lifecycle_test, unloading_empties_the_scenery_tables_but_keeps_places) {
   auto s = std::make_unique<scene>();
   ASSERT_TRUE(s->allocate_object_tables());

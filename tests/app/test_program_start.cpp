@@ -1,0 +1,116 @@
+// The program from its entry to its exit: the window is on screen while the
+// start-up screens show, the device ends inside shut-down, and without a
+// display the program says so and ends with an error.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/win_main.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "platform/log.h"
+#include "support_folder.h"
+
+namespace {
+
+struct frame_seen {
+  std::string text;
+  bool window_visible = false;
+};
+std::vector<frame_seen> frames;
+gfx_device* held_device = nullptr;
+
+// The first loading frame also asks the loop to end at once, so that the
+// program goes from start-up straight to shut-down.
+void watch_frame(const char* text) {
+  frames.push_back({text, is_window_visible(get_main_window())});
+  if (!held_device && g_app.device) {
+    held_device = g_app.device;
+    held_device->add_ref();
+    post_quit_message(0);
+  }
+}
+
+// An environment variable put back as it was.
+struct saved_variable {
+  const char* name;
+  bool had = false;
+  std::string value;
+  explicit saved_variable(const char* n) : name(n) {
+    if (const char* v = std::getenv(n)) {
+      had = true;
+      value = v;
+    }
+  }
+  ~saved_variable() {
+    if (had)
+      setenv(name, value.c_str(), 1);
+    else
+      unsetenv(name);
+  }
+};
+
+class program_start_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_headless(true);
+    win_shutdown();
+    g_app.reset();
+    frames.clear();
+    held_device = nullptr;
+    ASSERT_TRUE(folder.enter("korrin_program_start"));
+  }
+  void TearDown() override {
+    set_loading_frame_observer(nullptr);
+    // What the entry installed for the program's whole run.
+    set_platform_log_sink(nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
+    if (held_device) held_device->release();
+    held_device = nullptr;
+    g_world.sun_light = nullptr;
+    g_scene.settings_loaded = 0;
+    set_headless(true);
+    win_shutdown();
+    unregister_class("Marivane");
+    g_app.reset();
+    folder.leave();
+  }
+  private_working_folder folder;
+};
+
+TEST_F(program_start_test, the_window_shows_every_loading_frame_and_the_device_ends_in_shut_down) {
+  set_loading_frame_observer(watch_frame);
+  EXPECT_EQ(win_main(), 0);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front().text, "Loading Sounds");
+  for (const frame_seen& f : frames) EXPECT_TRUE(f.window_visible) << f.text;
+  // Shut-down let go of the device with nothing else holding it: the test's
+  // hold is the last one.
+  EXPECT_EQ(g_app.device, nullptr);
+  ASSERT_NE(held_device, nullptr);
+  EXPECT_EQ(held_device->ref_count(), 1u);
+  EXPECT_EQ(held_device->release(), 0u);
+  held_device = nullptr;
+  EXPECT_TRUE(fs_exists("qorn.ini"));
+}
+
+TEST_F(program_start_test, without_a_display_the_program_says_so_and_ends_with_an_error) {
+  saved_variable display("DISPLAY"), wayland("WAYLAND_DISPLAY");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  set_headless(false);
+  EXPECT_NE(win_main(), 0);
+  EXPECT_EQ(g_app.main_window, nullptr);
+  EXPECT_EQ(g_app.device, nullptr);
+  std::string log;
+  ASSERT_TRUE(fs_read_whole_file("Logfile.txt", log));
+  EXPECT_NE(log.find("this program needs a display"), std::string::npos) << log;
+  EXPECT_FALSE(fs_exists("qorn.ini")) << "nothing was started, so no settings were written";
+}
+
+}  // namespace
