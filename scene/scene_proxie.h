@@ -47,6 +47,21 @@ constexpr int resource_texture_count = 7;
 constexpr int shadow_map_count = 4;
 constexpr int colour_ramp_width = 1024;
 
+// The off-screen passes, as bits of a mask: a render target is made when the
+// first pass that draws into it is on, and kept until the device is reset
+// (which makes it again) or the world's resources go.
+enum render_pass : uint32_t {
+  pass_water_maps = 1u << 0,        // reflection and refraction maps
+  pass_view_texture = 1u << 1,      // the whole view in a texture (night vision)
+  pass_vehicle_camera = 1u << 2,    // the External Camera page's view
+  pass_external_windows = 1u << 3,  // the pages of the external windows
+  pass_pictures = 1u << 4,          // radar, sonar, chart and shore pictures
+  pass_shadow_cascades = 1u << 5,   // shadow maps 0 to 2
+  pass_shadow_map = 1u << 6,        // shadow map 3, for the caustics
+  pass_height_maps = 1u << 7,       // the two ground height grids
+  pass_impostors = 1u << 8,         // pictures standing in for far meshes
+};
+
 // The world's sun light before the sky sets its own: directional, half grey.
 inline gfx_light initial_sun_light() {
   gfx_light l;
@@ -293,10 +308,16 @@ struct scene_proxie {
   std::array<gfx_handle, effect_parameter_count> terrain_handles{};
 
   // ---------------------------------------------------------------- render targets
-  // Made at start-up and again after every device reset; released before a
-  // reset. Half the back buffer: the view (reflection, refraction, night
-  // vision) and the vehicle camera; 1024 square: the large one (external
-  // windows, instruments, shore map) and the float one (shadow maps).
+  // Made by the first frame whose passes draw into them (so at the window's
+  // final size), again after every device reset, released before a reset;
+  // null while no pass that uses them has been on. Half the back buffer: the
+  // view (reflection, refraction, night vision) and the vehicle camera; 1024
+  // square: the large one (external windows, instruments, shore map) and the
+  // float one (shadow maps).
+  // Passes asked for by their owners (pages, meshes), besides those the frame
+  // flags and settings switch on; and the passes whose targets were made.
+  uint32_t requested_render_passes = 0;
+  uint32_t render_passes_made = 0;
   gfx_render_to_surface* view_renderer = nullptr;
   gfx_render_to_surface* large_renderer = nullptr;
   gfx_render_to_surface* shadow_renderer = nullptr;
@@ -527,18 +548,28 @@ struct scene_proxie {
   // A blast of radius r, m: above 50 m every vehicle within r crashes.
   void apply_blast(float x, float y, float z, float r);
 
-  // Device resources: the shared textures, GDI objects, render targets,
-  // programs and effects at start-up; all of them at shut-down (the
-  // effects only by the destructor).
+  // Device resources: the shared textures, GDI objects, programs and effects
+  // at start-up (render targets by the frames that need them); all of them
+  // at shut-down (the effects only by the destructor).
   void load_textures();
   void release_resources();
+  // The passes on now: the requested ones and those the frame flags (shadows,
+  // caustics, height grids), night vision and the external windows switch on.
+  uint32_t render_passes_on() const;
+  // Makes the targets of the passes on now that were not made yet; called by
+  // each frame before it draws, cheap when nothing changed.
   void create_render_targets();
+  // Adds passes to the requested ones and makes their targets at once.
+  void request_render_passes(uint32_t passes);
+  // Makes the targets of the given passes that are missing (a failure is
+  // logged and leaves the slot null).
+  void make_render_targets(uint32_t passes);
   void release_render_targets();
   void load_shaders();
   void load_effects();
   void release_effects();
-  // Around a device reset: default-pool objects go before it and come back
-  // after it.
+  // Around a device reset: default-pool objects go before it, and the render
+  // targets that existed come back after it.
   void on_lost_device();
   void on_reset_device();
   // Loads the day or night reflection cube map when `night` changed.

@@ -141,7 +141,12 @@ void scene::render_scene() {
   }
   const world_draw_steps& steps = steps_of(*this);
 
-  if (last_present == D3DERR_DEVICELOST || last_present == D3DERR_DEVICENOTRESET || g_app.device_reset_request) {
+  const bool lost =
+      last_present == D3DERR_DEVICELOST || last_present == D3DERR_DEVICENOTRESET || g_app.device_reset_request;
+  // The targets of passes switched on since the last frame, before anything
+  // draws into them or samples them.
+  if (!lost) g_world.create_render_targets();
+  if (lost) {
     if (!device_lost) {
       release_world_device_objects();
       device_lost = 1;

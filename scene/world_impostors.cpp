@@ -5,6 +5,7 @@
 gfx_texture** scene_proxie::allocate_impostor_texture() {
   gfx_device* device = g_app.device;
   if (!device) return nullptr;
+  request_render_passes(pass_impostors);
   for (gfx_texture*& slot : impostor_textures) {
     if (slot) continue;
     // The picture's levels are drawn one by one through the square

@@ -228,41 +228,81 @@ void scene_proxie::load_textures() {
     }
   });
 
-  create_render_targets();
   load_shaders();
   load_effects();
 }
 
+uint32_t scene_proxie::render_passes_on() const {
+  uint32_t on = requested_render_passes;
+  if (shadows_on) on |= pass_shadow_cascades;
+  if (caustics_on) on |= pass_shadow_map;
+  if (below_dense_altitude) on |= pass_height_maps;
+  if (g_app.night_vision) on |= pass_view_texture;
+  for (hwnd window : g_app.external_windows)
+    if (window) on |= pass_external_windows;
+  return on;
+}
+
 void scene_proxie::create_render_targets() {
-  gfx_device* d = g_app.device;
-  if (!d) return;
+  if (!g_app.device) return;
+  const uint32_t fresh = render_passes_on() & ~render_passes_made;
+  if (!fresh) return;
+  // Marked made even where a creation failed: the failure is logged once,
+  // not every frame, and the pass skips its missing target.
+  render_passes_made |= fresh;
+  make_render_targets(fresh);
+}
+
+void scene_proxie::request_render_passes(uint32_t passes) {
+  requested_render_passes |= passes;
+  create_render_targets();
+}
+
+void scene_proxie::make_render_targets(uint32_t passes) {
+  if (!g_app.device || !passes) return;
   uint32_t width = 0, height = 0;
   back_buffer_size(&width, &height);
   const uint32_t half_width = std::max(width / 2, 1u), half_height = std::max(height / 2, 1u);
+  auto half_screen = [&](gfx_texture** slot) {
+    g_app.create_render_target_texture(slot, half_width, half_height, FMT_X8R8G8B8);
+  };
+  auto large = [](gfx_texture** slot, pixel_format format) {
+    g_app.create_render_target_texture(slot, large_target_size, large_target_size, format);
+  };
 
-  g_app.create_render_to_surface(&view_renderer, half_width, half_height, FMT_X8R8G8B8);
-  g_app.create_render_to_surface(&large_renderer, large_target_size, large_target_size, FMT_A8R8G8B8);
-  g_app.create_render_to_surface(&shadow_renderer, large_target_size, large_target_size, FMT_A32B32G32R32F);
-  g_app.create_render_to_surface(&camera_renderer, half_width, half_height, FMT_X8R8G8B8);
-
-  for (size_t i = 0; i < square_surfaces.size(); ++i)
-    g_app.create_render_to_surface(&square_surfaces[i], square_surface_sizes[i], square_surface_sizes[i],
-                                   FMT_A8R8G8B8);
-  for (size_t k = 0; k < height_surfaces.size(); ++k) {
-    g_app.create_render_target(&height_surfaces[k], height_surface_size, height_surface_size, FMT_R32F);
-    height_grids[k].assign(static_cast<size_t>(height_surface_size) * height_surface_size, 0.0f);
+  if (passes & (pass_water_maps | pass_view_texture))
+    g_app.create_render_to_surface(&view_renderer, half_width, half_height, FMT_X8R8G8B8);
+  if (passes & pass_water_maps) {
+    half_screen(&reflection_texture);
+    half_screen(&refraction_texture);
   }
-  g_app.create_render_target_texture(&reflection_texture, half_width, half_height, FMT_X8R8G8B8);
-  g_app.create_render_target_texture(&refraction_texture, half_width, half_height, FMT_X8R8G8B8);
-  g_app.create_render_target_texture(&view_texture, half_width, half_height, FMT_X8R8G8B8);
-  g_app.create_render_target_texture(&window_texture, large_target_size, large_target_size, FMT_A8R8G8B8);
-  for (gfx_texture*& t : pass_textures)
-    g_app.create_render_target_texture(&t, large_target_size, large_target_size, FMT_A8R8G8B8);
-  g_app.create_render_target_texture(&camera_texture, half_width, half_height, FMT_X8R8G8B8);
-  for (gfx_texture*& t : spare_textures)
-    g_app.create_render_target_texture(&t, large_target_size, large_target_size, FMT_A8R8G8B8);
-  for (gfx_texture*& t : shadow_maps)
-    g_app.create_render_target_texture(&t, large_target_size, large_target_size, FMT_A32B32G32R32F);
+  if (passes & pass_view_texture) half_screen(&view_texture);
+  if (passes & pass_vehicle_camera) {
+    g_app.create_render_to_surface(&camera_renderer, half_width, half_height, FMT_X8R8G8B8);
+    half_screen(&camera_texture);
+  }
+  if (passes & (pass_external_windows | pass_pictures))
+    g_app.create_render_to_surface(&large_renderer, large_target_size, large_target_size, FMT_A8R8G8B8);
+  if (passes & pass_external_windows) large(&window_texture, FMT_A8R8G8B8);
+  if (passes & pass_pictures) {
+    for (gfx_texture*& t : pass_textures) large(&t, FMT_A8R8G8B8);
+    for (gfx_texture*& t : spare_textures) large(&t, FMT_A8R8G8B8);
+  }
+  if (passes & (pass_shadow_cascades | pass_shadow_map))
+    g_app.create_render_to_surface(&shadow_renderer, large_target_size, large_target_size, FMT_A32B32G32R32F);
+  if (passes & pass_shadow_cascades)
+    for (size_t i = 0; i + 1 < shadow_maps.size(); ++i) large(&shadow_maps[i], FMT_A32B32G32R32F);
+  if (passes & pass_shadow_map) large(&shadow_maps.back(), FMT_A32B32G32R32F);
+  if (passes & pass_height_maps) {
+    for (size_t k = 0; k < height_surfaces.size(); ++k) {
+      g_app.create_render_target(&height_surfaces[k], height_surface_size, height_surface_size, FMT_R32F);
+      height_grids[k].assign(static_cast<size_t>(height_surface_size) * height_surface_size, 0.0f);
+    }
+  }
+  if (passes & pass_impostors)
+    for (size_t i = 0; i < square_surfaces.size(); ++i)
+      g_app.create_render_to_surface(&square_surfaces[i], square_surface_sizes[i], square_surface_sizes[i],
+                                     FMT_A8R8G8B8);
 }
 
 void scene_proxie::release_render_targets() {
@@ -365,6 +405,8 @@ void scene_proxie::release_resources() {
   for (const auto& p : pixel_programs) release(this->*p.slot);
 
   release_render_targets();
+  requested_render_passes = 0;
+  render_passes_made = 0;
 }
 
 void scene_proxie::on_lost_device() {
@@ -374,7 +416,7 @@ void scene_proxie::on_lost_device() {
 }
 
 void scene_proxie::on_reset_device() {
-  create_render_targets();
+  make_render_targets(render_passes_made);
   for (gfx_effect* e : {mesh_effect, water_effect, terrain_effect})
     if (e) e->on_reset_device();
 }

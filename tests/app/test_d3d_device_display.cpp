@@ -26,6 +26,9 @@ struct device_display : ::testing::Test {
     show_window(g_app.main_window, SW_SHOW);
   }
   void TearDown() override {
+    // What the frames built on this device (the sample boat and its
+    // textures) goes with it, not into the next test's device.
+    if (g_app.device) g_scene.shut_down();
     g_app.release_device();
     if (g_app.main_window) destroy_window(g_app.main_window);
     g_app.reset();

@@ -94,6 +94,23 @@ TEST_F(font_layout, glyph_quad_has_six_vertices_with_its_texture_rectangle) {
   EXPECT_NEAR(v[8].position.x, x + w + width_of('i'), 1e-6);
 }
 
+TEST_F(font_layout, the_quad_store_is_made_by_the_first_text_and_then_kept) {
+  // Fonts that never draw hold no store; text drawn at once makes it too.
+  EXPECT_EQ(font->vertices, nullptr);
+  texture_font other("NULL", 16, 0);
+  other.texture_width = other.texture_height = 256;
+  for (int c = 32; c < 256; ++c) other.glyphs[c - 32] = fixed_glyph(c);
+  other.draw_text_in_rect(0, 0, 1, 1, "ab", 0, 0, 0, 1, 1, 0xFFFFFFFFu);
+  EXPECT_NE(other.vertices, nullptr);
+  EXPECT_EQ(draws().size(), 1u);
+
+  ASSERT_EQ(batch_in_rect(0, 0, 1, 1, "abc", 0).size(), 18u);
+  const font_vertex* store = font->vertices.get();
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(batch_in_rect(0, 0, 1, 1, "de", 0).size(), 12u);
+  EXPECT_EQ(font->vertices.get(), store);
+}
+
 TEST_F(font_layout, placement_follows_the_first_flag_that_is_set) {
   // "AB": 16 texels wide and 16 high, so half its size is 16/640 by 16/480.
   const float half_w = 16.0f / 640.0f, half_h = 16.0f / 480.0f;

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
+#include "scene/sample_model.h"
 
 temp_work_folder::temp_work_folder() {
   static std::atomic<int> serial{0};
@@ -60,6 +61,8 @@ null_device_session::null_device_session(uint32_t width, uint32_t height) {
 }
 
 null_device_session::~null_device_session() {
+  // A frame drawn on this device may have built the sample boat on it.
+  release_sample_model();
   g_world.release_resources();
   g_world.release_effects();
   g_app.release_cached_textures();

@@ -69,6 +69,9 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   // meshes have their slots, empty where no model file exists.
   EXPECT_NE(g_world.white_texture, nullptr);
   EXPECT_NE(g_world.water_effect, nullptr);
+  // Render targets wait for the first frame that draws into them.
+  EXPECT_EQ(g_world.reflection_texture, nullptr);
+  g_world.request_render_passes(pass_water_maps);
   EXPECT_NE(g_world.reflection_texture, nullptr);
   EXPECT_EQ(g_world.sun_light, &g_scene.sky.light_record);
   ASSERT_NE(g_scene.common_meshes, nullptr);

@@ -216,6 +216,7 @@ TEST_F(scene_render_test, the_start_screen_draws_only_the_gui_on_black) {
 TEST_F(scene_render_test, a_lost_device_is_logged_once_and_drawn_into_never) {
   gfx_device* d = session->device();
   g_world.load_textures();
+  g_world.request_render_passes(pass_water_maps);
   add_roots();
   gfx_hooks().cooperative_level = D3DERR_DEVICELOST;
   // The frame that finds the device lost: its present says so.
@@ -244,6 +245,8 @@ TEST_F(scene_render_test, a_lost_device_is_logged_once_and_drawn_into_never) {
 
 TEST_F(scene_render_test, a_failed_reset_keeps_the_latch_and_a_requested_reset_clears_its_request) {
   g_world.load_textures();
+  g_world.request_render_passes(pass_external_windows);
+  ASSERT_NE(g_world.window_texture, nullptr);
   g_app.device_reset_request = 1;
   gfx_hooks().reset_failures = 1;
   render();
@@ -268,6 +271,7 @@ TEST_F(scene_render_test, night_vision_shows_the_view_texture_through_its_progra
   ASSERT_GE(d->recorded_draws().size(), 1u);
   const gfx_recorded_draw& quad = d->recorded_draws()[0];
   EXPECT_EQ(quad.pixel_shader, g_world.night_vision_shader);
+  ASSERT_NE(g_world.view_texture, nullptr) << "made by the frame that first shows it";
   EXPECT_EQ(quad.textures[0], g_world.view_texture);
   EXPECT_EQ(quad.render_states[RS_CULLMODE], CULL_NONE);
   EXPECT_EQ(quad.render_states[RS_ZENABLE], ZB_FALSE);
@@ -341,6 +345,8 @@ TEST_F(scene_render_test, an_external_window_gets_its_page_over_the_whole_pictur
   hwnd window = create_window(0, "render_external", "External Map", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr);
   ASSERT_NE(window, nullptr);
   g_app.external_windows[1] = window;
+  g_world.create_render_targets();
+  ASSERT_NE(g_world.window_texture, nullptr);
   g_app.wireframe = 1;
   gfx_device* d = session->device();
   d->set_recording(true);

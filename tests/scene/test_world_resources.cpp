@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_system.h"
 #include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
@@ -98,8 +99,129 @@ TEST_F(world_resources_test, solid_textures_and_colour_ramps) {
   for (const ramp_case& c : echo) EXPECT_EQ(texel(g_world.sonar_ramp, c.index), c.colour) << c.index;
 }
 
+constexpr uint32_t every_pass = pass_water_maps | pass_view_texture | pass_vehicle_camera | pass_external_windows |
+                                pass_pictures | pass_shadow_cascades | pass_shadow_map | pass_height_maps |
+                                pass_impostors;
+
+// Every render-target slot of the world, by name, for checking which exist.
+struct target_slot {
+  const char* name;
+  const void* (*get)();
+};
+const target_slot target_slots[] = {
+    {"view renderer", []() -> const void* { return g_world.view_renderer; }},
+    {"reflection", []() -> const void* { return g_world.reflection_texture; }},
+    {"refraction", []() -> const void* { return g_world.refraction_texture; }},
+    {"view", []() -> const void* { return g_world.view_texture; }},
+    {"camera renderer", []() -> const void* { return g_world.camera_renderer; }},
+    {"camera", []() -> const void* { return g_world.camera_texture; }},
+    {"large renderer", []() -> const void* { return g_world.large_renderer; }},
+    {"window", []() -> const void* { return g_world.window_texture; }},
+    {"pass 0", []() -> const void* { return g_world.pass_textures[0]; }},
+    {"spare 1", []() -> const void* { return g_world.spare_textures[1]; }},
+    {"shadow renderer", []() -> const void* { return g_world.shadow_renderer; }},
+    {"shadow 0", []() -> const void* { return g_world.shadow_maps[0]; }},
+    {"shadow 2", []() -> const void* { return g_world.shadow_maps[2]; }},
+    {"shadow 3", []() -> const void* { return g_world.shadow_maps[3]; }},
+    {"height 1", []() -> const void* { return g_world.height_surfaces[1]; }},
+    {"height grid 0", []() -> const void* { return g_world.height_grids[0].empty() ? nullptr : &g_world; }},
+    {"square 2", []() -> const void* { return g_world.square_surfaces[2]; }},
+};
+
+// The names of the render targets that exist, in the order above.
+std::string existing_targets() {
+  std::string names;
+  for (const target_slot& t : target_slots)
+    if (t.get()) names += std::string(names.empty() ? "" : ", ") + t.name;
+  return names;
+}
+
+TEST_F(world_resources_test, start_up_makes_no_render_target) {
+  start();
+  EXPECT_EQ(existing_targets(), "");
+  EXPECT_EQ(g_world.render_passes_made, 0u);
+  // A frame with no pass on makes none either.
+  g_world.create_render_targets();
+  EXPECT_EQ(existing_targets(), "");
+}
+
+TEST_F(world_resources_test, a_frame_makes_the_targets_of_the_passes_on_and_only_those) {
+  struct pass_case {
+    const char* what;
+    void (*switch_on)();
+    const char* made;
+  };
+  static hwnd some_window = reinterpret_cast<hwnd>(&g_app);
+  const pass_case cases[] = {
+      {"shadows", [] { g_world.shadows_on = 1; }, "shadow renderer, shadow 0, shadow 2"},
+      {"caustics", [] { g_world.caustics_on = 1; }, "shadow renderer, shadow 3"},
+      {"below the dense altitude", [] { g_world.below_dense_altitude = 1; }, "height 1, height grid 0"},
+      {"night vision", [] { g_app.night_vision = 1; }, "view renderer, view"},
+      {"an external window", [] { g_app.external_windows[2] = some_window; }, "large renderer, window"},
+      {"water maps asked for", [] { g_world.requested_render_passes = pass_water_maps; },
+       "view renderer, reflection, refraction"},
+      {"the vehicle camera asked for", [] { g_world.requested_render_passes = pass_vehicle_camera; },
+       "camera renderer, camera"},
+      {"pictures asked for", [] { g_world.requested_render_passes = pass_pictures; },
+       "large renderer, pass 0, spare 1"},
+      {"the shadow setting alone", [] { g_app.use_shadow = 1; }, ""},
+  };
+  for (const pass_case& c : cases) {
+    start();
+    c.switch_on();
+    g_world.create_render_targets();
+    EXPECT_EQ(existing_targets(), c.made) << c.what;
+    g_app.external_windows.fill(nullptr);
+    g_world.release_resources();
+    session.reset();
+    reset_setting_owners();
+  }
+}
+
+TEST_F(world_resources_test, a_pass_switched_on_later_gets_its_targets_with_the_next_frame) {
+  start();
+  g_world.create_render_targets();
+  g_app.night_vision = 1;
+  g_world.create_render_targets();
+  gfx_texture* view = g_world.view_texture;
+  ASSERT_NE(view, nullptr);
+  // Off and on again: the targets stay as made.
+  g_app.night_vision = 0;
+  g_world.create_render_targets();
+  g_app.night_vision = 1;
+  g_world.create_render_targets();
+  EXPECT_EQ(g_world.view_texture, view);
+  EXPECT_EQ(existing_targets(), "view renderer, view");
+}
+
+TEST_F(world_resources_test, an_impostor_brings_the_square_renderers_with_it) {
+  start();
+  gfx_texture** slot = g_world.allocate_impostor_texture();
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(existing_targets(), "square 2");
+  ASSERT_NE(g_world.square_surfaces[0], nullptr);
+  gfx_surface_desc d;
+  ASSERT_EQ((*slot)->get_level_desc(0, &d), S_OK);
+  EXPECT_EQ(d.width, g_world.square_surfaces[0]->width());
+}
+
+TEST_F(world_resources_test, a_failed_target_is_tried_once_and_leaves_its_slot_empty) {
+  start();
+  gfx_hooks().refused_formats[0] = FMT_A32B32G32R32F;
+  g_world.shadows_on = 1;
+  g_world.create_render_targets();
+  g_world.create_render_targets();
+  EXPECT_EQ(g_world.shadow_maps[0], nullptr);
+  const int failures = log_count("d3d_app");
+  EXPECT_GT(failures, 0);
+  g_world.create_render_targets();
+  EXPECT_EQ(log_count("d3d_app"), failures) << "not again every frame";
+  gfx_reset_test_hooks();
+}
+
 TEST_F(world_resources_test, render_targets_follow_the_back_buffer) {
   start(800, 600);
+  g_world.request_render_passes(every_pass);
   struct target_case {
     const char* name;
     gfx_texture* texture;
@@ -199,6 +321,7 @@ TEST_F(world_resources_test, a_missing_effect_is_logged_and_leaves_every_handle_
 
 TEST_F(world_resources_test, a_device_reset_goes_through_once_the_default_pool_is_released) {
   start();
+  g_world.request_render_passes(every_pass);
   gfx_device* d = session->device();
   gfx_texture** impostor = g_world.allocate_impostor_texture();
   ASSERT_NE(impostor, nullptr);
@@ -224,6 +347,27 @@ TEST_F(world_resources_test, a_device_reset_goes_through_once_the_default_pool_i
   EXPECT_EQ(g_world.height_grids[0].size(), 512u * 512u);
 }
 
+TEST_F(world_resources_test, a_reset_makes_again_only_the_targets_that_existed_at_the_new_size) {
+  start(800, 600);
+  // The reset of a window maximised after start-up finds nothing to make.
+  g_world.on_lost_device();
+  g_world.on_reset_device();
+  EXPECT_EQ(existing_targets(), "");
+
+  g_app.night_vision = 1;
+  g_world.create_render_targets();
+  g_app.night_vision = 0;
+  g_world.on_lost_device();
+  EXPECT_EQ(existing_targets(), "");
+  g_app.present_parameters.back_buffer_width = 1000;
+  g_app.present_parameters.back_buffer_height = 700;
+  ASSERT_EQ(session->device()->reset(&g_app.present_parameters), S_OK);
+  g_world.on_reset_device();
+  EXPECT_EQ(existing_targets(), "view renderer, view");
+  EXPECT_EQ(size_of(g_world.view_texture).width, 500u);
+  EXPECT_EQ(size_of(g_world.view_texture).height, 350u);
+}
+
 TEST_F(world_resources_test, release_empties_every_slot_and_gives_the_waves_back_to_the_cache) {
   image picture;
   ASSERT_EQ(image_create(picture, image_resource_type::texture, FMT_X8R8G8B8, 4, 4, 1, 1), S_OK);
@@ -239,10 +383,14 @@ TEST_F(world_resources_test, release_empties_every_slot_and_gives_the_waves_back
   };
   gfx_texture* wave = g_world.wave_textures[3];
   EXPECT_EQ(cache_holders(wave), 1);
+  g_world.request_render_passes(pass_water_maps | pass_shadow_cascades);
+  ASSERT_NE(g_world.shadow_maps[0], nullptr);
   g_world.release_resources();
   for (gfx_texture* t : {g_world.white_texture, g_world.depth_ramp, g_world.sonar_ramp, g_world.hud_texture,
                          g_world.reflection_texture, g_world.shadow_maps[0]})
     EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(g_world.render_passes_made, 0u) << "a second start-up makes targets afresh";
+  EXPECT_EQ(g_world.requested_render_passes, 0u);
   for (gfx_texture* t : g_world.wave_textures) EXPECT_EQ(t, nullptr);
   EXPECT_EQ(cache_holders(wave), 0) << "the cache entry went with its last holder";
   EXPECT_EQ(g_world.window_font, nullptr);

@@ -1,0 +1,176 @@
+// Start-up of the program in the default data tree (build/run): the time
+// from the program's entry to the end of the first world frame, and the
+// resident memory of the empty world after it. Each run is a fresh process
+// (a second start-up in one process would find the GL context, the effects
+// and the caches made) that runs the program's own entry and ends at the
+// first frame that draws the world. Prints every run,
+// the medians and the targets beside them; run under xvfb-run where there is
+// no display. Options: --runs=N (default 5).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/win_main.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "scene/scene_render.h"
+
+namespace {
+
+constexpr double first_frame_target_ms = 2000.0;
+constexpr double resident_target_mb = 250.0;
+constexpr int default_runs = 5;
+constexpr const char* child_switch = "--one-start-up";
+
+using bench_clock = std::chrono::steady_clock;
+bench_clock::time_point entry_time;
+
+// Resident set of this process, MB (VmRSS of /proc/self/status).
+double resident_mb() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(f);
+  return kb / 1024.0;
+}
+
+// Processor time of this process and its threads so far, ms: on a busy
+// machine the wall time grows with the load, this much less.
+double processor_ms() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Waits until the frame drawn so far is in the back buffer: one pixel of it
+// read back (the software rasteriser draws only when asked for the result).
+void wait_for_drawn_frame() {
+  gfx_device* d = g_app.device;
+  gfx_surface* back = nullptr;
+  gfx_surface* corner = nullptr;
+  gfx_surface* copy = nullptr;
+  if (d->get_back_buffer(0, 0, 0, &back) == S_OK &&
+      d->create_render_target(1, 1, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner) == S_OK &&
+      d->create_offscreen_plain_surface(1, 1, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK) {
+    win_rect one{0, 0, 1, 1};
+    d->stretch_rect(back, &one, corner, nullptr, TEXF_NONE);
+    d->get_render_target_data(corner, copy);
+  }
+  for (gfx_surface* s : {back, corner, copy})
+    if (s) s->release();
+}
+
+// The GUI is the last thing a frame draws before it is presented: at the
+// first world frame the figures are taken and the process ends, without
+// shut-down, so that nothing is written into the data tree.
+void gui_then_figures() {
+  real_world_draw_steps().gui();
+  if (g_app.at_start_screen) return;
+  if (!g_app.device || g_app.device->is_null()) {
+    std::fprintf(stderr, "bench_startup: no OpenGL 3.3 device\n");
+    std::_Exit(5);
+  }
+  wait_for_drawn_frame();
+  const double ms = std::chrono::duration<double, std::milli>(bench_clock::now() - entry_time).count();
+  std::printf("%.1f %.1f %.1f\n", ms, resident_mb(), processor_ms());
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// One run of the program's entry in the data tree, ended by its first world
+// frame.
+int one_start_up(const std::string& data_tree) {
+  if (!fs_set_working_folder(data_tree)) {
+    std::fprintf(stderr, "bench_startup: no data tree at %s\n", data_tree.c_str());
+    std::_Exit(2);
+  }
+  if (!win_init()) {
+    std::fprintf(stderr, "bench_startup: no display; run it under xvfb-run\n");
+    std::_Exit(3);
+  }
+  static world_draw_steps steps = real_world_draw_steps();
+  steps.gui = gui_then_figures;
+  g_scene.draw_steps = &steps;
+  const int code = win_main();
+  std::fprintf(stderr, "bench_startup: the program ended (code %d) before its first world frame\n", code);
+  std::_Exit(6);
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Runs one start-up in a child process; false when it gave no figures.
+bool run_child(const std::string& self, double* ms, double* mb, double* cpu) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execl(self.c_str(), self.c_str(), child_switch, static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return std::sscanf(text.c_str(), "%lf %lf %lf", ms, mb, cpu) == 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  entry_time = bench_clock::now();
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  // The benchmark lives in build/bench, the data tree in build/run.
+  const std::string data_tree = (self.parent_path().parent_path() / "run").string();
+  if (argc > 1 && std::strcmp(argv[1], child_switch) == 0) return one_start_up(data_tree);
+
+  int runs = default_runs;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+  std::vector<double> times, memories, processor_times;
+  for (int i = 0; i < runs; ++i) {
+    double ms = 0, mb = 0, cpu = 0;
+    if (!run_child(self.string(), &ms, &mb, &cpu)) {
+      std::printf("bench_startup: a start-up gave no figures (no display or no GL device?)\n");
+      return 1;
+    }
+    std::printf("run %d: first world frame %.0f ms (processor %.0f ms), resident memory %.0f MB\n", i + 1, ms, cpu,
+                mb);
+    times.push_back(ms);
+    memories.push_back(mb);
+    processor_times.push_back(cpu);
+  }
+  const double t = median(times), m = median(memories);
+  std::printf("first world frame: median %.0f ms of %d runs (target %.0f ms) %s; processor time %.0f ms\n", t, runs,
+              first_frame_target_ms, t <= first_frame_target_ms ? "met" : "MISSED", median(processor_times));
+  std::printf("empty world resident memory: median %.0f MB (target %.0f MB) %s\n", m, resident_target_mb,
+              m <= resident_target_mb ? "met" : "MISSED");
+  return 0;
+}
