@@ -3,8 +3,8 @@
 // `update_visibility` of every frame) over
 // 100,000 frames, beside a plain loop doing the same matrix products and the
 // same culling arithmetic over flat arrays. Both run in the same process and
-// the ratio is printed at the end; the tree should stay within twice the
-// flat loop.
+// the ratio of their medians is printed at the end; the tree should stay
+// within twice the flat loop.
 //
 // The tree: one root, 1000 groups spread over 6 x 6 km around the camera,
 // 99 moving parts under each group (100,000 frames in all).
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "bench_support.h"
 #include "platform/math/math.h"
 #include "scene_graph/camera.h"
 #include "scene_graph/frame.h"
@@ -175,42 +176,21 @@ void bm_flat_visibility(benchmark::State& state) {
 }
 BENCHMARK(bm_flat_visibility)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean time per iteration of every benchmark for the ratios.
-class ratio_reporter : public benchmark::ConsoleReporter {
- public:
-  ratio_reporter() : ConsoleReporter(OO_Tabular) {}
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void print_ratio(const ratio_reporter& r, const char* what, const char* tree, const char* flat_name) {
-  auto t = r.times.find(tree);
-  auto f = r.times.find(flat_name);
-  if (t == r.times.end() || f == r.times.end() || f->second <= 0) return;
-  std::printf("%-12s tree %8.3f ms  flat %8.3f ms  ratio %.2f (target at most 2)\n", what, t->second, f->second,
-              t->second / f->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratio(reporter, "update", "bm_tree_update", "bm_flat_update");
-  print_ratio(reporter, "visibility", "bm_tree_visibility", "bm_flat_visibility");
-  double tree = 0, flat_time = 0;
-  for (const char* name : {"bm_tree_update", "bm_tree_visibility"})
-    if (reporter.times.count(name)) tree += reporter.times[name];
-  for (const char* name : {"bm_flat_update", "bm_flat_visibility"})
-    if (reporter.times.count(name)) flat_time += reporter.times[name];
-  if (tree > 0 && flat_time > 0)
-    std::printf("%-12s tree %8.3f ms  flat %8.3f ms  ratio %.2f (target at most 2)\n", "both", tree, flat_time,
+  if (!bench_initialize(argc, argv)) return 1;
+  bench_summary summary(bench_clock::cpu);
+  benchmark::RunSpecifiedBenchmarks(&summary);
+  std::printf("\nMedians of CPU time, tree against flat arrays:\n");
+  summary.print_ratio("update", "bm_tree_update", "bm_flat_update", "(target at most 2)");
+  summary.print_ratio("visibility", "bm_tree_visibility", "bm_flat_visibility", "(target at most 2)");
+  double tree = summary.median("bm_tree_update") + summary.median("bm_tree_visibility");
+  double flat_time = summary.median("bm_flat_update") + summary.median("bm_flat_visibility");
+  if (summary.has("bm_tree_update") && summary.has("bm_tree_visibility") && summary.has("bm_flat_update") &&
+      summary.has("bm_flat_visibility"))
+    std::printf("%-32s %s              reference %s              ratio %.2f  (target at most 2)\n", "both",
+                bench_summary::duration(tree).c_str(), bench_summary::duration(flat_time).c_str(),
                 tree / flat_time);
   benchmark::Shutdown();
   return 0;

@@ -2,8 +2,8 @@
 // quads from user memory per frame, each with its own world matrix, the
 // texture changing every 8 quads and blending every 64, as the overlay and
 // the scenery arrays draw. Both paths draw into a picture of the same size
-// and wait for it at the end of each frame. Prints both times and their
-// ratio; run under xvfb-run where there is no display.
+// and wait for it at the end of each frame. Prints the median frame time of
+// both and their ratio; run under xvfb-run where there is no display.
 //
 // The plain path is what a careful hand-written GL renderer does: one
 // program, one streaming buffer written without synchronisation, a uniform
@@ -12,10 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "bench_support.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_system.h"
 #include "platform/math/math.h"
@@ -31,13 +31,6 @@ struct vertex {
   uint32_t colour;
   float u, v;
 };
-
-struct frame_timer {
-  double seconds = 0;
-  int64_t frames = 0;
-  double per_frame_ms() const { return frames ? seconds * 1000.0 / static_cast<double>(frames) : 0; }
-};
-frame_timer device_time, plain_time;
 
 // Quad i of the frame: a small square placed on a grid through its world matrix.
 vertex quad_vertices[4] = {{0, 0, 0.5f, 0xFFFFFFFF, 0, 0},
@@ -127,13 +120,9 @@ void device_finish() {
 
 void bm_device(benchmark::State& state) {
   SDL_GL_MakeCurrent(dev_scene.window, dev_scene.context);
-  device_time = frame_timer{};  // the last run is the one reported
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
     device_frame();
     device_finish();
-    device_time.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++device_time.frames;
   }
   state.SetItemsProcessed(state.iterations() * quads_per_frame);
 }
@@ -256,13 +245,9 @@ void plain_finish() {
 
 void bm_plain_gl(benchmark::State& state) {
   SDL_GL_MakeCurrent(gl_scene.window, gl_scene.context);
-  plain_time = frame_timer{};
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
     plain_frame();
     plain_finish();
-    plain_time.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++plain_time.frames;
   }
   state.SetItemsProcessed(state.iterations() * quads_per_frame);
 }
@@ -270,7 +255,9 @@ void bm_plain_gl(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // A frame takes tens of milliseconds under a software rasteriser: a
+  // second a repetition gives each one a few dozen frames.
+  if (!bench_initialize(argc, argv, {.repetitions = 9, .min_seconds = 1.0, .warm_up_seconds = 1.0})) return 1;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::printf("bench_gfx: no display (%s); run it under xvfb-run\n", SDL_GetError());
     return 0;
@@ -284,13 +271,12 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("device_small_draws", bm_device)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("plain_gl_small_draws", bm_plain_gl)->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
+  bench_summary summary(bench_clock::wall);
+  benchmark::RunSpecifiedBenchmarks(&summary);
   benchmark::Shutdown();
-  if (device_time.frames && plain_time.frames) {
-    double d = device_time.per_frame_ms(), p = plain_time.per_frame_ms();
-    std::printf("%d quads a frame: device %.3f ms, plain GL %.3f ms, ratio %.2f (target at most 1.30)\n",
-                quads_per_frame, d, p, d / p);
-  }
+  std::printf("\n%d quads a frame, median frame time on the wall:\n", quads_per_frame);
+  summary.print_ratio("device against plain GL", "device_small_draws", "plain_gl_small_draws",
+                      "(target at most 1.30)");
   SDL_GL_MakeCurrent(dev_scene.window, dev_scene.context);
   dev_scene.corner->release();
   dev_scene.corner_copy->release();

@@ -3,29 +3,22 @@
 // passes of the near view, the GUI, present and the external windows) at
 // 1280 x 720 on the GL device, against a bare loop that only clears and
 // presents the same back buffer. Both wait for their picture at the end of
-// each frame. Prints both times and their ratio; run under xvfb-run where
-// there is no display.
+// each frame. Prints the median frame time of both and their ratio; run
+// under xvfb-run where there is no display.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/globals.h"
+#include "bench_support.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 
 namespace {
 
 constexpr int view_width = 1280, view_height = 720;
-
-struct frame_timer {
-  double seconds = 0;
-  int64_t frames = 0;
-  double per_frame_ms() const { return frames ? seconds * 1000.0 / static_cast<double>(frames) : 0; }
-};
-frame_timer world_time, bare_time;
 
 gfx_surface* corner = nullptr;       // 1 x 1 render target
 gfx_surface* corner_copy = nullptr;  // and its system-memory copy
@@ -42,38 +35,28 @@ void finish_frame() {
   back->release();
 }
 
-template <typename frame_fn>
-void time_frames(benchmark::State& state, frame_timer& timer, frame_fn frame) {
-  timer = frame_timer{};  // the last run is the one reported
+void bm_empty_world(benchmark::State& state) {
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    frame();
+    g_scene.update();
+    g_scene.render_scene();
     finish_frame();
-    timer.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++timer.frames;
   }
 }
 
-void bm_empty_world(benchmark::State& state) {
-  time_frames(state, world_time, [] {
-    g_scene.update();
-    g_scene.render_scene();
-  });
-}
-
 void bm_bare_clear_present(benchmark::State& state) {
-  time_frames(state, bare_time, [] {
-    gfx_device* d = g_app.device;
+  gfx_device* d = g_app.device;
+  for (auto _ : state) {
     g_app.set_default_states(true);
     d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
     d->present(nullptr, nullptr, nullptr, nullptr);
-  });
+    finish_frame();
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  if (!bench_initialize(argc, argv)) return 1;
   if (!win_init()) {
     std::printf("bench_render: no display; run it under xvfb-run\n");
     return 0;
@@ -101,13 +84,11 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("empty_world_frame", bm_empty_world)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("bare_clear_and_present", bm_bare_clear_present)->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
+  bench_summary summary(bench_clock::wall);
+  benchmark::RunSpecifiedBenchmarks(&summary);
   benchmark::Shutdown();
-  if (world_time.frames && bare_time.frames) {
-    const double w = world_time.per_frame_ms(), b = bare_time.per_frame_ms();
-    std::printf("%d x %d: empty world frame %.3f ms, bare clear and present %.3f ms, ratio %.2f\n", view_width,
-                view_height, w, b, w / b);
-  }
+  std::printf("\n%d x %d, median frame time on the wall:\n", view_width, view_height);
+  summary.print_ratio("empty world against bare", "empty_world_frame", "bare_clear_and_present");
 
   corner->release();
   corner_copy->release();

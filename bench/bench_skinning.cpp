@@ -2,13 +2,20 @@
 // each vertex weighed by the two bones nearest to it. Each frame turns the
 // bones, builds the blend matrices of every bone combination and blends
 // every vertex in software, as the skinned meshes do for combinations
-// beyond the device's palette. Reported as vertices per second.
+// beyond the device's palette. Reported as vertices per second, beside the
+// reference measured in the same run: the same vertices moved rigidly by one
+// matrix (positions and normals, the rest copied), what drawing the tube
+// unskinned would cost.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "bench_support.h"
 
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_mesh_x.h"
@@ -62,33 +69,51 @@ x_mesh tube() {
   return m;
 }
 
-void software_skinning(benchmark::State& state) {
+// The blended tube, built once for both cases.
+struct skinned_tube {
   gfx_device* device = nullptr;
-  if (gfx_create_null_device(64, 64, &device) != S_OK) {
-    state.SkipWithError("no null device");
-    return;
-  }
-  x_mesh source = tube();
   gfx_mesh* mesh = nullptr;
   gfx_skin_info* skin = nullptr;
   gfx_mesh* blended = nullptr;
   gfx_blended_mesh_info info;
-  x_vertex_mesh form;
-  x_make_vertex_mesh(source, form);
-  if (gfx_load_mesh_from_x_mesh(source, MESH_MANAGED, device, nullptr, nullptr, &mesh) != S_OK ||
-      gfx_create_skin_info_from_x(source, form.source_vertex, &skin) != S_OK ||
-      gfx_convert_to_blended_mesh(skin, mesh, MESH_MANAGED, &info, &blended) != S_OK) {
-    state.SkipWithError("cannot build the skinned tube");
-    return;
+  const uint8_t* vertices = nullptr;  // the blended mesh's, locked read-only while the cases run
+  uint32_t fvf = 0, out_stride = 0, vertex_count = 0;
+  std::array<mat4, bones> offsets;
+
+  bool build() {
+    if (gfx_create_null_device(64, 64, &device) != S_OK) return false;
+    x_mesh source = tube();
+    x_vertex_mesh form;
+    x_make_vertex_mesh(source, form);
+    if (gfx_load_mesh_from_x_mesh(source, MESH_MANAGED, device, nullptr, nullptr, &mesh) != S_OK ||
+        gfx_create_skin_info_from_x(source, form.source_vertex, &skin) != S_OK ||
+        gfx_convert_to_blended_mesh(skin, mesh, MESH_MANAGED, &info, &blended) != S_OK)
+      return false;
+    void* data = nullptr;
+    if (blended->lock_vertex_buffer(LOCK_READONLY, &data) != S_OK) return false;
+    vertices = static_cast<const uint8_t*>(data);
+    fvf = blended->get_fvf();
+    out_stride = fvf_stride(gfx_unblended_fvf(fvf));
+    vertex_count = blended->get_num_vertices();
+    for (uint32_t i = 0; i < bones; ++i) offsets[i] = skin->bones_[i].offset;
+    return true;
   }
-  void* data = nullptr;
-  blended->lock_vertex_buffer(LOCK_READONLY, &data);
-  const auto* vertices = static_cast<const uint8_t*>(data);
-  uint32_t fvf = blended->get_fvf();
-  uint32_t out_stride = fvf_stride(gfx_unblended_fvf(fvf));
-  std::vector<uint8_t> out(static_cast<size_t>(blended->get_num_vertices()) * out_stride);
-  std::array<mat4, bones> offsets, combined;
-  for (uint32_t i = 0; i < bones; ++i) offsets[i] = skin->bones_[i].offset;
+
+  void release() {
+    if (vertices) blended->unlock_vertex_buffer();
+    if (blended) blended->release();
+    if (skin) skin->release();
+    if (mesh) mesh->release();
+    if (device) device->release();
+    *this = skinned_tube{};
+  }
+};
+skinned_tube tube_model;
+
+void software_skinning(benchmark::State& state) {
+  const skinned_tube& t = tube_model;
+  std::vector<uint8_t> out(static_cast<size_t>(t.vertex_count) * t.out_stride);
+  std::array<mat4, bones> combined;
   float time = 0;
   for (auto _ : state) {
     // Each bone turns a little about z relative to its parent, swaying.
@@ -101,27 +126,68 @@ void software_skinning(benchmark::State& state) {
       parent = combined[i];
     }
     std::array<mat4, gfx_max_face_influences> slots;
-    for (const gfx_bone_combination& g : info.combinations) {
+    for (const gfx_bone_combination& g : t.info.combinations) {
       uint32_t n = g.bone_count();
-      for (uint32_t k = 0; k < n; ++k) slots[k] = offsets[g.bone_ids[k]] * combined[g.bone_ids[k]];
-      gfx_blend_vertices(vertices, fvf, g.vertex_start, g.vertex_count, slots.data(), n, info.vertex_influences,
-                         out.data() + static_cast<size_t>(g.vertex_start) * out_stride);
+      for (uint32_t k = 0; k < n; ++k) slots[k] = t.offsets[g.bone_ids[k]] * combined[g.bone_ids[k]];
+      gfx_blend_vertices(t.vertices, t.fvf, g.vertex_start, g.vertex_count, slots.data(), n,
+                         t.info.vertex_influences, out.data() + static_cast<size_t>(g.vertex_start) * t.out_stride);
     }
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  state.counters["vertices_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * blended->get_num_vertices(),
-                         benchmark::Counter::kIsRate);
-  state.counters["combinations"] = static_cast<double>(info.combinations.size());
-  blended->unlock_vertex_buffer();
-  blended->release();
-  skin->release();
-  mesh->release();
-  device->release();
+  state.counters["vertices_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * t.vertex_count, benchmark::Counter::kIsRate);
+  state.counters["combinations"] = static_cast<double>(t.info.combinations.size());
 }
 BENCHMARK(software_skinning)->Unit(benchmark::kMicrosecond);
 
+void rigid_transform(benchmark::State& state) {
+  const skinned_tube& t = tube_model;
+  fvf_layout in = fvf_decode(t.fvf);
+  uint32_t betas = 4 * in.blend_weights;
+  uint32_t rest = in.stride - 12 - betas;
+  std::vector<uint8_t> out(static_cast<size_t>(t.vertex_count) * t.out_stride);
+  float time = 0;
+  for (auto _ : state) {
+    time += 0.016f;
+    mat4 m = mat4_rotation_z(0.1f * std::sin(time)) * mat4_translation(0, 0.5f, 0);
+    for (uint32_t v = 0; v < t.vertex_count; ++v) {
+      const uint8_t* s = t.vertices + static_cast<size_t>(v) * in.stride;
+      uint8_t* d = out.data() + static_cast<size_t>(v) * t.out_stride;
+      float p[3], n[3] = {0, 0, 0}, tp[3], tn[3];
+      std::memcpy(p, s, 12);
+      std::memcpy(d + 12, s + 12 + betas, rest);
+      if (in.normal >= 0) std::memcpy(n, s + in.normal, 12);
+      for (int c = 0; c < 3; ++c) {
+        tp[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
+        tn[c] = n[0] * m.m[0][c] + n[1] * m.m[1][c] + n[2] * m.m[2][c];
+      }
+      std::memcpy(d, tp, 12);
+      if (in.normal >= 0) std::memcpy(d + (in.normal - static_cast<int32_t>(betas)), tn, 12);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["vertices_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * t.vertex_count, benchmark::Counter::kIsRate);
+}
+BENCHMARK(rigid_transform)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!bench_initialize(argc, argv)) return 1;
+  if (!tube_model.build()) {
+    std::printf("bench_skinning: cannot build the skinned tube\n");
+    tube_model.release();
+    return 1;
+  }
+  bench_summary summary(bench_clock::cpu);
+  benchmark::RunSpecifiedBenchmarks(&summary);
+  benchmark::Shutdown();
+  std::printf("\n%u vertices, %zu bone combinations, median CPU time a frame:\n", tube_model.vertex_count,
+              tube_model.info.combinations.size());
+  summary.print_ratio("skinned against rigid", "software_skinning", "rigid_transform");
+  tube_model.release();
+  return 0;
+}

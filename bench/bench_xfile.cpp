@@ -1,13 +1,19 @@
 // Loading speed of .x models: a 300 x 300 vertex grid with normals and
 // texture coordinates (about 10 MB as text), read from memory in each form.
-// The text reader should reach 50 MB/s or more.
+// The text reader should reach 50 MB/s or more. The reference measured in
+// the same run is one pass over the text form converting every number in
+// it, the least any reader of that form has to do.
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "platform/xfile/xfile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+
+#include "bench_support.h"
 
 namespace {
 
@@ -58,6 +64,35 @@ void load(benchmark::State& state, x_write_format format) {
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
+const std::vector<uint8_t>& text_form() {
+  static const std::vector<uint8_t> bytes = x_write_scene(model(), x_write_format::text);
+  return bytes;
+}
+
+void bm_number_scan(benchmark::State& state) {
+  const std::vector<uint8_t>& bytes = text_form();
+  const char* begin = reinterpret_cast<const char*>(bytes.data());
+  const char* end = begin + bytes.size();
+  for (auto _ : state) {
+    float sum = 0;
+    for (const char* p = begin; p < end;) {
+      char c = *p;
+      if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+        float v = 0;
+        auto [next, error] = std::from_chars(p, end, v);
+        if (error == std::errc()) {
+          sum += v;
+          p = next;
+          continue;
+        }
+      }
+      ++p;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
 void bm_x_load_text(benchmark::State& state) { load(state, x_write_format::text); }
 void bm_x_load_binary(benchmark::State& state) { load(state, x_write_format::binary); }
 void bm_x_load_compressed_text(benchmark::State& state) { load(state, x_write_format::compressed_text); }
@@ -84,9 +119,24 @@ void bm_x_write_text(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(bm_number_scan)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_x_load_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_x_load_binary)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_x_load_compressed_text)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_x_vertex_form)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_x_write_text)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  // A load takes a few hundred milliseconds: five repetitions of a few
+  // loads each keep the whole run within about half a minute.
+  if (!bench_initialize(argc, argv, {.repetitions = 5, .min_seconds = 0.4, .warm_up_seconds = 0.3})) return 1;
+  bench_summary summary(bench_clock::cpu);
+  benchmark::RunSpecifiedBenchmarks(&summary);
+  benchmark::Shutdown();
+  summary.print_all("bm_number_scan");
+  double text = summary.median("bm_x_load_text");
+  if (text > 0)
+    std::printf("text reader %.1f MB/s (median; target at least 50)\n",
+                static_cast<double>(text_form().size()) / 1e6 / text);
+  return 0;
+}

@@ -36,10 +36,6 @@ gfx_resource::gfx_resource(gfx_device* device, uint32_t type, uint32_t pool, uin
   if (device_ && hold && pool == POOL_DEFAULT && type != 0) ++device_->default_pool_objects_;
 }
 
-gfx_resource::~gfx_resource() {
-  if (device_ && device_->backend_ && gl_name_) gl_delete_resource(device_->backend_, this);
-}
-
 uint32_t gfx_resource::add_ref() {
   if (refs_ == 0 && device_ && !holds_device_) {
     device_->add_ref();
@@ -71,6 +67,7 @@ gfx_base_texture::gfx_base_texture(gfx_device* device, uint32_t type, uint32_t p
 gfx_base_texture::~gfx_base_texture() {
   for (gfx_surface* s : surfaces_) delete s;
   for (gfx_volume* v : volumes_) delete v;
+  if (device_ && device_->backend_) gl_delete_texture(device_->backend_, this);
 }
 
 uint32_t gfx_base_texture::level_width(uint32_t level) const {
@@ -241,8 +238,7 @@ gfx_surface::gfx_surface(gfx_base_texture* container, uint32_t face, uint32_t le
 }
 
 gfx_surface::~gfx_surface() {
-  // A texture level's GL object is the texture's.
-  if (container_) gl_name_ = 0;
+  if (device_ && device_->backend_) gl_delete_surface(device_->backend_, this);
 }
 
 uint32_t gfx_surface::add_ref() {
@@ -366,6 +362,10 @@ hresult gfx_volume::unlock_box() { return container_->unlock_level(0, level_); }
 gfx_buffer::gfx_buffer(gfx_device* device, uint32_t type, uint32_t size, uint32_t usage, uint32_t format,
                        uint32_t pool)
     : gfx_resource(device, type, pool, usage), data_(size), format_(format) {}
+
+gfx_buffer::~gfx_buffer() {
+  if (device_ && device_->backend_) gl_delete_buffer(device_->backend_, this);
+}
 
 hresult gfx_buffer::get_desc(gfx_buffer_desc* out) const {
   if (!out) return D3DERR_INVALIDCALL;

@@ -66,7 +66,7 @@ class gfx_resource : public gfx_object {
   uint32_t pool_ = POOL_MANAGED;
   uint32_t usage_ = 0;
   uint32_t gl_name_ = 0;  // GL object of a GL device, 0 when none
-  ~gfx_resource() override;
+  ~gfx_resource() override = default;
 
  protected:
   // `hold` false for the device's own objects (its back buffer), which the
@@ -238,6 +238,7 @@ class gfx_buffer : public gfx_resource {
   uint32_t gl_size_ = 0;
 
  protected:
+  ~gfx_buffer() override;
   gfx_buffer(gfx_device* device, uint32_t type, uint32_t size, uint32_t usage, uint32_t format, uint32_t pool);
 };
 

@@ -28,7 +28,11 @@ void gl_release_swap_chain(gl_backend* gl, gfx_device* device);
 hresult gl_create_texture(gl_backend* gl, gfx_base_texture* texture);
 hresult gl_create_surface(gl_backend* gl, gfx_surface* surface);
 hresult gl_create_buffer(gl_backend* gl, gfx_buffer* buffer);
-void gl_delete_resource(gl_backend* gl, gfx_resource* resource);
+// Each resource kind lets go of its own GL object from its own destructor,
+// while it is still of that kind.
+void gl_delete_texture(gl_backend* gl, gfx_base_texture* texture);
+void gl_delete_surface(gl_backend* gl, gfx_surface* surface);
+void gl_delete_buffer(gl_backend* gl, gfx_buffer* buffer);
 void gl_delete_shader(gl_backend* gl, gfx_shader* shader);
 // Brings the GL copy of a texture or buffer up to its system-memory copy.
 void gl_upload_texture(gl_backend* gl, gfx_base_texture* texture);

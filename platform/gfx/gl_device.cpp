@@ -266,14 +266,8 @@ hresult gl_create_swap_chain(gl_backend* gl, gfx_device* device) {
 
 void gl_release_swap_chain(gl_backend* gl, gfx_device* device) {
   gl_make_current(gl, gl->window);
-  if (device->back_buffer_ && device->back_buffer_->gl_name_) {
-    gl_delete_resource(gl, device->back_buffer_);
-    device->back_buffer_->gl_name_ = 0;
-  }
-  if (device->auto_depth_ && device->auto_depth_->gl_name_) {
-    gl_delete_resource(gl, device->auto_depth_);
-    device->auto_depth_->gl_name_ = 0;
-  }
+  if (device->back_buffer_) gl_delete_surface(gl, device->back_buffer_);
+  if (device->auto_depth_) gl_delete_surface(gl, device->auto_depth_);
   if (gl->resolve_texture) {
     glDeleteTextures(1, &gl->resolve_texture);
     gl->resolve_texture = 0;

@@ -280,38 +280,49 @@ void gl_upload_buffer(gl_backend*, gfx_buffer* b) {
   b->dirty_first_ = b->dirty_last_ = 0;
 }
 
-void gl_delete_resource(gl_backend* gl, gfx_resource* r) {
-  if (!r->gl_name_) return;
+namespace {
+
+void forget_texture(gl_backend* gl, GLuint name) {
+  gl_forget_framebuffers(gl, name);
+  for (auto& t : gl->cache.bound_texture)
+    if (t == name) t = 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+void gl_delete_texture(gl_backend* gl, gfx_base_texture* t) {
+  if (!t->gl_name_) return;
   gl_make_current(gl, gl->window);
-  GLuint name = r->gl_name_;
-  switch (r->type_) {
-    case RTYPE_VERTEXBUFFER:
-    case RTYPE_INDEXBUFFER:
-      if (gl->cache.array_buffer == name) gl->cache.array_buffer = 0xFFFFFFFFu;
-      if (gl->cache.element_buffer == name) gl->cache.element_buffer = 0xFFFFFFFFu;
-      if (gl->cache.attrib_buffer == name) gl->cache.attrib_buffer = 0xFFFFFFFFu;
-      glDeleteBuffers(1, &name);
-      break;
-    case RTYPE_SURFACE: {
-      auto* s = static_cast<gfx_surface*>(r);
-      gl_forget_framebuffers(gl, name);
-      if (s->gl_is_renderbuffer_) {
-        glDeleteRenderbuffers(1, &name);
-      } else {
-        for (auto& t : gl->cache.bound_texture)
-          if (t == name) t = 0xFFFFFFFFu;
-        glDeleteTextures(1, &name);
-      }
-      break;
-    }
-    default:
-      gl_forget_framebuffers(gl, name);
-      for (auto& t : gl->cache.bound_texture)
-        if (t == name) t = 0xFFFFFFFFu;
-      glDeleteTextures(1, &name);
-      break;
+  GLuint name = t->gl_name_;
+  forget_texture(gl, name);
+  glDeleteTextures(1, &name);
+  t->gl_name_ = 0;
+}
+
+void gl_delete_surface(gl_backend* gl, gfx_surface* s) {
+  // A texture level's GL object is its texture's.
+  if (!s->gl_name_ || s->container_) return;
+  gl_make_current(gl, gl->window);
+  GLuint name = s->gl_name_;
+  if (s->gl_is_renderbuffer_) {
+    gl_forget_framebuffers(gl, name);
+    glDeleteRenderbuffers(1, &name);
+  } else {
+    forget_texture(gl, name);
+    glDeleteTextures(1, &name);
   }
-  r->gl_name_ = 0;
+  s->gl_name_ = 0;
+}
+
+void gl_delete_buffer(gl_backend* gl, gfx_buffer* b) {
+  if (!b->gl_name_) return;
+  gl_make_current(gl, gl->window);
+  GLuint name = b->gl_name_;
+  if (gl->cache.array_buffer == name) gl->cache.array_buffer = 0xFFFFFFFFu;
+  if (gl->cache.element_buffer == name) gl->cache.element_buffer = 0xFFFFFFFFu;
+  if (gl->cache.attrib_buffer == name) gl->cache.attrib_buffer = 0xFFFFFFFFu;
+  glDeleteBuffers(1, &name);
+  b->gl_name_ = 0;
 }
 
 // ---------------------------------------------------------------- samplers

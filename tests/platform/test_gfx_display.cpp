@@ -1,5 +1,6 @@
 // The graphics device drawing through GL (Xvfb and llvmpipe): pixels read
 // back and compared with what Direct3D 9 draws for the same calls.
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +26,14 @@ struct gfx_display : ::testing::Test {
     gfx_reset_test_hooks();
     if (!gfx_open_test_device(64, 64, &ctx)) GTEST_SKIP() << "no display";
   }
-  void TearDown() override { gfx_close_test_device(&ctx); }
+  void TearDown() override {
+    // Whatever a test made on the device it also lets go of: a forgotten
+    // object keeps the device, and its window's GL context, alive.
+    if (dev()) {
+      EXPECT_EQ(dev()->ref_count(), 1u) << "objects of this test still hold the device";
+    }
+    gfx_close_test_device(&ctx);
+  }
   gfx_device* dev() { return ctx.device; }
   uint32_t at(const std::vector<uint32_t>& p, uint32_t x, uint32_t y) { return p[y * ctx.width + x]; }
   void flat_states() {
@@ -719,13 +727,61 @@ TEST_F(gfx_display, effect_techniques_parameters_and_states) {
   tex->release();
 }
 
+// Every kind of resource deletes its own GL object when its last reference
+// goes: textures and plain render targets are GL textures, depth buffers
+// renderbuffers, vertex and index buffers GL buffers.
+TEST_F(gfx_display, released_resources_delete_their_gl_objects) {
+  enum gl_kind { texture, renderbuffer, buffer };
+  struct made {
+    const char* what;
+    gfx_resource* resource;
+    gl_kind kind;
+  };
+  gfx_texture* tex = nullptr;
+  gfx_texture* target = nullptr;
+  gfx_cube_texture* cube = nullptr;
+  gfx_surface* colour = nullptr;
+  gfx_surface* depth = nullptr;
+  gfx_vertex_buffer* vb = nullptr;
+  gfx_index_buffer* ib = nullptr;
+  ASSERT_EQ(dev()->create_texture(8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &tex), S_OK);
+  ASSERT_EQ(dev()->create_texture(16, 16, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &target), S_OK);
+  ASSERT_EQ(dev()->create_cube_texture(8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &cube), S_OK);
+  ASSERT_EQ(dev()->create_render_target(16, 16, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, &colour), S_OK);
+  ASSERT_EQ(dev()->create_depth_stencil_surface(16, 16, FMT_D24S8, MULTISAMPLE_NONE, 0, true, &depth), S_OK);
+  ASSERT_EQ(dev()->create_vertex_buffer(64, 0, FVF_XYZ, POOL_MANAGED, &vb), S_OK);
+  ASSERT_EQ(dev()->create_index_buffer(64, 0, FMT_INDEX16, POOL_MANAGED, &ib), S_OK);
+  const made cases[] = {{"texture", tex, texture},          {"render-target texture", target, texture},
+                        {"cube texture", cube, texture},     {"render target", colour, texture},
+                        {"depth buffer", depth, renderbuffer}, {"vertex buffer", vb, buffer},
+                        {"index buffer", ib, buffer}};
+  auto exists = [](gl_kind kind, GLuint name) {
+    switch (kind) {
+      case texture:
+        return glIsTexture(name) == GL_TRUE;
+      case renderbuffer:
+        return glIsRenderbuffer(name) == GL_TRUE;
+      default:
+        return glIsBuffer(name) == GL_TRUE;
+    }
+  };
+  for (const made& m : cases) {
+    GLuint name = m.resource->gl_name_;
+    ASSERT_NE(name, 0u) << m.what;
+    EXPECT_TRUE(exists(m.kind, name)) << m.what;
+    EXPECT_EQ(m.resource->release(), 0u) << m.what;
+    EXPECT_FALSE(exists(m.kind, name)) << m.what << " left its GL object behind";
+  }
+}
+
 TEST_F(gfx_display, shader_pair_from_resources_takes_constants_by_register) {
   gfx_vertex_shader* vs = nullptr;
   gfx_pixel_shader* ps = nullptr;
   ASSERT_EQ(dev()->create_vertex_shader_from_resource(9901, &vs), S_OK);
   ASSERT_EQ(dev()->create_pixel_shader_from_resource(9902, &ps), S_OK);
-  EXPECT_EQ(dev()->create_pixel_shader_from_resource(1, &ps), D3DERR_NOTFOUND);
-  ASSERT_EQ(dev()->create_pixel_shader_from_resource(9902, &ps), S_OK);
+  gfx_pixel_shader* missing = nullptr;
+  EXPECT_EQ(dev()->create_pixel_shader_from_resource(1, &missing), D3DERR_NOTFOUND);
+  EXPECT_EQ(missing, nullptr);
   const uint32_t grey = 0xFF808080;
   gfx_texture* tex = make_texture(dev(), 1, 1, &grey);
   // c0..c3: the transpose of a matrix that moves the quad right by half.
