@@ -143,8 +143,10 @@ struct d3d_application_fields {
   uint8_t mirror_pass = 0;
   uint8_t hidden_water_pass = 0;
   uint8_t above_water = 1;
+  // The world starts near, so the first frame needs no device-reset cycle;
+  // the objects start out of range, so the first scene update loads them.
   uint8_t near_world = 1;
-  uint8_t objects_in_range = 1;
+  uint8_t objects_in_range = 0;
   uint8_t device_reset_request = 0;
   uint8_t night_vision = 0;
   uint8_t gui_has_wheel = 0;

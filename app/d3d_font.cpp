@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "app/globals.h"
 #include "platform/canvas/canvas.h"
@@ -188,6 +189,15 @@ void draw_glyph_triangles(gfx_device* d, gfx_texture* texture, uint32_t filter, 
   d->set_texture(0, nullptr);
 }
 
+// A measure in texels truncated to int32. A glyph is at most a texture wide
+// (16,384 texels), so only a line of over 131,072 characters can pass the
+// range; the measure then stops at its end.
+int32_t truncate_texels(float v) {
+  constexpr float limit = 2147483520.0f;  // the largest float below 2^31
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -limit, limit));
+}
+
 }  // namespace
 
 texture_font::texture_font(const char* face_name, uint32_t nominal_height, uint32_t font_flags)
@@ -266,9 +276,14 @@ bool texture_font::font_create(float scale_factor) {
   return true;
 }
 
+font_vertex* texture_font::vertex_store() {
+  if (!vertices) vertices.reset(new (std::nothrow) font_vertex[font_vertex_capacity]);
+  return vertices.get();
+}
+
 void texture_font::begin_batch() {
   batch_triangles = 0;
-  batch_write = vertices.data();
+  batch_write = vertex_store();
 }
 
 void texture_font::batch_text_at(float x, float y, const char* text, uint32_t colour, float sx, float sy) {
@@ -310,7 +325,7 @@ void texture_font::flush_batch() {
     begin_batch();
     return;
   }
-  draw_glyph_triangles(d, texture, TEXF_POINT, vertices.data(), batch_triangles);
+  draw_glyph_triangles(d, texture, TEXF_POINT, vertices.get(), batch_triangles);
   if (batch_triangles > 0) begin_batch();
 }
 
@@ -322,8 +337,10 @@ void texture_font::draw_text_in_rect(float x1, float y1, float x2, float y2, con
   layout_pass p = start_pass(vp, sx, sy, colour);
   // Behind the pending batch, so that text drawn at once between a batch's
   // begin and its flush does not overwrite the batched glyphs.
+  font_vertex* store = vertex_store();
+  if (!store) return;
   const int32_t used = batch_write ? batch_vertex_count() : 0;
-  p.out = vertices.data() + used;
+  p.out = store + used;
   p.capacity = font_vertex_capacity - used;
   float sx1 = 0, sy1 = 0;
   lay_out_in_rect(*this, x1, y1, x2, y2, text, layout_flags, dx, dy, p, &sx1, &sy1);
@@ -347,8 +364,8 @@ bool texture_font::text_extent(const char* text, int32_t* width, int32_t* out_he
       widest = std::max(widest, line);
     }
   }
-  *width = static_cast<int32_t>(widest);
-  *out_height = static_cast<int32_t>(h);
+  *width = truncate_texels(widest);
+  *out_height = truncate_texels(h);
   return true;
 }
 

@@ -10,6 +10,7 @@
 // units and a text scale of 1 one texel lands on one pixel.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "platform/gfx/gfx_types.h"
 
@@ -60,7 +61,10 @@ struct texture_font {
   uint32_t height = 0;             // nominal cell height in pixels, before scaling
   uint32_t flags = 0;
   gfx_texture* texture = nullptr;  // owned; A4R4G4B4, one level
-  std::array<font_vertex, font_vertex_capacity> vertices{};
+  // The quad store, font_vertex_capacity vertices, made when the font first
+  // lays out text: the overlay keeps fourteen fonts and draws with few, and
+  // 1.4 MB each made at program start cost time and memory for nothing.
+  std::unique_ptr<font_vertex[]> vertices;
   uint32_t texture_width = 0;
   uint32_t texture_height = 0;
   float scale = 0;  // pixel-size factor of the last font_create
@@ -73,6 +77,9 @@ struct texture_font {
   ~texture_font();
   texture_font(const texture_font&) = delete;
   texture_font& operator=(const texture_font&) = delete;
+
+  // The quad store, made on first use; null when it cannot be made.
+  font_vertex* vertex_store();
 
   // Rasterises the glyphs at height x scale pixels (at least 12) into a new
   // texture. Needs g_app.device.

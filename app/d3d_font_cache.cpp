@@ -8,7 +8,9 @@
 //   92   4      texture height, uint32
 //   96   4      scale, float32
 //   100  3,584  glyph table: 224 x (left, top, right, bottom) float32
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +36,42 @@ uint32_t get_u32(const uint8_t* p) {
 }
 
 float get_f32(const uint8_t* p) { return std::bit_cast<float>(get_u32(p)); }
+
+// The .ddx fields as read, before they are taken.
+struct cache_metrics {
+  char name[font_name_size];
+  uint32_t height, flags, texture_width, texture_height;
+  float scale;
+  std::array<std::array<float, 4>, font_glyph_count> glyphs;
+};
+
+void read_metrics(const uint8_t* p, cache_metrics& m) {
+  std::memcpy(m.name, p, font_name_size);
+  p += font_name_size;
+  m.height = get_u32(p);
+  m.flags = get_u32(p + 4);
+  m.texture_width = get_u32(p + 8);
+  m.texture_height = get_u32(p + 12);
+  m.scale = get_f32(p + 16);
+  p += 20;
+  for (auto& g : m.glyphs)
+    for (float& v : g) {
+      v = get_f32(p);
+      p += 4;
+    }
+}
+
+// The table describes the texture it was saved with: the same size, and
+// every glyph rectangle (fractions of that size) inside it. Anything else
+// would measure text in texels that are not there, past what an int holds.
+bool metrics_fit(const cache_metrics& m, const gfx_surface_desc& texture) {
+  if (m.texture_width != texture.width || m.texture_height != texture.height || !std::isfinite(m.scale))
+    return false;
+  for (const auto& g : m.glyphs)
+    for (float v : g)
+      if (!(v >= 0.0f && v <= 1.0f)) return false;  // NaN fails too
+  return true;
+}
 
 }  // namespace
 
@@ -74,20 +112,23 @@ bool texture_font::font_load_cache(const char* cache_name) {
   // leaving the glyph table half read.
   std::vector<uint8_t> bytes;
   if (!fs_read_whole_file(path, bytes) || bytes.size() < static_cast<size_t>(font_metrics_file_size)) return false;
-  const uint8_t* p = bytes.data();
-  std::memcpy(name, p, font_name_size);
+  cache_metrics m;
+  read_metrics(bytes.data(), m);
+  gfx_surface_desc desc;
+  if (texture->get_level_desc(0, &desc) != S_OK || !metrics_fit(m, desc)) {
+    // The texture just loaded has no glyph table to go with it: draw the
+    // glyphs anew so that texture and table agree again.
+    g_app.log_message("Font cache %s does not fit its texture, font rebuilt", path);
+    font_create(std::isfinite(scale) && scale > 0 ? scale : 1.0f);
+    return false;
+  }
+  std::memcpy(name, m.name, font_name_size);
   name[font_name_size - 1] = 0;
-  p += font_name_size;
-  height = get_u32(p);
-  flags = get_u32(p + 4);
-  texture_width = get_u32(p + 8);
-  texture_height = get_u32(p + 12);
-  scale = get_f32(p + 16);
-  p += 20;
-  for (auto& g : glyphs)
-    for (float& v : g) {
-      v = get_f32(p);
-      p += 4;
-    }
+  height = m.height;
+  flags = m.flags;
+  texture_width = m.texture_width;
+  texture_height = m.texture_height;
+  scale = m.scale;
+  glyphs = m.glyphs;
   return true;
 }

@@ -8,7 +8,6 @@
 #include "platform/fs/fs.h"
 #include "platform/net/http.h"
 #include "platform/private_temp_file.h"
-#include "platform/random.h"
 #include "platform/win/win.h"
 
 namespace utilities {
@@ -345,7 +344,7 @@ bool random_file(char* pattern, size_t size, const char* excluded) {
   char names[max_random_candidates][max_candidate_length + 1];
   int count = collect_candidates(pattern, excluded, names);
   if (count == 0) return false;
-  return copy_fitting(pattern, size, names[random_next() % count]);
+  return copy_fitting(pattern, size, names[random_from_ticks() % count]);
 }
 
 bool random_file_rotating(char* pattern, size_t size) {

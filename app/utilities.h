@@ -96,8 +96,8 @@ bool file_has_line(const char* path, const char* text);
 
 // Picks a file matching a wildcard pattern ("music\*.*") whose name has at
 // least 3 characters and does not contain `excluded` (null or empty: none).
-// The choice is drawn from the program's random generator; the pattern
-// buffer receives the chosen name without its folder.
+// The choice is the tick count (random_from_ticks) modulo the number of
+// candidates; the pattern buffer receives the chosen name without its folder.
 bool random_file(char* pattern, size_t size, const char* excluded);
 // The same, the choice made by a counter that starts at random_from_ticks()
 // and goes up by one at each call.

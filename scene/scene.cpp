@@ -198,9 +198,9 @@ bool scene::allocate_object_tables() {
 
 bool scene::is_wide_fov() const { return default_fov > 0.8f; }
 
-void scene::save_situation(const char*, const char*, bool) {
-  if (g_app.halted || g_app.at_start_screen) return;
-}
+// The situation writer is not built yet: nothing is written, so no caller
+// may report a save.
+bool scene::save_situation(const char*, const char*, bool) { return false; }
 
 bool scene::reset_device() {
   // A reset ends any keyboard capture of the GUI.

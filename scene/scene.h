@@ -212,7 +212,8 @@ struct scene : camera {
   void load_objects_in_range(bool clear);
   // Creates the empty object roots ("managed" only when asked).
   void create_object_arrays(bool with_managed);
-  void save_situation(const char* path, const char* description, bool picture);
+  // True only when the file was written.
+  bool save_situation(const char* path, const char* description, bool picture);
   bool reset_device();
   // Around a device reset: the world's default-pool objects go before it and
   // come back after it, and the GUI refits itself to the new viewport.

@@ -22,7 +22,8 @@ struct scene_services {
   void (*load_objects_in_range)(bool clear);
   void (*clear_design_lists)();
   int (*find_scenery_at)(float east, float north);
-  void (*save_situation)(const char* path, const char* notes, bool picture);
+  // True when the situation file was written.
+  bool (*save_situation)(const char* path, const char* notes, bool picture);
   void (*change_scenery)(int index);
   void (*reset_scenery_objects)();
   void (*terrain_update)();

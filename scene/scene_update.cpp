@@ -53,8 +53,8 @@ void real_load_objects_in_range(bool clear) { g_scene.load_objects_in_range(clea
 // The scenery designer keeps no lists yet.
 void real_clear_design_lists() {}
 int real_find_scenery_at(float east, float north) { return g_world.find_scenery_at(east, north); }
-void real_save_situation(const char* path, const char* notes, bool picture) {
-  g_scene.save_situation(path, notes, picture);
+bool real_save_situation(const char* path, const char* notes, bool picture) {
+  return g_scene.save_situation(path, notes, picture);
 }
 // The scenery loader is not built yet: the scan finds the scenery and the
 // land stays as it is.
@@ -227,8 +227,11 @@ void auto_save() {
     state.saved_ms = now;
   }
   if (now - state.saved_ms <= auto_save_interval_ms) return;
-  g_scene_services.save_situation(last_position_file, nullptr, true);
+  // A failed save waits for the next interval like a good one: retrying
+  // every frame would redraw the picture each time.
+  const bool written = g_scene_services.save_situation(last_position_file, nullptr, true);
   state.saved_ms = now;
+  if (!written) return;
   system_time t{};
   get_local_time(&t);
   char clock[120];

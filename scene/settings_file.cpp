@@ -170,7 +170,9 @@ void store(const setting_key& k, float number) {
 
 // ---- Lines and block bodies ----------------------------------------------
 
-constexpr size_t line_buffer_size = 512;
+// Only this many characters of a line count; the rest of a longer line is
+// dropped and the next line is read as usual.
+constexpr size_t line_chars = 255;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -188,14 +190,11 @@ class line_source {
       replay_from_ = no_replay;
       std::memmove(text_, text_ + from, std::strlen(text_ + from) + 1);
       pos_ = 0;
-      too_long_ = false;
       return true;
     }
     return fetch();
   }
   const char* text() const { return text_; }
-  // The line did not fit the buffer; it was skipped whole.
-  bool too_long() const { return too_long_; }
 
   // One more line of the file, outside the main loop's count.
   bool next_raw_line() { return fetch(); }
@@ -229,7 +228,6 @@ class line_source {
   static constexpr size_t no_replay = static_cast<size_t>(-1);
 
   bool fetch() {
-    too_long_ = false;
     pos_ = 0;
     size_t n = 0;
     bool any = false;
@@ -237,23 +235,17 @@ class line_source {
     while ((c = std::getc(file_)) != EOF) {
       any = true;
       if (c == '\n') break;
-      if (n + 1 < sizeof text_) {
-        text_[n++] = static_cast<char>(c);
-      } else {
-        too_long_ = true;
-      }
+      if (n < line_chars) text_[n++] = static_cast<char>(c);
     }
-    if (too_long_) n = 0;
     if (n > 0 && text_[n - 1] == '\r') --n;
     text_[n] = 0;
     return any;
   }
 
   FILE* file_;
-  char text_[line_buffer_size] = {};
+  char text_[line_chars + 1] = {};
   size_t pos_ = 0;
   size_t replay_from_ = no_replay;
-  bool too_long_ = false;
 };
 
 enum class token_result { number, other, end };
@@ -288,6 +280,12 @@ void stop_body(line_source& src, token_result r) {
   if (r == token_result::other) src.give_back_line();
 }
 
+// A joystick's name as one line of the file holds it: a longer name is cut
+// on writing just as on reading, so that it still matches itself.
+void joystick_name_line(const controls& c, int index, char (&name)[line_chars + 1]) {
+  c.joystick_name(index, name, sizeof name);
+}
+
 // Reads the joystick names after a [joysticks_num] line; true when they are
 // the joysticks connected now, in the same order. At most one line per
 // joystick slot is taken.
@@ -296,9 +294,9 @@ bool joysticks_match(line_source& src, float number, const controls& c) {
   int32_t lines = std::clamp(truncate_to_int32(number), 0, joystick_capacity);
   for (int32_t i = 0; i < lines; ++i) {
     if (!src.next_raw_line()) return false;
-    char name[joystick_name_size];
-    c.joystick_name(i, name, sizeof name);
-    if (src.too_long() || std::strcmp(src.text(), name) != 0) match = false;
+    char name[line_chars + 1];
+    joystick_name_line(c, i, name);
+    if (std::strcmp(src.text(), name) != 0) match = false;
   }
   return match;
 }
@@ -407,8 +405,8 @@ void write_joystick_blocks(FILE* f, const controls& c) {
   int n = std::clamp(c.joystick_count, 0, joystick_capacity);
   std::fprintf(f, "%d\t%s\n", n, key_joysticks_num);
   for (int i = 0; i < n; ++i) {
-    char name[joystick_name_size];
-    c.joystick_name(i, name, sizeof name);
+    char name[line_chars + 1];
+    joystick_name_line(c, i, name);
     std::fprintf(f, "%s\n", name);
   }
   std::fputs("\n", f);
@@ -445,7 +443,6 @@ bool read_settings_file(const char* path, settings_reach reach_of_read) {
   // Joystick blocks apply only after a joystick list that matches.
   bool joysticks_differ = true;
   for (int taken = 0; taken < settings_max_lines && src.next_line(); ++taken) {
-    if (src.too_long()) continue;
     float number = 0.0f;
     if (!scan_number(src.text(), &number)) continue;
     for (const setting_key& k : setting_keys) {

@@ -9,9 +9,9 @@
 // several; later lines win; flags are on for any number but 0; integers are
 // cut toward zero; reals are stored as read; nothing is range-checked. At
 // most 1024 lines are taken, not counting the lines of a block's body. A line
-// that does not start with a number sets nothing. A line longer than the
-// reader's 511-character buffer is skipped whole and reading goes on after
-// it. Counts and indices inside the blocks never reach past the tables of
+// that does not start with a number sets nothing. Only the first 255
+// characters of a line are read; the rest of a longer line is ignored and
+// reading goes on with the next line. Counts and indices inside the blocks never reach past the tables of
 // `controls`; surplus entries are read and dropped, and a body that meets a
 // line that is not one of its numbers ends there and that line is read as an
 // ordinary line.

@@ -1,6 +1,7 @@
 #include "platform/image/image.h"
 
 #include "platform/image/image_internal.h"
+#include "platform/log.h"
 
 namespace {
 uint32_t max_u32(uint32_t a, uint32_t b) { return a > b ? a : b; }
@@ -77,6 +78,12 @@ uint32_t image_full_mip_count(uint32_t width, uint32_t height, uint32_t depth) {
     ++count;
   }
   return count;
+}
+
+bool image_size_allowed(const char* what, uint32_t width, uint32_t height, uint32_t depth) {
+  if (image_within_limits(width, height, depth)) return true;
+  platform_log("%s: picture of %ux%ux%u texels is larger than a texture may be", what, width, height, depth);
+  return false;
 }
 
 hresult image_plan(image& out, image_resource_type type, pixel_format format, uint32_t width, uint32_t height,

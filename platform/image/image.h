@@ -56,6 +56,15 @@ constexpr uint32_t D3DX_DEFAULT_NONPOW2 = 0xFFFFFFFEu;
 constexpr uint32_t D3DX_FROM_FILE = 0xFFFFFFFDu;
 constexpr pixel_format FMT_FROM_FILE = static_cast<pixel_format>(0xFFFFFFFDu);
 
+// The largest picture a file may bring: the largest texture side a device
+// offers, and a texel count whose A8R8G8B8 form (256 MB) stays within memory.
+// A file declaring more is refused by the readers before decoding, so that a
+// few header bytes cannot demand gigabytes (the info functions still describe
+// it); the extended loader's rounding up to powers of two stays within the
+// same limits. Texels are counted for one face (a volume's slices together).
+constexpr uint32_t image_max_side = 16384;
+constexpr uint64_t image_max_texels = uint64_t{64} << 20;
+
 // Filter values: the low byte selects the filter, higher bits are flags
 // (mirroring, dithering, sRGB) that this layer accepts and ignores.
 constexpr uint32_t D3DX_FILTER_NONE = 1;

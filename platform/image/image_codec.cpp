@@ -131,6 +131,7 @@ hresult codec_read(const uint8_t* data, size_t size, image& out, image_info* inf
   image_info found;
   hresult r = codec_info(data, size, found);
   if (failed(r)) return r;
+  if (!image_size_allowed("image", found.width, found.height, 1)) return D3DXERR_INVALIDDATA;
   int width = 0, height = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
   if (!rgba) {

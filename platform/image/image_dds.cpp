@@ -160,6 +160,7 @@ hresult dds_read(const uint8_t* data, size_t size, image& out, image_info* info)
   image plan;
   hresult r = plan_from_header(data, size, plan, found);
   if (failed(r)) return r;
+  if (!image_size_allowed("DDS", plan.width, plan.height, plan.depth)) return D3DXERR_INVALIDDATA;
   r = image_create(out, plan.type, plan.format, plan.width, plan.height, plan.depth, plan.mip_levels);
   if (failed(r)) return r;
   std::memcpy(out.bytes.data(), data + header_bytes, out.bytes.size());

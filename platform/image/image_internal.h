@@ -9,6 +9,21 @@
 hresult image_plan(image& out, image_resource_type type, pixel_format format, uint32_t width, uint32_t height,
                    uint32_t depth, uint32_t mip_levels);
 
+// Whether a picture of this size keeps within image_max_side and
+// image_max_texels; image_size_allowed logs a refusal, `what` naming the
+// file kind.
+inline bool image_within_limits(uint32_t width, uint32_t height, uint32_t depth) {
+  return width <= image_max_side && height <= image_max_side && depth <= image_max_side &&
+         uint64_t{width} * height * depth <= image_max_texels;
+}
+bool image_size_allowed(const char* what, uint32_t width, uint32_t height, uint32_t depth);
+
+// The size the extended loader makes of the file's image `src` (its type and
+// top-level size), within the limits; D3DERR_INVALIDCALL when the sizes asked
+// for outright pass them.
+hresult image_load_size(const image_load_options& options, const image& src, uint32_t& width, uint32_t& height,
+                        uint32_t& depth);
+
 // One depth slice of one surface as A8R8G8B8 texels, rows top to bottom.
 bool surface_to_argb(const image& img, uint32_t face, uint32_t level, uint32_t slice, std::vector<uint32_t>& out);
 bool surface_from_argb(image& img, uint32_t face, uint32_t level, uint32_t slice, const uint32_t* texels);

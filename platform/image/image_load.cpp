@@ -2,6 +2,7 @@
 // format the caller asks for, with the colour key applied, in the order D3DX
 // works: decode, convert to A8R8G8B8, key, scale, build the chain, convert.
 #include "platform/image/image_internal.h"
+#include "platform/log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,10 +15,37 @@ uint32_t next_power_of_two(uint32_t v) {
   return p;
 }
 
+bool rounds_up(uint32_t requested) { return requested == 0 || requested == D3DX_DEFAULT; }
+
 uint32_t target_extent(uint32_t requested, uint32_t from_file) {
-  if (requested == 0 || requested == D3DX_DEFAULT) return next_power_of_two(from_file);
+  if (rounds_up(requested)) return next_power_of_two(from_file);
   if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE) return from_file;
   return requested;
+}
+
+// Rounding up can take a picture that keeps the limits past them (9000 x 5000
+// becomes 16384 x 8192): the rounded sides are halved, the largest first,
+// until it fits, as a device that cannot hold a size scales the picture down.
+// Sizes the caller asked for outright are never changed; when they alone
+// pass the limits the load is refused. A cube's height follows its width.
+hresult fit_limits(const image_load_options& options, bool cube, uint32_t& width, uint32_t& height,
+                   uint32_t& depth) {
+  const bool free_width = rounds_up(options.width);
+  const bool free_height = cube ? free_width : rounds_up(options.height);
+  const bool free_depth = rounds_up(options.depth);
+  while (!image_within_limits(width, height, depth)) {
+    uint32_t* side = nullptr;
+    if (free_width && width > 1) side = &width;
+    if (free_height && height > 1 && (!side || height > *side)) side = &height;
+    if (free_depth && depth > 1 && (!side || depth > *side)) side = &depth;
+    if (!side) {
+      platform_log("image: %ux%ux%u asked for is larger than a texture may be", width, height, depth);
+      return D3DERR_INVALIDCALL;
+    }
+    *side /= 2;
+    if (cube) height = width;
+  }
+  return S_OK;
 }
 
 void copy_levels(const image& from, image& to, uint32_t count) {
@@ -52,6 +80,15 @@ hresult shape_for(image& src, image_resource_type type) {
 
 }  // namespace
 
+hresult image_load_size(const image_load_options& options, const image& src, uint32_t& width, uint32_t& height,
+                        uint32_t& depth) {
+  const bool cube = src.type == image_resource_type::cube_texture;
+  width = target_extent(options.width, src.width);
+  height = cube ? width : target_extent(options.height, src.height);
+  depth = src.type == image_resource_type::volume_texture ? target_extent(options.depth, src.depth) : 1;
+  return fit_limits(options, cube, width, height, depth);
+}
+
 hresult image_load_memory_ex(const void* data, size_t size, const image_load_options& options, image& out,
                              image_info* info) {
   out.clear();
@@ -62,11 +99,9 @@ hresult image_load_memory_ex(const void* data, size_t size, const image_load_opt
   r = shape_for(src, options.type);
   if (failed(r)) return r;
 
-  const bool volume = src.type == image_resource_type::volume_texture;
-  const uint32_t width = target_extent(options.width, src.width);
-  uint32_t height = target_extent(options.height, src.height);
-  if (src.type == image_resource_type::cube_texture) height = width;
-  const uint32_t depth = volume ? target_extent(options.depth, src.depth) : 1;
+  uint32_t width = 0, height = 0, depth = 0;
+  r = image_load_size(options, src, width, height, depth);
+  if (failed(r)) return r;
   const uint32_t full = image_full_mip_count(width, height, depth);
   uint32_t levels = options.mip_levels;
   if (levels == 0 || levels == D3DX_DEFAULT || levels > full)

@@ -307,6 +307,9 @@ bool shell_open(const char* target);
 // that changes nothing).
 void set_headless_screen(int width, int height);
 void set_message_box_answer(int answer);
+// Test hook: get_tick_count answers `ms` (masked to 31 bits) until unpinned.
+void pin_tick_count(uint32_t ms);
+void unpin_tick_count();
 
 // A picture shown on the desktop, centred on the screen, in a borderless
 // window of its own that takes no input (the start-up splash before the

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,10 @@ void bounded_copy(char* dst, int size, const char* src) {
 }
 
 const auto program_start = std::chrono::steady_clock::now();
+// The pinned tick count in the low 32 bits, bit 32 set while pinned. Atomic
+// because worker threads read the clock too.
+constexpr uint64_t tick_pinned_bit = uint64_t{1} << 32;
+std::atomic<uint64_t> pinned_ticks{0};
 
 void screen_size(int* w, int* h) {
   win_state& s = win();
@@ -242,7 +247,13 @@ void get_local_time(system_time* st) { current_time(true, st); }
 
 void get_system_time(system_time* st) { current_time(false, st); }
 
+void pin_tick_count(uint32_t ms) { pinned_ticks.store(tick_pinned_bit | ms); }
+
+void unpin_tick_count() { pinned_ticks.store(0); }
+
 uint32_t get_tick_count() {
+  const uint64_t pinned = pinned_ticks.load(std::memory_order_relaxed);
+  if (pinned & tick_pinned_bit) return static_cast<uint32_t>(pinned) & 0x7FFFFFFFu;
   auto elapsed = std::chrono::steady_clock::now() - program_start;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   return static_cast<uint32_t>(ms) & 0x7FFFFFFFu;

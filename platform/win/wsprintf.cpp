@@ -1,5 +1,6 @@
 #include "platform/win/wsprintf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,17 @@ struct out_buffer {
     for (int i = 0; i < n; ++i) put(c);
   }
 };
+
+// Windows' own formatter writes at most 1,024 characters, so no field needs
+// to be wider; the bound also keeps the digits of a width or precision from
+// overflowing an int.
+constexpr int max_field = 1024;
+
+int read_field(const char*& f) {
+  int v = 0;
+  for (; *f >= '0' && *f <= '9'; ++f) v = std::min(max_field, v * 10 + (*f - '0'));
+  return v;
+}
 
 int digits_of(uint64_t v, unsigned base, bool upper, char* tmp) {
   const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -49,13 +61,11 @@ int win_vsprintf(char* buffer, size_t size, const char* format, va_list args) {
       else if (*f == '#') alt = true;
       else break;
     }
-    int width = 0;
-    while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+    const int width = read_field(f);
     int precision = -1;
     if (*f == '.') {
       ++f;
-      precision = 0;
-      while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
+      precision = read_field(f);
     }
     bool is_long = false;
     if (*f == 'l') { is_long = true; ++f; }
@@ -65,6 +75,7 @@ int win_vsprintf(char* buffer, size_t size, const char* format, va_list args) {
     char tmp[32];
     const char* body = nullptr;
     int body_len = 0;
+    int leading_zeros = 0;  // a number's precision, written before its body
     const char* prefix = "";
     switch (conv) {
       case 'c': case 'C':
@@ -98,12 +109,10 @@ int win_vsprintf(char* buffer, size_t size, const char* format, va_list args) {
         char digits[32];
         int n = digits_of(magnitude, base, conv == 'X', digits);
         if (precision == 0 && magnitude == 0) n = 0;
-        int pad_digits = precision > n ? precision - n : 0;
-        int k = 0;
-        for (int i = 0; i < pad_digits; ++i) tmp[k++] = '0';
-        for (int i = n - 1; i >= 0; --i) tmp[k++] = digits[i];
+        leading_zeros = precision > n ? precision - n : 0;
+        for (int i = 0; i < n; ++i) tmp[i] = digits[n - 1 - i];
         body = tmp;
-        body_len = k;
+        body_len = n;
         if (negative) prefix = "-";
         else if (alt && base == 16 && magnitude) prefix = conv == 'X' ? "0X" : "0x";
         if (precision >= 0) zero = false;
@@ -117,11 +126,12 @@ int win_vsprintf(char* buffer, size_t size, const char* format, va_list args) {
         break;
     }
     int prefix_len = static_cast<int>(std::strlen(prefix));
-    int pad = width - body_len - prefix_len;
+    int pad = width - leading_zeros - body_len - prefix_len;
     if (pad < 0) pad = 0;
     if (!left && !zero) out.repeat(' ', pad);
     for (const char* p = prefix; *p; ++p) out.put(*p);
     if (!left && zero) out.repeat('0', pad);
+    out.repeat('0', leading_zeros);
     for (int i = 0; i < body_len; ++i) out.put(body[i]);
     if (left) out.repeat(' ', pad);
   }

@@ -4,6 +4,7 @@
 // "%%". There are no floating-point conversions: an unknown conversion writes
 // its letter. A null string prints "(null)". The output is cut to fit the
 // buffer and always terminated; the result is the number of characters written.
+// A width or precision above 1,024 counts as 1,024, the most Windows writes.
 #include <cstdarg>
 #include <cstddef>
 

@@ -3,6 +3,7 @@
 // rasterising and the font cache files.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +92,23 @@ TEST_F(font_layout, glyph_quad_has_six_vertices_with_its_texture_rectangle) {
   // The second glyph starts where the first ends and is narrower.
   EXPECT_NEAR(v[6].position.x, x + w, 1e-6);
   EXPECT_NEAR(v[8].position.x, x + w + width_of('i'), 1e-6);
+}
+
+TEST_F(font_layout, the_quad_store_is_made_by_the_first_text_and_then_kept) {
+  // Fonts that never draw hold no store; text drawn at once makes it too.
+  EXPECT_EQ(font->vertices, nullptr);
+  texture_font other("NULL", 16, 0);
+  other.texture_width = other.texture_height = 256;
+  for (int c = 32; c < 256; ++c) other.glyphs[c - 32] = fixed_glyph(c);
+  other.draw_text_in_rect(0, 0, 1, 1, "ab", 0, 0, 0, 1, 1, 0xFFFFFFFFu);
+  EXPECT_NE(other.vertices, nullptr);
+  EXPECT_EQ(draws().size(), 1u);
+
+  ASSERT_EQ(batch_in_rect(0, 0, 1, 1, "abc", 0).size(), 18u);
+  const font_vertex* store = font->vertices.get();
+  ASSERT_NE(store, nullptr);
+  ASSERT_EQ(batch_in_rect(0, 0, 1, 1, "de", 0).size(), 12u);
+  EXPECT_EQ(font->vertices.get(), store);
 }
 
 TEST_F(font_layout, placement_follows_the_first_flag_that_is_set) {
@@ -210,6 +228,17 @@ TEST_F(font_layout, text_extent_in_texels) {
   EXPECT_FALSE(font->text_extent(nullptr, &w, &h));
   EXPECT_FALSE(font->text_extent("A", nullptr, &h));
   EXPECT_FALSE(font->text_extent("A", &w, nullptr));
+}
+
+// A glyph a whole 16384-texel texture wide, 140,000 times on a line: the
+// measure passes what an int32 holds and stops at its end.
+TEST_F(font_layout, text_extent_stops_at_the_end_of_the_int_range) {
+  font->texture_width = font->texture_height = 16384;
+  font->glyphs['W' - 32] = {0, 0, 1, 1};
+  const std::string line(140000, 'W');
+  int32_t w = 0, h = 0;
+  EXPECT_TRUE(font->text_extent(line.c_str(), &w, &h));
+  EXPECT_GT(w, 2000000000);
 }
 
 TEST_F(font_layout, char_index_at_finds_the_nearest_pen_position) {
@@ -501,4 +530,65 @@ TEST_F(font_cache, missing_texture_is_logged) {
   EXPECT_EQ(f.texture, nullptr);
   // Nothing to save without a texture.
   EXPECT_FALSE(f.font_save_cache("missing"));
+}
+
+// Values no rasterised font has: not finite, outside the texture, or a
+// texture size other than the picture's. The whole cache is refused and the
+// font drawn anew, so that texture and glyph table agree.
+TEST_F(font_cache, metrics_that_do_not_fit_the_texture_are_refused_and_the_font_rebuilt) {
+  texture_font saved("NULL", 16, 0);
+  ASSERT_TRUE(saved.font_create(1.0f));
+  ASSERT_TRUE(saved.font_save_cache("f"));
+  const auto good = read("f.ddx");
+  const size_t glyph_a = 100 + ('A' - 32) * 16;
+  const uint32_t inf = 0x7F800000u, nan = 0x7FC00000u;
+  struct damage {
+    const char* what;
+    size_t offset;
+    uint32_t value;
+  };
+  const damage cases[] = {
+      {"glyph right infinite", glyph_a + 8, inf},
+      {"glyph left not a number", glyph_a, nan},
+      {"glyph right 8.6e9", glyph_a + 8, std::bit_cast<uint32_t>(8.6e9f)},
+      {"glyph top below the texture", 100 + 4, std::bit_cast<uint32_t>(-0.25f)},
+      {"glyph bottom past the texture", glyph_a + 12, std::bit_cast<uint32_t>(1.5f)},
+      {"texture width 2^32 - 1", 88, 0xFFFFFFFFu},
+      {"texture height other than the picture's", 92, 512},
+      {"scale infinite", 96, inf},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(d.what);
+    std::vector<uint8_t> ddx = good;
+    for (int i = 0; i < 4; ++i) ddx[d.offset + i] = static_cast<uint8_t>(d.value >> (8 * i));
+    ASSERT_TRUE(fs_write_file_atomic("graphics\\f.ddx", ddx.data(), ddx.size()));
+    g_app.log_text[0] = 0;
+    texture_font loaded("NULL", 16, 0);
+    EXPECT_FALSE(loaded.font_load_cache("f"));
+    EXPECT_NE(std::strstr(g_app.log_text, "Font cache graphics\\f.ddx does not fit its texture"), nullptr);
+    EXPECT_EQ(loaded.glyphs, saved.glyphs);
+    EXPECT_EQ(loaded.texture_width, 256u);
+    EXPECT_EQ(loaded.texture_height, 256u);
+    EXPECT_EQ(loaded.scale, 1.0f);
+    ASSERT_NE(loaded.texture, nullptr);
+    EXPECT_EQ(font_raster::cell_texels(loaded, 'A'), font_raster::cell_texels(saved, 'A'));
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(loaded.text_extent("AAAA", &w, &h));
+    int32_t saved_w = 0, saved_h = 0;
+    ASSERT_TRUE(saved.text_extent("AAAA", &saved_w, &saved_h));
+    EXPECT_EQ(w, saved_w);
+    EXPECT_EQ(h, saved_h);
+  }
+
+  // A rebuilt font keeps the scale it was drawn at.
+  texture_font scaled("NULL", 16, 0);
+  ASSERT_TRUE(scaled.font_create(0.75f));
+  EXPECT_FALSE(scaled.font_load_cache("f"));
+  EXPECT_EQ(scaled.scale, 0.75f);
+
+  // The good file still loads.
+  ASSERT_TRUE(fs_write_file_atomic("graphics\\f.ddx", good.data(), good.size()));
+  texture_font loaded("other", 0, 0);
+  EXPECT_TRUE(loaded.font_load_cache("f"));
+  EXPECT_EQ(loaded.glyphs, saved.glyphs);
 }

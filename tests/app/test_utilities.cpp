@@ -152,21 +152,39 @@ TEST_F(utilities_test, vehicle_folder_first) {
   }
 }
 
-TEST_F(utilities_test, random_file_from_the_seeded_generator) {
+TEST_F(utilities_test, the_generator_repeats_the_home_platforms_sequence) {
   // The home platform's C library sequence from seed 1.
   random_seed(1);
   const int expected_sequence[] = {41, 18467, 6334, 26500};
   for (int value : expected_sequence) EXPECT_EQ(random_next(), value);
+}
 
-  for (const char* f : {"music/b.mp3", "music/a.mp3", "music/intro.mp3", "music/xy"})
+// The tick count fixed for the life of the guard.
+struct pinned_ticks {
+  explicit pinned_ticks(uint32_t ms) { pin_tick_count(ms); }
+  ~pinned_ticks() { unpin_tick_count(); }
+};
+
+TEST_F(utilities_test, random_file_takes_the_tick_count_modulo_the_candidates) {
+  for (const char* f : {"music/c.mp3", "music/b.mp3", "music/a.mp3", "music/intro.mp3", "music/xy"})
     make_file(f);
   stdfs::create_directories(stdfs::path(folder_.root) / "empty");
-  random_seed(1);
-  // Candidates in search order: a.mp3, b.mp3; picks 41 % 2, 18467 % 2, 6334 % 2.
-  for (const char* expected : {"b.mp3", "b.mp3", "a.mp3"}) {
+  struct tick_case {
+    uint32_t ticks;
+    const char* expected;
+  };
+  // Candidates in search order: a.mp3, b.mp3, c.mp3. Only the low 31 bits
+  // of the tick count count.
+  const tick_case cases[] = {
+      {0, "a.mp3"}, {1, "b.mp3"}, {5, "c.mp3"}, {3000000001u, "c.mp3"}, {0x80000001u, "b.mp3"},
+  };
+  for (const tick_case& c : cases) {
+    pinned_ticks pin(c.ticks);
+    // The generator's state plays no part.
+    random_seed(1);
     char pattern[64] = "music\\*.*";
-    EXPECT_TRUE(utilities::random_file(pattern, "intro.mp3"));
-    EXPECT_STREQ(pattern, expected);
+    EXPECT_TRUE(utilities::random_file(pattern, "intro.mp3")) << c.ticks;
+    EXPECT_STREQ(pattern, c.expected) << c.ticks;
   }
   char pattern[64] = "empty\\*.*";
   EXPECT_FALSE(utilities::random_file(pattern, "intro.mp3"));

@@ -1,4 +1,6 @@
 #include "platform/image/image.h"
+#include "platform/image/image_internal.h"
+#include "platform/log.h"
 
 #include <gtest/gtest.h>
 
@@ -527,3 +529,185 @@ TEST(image_load, grey_file_keeps_one_byte_a_texel) {
 }
 
 }  // namespace
+
+// --- size limits -------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> logged;
+void capture_log(const char* line) { logged.push_back(line); }
+
+struct image_limits : testing::Test {
+  void SetUp() override {
+    logged.clear();
+    set_platform_log_sink(capture_log);
+  }
+  void TearDown() override { set_platform_log_sink(nullptr); }
+  bool logged_refusal() const {
+    return std::any_of(logged.begin(), logged.end(),
+                       [](const std::string& l) { return l.find("larger than a texture may be") != std::string::npos; });
+  }
+};
+
+// An 18-byte true-colour TGA header and five bytes of texels, declaring
+// `width` x `height` at 24 bits; the decoder would fill the rest with black.
+std::vector<uint8_t> tga_header(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> b(18, 0);
+  b[2] = 2;  // uncompressed true colour
+  write_le16(&b[12], width);
+  write_le16(&b[14], height);
+  b[16] = 24;
+  b[17] = 0x20;  // top row first
+  for (uint8_t v : {0x10, 0x20, 0x30, 0x40, 0x50}) b.push_back(v);
+  return b;
+}
+
+// A DDS header of an A8 picture of the given size, followed by all its
+// texels, so that only the size can refuse it.
+std::vector<uint8_t> dds_a8(uint32_t width, uint32_t height) {
+  image small;
+  EXPECT_EQ(image_create(small, image_resource_type::texture, FMT_A8, 1, 1, 1, 1), S_OK);
+  std::vector<uint8_t> bytes = dds_bytes(small);
+  put32(bytes, 12, height);
+  put32(bytes, 16, width);
+  bytes.resize(4 + 124 + static_cast<size_t>(width) * height, 0x7F);
+  return bytes;
+}
+
+}  // namespace
+
+// The 23 bytes that used to decode into 1.1 GB: 6727 x 21316 texels.
+TEST_F(image_limits, tga_header_declaring_a_huge_picture_is_refused_before_decoding) {
+  const std::vector<uint8_t> file = tga_header(6727, 21316);
+  ASSERT_EQ(file.size(), 23u);
+  image_info info;
+  ASSERT_EQ(image_info_from_memory(file.data(), file.size(), info), S_OK);
+  EXPECT_EQ(info.width, 6727u);
+  EXPECT_EQ(info.height, 21316u);
+  image img;
+  EXPECT_EQ(image_read_memory(file.data(), file.size(), img), D3DXERR_INVALIDDATA);
+  EXPECT_TRUE(img.empty());
+  EXPECT_TRUE(logged_refusal());
+  EXPECT_EQ(image_load_memory_ex(file.data(), file.size(), image_load_options{}, img), D3DXERR_INVALIDDATA);
+  EXPECT_TRUE(img.empty());
+}
+
+TEST_F(image_limits, sizes_around_the_limits) {
+  struct size_case {
+    uint32_t width, height, depth;
+    bool allowed;
+  };
+  const size_case cases[] = {
+      {16384, 1, 1, true},      {1, 16384, 1, true},         {16385, 1, 1, false},
+      {1, 16385, 1, false},     {16384, 4096, 1, true},      {16384, 4097, 1, false},
+      {8192, 8192, 1, true},    {8193, 8192, 1, false},      {65535, 65535, 1, false},
+      {256, 256, 1024, true},   {256, 256, 1025, false},     {1, 1, 16385, false},
+      {0xFFFFFFFFu, 1, 1, false},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.depth);
+    logged.clear();
+    EXPECT_EQ(image_size_allowed("test", c.width, c.height, c.depth), c.allowed);
+    EXPECT_EQ(logged_refusal(), !c.allowed);
+  }
+}
+
+// Files of each reader just inside and just past the side limit: the ones
+// inside decode, the others are refused with a log line. TGA sides stop at
+// 65535, so the texel limit is shown by the largest square past it.
+TEST_F(image_limits, readers_keep_the_limits) {
+  struct file_case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool allowed;
+  };
+  const file_case cases[] = {
+      {"tga 16384 x 1", tga_header(16384, 1), true},
+      {"tga 1 x 16384", tga_header(1, 16384), true},
+      {"tga 16385 x 1", tga_header(16385, 1), false},
+      {"tga 1 x 16385", tga_header(1, 16385), false},
+      {"tga 8193 x 8193", tga_header(8193, 8193), false},
+      {"tga 65535 x 65535", tga_header(65535, 65535), false},
+      {"dds 16384 x 2", dds_a8(16384, 2), true},
+      {"dds 16385 x 2", dds_a8(16385, 2), false},
+      {"dds 2 x 16385", dds_a8(2, 16385), false},
+  };
+  for (const file_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logged.clear();
+    image img;
+    const hresult r = image_read_memory(c.bytes.data(), c.bytes.size(), img);
+    if (c.allowed) {
+      EXPECT_EQ(r, S_OK);
+      EXPECT_FALSE(img.empty());
+      EXPECT_FALSE(logged_refusal());
+    } else {
+      EXPECT_EQ(r, D3DXERR_INVALIDDATA);
+      EXPECT_TRUE(img.empty());
+      EXPECT_TRUE(logged_refusal());
+    }
+  }
+}
+
+// Rounding up to powers of two never passes the limits: the rounded sides
+// are halved, the largest first; sizes asked for outright stay or are refused.
+TEST_F(image_limits, rounding_up_stays_within_the_limits) {
+  struct size_case {
+    const char* what;
+    image_resource_type type;
+    uint32_t file_w, file_h, file_d;
+    uint32_t width, height, depth;  // asked for
+    hresult result;
+    uint32_t want_w, want_h, want_d;
+  };
+  constexpr uint32_t dflt = D3DX_DEFAULT, fixed = D3DX_DEFAULT_NONPOW2;
+  constexpr auto tex = image_resource_type::texture, cube = image_resource_type::cube_texture,
+                 vol = image_resource_type::volume_texture;
+  const size_case cases[] = {
+      {"small picture rounds as before", tex, 5, 3, 1, dflt, dflt, dflt, S_OK, 8, 4, 1},
+      {"at the texel limit", tex, 16000, 4000, 1, dflt, dflt, dflt, S_OK, 16384, 4096, 1},
+      {"wide past the texel limit", tex, 9000, 5000, 1, dflt, dflt, dflt, S_OK, 8192, 8192, 1},
+      {"tall past the texel limit", tex, 5000, 9000, 1, dflt, dflt, dflt, S_OK, 8192, 8192, 1},
+      {"long side at the side limit", tex, 16383, 4097, 1, dflt, dflt, dflt, S_OK, 8192, 8192, 1},
+      {"width kept, height halved", tex, 9000, 5000, 1, fixed, dflt, dflt, S_OK, 9000, 4096, 1},
+      {"cube", cube, 12000, 12000, 1, dflt, dflt, dflt, S_OK, 8192, 8192, 1},
+      {"volume", vol, 400, 400, 400, dflt, dflt, dflt, S_OK, 256, 512, 512},
+      {"asked for at the limit", tex, 5, 3, 1, 16384, 4096, dflt, S_OK, 16384, 4096, 1},
+      {"asked for past the side", tex, 5, 3, 1, 16385, 16, dflt, D3DERR_INVALIDCALL, 0, 0, 0},
+      {"asked for past the texels", tex, 5, 3, 1, 16384, 16384, dflt, D3DERR_INVALIDCALL, 0, 0, 0},
+      {"asked-for height past the side", tex, 5, 3, 1, dflt, 20000, dflt, D3DERR_INVALIDCALL, 0, 0, 0},
+  };
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    image file;  // planned only: the loader's size needs no texels
+    ASSERT_EQ(image_plan(file, c.type, FMT_A8R8G8B8, c.file_w, c.file_h, c.file_d, 1), S_OK);
+    image_load_options options;
+    options.width = c.width;
+    options.height = c.height;
+    options.depth = c.depth;
+    uint32_t w = 0, h = 0, d = 0;
+    ASSERT_EQ(image_load_size(options, file, w, h, d), c.result);
+    if (c.result != S_OK) continue;
+    EXPECT_EQ(w, c.want_w);
+    EXPECT_EQ(h, c.want_h);
+    EXPECT_EQ(d, c.want_d);
+  }
+}
+
+// Through the whole loader, sizes asked for past the limits are refused
+// before anything is allocated for them.
+TEST_F(image_limits, loader_refuses_sizes_asked_for_past_the_limits) {
+  std::vector<uint8_t> png;
+  ASSERT_EQ(image_write_memory(gradient(5, 3, false), image_file_format::png, png), S_OK);
+  image_load_options options;
+  options.width = 20000;
+  options.height = 16;
+  image img;
+  EXPECT_EQ(image_load_memory_ex(png.data(), png.size(), options, img), D3DERR_INVALIDCALL);
+  EXPECT_TRUE(img.empty());
+  EXPECT_TRUE(logged_refusal());
+  options.width = 16384;
+  options.mip_levels = 1;
+  ASSERT_EQ(image_load_memory_ex(png.data(), png.size(), options, img), S_OK);
+  EXPECT_EQ(img.width, 16384u);
+}

@@ -8,6 +8,7 @@
 #include "vehicle/vehicle.h"
 
 std::vector<std::string> g_calls;
+bool g_save_writes = true;
 
 namespace {
 
@@ -62,6 +63,7 @@ void reset_world_for_update() {
   g_scene_services = real_scene_services();
   reset_scene_update_state();
   g_calls.clear();
+  g_save_writes = true;
 }
 
 void record_neighbours() {
@@ -83,7 +85,10 @@ void record_neighbours() {
     note("find_scenery_at");
     return 0;
   };
-  s.save_situation = [](const char* path, const char*, bool) { g_calls.push_back(std::string("save ") + path); };
+  s.save_situation = [](const char* path, const char*, bool) {
+    g_calls.push_back(std::string("save ") + path);
+    return g_save_writes;
+  };
   s.change_scenery = [](int k) { g_calls.push_back("change_scenery " + std::to_string(k)); };
   s.reset_scenery_objects = [] { note("reset_scenery_objects"); };
   s.terrain_update = [] { note("terrain"); };

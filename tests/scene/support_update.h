@@ -9,6 +9,8 @@
 
 // The names of the neighbour calls in the order they came.
 extern std::vector<std::string> g_calls;
+// What the recording situation writer answers: true, the file was written.
+extern bool g_save_writes;
 
 // Puts the application, world, controls (with the default keys), GUI and
 // scene back to their starting state: no vehicles, the camera free at the

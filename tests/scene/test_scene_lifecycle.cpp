@@ -17,6 +17,19 @@ class scene_lifecycle_test : public ::testing::Test {
  protected:
   void SetUp() override { reset_setting_owners(); }
   void TearDown() override { reset_setting_owners(); }
+  // A device needs a window; without a display it is a null device.
+  static void open_main_window() {
+    set_headless(true);
+    window_class cls;
+    cls.proc = def_window_proc;
+    std::snprintf(cls.class_name, sizeof cls.class_name, "%s", "scene_lifecycle");
+    register_class(cls);
+    g_app.main_window = create_window(0, "scene_lifecycle", "Marivane", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr);
+  }
+  static void close_main_window() {
+    destroy_window(g_app.main_window);
+    unregister_class("scene_lifecycle");
+  }
   temp_work_folder folder;
 };
 
@@ -39,13 +52,7 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   folder.write("scenery/Bay/bay.hdr", "left_map_x = 1\nupper_map_y = 2\n");
   folder.write("scenery/Bay/bay.bin", "");
   folder.write("vehicles/Launch/vehicle.cfg", "boat\t[type]\n");
-  // A device needs a window; without a display it is a null device.
-  set_headless(true);
-  window_class cls;
-  cls.proc = def_window_proc;
-  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", "scene_lifecycle");
-  register_class(cls);
-  g_app.main_window = create_window(0, "scene_lifecycle", "Marivane", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr);
+  open_main_window();
   gfx_reset_test_hooks();
   gfx_hooks().create_device_failures = 2;
   EXPECT_FALSE(g_scene.start_up());
@@ -84,18 +91,12 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   EXPECT_TRUE(folder.exists("qorn.ini"));
   g_world.release_effects();
   g_world.sun_light = nullptr;
-  destroy_window(g_app.main_window);
-  unregister_class("scene_lifecycle");
+  close_main_window();
 }
 
 TEST_F(scene_lifecycle_test, shut_down_lets_go_of_every_hold_on_the_device_before_releasing_it) {
   folder.write("vehicles/Launch/vehicle.cfg", "boat\t[type]\n");
-  set_headless(true);
-  window_class cls;
-  cls.proc = def_window_proc;
-  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", "scene_lifecycle");
-  register_class(cls);
-  g_app.main_window = create_window(0, "scene_lifecycle", "Marivane", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr);
+  open_main_window();
   gfx_reset_test_hooks();
   ASSERT_TRUE(g_scene.start_up());
   // The test's own hold: after shut-down it must be the only one left, so
@@ -110,8 +111,7 @@ TEST_F(scene_lifecycle_test, shut_down_lets_go_of_every_hold_on_the_device_befor
   EXPECT_EQ(device->ref_count(), 1u);
   EXPECT_EQ(device->release(), 0u);
   g_world.sun_light = nullptr;
-  destroy_window(g_app.main_window);
-  unregister_class("scene_lifecycle");
+  close_main_window();
 }
 
 TEST_F(scene_lifecycle_test, unloading_empties_the_scenery_tables_but_keeps_places) {

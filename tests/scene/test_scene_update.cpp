@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -30,11 +32,26 @@ TEST_F(scene_update_test, runs_the_steps_in_order) {
   g_app.use_nmea_out = 1;
   g_app.hide_mouse = 1;
   g_scene.update();
-  const calls expected = {"cursor",     "controls",     "frame_timer", "vehicle tug", "vehicle plane", "camera",
-                          "terrain",    "sky",          "object_roots", "sort_effects", "panel",       "nmea",
-                          "gps",        "gui",          "ambient_sounds", "netplay"};
+  const calls expected = {"cursor",       "controls",     "frame_timer", "vehicle tug", "vehicle plane",
+                          "camera",       "load_objects_in_range clear", "terrain",     "sky",
+                          "object_roots", "sort_effects", "panel",       "nmea",        "gps",
+                          "gui",          "ambient_sounds", "netplay"};
   EXPECT_EQ(g_calls, expected);
   EXPECT_EQ(g_world.current_vehicle_index, -1);
+}
+
+TEST_F(scene_update_test, the_first_update_loads_the_objects_in_range_once) {
+  auto loads = [] {
+    g_calls.clear();
+    g_scene.update();
+    return std::count(g_calls.begin(), g_calls.end(), "load_objects_in_range clear");
+  };
+  EXPECT_EQ(loads(), 1);
+  EXPECT_EQ(g_app.objects_in_range, 1);
+  EXPECT_EQ(loads(), 0);
+  // The world was near from the start: no device reset before the first frame.
+  EXPECT_EQ(g_app.near_world, 1);
+  EXPECT_EQ(g_app.device_reset_request, 0);
 }
 
 TEST_F(scene_update_test, the_world_steps_by_the_state_of_the_program) {
@@ -46,8 +63,8 @@ TEST_F(scene_update_test, the_world_steps_by_the_state_of_the_program) {
   const form_case cases[] = {
       {"paused: bow waves only, the objects stand still",
        [] { g_app.paused = 1; },
-       {"controls", "frame_timer", "bow_wave tug", "bow_wave plane", "camera", "terrain", "sky", "gps", "gui",
-        "ambient_sounds", "netplay"}},
+       {"controls", "frame_timer", "bow_wave tug", "bow_wave plane", "camera", "load_objects_in_range clear",
+        "terrain", "sky", "gps", "gui", "ambient_sounds", "netplay"}},
       {"start screen: clock, GUI and controls only",
        [] {
          g_app.at_start_screen = 1;
@@ -79,7 +96,7 @@ TEST_F(scene_update_test, the_altitude_gates_switch_once_each_way) {
   };
   // [max_objects_alt] 3000 m, the globe from 15240 m.
   const climb_step steps[] = {
-      {100, 1, 1, 0, {}},
+      {100, 1, 1, 0, {"load_objects_in_range clear"}},
       {3500, 1, 0, 0, {"clear_design_lists"}},
       {5000, 1, 0, 0, {}},
       {16000, 0, 0, 1, {}},
@@ -110,6 +127,8 @@ TEST_F(scene_update_test, leaving_the_object_ceiling_drops_the_tiles_and_their_o
   frame* object = nullptr;
   ASSERT_TRUE(create_frame(tile, &object, "house"));
   g_scene.object_frames[7] = object;
+  g_world.camera_altitude = 100;
+  g_scene.update();
   g_world.camera_altitude = 4000;
   g_scene.update();
   EXPECT_EQ(g_scene.anchors->child_count, 0);
@@ -230,6 +249,36 @@ TEST_F(scene_update_test, auto_save_comes_at_most_every_ten_seconds) {
     EXPECT_EQ(saves, expected[i]) << clock[i];
   }
   EXPECT_EQ(std::string(g_world.status_text).rfind("Auto Save ", 0), 0u);
+}
+
+TEST_F(scene_update_test, auto_save_is_shown_only_when_the_file_was_written) {
+  g_app.auto_save = 1;
+  g_scene_services.update_frame_timer = [] {};
+  g_world.set_status_text("Simulation is restored");
+  g_world.now_ms = 1000;
+  g_scene.update();
+
+  g_save_writes = false;
+  g_world.now_ms = 11001;
+  g_calls.clear();
+  g_scene.update();
+  ASSERT_EQ(std::count(g_calls.begin(), g_calls.end(), "save situations\\# Last Position.txt"), 1);
+  EXPECT_STREQ(g_world.status_text, "Simulation is restored");
+
+  g_save_writes = true;
+  g_world.now_ms = 21002;
+  g_scene.update();
+  const std::string text = g_world.status_text;
+  ASSERT_EQ(text.size(), std::string("Auto Save hh:mm:ss").size()) << text;
+  EXPECT_EQ(text.rfind("Auto Save ", 0), 0u) << text;
+  for (size_t i : {10u, 11u, 13u, 14u, 16u, 17u}) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[i]))) << text;
+  EXPECT_EQ(text[12], ':');
+  EXPECT_EQ(text[15], ':');
+}
+
+TEST(situation_writer, nothing_is_written_yet_so_no_save_is_reported) {
+  EXPECT_FALSE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, true));
+  EXPECT_FALSE(real_scene_services().save_situation("situations\\# Last Position.txt", nullptr, true));
 }
 
 TEST_F(scene_update_test, waves_calm_down_with_land_upwind_and_come_back) {

@@ -334,6 +334,18 @@ TEST_F(settings_blocks_test, writes_the_joystick_blocks_when_a_joystick_is_conne
   EXPECT_EQ(tail, expected);
 }
 
+TEST_F(settings_blocks_test, a_joystick_name_longer_than_a_line_still_matches_itself) {
+  const std::string long_name = "Pad " + std::string(255, 'n');
+  connect({long_name.c_str()});
+  g_controls.role_source[0] = 5;
+  std::string text = write_and_read_back();
+  EXPECT_NE(text.find("\n" + long_name.substr(0, 255) + "\n"), std::string::npos);
+  reset_setting_owners();
+  connect({long_name.c_str()});
+  read_text(text);
+  EXPECT_EQ(g_controls.role_source[0], 5);
+}
+
 TEST_F(settings_blocks_test, joystick_blocks_apply_only_to_the_same_joysticks) {
   struct joystick_case {
     std::vector<const char*> connected;
@@ -450,17 +462,28 @@ TEST_F(settings_blocks_test, a_body_shorter_than_its_count_leaves_the_next_lines
 
 // ---- Lines ---------------------------------------------------------------
 
-TEST_F(settings_file_test, long_lines) {
-  // 300 characters: the reader's buffer holds it whole, so a key past the
-  // 255th column is still found.
-  std::string line300 = "0" + std::string(286, ' ') + "[use_shadow]\n";
-  ASSERT_EQ(line300.size(), 300u);
-  // Over the buffer: the line is skipped whole, the next line is read.
-  std::string line600 = "0\t[use_plants]" + std::string(600, 'x') + "\n";
-  read_text(line300 + line600 + "0\t[use_arrays]\n");
-  EXPECT_EQ(g_app.use_shadow, 0);
-  EXPECT_EQ(g_app.use_plants, 1);
-  EXPECT_EQ(g_app.use_arrays, 0);
+TEST_F(settings_file_test, only_the_first_255_characters_of_a_line_count) {
+  struct long_line_case {
+    const char* what;
+    std::string line;
+    bool key_read;
+  };
+  // The key starts at the given column (0-based) of a line of blanks.
+  auto key_at = [](size_t column, const char* key) { return "0" + std::string(column - 1, ' ') + key; };
+  const long_line_case cases[] = {
+      {"a key ending at column 255", key_at(255 - 12, "[use_shadow]"), true},
+      {"a key reaching one past column 255", key_at(256 - 12, "[use_shadow]"), false},
+      {"a key starting past column 255", key_at(287, "[use_shadow]"), false},
+      {"a key past the old 511-character buffer", key_at(600, "[use_shadow]"), false},
+      {"a key at the start of a 600-character line", "0\t[use_shadow]" + std::string(600, 'x'), true},
+  };
+  for (const long_line_case& c : cases) {
+    reset_setting_owners();
+    // The line after the long one is read as usual.
+    read_text(c.line + "\n0\t[use_arrays]\n");
+    EXPECT_EQ(g_app.use_shadow == 0, c.key_read) << c.what;
+    EXPECT_EQ(g_app.use_arrays, 0) << c.what;
+  }
 }
 
 TEST_F(settings_file_test, at_most_1024_lines_are_taken_and_block_bodies_do_not_count) {
