@@ -24,19 +24,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // device's largest texture) and 64 M texels.
 constexpr uint64_t largest_side = 16384;
 constexpr uint64_t largest_texels = 64ull << 20;
-// Pictures within those bounds but over 1 M texels are only described:
-// decoding, scaling and converting one costs seconds when instrumented, which
-// would leave little time for anything else, and shows nothing a smaller one
-// does not. Pictures over the bounds do go to the loader, which must refuse
-// them before decoding anything.
-constexpr uint64_t decoded_texels = 1ull << 20;
+// Pictures within those bounds but over 256 K texels once their sides are
+// rounded up to powers of two are only described: decoding, scaling and
+// converting one costs seconds when instrumented, which would leave little
+// time for anything else, and shows nothing a smaller one does not. Pictures
+// over the bounds do go to the loader, which must refuse them before
+// decoding anything.
+constexpr uint64_t decoded_texels = 1ull << 18;
+
+uint64_t power_of_two_at_least(uint64_t n) {
+  uint64_t p = 1;
+  while (p < n) p <<= 1;
+  return p;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image_info info;
   if (image_info_from_memory(data, size, info) != S_OK) return 0;
   const uint64_t texels = uint64_t{info.width} * info.height * info.depth;
   const bool refused = info.width > largest_side || info.height > largest_side || texels > largest_texels;
-  if (!refused && texels > decoded_texels) return 0;
+  const uint64_t rounded = power_of_two_at_least(info.width) * power_of_two_at_least(info.height) *
+                           power_of_two_at_least(info.depth);
+  if (!refused && rounded > decoded_texels) return 0;
 
   // The defaults of a texture load: size rounded up to powers of two, a
   // full chain, the file's format.

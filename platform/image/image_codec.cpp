@@ -27,6 +27,22 @@ bool looks_like_tga(const uint8_t* d, size_t size) {
   return width > 0 && height > 0 && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32);
 }
 
+// Every PNG chunk must fit in the file. The decoder sizes its buffer for
+// the compressed data by the lengths the chunks declare before it reads
+// them, so a file of a hundred bytes could otherwise have it reserve 2 GB;
+// such a file would fail for lack of data anyway.
+bool png_chunks_fit(const uint8_t* d, size_t size) {
+  size_t at = 8;
+  while (size - at >= 12) {
+    const size_t length = (static_cast<size_t>(d[at]) << 24) | (static_cast<size_t>(d[at + 1]) << 16) |
+                          (static_cast<size_t>(d[at + 2]) << 8) | d[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(d + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + length;
+  }
+  return true;
+}
+
 // stb counts the channels the file holds: 1 and 2 are grey (luminance, as
 // the loader reports such files), 2 and 4 carry alpha.
 pixel_format file_format_for(int channels) {
@@ -114,6 +130,10 @@ bool codec_detect(const uint8_t* data, size_t size, image_file_format& format) {
 hresult codec_info(const uint8_t* data, size_t size, image_info& info) {
   image_file_format file_format;
   if (!codec_detect(data, size, file_format) || size > INT_MAX) return D3DXERR_INVALIDDATA;
+  if (file_format == image_file_format::png && !png_chunks_fit(data, size)) {
+    platform_log("image: a PNG chunk runs past the end of the file");
+    return D3DXERR_INVALIDDATA;
+  }
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) || width <= 0 ||
       height <= 0)
