@@ -24,7 +24,7 @@ char sample_text[300];
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet_logs();
   fuzz_enter_private_folder("korrin_fuzz_font");
-  if (gfx_create_null_device(640, 480, &device) != S_OK) return 1;
+  device = fuzz_null_device(640, 480);
   g_app.device = device;
   std::error_code ec;
   std::filesystem::create_directory("graphics", ec);

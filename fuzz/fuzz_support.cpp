@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/globals.h"
+#include "platform/gfx/gfx_device.h"
 #include "platform/log.h"
 
 namespace {
@@ -54,3 +55,12 @@ void fuzz_write_file(const std::string& path, const uint8_t* data, size_t size) 
 void fuzz_quiet_logs() { set_platform_log_sink(drop_line); }
 
 void fuzz_clear_app_log() { g_app.log_text[0] = 0; }
+
+gfx_device* fuzz_null_device(uint32_t width, uint32_t height) {
+  gfx_device* device = nullptr;
+  if (gfx_create_null_device(width, height, &device) != S_OK) {
+    std::fprintf(stderr, "fuzz: cannot make a null device\n");
+    std::abort();
+  }
+  return device;
+}

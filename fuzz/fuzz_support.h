@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class gfx_device;
+
 // Makes a new folder only this user can enter (mkdtemp under the temporary
 // folder), makes it the working folder and removes it with everything in it
 // when the process ends. Aborts when it cannot: a target without its folder
@@ -20,3 +22,7 @@ void fuzz_write_file(const std::string& path, const uint8_t* data, size_t size);
 // the log and stops exercising the formatting.
 void fuzz_quiet_logs();
 void fuzz_clear_app_log();
+
+// A null device (no window, no GL) for the readers that build device
+// objects. Aborts when it cannot be made: no input would reach the reader.
+gfx_device* fuzz_null_device(uint32_t width, uint32_t height);

@@ -18,7 +18,7 @@ gfx_device* device = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet_logs();
-  if (gfx_create_null_device(64, 64, &device) != S_OK) return 1;
+  device = fuzz_null_device(64, 64);
   return 0;
 }
 

@@ -33,24 +33,8 @@ status=0
 jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
 "${xvfb[@]}" ctest --output-on-failure --timeout 1800 -j "$jobs" "$@" || status=1
 
-# Then each program whole from the data tree, as tools/test.sh does: memory
-# one test frees and a later one touches shows only there.
+# Then each program whole from the data tree, as tools/test.sh does.
 if [ $# -eq 0 ]; then
-  mkdir -p Testing/whole
-  cd run
-  for program in ../tests/test_*; do
-    [[ -f $program && -x $program ]] || continue
-    name=$(basename "$program")
-    log=../Testing/whole/$name.log
-    runner=()
-    [[ $name == *_display ]] && runner=("${xvfb[@]}")
-    if timeout 1800 "${runner[@]}" "$program" >"$log" 2>&1; then
-      echo "whole run passed: $name"
-    else
-      echo "whole run FAILED: $name (build-asan/Testing/whole/$name.log)"
-      tail -n 60 "$log"
-      status=1
-    fi
-  done
+  bash "$root/tools/run_tests_whole.sh" . 1800 || status=1
 fi
 exit "$status"
