@@ -218,8 +218,20 @@ uint32_t x_scene::find_mesh(std::string_view name) const {
 bool x_scene_from_file(const x_file& file, x_scene& out, x_bad_parts bad_parts) {
   out = x_scene{};
   scene_reader reader{file, out, bad_parts, std::vector<uint32_t>(file.objects.size(), x_none), {}};
-  for (uint32_t root : file.roots)
-    if (!reader.read_top(root)) return false;
+  for (uint32_t root : file.roots) {
+    size_t sets = out.animation_sets.size();
+    size_t loose = reader.loose.animations.size();
+    if (reader.read_top(root)) continue;
+    // A model read for its parts has no use for its animations: one that
+    // cannot be read is dropped, with what of it was read, and the parts
+    // stay.
+    const std::string& kind = file.objects[root].template_name;
+    bool animation = kind == "AnimationSet" || kind == "Animation" || kind == "AnimTicksPerSecond";
+    if (bad_parts == x_bad_parts::refuse_file || !animation) return false;
+    out.animation_sets.resize(sets);
+    reader.loose.animations.resize(loose);
+    platform_log("x file %s: %s \"%s\" ignored", file.label.c_str(), kind.c_str(), file.objects[root].name.c_str());
+  }
   if (!reader.loose.animations.empty()) out.animation_sets.push_back(std::move(reader.loose));
   return true;
 }

@@ -243,13 +243,14 @@ struct x_scene {
   uint32_t find_mesh(std::string_view name) const;
 };
 
-// What the typed reader does with a frame transform of other than 16 values
-// and with a Mesh it cannot read. Either way the fault gets its log line.
+// What the typed reader does with a frame transform of other than 16 values,
+// with a Mesh it cannot read and with an animation it cannot read. Either way the fault gets its log line.
 enum class x_bad_parts {
   refuse_file,  // the read fails
   // The transform is ignored (the frame keeps what it had, identity at
   // first); the mesh stays in the scene, where the file holds it, as an
-  // empty mesh with its name and `unreadable` set; the rest is read.
+  // empty mesh with its name and `unreadable` set; a top-level animation
+  // object that cannot be read is dropped whole; the rest is read.
   read_on,
 };
 

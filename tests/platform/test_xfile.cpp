@@ -200,7 +200,7 @@ TEST_F(xfile_test, every_form_reads_back_the_written_model) {
     SCOPED_TRACE(static_cast<int>(format));
     std::vector<uint8_t> bytes = x_write_scene(written, format);
     x_scene read;
-    ASSERT_TRUE(parse(bytes, read)) << (log_lines.empty() ? "" : log_lines.back());
+    ASSERT_TRUE(parse(bytes, read));
     expect_same_scene(written, read);
   }
   EXPECT_TRUE(log_lines.empty());
@@ -389,8 +389,9 @@ TEST_F(xfile_test, cut_and_damaged_files_never_crash) {
   }
 }
 
-// Read on past bad parts: the short transform and the broken mesh cost only
-// themselves, each with its log line, and the bounds checks still hold.
+// Read on past bad parts: the short transform, the broken mesh and a broken
+// animation cost only themselves, each with its log line, and the bounds
+// checks still hold.
 TEST_F(xfile_test, reading_on_past_a_bad_transform_and_a_bad_mesh) {
   std::string t = triangle;
   std::string file = text_file(("Frame a { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,2,0,1;; }"
@@ -419,6 +420,19 @@ TEST_F(xfile_test, reading_on_past_a_bad_transform_and_a_bad_mesh) {
   const x_mesh& good = scene.meshes[scene.frames[2].meshes[0]];
   EXPECT_FALSE(good.unreadable);
   EXPECT_EQ(1u, good.triangle_count());
+  // A broken animation costs only itself: the set read before it stays.
+  std::string animated = text_file(("AnimationSet Good { Animation { AnimationKey { 2; 1; 0;3;1,2,3;;; } { c } } }"
+                                     "AnimationSet Bad { Animation { AnimationKey { 0; 1; 0;3;1,0,0,0;;; } } }"
+                                     "Frame c { " + t + "} }")
+                                        .c_str());
+  EXPECT_FALSE(x_scene_parse(animated.data(), animated.size(), "test.x", scene));
+  log_lines.clear();
+  ASSERT_TRUE(x_scene_parse(animated.data(), animated.size(), "test.x", scene, x_bad_parts::read_on));
+  EXPECT_TRUE(logged("AnimationSet \"Bad\" ignored"));
+  ASSERT_EQ(1u, scene.animation_sets.size());
+  EXPECT_EQ("Good", scene.animation_sets[0].name);
+  ASSERT_EQ(1u, scene.frames.size());
+  EXPECT_EQ(1u, scene.meshes[scene.frames[0].meshes[0]].triangle_count());
   // Faults of the file as a whole still refuse it.
   for (const char* bad : {"Frame a { { nothing } }", "Frame a { @ }"}) {
     std::string whole = text_file(bad);
