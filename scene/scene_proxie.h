@@ -550,7 +550,8 @@ struct scene_proxie {
 
   // Device resources: the shared textures, GDI objects, programs and effects
   // at start-up (render targets by the frames that need them); all of them
-  // at shut-down (the effects only by the destructor).
+  // at shut-down (the effects by release_effects, which the destructor also
+  // calls).
   void load_textures();
   void release_resources();
   // The passes on now: the requested ones and those the frame flags (shadows,

@@ -133,6 +133,10 @@ hresult gfx_create_mesh_fvf(uint32_t faces, uint32_t vertices, uint32_t options,
 // its angle at the vertex. The layout must have normals. The adjacency is
 // accepted and not needed: vertices are joined by index.
 hresult gfx_compute_normals(gfx_mesh* mesh, const std::vector<uint32_t>* adjacency);
+// The same normals from positions and a triangle list (three vertex indices
+// a triangle), for meshes not on a device; zero where no face touches a
+// vertex. Triangles with an index outside the positions are skipped.
+std::vector<vec3> angle_weighted_normals(const std::vector<vec3>& positions, const std::vector<uint32_t>& triangles);
 
 // Tangents along increasing u and binormals along increasing v of texture
 // set `texture_set`, written as three floats into the texture coordinate

@@ -40,19 +40,13 @@ vec3 orthogonal_unit(vec3 v, vec3 n) {
 
 }  // namespace
 
-hresult gfx_compute_normals(gfx_mesh* mesh, const std::vector<uint32_t>*) {
-  if (!mesh || !mesh->vertices_) return D3DERR_INVALIDCALL;
-  fvf_layout l = fvf_decode(mesh->fvf_);
-  if (l.normal < 0) return D3DERR_INVALIDCALL;
-  std::vector<uint32_t> idx = mesh->read_indices();
-  std::vector<vec3> sum(mesh->vertex_count_);
-  const uint8_t* data = mesh->vertices_->data_.data();
-  const uint32_t stride = mesh->stride_;
-  auto position = [&](uint32_t v) { return read3(data + static_cast<size_t>(v) * stride); };
-  for (size_t f = 0; f + 2 < idx.size(); f += 3) {
-    uint32_t i[3] = {idx[f], idx[f + 1], idx[f + 2]};
-    if (i[0] >= mesh->vertex_count_ || i[1] >= mesh->vertex_count_ || i[2] >= mesh->vertex_count_) continue;
-    vec3 p[3] = {position(i[0]), position(i[1]), position(i[2])};
+std::vector<vec3> angle_weighted_normals(const std::vector<vec3>& positions, const std::vector<uint32_t>& triangles) {
+  const size_t count = positions.size();
+  std::vector<vec3> sum(count);
+  for (size_t f = 0; f + 2 < triangles.size(); f += 3) {
+    uint32_t i[3] = {triangles[f], triangles[f + 1], triangles[f + 2]};
+    if (i[0] >= count || i[1] >= count || i[2] >= count) continue;
+    vec3 p[3] = {positions[i[0]], positions[i[1]], positions[i[2]]};
     vec3 n = vec3_cross(p[1] - p[0], p[2] - p[0]);
     float len = vec3_length(n);
     if (len <= 0) continue;
@@ -62,13 +56,26 @@ hresult gfx_compute_normals(gfx_mesh* mesh, const std::vector<uint32_t>*) {
       sum[i[k]] = sum[i[k]] + n * w;
     }
   }
+  for (vec3& n : sum) {
+    float len = vec3_length(n);
+    n = len > 0 ? n * (1.0f / len) : vec3{};
+  }
+  return sum;
+}
+
+hresult gfx_compute_normals(gfx_mesh* mesh, const std::vector<uint32_t>*) {
+  if (!mesh || !mesh->vertices_) return D3DERR_INVALIDCALL;
+  fvf_layout l = fvf_decode(mesh->fvf_);
+  if (l.normal < 0) return D3DERR_INVALIDCALL;
+  const uint8_t* data = mesh->vertices_->data_.data();
+  const uint32_t stride = mesh->stride_;
+  std::vector<vec3> positions(mesh->vertex_count_);
+  for (uint32_t v = 0; v < mesh->vertex_count_; ++v) positions[v] = read3(data + static_cast<size_t>(v) * stride);
+  const std::vector<vec3> normals = angle_weighted_normals(positions, mesh->read_indices());
   void* locked = nullptr;
   if (mesh->vertices_->lock(0, 0, &locked, 0) != S_OK) return D3DERR_INVALIDCALL;
   auto* out = static_cast<uint8_t*>(locked);
-  for (uint32_t v = 0; v < mesh->vertex_count_; ++v) {
-    float len = vec3_length(sum[v]);
-    write3(out + static_cast<size_t>(v) * stride + l.normal, len > 0 ? sum[v] * (1.0f / len) : vec3{});
-  }
+  for (uint32_t v = 0; v < mesh->vertex_count_; ++v) write3(out + static_cast<size_t>(v) * stride + l.normal, normals[v]);
   mesh->vertices_->unlock();
   return S_OK;
 }
