@@ -22,8 +22,9 @@ constexpr float sink_start_spread = 20.0f;
 // is a quarter of the spring per second.
 constexpr float hull_spring_share = 10.0f;
 constexpr float hull_damping_share = 2.5f;
-// A compression or floating depth of zero would give an infinite spring.
-constexpr float least_hull_depth = 0.01f;  // m
+// A compression, floating depth or gear radius of zero would give an
+// infinite spring.
+constexpr float least_spring_length = 0.01f;  // m
 // Force caps: the ground pushes back at most 25 times, the water 5 times the
 // body's mass in newtons; bumpers spring at 25 m and damp at 5 m.
 constexpr float ground_cap_per_kg = 25.0f;
@@ -209,8 +210,8 @@ float rigid_body::broken_value(float* running_max) {
 
 void rigid_body::set_hull_springs(float m, float a, float b, int32_t n) {
   const float f = static_cast<float>(std::max(n, 1));
-  const float compression = std::max(a, least_hull_depth);
-  const float depth = std::max(b, least_hull_depth);
+  const float compression = std::max(a, least_spring_length);
+  const float depth = std::max(b, least_spring_length);
   for (rigid_body* e = this; e; e = e->next_sibling) {
     if (is_contact(e->kind)) {
       if (e->kind == element_bumper) {
@@ -233,6 +234,7 @@ void rigid_body::set_hull_springs(float m, float a, float b, int32_t n) {
 }
 
 void rigid_body::set_gear_springs(float m, float r, bool floats) {
+  const float spring_radius = std::max(r, least_spring_length);
   for (rigid_body* e = this; e; e = e->next_sibling) {
     if (is_contact(e->kind)) {
       e->radius = r;
@@ -243,8 +245,8 @@ void rigid_body::set_gear_springs(float m, float r, bool floats) {
         e->kt = bumper_spring_per_kg * m;
         e->kd = bumper_damping_per_kg * m;
       } else {
-        e->kt = gear_spring_share * m / r;
-        e->kd = gear_damping_share * m / r;
+        e->kt = gear_spring_share * m / spring_radius;
+        e->kd = gear_damping_share * m / spring_radius;
       }
       if (floats) {
         e->kf = 0.5f;

@@ -172,6 +172,12 @@ TEST_F(rigid_body_tree, gear_springs_by_floats) {
   EXPECT_FLOAT_EQ(p->kf, 1.5f);
   EXPECT_FLOAT_EQ(p->wkw, 0.1f);
   EXPECT_FLOAT_EQ(p->max_land, 1);
+  // A gear without radius (a car whose wheel height reads 0) springs as one
+  // of a centimetre.
+  root.first_child->set_gear_springs(500, 0, false);
+  EXPECT_FLOAT_EQ(p->radius, 0);
+  EXPECT_FLOAT_EQ(p->kt, 2.5f * 500 / 0.01f);
+  EXPECT_FLOAT_EQ(p->kd, 0.5f * 500 / 0.01f);
 }
 
 TEST_F(rigid_body_tree, pick_prefers_children_and_later_siblings) {
