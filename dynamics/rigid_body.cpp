@@ -9,6 +9,7 @@
 
 #include "app/globals.h"
 #include "platform/random.h"
+#include "scene/number_text.h"
 
 namespace {
 
@@ -140,8 +141,11 @@ void rigid_body::set_mass_properties(float new_mass, float xx, float yy, float z
       *fields[i] = values[i];
       continue;
     }
-    g_app.log_message("Body %s: %s %g is not positive, keeping %g", name, labels[i], static_cast<double>(values[i]),
-                      static_cast<double>(*fields[i]));
+    // The log's formatter has no floating-point conversions.
+    char given[32], kept[32];
+    format_number(given, sizeof given, values[i]);
+    format_number(kept, sizeof kept, *fields[i]);
+    g_app.log_message("Body %s: %s %s is not positive, keeping %s", name, labels[i], given, kept);
   }
 }
 

@@ -205,9 +205,8 @@ TEST_F(rigid_body_tree, mass_properties_that_are_not_positive_keep_the_defaults)
   EXPECT_FLOAT_EQ(root.i_yy, 1000);
   EXPECT_FLOAT_EQ(root.i_zz, 2000);
   const std::string log = g_app.log_text;
-  EXPECT_NE(log.find("skiff"), std::string::npos);
-  EXPECT_NE(log.find("mass"), std::string::npos);
-  EXPECT_NE(log.find("i_yy"), std::string::npos);
+  EXPECT_NE(log.find("Body skiff: mass 0 is not positive, keeping 100"), std::string::npos) << log;
+  EXPECT_NE(log.find("Body skiff: i_yy -1 is not positive, keeping 1000"), std::string::npos) << log;
 }
 
 }  // namespace
