@@ -263,6 +263,8 @@ void text_seeds() {
   put_text("web_text", "paragraphs.txt",
            "\x05Wind <b>NW</b> 12 kn<p>Sea state 3\nvisibility good<p>Tide &amp; current<br>falling<p>end");
   put_text("web_text", "doctype.txt", "<!DOCTYPE html><html><body>page</body></html>");
+  put_text("text_file", "marker_crlf.txt", "Harbour notes@\r\nKeep\tclear of\tthe pier.\r\n\tSlow ahead\r\n");
+  put_text("text_file", "marker_lf.txt", "Title@\nabc\tdef\n\t\tx\n");
 }
 
 }  // namespace
