@@ -192,4 +192,35 @@ TEST_F(gui_focus_test, a_list_holding_the_keys_loses_them_when_its_page_closes) 
   EXPECT_EQ(g_gui_context.key_focus, 0);
 }
 
+TEST_F(gui_focus_test, a_pending_type_ahead_of_a_destroyed_list_tells_nobody) {
+  driver.click(root, *list, *driver.find(*list, rk_row, "alpha"));
+  list->list_key('b');
+  g_gui_context.type_ahead_pending = 1;
+  g_gui_context.type_ahead_time = g_gui_context.now_ms();
+  page->set_frame(-0.8f, -0.6f, 0.8f, 0.6f, wk_dialog);
+  log.clear();
+  driver.advance(600);
+  root.update();
+  EXPECT_EQ(g_gui_context.type_ahead_pending, 0);
+  EXPECT_EQ(log.count(event_child_changed), 0);
+}
+
+TEST_F(gui_focus_test, size_box_and_handles_never_scale_by_a_zero_size) {
+  gui_window flat;
+  flat.set_frame(0, 0, 0, 0, wk_dialog);
+  flat.set_pressed_rect(flat.find_rect_by_kind(rk_size_box));
+  flat.mouse_up();
+  EXPECT_EQ(flat.maximised, 1);
+  EXPECT_EQ(flat.local.m[0][0], 1.0f);
+  flat.set_pressed_rect(flat.find_rect_by_kind(rk_handle_right));
+  flat.press_scale_x = flat.press_scale_y = 1;
+  flat.drag(0.3f, 0.3f);
+  EXPECT_EQ(flat.local.m[0][0], 1.0f);
+  // A real window shrinks by a handle to half its size and no further.
+  page->set_pressed_rect(page->find_rect_by_kind(rk_handle_right));
+  page->press_scale_x = 1;
+  page->drag(-5.0f, 0);
+  EXPECT_EQ(page->local.m[0][0], 0.5f);
+}
+
 }  // namespace
