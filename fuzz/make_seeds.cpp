@@ -273,6 +273,8 @@ void text_seeds() {
   }
   put_text("profile", "full.csv", profile);
   put_text("profile", "short.csv", "Throttle, Efficiency\n-1, 0.5\n-0.9,0.45\n  -0.8 ,  +4e-1\n");
+  put_text("text_file", "marker_crlf.txt", "Harbour notes@\r\nKeep\tclear of\tthe pier.\r\n\tSlow ahead\r\n");
+  put_text("text_file", "marker_lf.txt", "Title@\nabc\tdef\n\t\tx\n");
 }
 
 }  // namespace
