@@ -213,8 +213,8 @@ void variable_pitch_propeller(rigid_body& n, float dt) {
   // other motors drain by their power fraction.
   n.fuel_left -= f * std::fabs(n.throttle) * dt;
   air_motor_stop(n);
-  n.thrust = thrust;
-  n.force = n.force + (sign_of(n.throttle) * static_cast<float>(props_of(n)) * thrust) * forward;
+  n.thrust = sign_of(n.throttle) * thrust;
+  n.force = n.force + (static_cast<float>(props_of(n)) * n.thrust) * forward;
   add_shaft_torque(n, absorbed);
   if (n.prop_wash > 0 && n.throttle > 0) n.root()->prop_wash_speed = wake * n.prop_wash;
 }
