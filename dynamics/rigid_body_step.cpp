@@ -67,8 +67,8 @@ void no_force(rigid_body&, const step_args&) {}
 using force_routine = void (*)(rigid_body&, const step_args&);
 // By element kind.
 constexpr force_routine force_routines[element_kind_count] = {
-    body_kind, point_kind, wheel_kind,      bumper_kind,  wing_kind, drag_kind, motor_kind, tail_rotor_kind,
-    no_force,  line_kind,  line_kind,       main_rotor_kind, balloon_kind, mass_kind, no_force,
+    body_kind, point_kind, wheel_kind, bumper_kind,     wing_kind,    drag_kind, motor_kind, tail_rotor_kind,
+    no_force,  line_kind,  line_kind,  main_rotor_kind, balloon_kind, mass_kind, no_force,
 };
 
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
