@@ -1,6 +1,8 @@
 // The rigid-body step of a full scene: 23 vehicles of 50 elements each
-// (hull points, wheels, bumpers, wings, drag bodies, a motor and masses)
-// floating on the sea, through one frame at 100 frames a second: one 10 ms
+// (hull points, wheels, bumpers, wings, drag bodies, a running propeller
+// and masses; the first vehicle is a rotorcraft whose main rotor samples
+// twelve stations, with a tail rotor in place of two masses) floating on
+// the sea, through one frame at 100 frames a second: one 10 ms
 // sub-step at simulation rate 1, four at rate 4. Beside it, the same number
 // of bare contact-force evaluations on a flat array, measured in the same
 // run: the ratio is what the tree walk, the surface queries and the
@@ -51,6 +53,30 @@ std::unique_ptr<rigid_body> make_vehicle(int index) {
       root->add_point(3 * std::sin(a), -0.2f + 0.1f * static_cast<float>(i % 3), 8 * std::cos(a), m.kind, "e");
     }
   root->first_child->set_hull_springs(root->mass, 0.3f, 1.5f, 8);
+  for (rigid_body* e = root->first_child; e; e = e->next_sibling) {
+    if (e->kind == element_motor) {
+      e->running = true;
+      e->throttle = 0.6f;
+      e->fuel_left = 1e9f;
+    } else if (e->kind == element_wing) {
+      e->wing_al0 = 0.05f;
+    }
+  }
+  if (index == 0) {
+    // Two of the masses become the rotors of a rotorcraft.
+    rigid_body* last = root->first_child;
+    while (last->next_sibling->next_sibling) last = last->next_sibling;
+    last->kind = element_mrotor;
+    last->set_position(0, 2, 0);
+    last->rotor_powered = last->running = true;
+    last->fuel_left = 1e9f;
+    last->motor_hp = 400;
+    last->deflection = 0.07f;
+    last->next_sibling->kind = element_trotor;
+    last->next_sibling->set_position(0, 1, -6);
+    last->next_sibling->set_orientation(0.5f * math_pi, 0, 0);
+    last->next_sibling->rotor_speed = 300;
+  }
   return root;
 }
 

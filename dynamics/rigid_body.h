@@ -301,10 +301,24 @@ struct rigid_body {
   void wheel_force(float dt, bool over_deck);
   void bumper_ray_query(float dt, bool first, bool near_surface);
   void bumper_force(float dt);
-  // The kinds whose forces are not modelled yet add nothing.
-  void lift_force(float dt);
+  // Air and water forces of wings, drag bodies and balloon envelopes, and
+  // the weight and inertia of an added mass.
+  void wing_force(float dt);
+  void drag_force(float dt);
+  void balloon_force(float dt);
+  void mass_force(float dt);
+  // Thrust (and for propellers the shaft torque) of the model chosen by
+  // `motor_type`.
   void motor_force(float dt);
-  void rotor_force(float dt);
+  void tail_rotor_force(float dt);
+  void main_rotor_force(float dt);
+  // Element settings that the forces would divide by: rpm limits of a motor
+  // that give no rpm range, a rotor's inertia or blade radius that is not
+  // positive. Each is put right with a log line; the forces call these
+  // themselves, and whoever reads element settings may call them earlier.
+  void check_motor_settings();
+  void check_rotor_settings();
+  // Cables and hooks are not modelled yet: they add nothing.
   void line_force(float dt);
 };
 

@@ -54,17 +54,21 @@ void bumper_kind(rigid_body& n, const step_args& a) {
   n.bumper_force(a.dt);
 }
 
-void lift_kind(rigid_body& n, const step_args& a) { n.lift_force(a.dt); }
+void wing_kind(rigid_body& n, const step_args& a) { n.wing_force(a.dt); }
+void drag_kind(rigid_body& n, const step_args& a) { n.drag_force(a.dt); }
+void balloon_kind(rigid_body& n, const step_args& a) { n.balloon_force(a.dt); }
+void mass_kind(rigid_body& n, const step_args& a) { n.mass_force(a.dt); }
 void motor_kind(rigid_body& n, const step_args& a) { n.motor_force(a.dt); }
-void rotor_kind(rigid_body& n, const step_args& a) { n.rotor_force(a.dt); }
+void tail_rotor_kind(rigid_body& n, const step_args& a) { n.tail_rotor_force(a.dt); }
+void main_rotor_kind(rigid_body& n, const step_args& a) { n.main_rotor_force(a.dt); }
 void line_kind(rigid_body& n, const step_args& a) { n.line_force(a.dt); }
 void no_force(rigid_body&, const step_args&) {}
 
 using force_routine = void (*)(rigid_body&, const step_args&);
 // By element kind.
 constexpr force_routine force_routines[element_kind_count] = {
-    body_kind,  point_kind, wheel_kind, bumper_kind, lift_kind, lift_kind, motor_kind, rotor_kind,
-    no_force,   line_kind,  line_kind,  rotor_kind,  lift_kind, lift_kind, no_force,
+    body_kind, point_kind, wheel_kind, bumper_kind,     wing_kind,    drag_kind, motor_kind, tail_rotor_kind,
+    no_force,  line_kind,  line_kind,  main_rotor_kind, balloon_kind, mass_kind, no_force,
 };
 
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -97,6 +101,20 @@ void calm_tree(rigid_body* first) {
     n->contact_height = finite_or_zero(n->contact_height);
     n->altitude = finite_or_zero(n->altitude);
     n->sink_time = finite_or_zero(n->sink_time);
+    // What wings, motors, rotors and balloons carry over.
+    n->angle_of_attack = finite_or_zero(n->angle_of_attack);
+    n->airspeed = finite_or_zero(n->airspeed);
+    n->prop_wash_speed = finite_or_zero(n->prop_wash_speed);
+    n->rpm = finite_or_zero(n->rpm);
+    n->thrust = finite_or_zero(n->thrust);
+    n->shaft_torque = finite_or_zero(n->shaft_torque);
+    n->rotor_speed = finite_or_zero(n->rotor_speed);
+    n->rotor_azimuth = finite_or_zero(n->rotor_azimuth);
+    n->rotor_thrust = finite_or_zero(n->rotor_thrust);
+    n->fuel_left = finite_or_zero(n->fuel_left);
+    n->temp_gas = finite_or_zero(n->temp_gas);
+    n->volume = finite_or_zero(n->volume);
+    n->rho_gas = finite_or_zero(n->rho_gas);
     if (n->first_child) calm_tree(n->first_child);
   }
 }

@@ -3,6 +3,7 @@
 // new that forwards to malloc.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -66,6 +67,43 @@ TEST_F(step_allocations, none_in_a_frame_of_every_element_kind) {
   run_frames(*root, 2);
   EXPECT_EQ(allocation_count, before);
   EXPECT_GT(g_surface.ray_starts.size(), 10u);
+}
+
+// The first sub-step of a motor builds its tables and may log; the rotors
+// sweep their stations; none of it allocates.
+TEST_F(step_allocations, none_for_running_motors_rotors_and_balloons) {
+  set_sea(0);
+  g_app.real_effects = 1;
+  set_sub_steps(4, 0.01f);
+  std::unique_ptr<rigid_body> root(make_root(0, 0.5f, 0, 2000));
+  for (int32_t type = 0; type < 10; ++type) {
+    rigid_body* m = root->add_point(0.2f * type, -0.2f, -2, element_motor, "motor");
+    if (!m) FAIL();
+    m->motor_type = type;
+    m->running = true;
+    m->throttle = 0.9f;
+    m->prop_wash = 0.5f;
+    m->num_props = 2;
+    if (type == 1) m->motor_hp = 0;  // logged once, no thrust
+    if (type == 2) m->rpm_max = 0;   // logged once, put right
+  }
+  rigid_body* rotor = root->add_point(0, 2, 0, element_mrotor, "rotor");
+  rotor->rotor_powered = rotor->running = true;
+  rotor->deflection = 0.05f;
+  rigid_body* tail = root->add_point(0, 1, -6, element_trotor, "tail");
+  tail->rotor_speed = 200;
+  rigid_body* envelope = root->add_point(0, 10, 0, element_balloon, "envelope");
+  envelope->is_hot_air = true;
+  envelope->throttle = 0.5f;
+  rigid_body* rudder = root->add_point(0, 1, -5, element_wing, "rudder");
+  rudder->control = control_rudder;
+  rudder->prop_wash = 0.5f;
+
+  const long before = allocation_count;
+  run_frames(*root, 200);
+  EXPECT_EQ(allocation_count, before);
+  EXPECT_TRUE(std::isfinite(rotor->rotor_speed));
+  g_app.real_effects = 0;
 }
 
 }  // namespace
