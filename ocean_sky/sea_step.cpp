@@ -70,11 +70,26 @@ void sea::run_step(const sea_step_inputs& in) {
   const sea_spectrum& s = spectra[stepping_spectrum];
   const double factor = in.wave_factor;
 
+  float cosines[sea_size];
+  float sines[sea_size];
   for (int32_t c = 0; c < half; ++c) {
+    // Wave vectors mirrored across the row axis share their frequency: the
+    // sine and cosine of the one serve the other.
+    const float* omega = s.omega[c];
     for (int32_t j = 0; j < sea_size; ++j) {
-      const float wt = s.omega[c][j] * in.time;
-      const double cs = std::cos(wt);
-      const double sn = std::sin(wt);
+      const int32_t mirror = sea_size - j;
+      if (j > half && omega[j] == omega[mirror]) {
+        cosines[j] = cosines[mirror];
+        sines[j] = sines[mirror];
+      } else {
+        const float wt = omega[j] * in.time;
+        cosines[j] = std::cos(wt);
+        sines[j] = std::sin(wt);
+      }
+    }
+    for (int32_t j = 0; j < sea_size; ++j) {
+      const double cs = cosines[j];
+      const double sn = sines[j];
       const sea_complex a = s.h0[c][j];
       const sea_complex b = s.h0[sea_size - c][sea_size - j];
       // a e^(i wt) + conj(b) e^(-i wt)
@@ -152,31 +167,61 @@ void sea::finish_step(const sea_step_inputs& in, const sea_spectrum& s) {
   double highest = 0;
   double lowest = 0;
 
-  for (int32_t x = 0; x < sea_size; ++x) {
-    const int32_t xm = (x + sea_size - 1) % sea_size;
-    const int32_t xp = (x + 1) % sea_size;
-    for (int32_t z = 0; z < sea_size; ++z) {
-      const int32_t zm = (z + sea_size - 1) % sea_size;
-      const int32_t zp = (z + 1) % sea_size;
-      const int32_t i = at(x, z);
-      const double sx = (hf[at(xm, z)] - hf[at(xp, z)]) / (two_cells - dxf[at(xm, z)] + dxf[at(xp, z)]);
-      const double sz = (hf[at(x, zm)] - hf[at(x, zp)]) / (two_cells - dzf[at(x, zm)] + dzf[at(x, zp)]);
-      const double inv = 1.0 / std::sqrt(sx * sx + sz * sz + 1.0);
-      vec3& n = wave_normals[i];
-      n = {static_cast<float>(sx * inv), static_cast<float>(inv), static_cast<float>(sz * inv)};
+  // The normals are all made first, row by row as the buffers lie; the
+  // foam then reads each point's neighbours at x - 1 and z - 1 as a pass
+  // in the order x outer, z inner would find them: this step's, except
+  // across the wrap, where they still hold the previous step's. Those are
+  // kept here before the first pass replaces them.
+  vec3 previous_last_column[sea_size];  // (127, z)
+  vec3 previous_last_row[sea_size];     // (x, 127)
+  for (int32_t i = 0; i < sea_size; ++i) {
+    previous_last_column[i] = wave_normals[at(sea_size - 1, i)];
+    previous_last_row[i] = wave_normals[at(i, sea_size - 1)];
+  }
 
-      // The neighbours at x - 1 and z - 1 already hold this step's normal,
-      // except across the wrap, where they still hold the previous one.
-      const float a = (wave_normals[at(xm, z)].x - n.x) * sin_beta;
-      const float c = (wave_normals[at(x, zm)].z - n.z) * cos_beta;
-      const double h = hf[i];
-      const float crest = static_cast<float>(std::max(h, 0.0));
-      const float f = crest * (a + c - wind_foam);
-      foam[i] = std::clamp(foam[i] - f - elapsed, foam_min, foam_max);
+  const float cells = static_cast<float>(two_cells);
+  for (int32_t z = 0; z < sea_size; ++z) {
+    const int32_t zm = (z + sea_size - 1) % sea_size;
+    const int32_t zp = (z + 1) % sea_size;
+    const double* h = hf + at(0, z);
+    const double* h_south = hf + at(0, zm);
+    const double* h_north = hf + at(0, zp);
+    const double* dx = dxf + at(0, z);
+    const double* dz_south = dzf + at(0, zm);
+    const double* dz_north = dzf + at(0, zp);
+    // Slopes first into plain arrays, a loop the compiler turns into
+    // vector instructions, then the normals.
+    float sx[sea_size], sz[sea_size], inv[sea_size];
+    auto slope_x = [&](int32_t xm, int32_t xp) {
+      return static_cast<float>(h[xm] - h[xp]) / (cells - static_cast<float>(dx[xm] - dx[xp]));
+    };
+    sx[0] = slope_x(sea_size - 1, 1);
+    for (int32_t x = 1; x < sea_size - 1; ++x)
+      sx[x] = static_cast<float>(h[x - 1] - h[x + 1]) / (cells - static_cast<float>(dx[x - 1] - dx[x + 1]));
+    sx[sea_size - 1] = slope_x(sea_size - 2, 0);
+    for (int32_t x = 0; x < sea_size; ++x)
+      sz[x] = static_cast<float>(h_south[x] - h_north[x]) / (cells - static_cast<float>(dz_south[x] - dz_north[x]));
+    for (int32_t x = 0; x < sea_size; ++x) inv[x] = 1.0f / std::sqrt(sx[x] * sx[x] + sz[x] * sz[x] + 1.0f);
+    vec3* n = wave_normals + at(0, z);
+    for (int32_t x = 0; x < sea_size; ++x) n[x] = {sx[x] * inv[x], inv[x], sz[x] * inv[x]};
+  }
 
-      table.heights[z][x] = static_cast<float>(h);
-      highest = std::max(highest, h);
-      lowest = std::min(lowest, h);
+  for (int32_t z = 0; z < sea_size; ++z) {
+    const vec3* n = wave_normals + at(0, z);
+    const vec3* n_south = z == 0 ? nullptr : wave_normals + at(0, z - 1);
+    const double* h = hf + at(0, z);
+    float* f = foam + at(0, z);
+    float* heights = table.heights[z];
+    for (int32_t x = 0; x < sea_size; ++x) {
+      const float west = x == 0 ? previous_last_column[z].x : n[x - 1].x;
+      const float south = z == 0 ? previous_last_row[x].z : n_south[x].z;
+      const float a = (west - n[x].x) * sin_beta;
+      const float c = (south - n[x].z) * cos_beta;
+      const float crest = static_cast<float>(std::max(h[x], 0.0));
+      f[x] = std::clamp(f[x] - crest * (a + c - wind_foam) - elapsed, foam_min, foam_max);
+      heights[x] = static_cast<float>(h[x]);
+      highest = std::max(highest, h[x]);
+      lowest = std::min(lowest, h[x]);
     }
   }
   wave_amplitude.store(static_cast<float>((highest - lowest) * 0.5), std::memory_order_relaxed);
