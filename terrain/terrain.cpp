@@ -8,5 +8,5 @@ void terrain::unload() {
   g_world.scenery_name[0] = 0;
 }
 
-// The land holds no device objects yet.
-void terrain::release() {}
+// The land holds no device objects yet; the sea's go.
+void terrain::release() { sea::release(); }

@@ -44,6 +44,3 @@ void terrain::geo_to_world(float lon, float lat, float* x, float* z) const {
   *x -= g_world.origin_offset.x;
   *z -= g_world.origin_offset.z;
 }
-
-// The land has no patches or passes yet: nothing to step.
-void terrain::update() {}
