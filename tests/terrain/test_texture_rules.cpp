@@ -230,3 +230,36 @@ TEST_F(texture_rules_test, a_flat_slice_has_upright_normals) {
 }
 
 }  // namespace
+
+namespace {
+
+class texture_saver_test : public terrain_test {};
+
+TEST_F(texture_saver_test, unloading_waits_for_the_saver_and_the_files_stay_whole) {
+  std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", "Saved");
+  write_file("scenery/Saved/keep.txt", "");
+  terrain land;
+  const int32_t side = 2048;
+  set_grid(land, side, side, 30.0f, {});
+  for (size_t k = 0; k < static_cast<size_t>(side) * side; ++k) land.texture_map[k] = static_cast<uint8_t>(k % 7);
+  land.texture_count = 1;
+  land.texture_rules[0] = {0, 10, 0, 900, 1};
+  std::snprintf(land.texture_names[0].data(), rule_name_size, "%s", "sand.jpg");
+  land.save_textures_in_background();
+  // The map changes and goes while the saver may still write its copy.
+  land.texture_map[0] = 9;
+  land.unload();
+  EXPECT_FALSE(land.saver.running());
+  const std::string bitmap = read_file("scenery/Saved/txt.bmp");
+  const size_t stride = side;
+  ASSERT_EQ(bitmap.size(), 1078 + (side - 1) * stride + 1 + side);
+  std::vector<uint8_t> back(static_cast<size_t>(side) * side);
+  std::string reason;
+  ASSERT_TRUE(read_texture_map_bitmap(reinterpret_cast<const uint8_t*>(bitmap.data()), bitmap.size(), side, side,
+                                      back.data(), reason));
+  EXPECT_EQ(back[0], 0) << "the copy taken when the save began";
+  EXPECT_EQ(back[12345], 12345 % 7);
+  EXPECT_EQ(read_file("scenery/Saved/scenery.txt").rfind("1\t1024\n0\t10\t0\t1\t1\tsand.jpg\n", 0), 0u);
+}
+
+}  // namespace
