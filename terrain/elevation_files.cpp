@@ -1,5 +1,6 @@
 #include "terrain/elevation_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -163,7 +164,9 @@ void resample_elevations(const elevation_header& h, const int16_t* raw, float ou
   const int32_t half = cols / 2;
   const float d = (h.north / degrees_per_radian - h.south / degrees_per_radian) / static_cast<float>(h.rows);
   float phi = h.south / degrees_per_radian;
-  const auto outside_value = static_cast<int16_t>(std::trunc(outside));
+  // Cells of kilometres put the out-of-grid depth beyond what a height
+  // holds: the grid keeps the deepest it can.
+  const auto outside_value = static_cast<int16_t>(std::clamp(std::trunc(outside), -32768.0f, 32767.0f));
   std::vector<float> value(static_cast<size_t>(cols));
   for (int32_t i = 0; i < h.rows; ++i) {
     const int16_t* src = raw + static_cast<size_t>(i) * static_cast<size_t>(cols);

@@ -137,8 +137,9 @@ bool terrain::load_elevations(bool free_old) {
 
 void terrain::fill_sea_floor() {
   if (has_depth || !has_grid()) return;
-  const auto deep = static_cast<int32_t>(std::trunc(g_world.default_ground_height));
-  const auto shore = static_cast<int32_t>(std::trunc(0.1f * g_world.default_ground_height));
+  // Within what a height holds, however large the cells.
+  const auto deep = static_cast<int32_t>(std::clamp(std::trunc(g_world.default_ground_height), -32768.0f, 0.0f));
+  const auto shore = static_cast<int32_t>(std::clamp(std::trunc(0.1f * g_world.default_ground_height), -32768.0f, 0.0f));
   int16_t* e = elevations.get();
   auto at = [e, this](int32_t i, int32_t j) -> int16_t& {
     return e[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)];

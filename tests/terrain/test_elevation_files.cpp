@@ -245,3 +245,27 @@ TEST_F(elevation_files_test, header_words_are_read_by_position) {
 }
 
 }  // namespace
+
+namespace {
+
+class huge_cells_test : public terrain_test {};
+
+// Found by the header fuzz target: two rows over 160 degrees make cells of
+// 8900 km, whose out-of-grid depth (-26700 km) no 16-bit height holds.
+TEST_F(huge_cells_test, the_out_of_grid_depth_is_held_to_what_a_height_holds) {
+  header_values h;
+  h.title = "plain";
+  h.south = "-80";
+  h.north = "80";
+  h.west = "-1";
+  h.east = "1";
+  h.rows = h.cols = "2";
+  write_file("scenery/Huge/huge.hdr", header_text(h));
+  write_file("scenery/Huge/huge.bin", matrix_bytes({5, 5, 5, 5}));
+  terrain land;
+  ASSERT_TRUE(land.load("Huge"));
+  EXPECT_EQ(land.elevations[0], -32768);
+  EXPECT_FLOAT_EQ(g_world.default_ground_height, -3.0f * land.cell_size);
+}
+
+}  // namespace
