@@ -108,11 +108,12 @@ constexpr sample_rule sample_rules[] = {
     {70, 10000, 0, 0.25f, 1, "bay_scrub.jpg", {0.24f, 0.27f, 0.13f}, {0.50f, 0.47f, 0.28f}, 12},
 };
 
-// A seamless picture of the rule's colours mixed by tiling noise.
-image rule_picture(const sample_rule& rule) {
+// A seamless picture of the rule's colours mixed by tiling noise; the
+// close-up (dense) picture has finer grain.
+image rule_picture(const sample_rule& rule, int grain = 1) {
   image img = make_argb_picture(rule_texture_size, rule_texture_size);
   if (img.empty()) return img;
-  const tiling_fractal noise = make_tiling_fractal(rule.noise_cells, 4, 0.55f);
+  const tiling_fractal noise = make_tiling_fractal(rule.noise_cells * grain, 4, 0.55f);
   for (uint32_t y = 0; y < rule_texture_size; ++y)
     for (uint32_t x = 0; x < rule_texture_size; ++x) {
       const float u = static_cast<float>(x) / rule_texture_size, v = static_cast<float>(y) / rule_texture_size;
@@ -208,8 +209,11 @@ bool write_sample_world(const std::string& run) {
   if (!write_output_file(scenery + "/sample_bay.hdr", header.data(), header.size())) return false;
   if (!write_output_file(scenery + "/sample_bay.bin", little_endian(values))) return false;
   random_seed(1);
-  for (const sample_rule& rule : sample_rules)
+  for (const sample_rule& rule : sample_rules) {
     if (!write_picture(scenery + "/" + rule.texture, rule_picture(rule), image_file_format::jpg)) return false;
+    if (!write_picture(scenery + "/dense_" + rule.texture, rule_picture(rule, 4), image_file_format::jpg))
+      return false;
+  }
   if (!write_terrain_files(run, scenery)) return false;
 
   for (const sample_vehicle& v : sample_vehicles) {
