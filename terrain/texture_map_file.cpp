@@ -129,8 +129,11 @@ bool terrain::load_texture_map() {
   uint64_t size = 0;
   if (!fs_file_size(path, size)) return false;
   const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-  // More than a whole bitmap of the grid is never read.
-  const size_t wanted = std::min<uint64_t>(size, bitmap_pixel_offset + static_cast<uint64_t>(rows) * stride_of(cols) + 1);
+  // More than a whole bitmap of the grid (with room for longer headers
+  // than ours) is never read.
+  constexpr uint64_t header_slack = 64 * 1024;
+  const auto wanted = static_cast<size_t>(
+      std::min<uint64_t>(size, bitmap_pixel_offset + static_cast<uint64_t>(rows) * stride_of(cols) + 1 + header_slack));
   std::vector<uint8_t> bytes(wanted);
   FILE* f = fs_fopen(path, "rb");
   const bool read = f && std::fread(bytes.data(), 1, wanted, f) == wanted;
