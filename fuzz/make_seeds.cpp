@@ -21,6 +21,7 @@
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "scene/settings_file.h"
+#include "terrain/texture_map_file.h"
 
 namespace {
 
@@ -254,6 +255,27 @@ void text_seeds() {
   put_text("scenery_header", "extents.hdr",
            "left_map_x = 10.0\nlower_map_y = 59.0\nright_map_x = 11.5\nupper_map_y = 59.5\ncell_size = 30\n");
   put_text("scenery_header", "odd.hdr", "left_map_x=-1e3\r\nupper_map_y = north\nright_map_x\n= 4\n");
+  put_text("scenery_header", "designer.hdr",
+           "file_title             = has_depth\ndata_format            = int16\nmap_projection         = Lat/Lon\n"
+           "left_map_x             = 5.000000\nlower_map_y            = 43.000000\n"
+           "right_map_x            = 5.100000\nupper_map_y            = 43.100000\n"
+           "number_of_rows         = 16\nnumber_of_columns      = 12\nelev_m_unit            = meters\n"
+           "elev_m_minimum         = -40\nelev_m_maximum         = 120\nelev_m_missing_flag    = -9999\n");
+  {
+    std::vector<uint8_t> matrix;
+    for (int k = 0; k < 24 * 40; ++k) {
+      const int16_t h = static_cast<int16_t>((k % 40 - 20) * (k / 40 - 12) - 30);
+      matrix.push_back(static_cast<uint8_t>(h & 0xFF));
+      matrix.push_back(static_cast<uint8_t>((h >> 8) & 0xFF));
+    }
+    put("elevation_matrix", "saddle.bin", matrix);
+    uint8_t cells[13 * 8];
+    for (int k = 0; k < 13 * 8; ++k) cells[k] = static_cast<uint8_t>(k % 17);
+    put("texture_map", "txt.bmp", texture_map_bitmap(cells, 13, 8));
+  }
+  put_text("scenery_txt", "rules.txt",
+           "3\t256\n-10000\t0\t0\t100\t1\tsea.jpg\n1\t4\t0\t0.1\t0.5\tsand.jpg\n1\t10000\t0\t100\t1\tgrass.jpg\n"
+           "\n2\n2\t3\t150\t200\t0x00000006\tbush.x\n1\t1\t50\t9000\tc\tpalm.x\n\n// description\n");
   put_text("vehicle_cfg", "boat.cfg",
            "boat\t[type]\n12.5\t[boat_length]\n1\t[has_sails]\ninboard amphib\t[engine_type]\n2\t[num_props]\n");
   put_text("vehicle_cfg", "jet.cfg", "airplane\t[type]\r\n30\t[wing_span]\r\njet\t[engine_type]\r\n\r\n\r\n");

@@ -74,9 +74,12 @@ bool scene::start_up() {
 
   load_common_meshes();
 
-  // No scenery and no vehicle yet: the free camera waits above the open
-  // water until a situation or a scenery places it.
-  if (!parent) set_position(0.0f, start_camera_height, 0.0f);
+  // No situation places the camera yet: the free camera starts above the
+  // water over the first indexed scenery, whose ground is loaded now.
+  if (!parent) {
+    set_position(0.0f, start_camera_height, 0.0f);
+    place_camera_over_first_scenery();
+  }
 
   g_overlay.close_splash();
   return true;

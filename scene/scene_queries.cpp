@@ -1,11 +1,11 @@
 // Queries of the world object about the ground, the sea and visibility, and
-// the floating-origin shift. Until the terrain exists the ground is the
-// default ground height; until the sea is set up it lies flat at the water
-// level.
+// the floating-origin shift. The ground comes from the terrain's grid (the
+// default ground height off it); until the sea is set up it lies flat at the
+// water level.
 #include "app/globals.h"
 
-float* scene_proxie::ground_altitude(float, float, float* out) {
-  *out = default_ground_height - origin_offset.y;
+float* scene_proxie::ground_altitude(float x, float z, float* out) {
+  *out = g_scene.terrain.ground_altitude(x, z);
   return out;
 }
 
