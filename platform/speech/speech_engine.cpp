@@ -47,6 +47,13 @@ std::string utf8_of(const wchar_t* text) {
   return out;
 }
 
+// Voices of their own: neither variants (which only modify another voice)
+// nor MBROLA voices (which need an extra installation).
+bool speakable(const espeak_VOICE& v) {
+  const char* id = v.identifier ? v.identifier : "";
+  return v.name && std::strncmp(id, "mb/", 3) != 0 && std::strncmp(id, "!v", 2) != 0;
+}
+
 }  // namespace
 
 bool speech_engine_open() {
@@ -75,16 +82,29 @@ int speech_engine_voices(speech_voice_info* out, int capacity, int* available) {
     return n;
   }
   if (!engine_open || !out) return 0;
-  const espeak_VOICE** voices = espeak_ListVoices(nullptr);
-  if (!voices) return 0;
-  int total = 0;
-  int n = 0;
-  for (; voices[total]; ++total) {
-    if (n >= capacity) continue;
-    copy_name(out[n].name, sizeof out[n].name, voices[total]->name);
-    ++n;
+  // The program's messages are English: English voices lead the list, the
+  // rest follow in espeak-ng's order. Each listing reuses espeak-ng's one
+  // array, so the names are copied before the next.
+  std::vector<std::string> names;
+  try {
+    espeak_VOICE english{};
+    english.languages = "en";
+    if (const espeak_VOICE** first = espeak_ListVoices(&english))
+      for (; *first; ++first)
+        if (speakable(**first)) names.push_back((*first)->name);
+    const espeak_VOICE** all = espeak_ListVoices(nullptr);
+    for (; all && *all; ++all) {
+      bool taken = false;
+      for (const std::string& n : names) taken = taken || n == (*all)->name;
+      if (!taken && speakable(**all)) names.push_back((*all)->name);
+    }
+  } catch (...) {
+    return 0;
   }
+  const int total = static_cast<int>(names.size());
   if (available) *available = total;
+  int n = 0;
+  for (; n < total && n < capacity; ++n) copy_name(out[n].name, sizeof out[n].name, names[static_cast<size_t>(n)].c_str());
   return n;
 }
 

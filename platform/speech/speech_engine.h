@@ -8,7 +8,9 @@
 //   ever enabled, so a message cannot change how it is spoken.
 // - Every say first discards what is being spoken and what is queued
 //   (purge before speak), so at most one message is heard.
-// - The voices are espeak-ng's installed voices in its listing order.
+// - The voices are espeak-ng's installed voices, the English ones first (the
+//   program's messages are English, and every start speaks with voice 0),
+//   then the others in espeak-ng's listing order.
 // - A recording fake stands in for espeak-ng in tests: while one is set,
 //   every operation is written into it as a line and nothing is spoken.
 #include <cstddef>

@@ -20,7 +20,7 @@ constexpr float rate = static_cast<float>(sample_sound_rate);
 constexpr float loop_fade_s = 0.1f;
 // One-shots fade in and out over this, seconds, so that they start and end
 // at rest.
-constexpr float edge_fade_s = 0.004f;
+constexpr float edge_fade_s = 0.002f;
 constexpr float peak_level = 0.8f;
 
 using wave = std::vector<float>;
@@ -245,9 +245,9 @@ const std::map<std::string, recipe>& recipes() {
                      mix(w, crack, 0.3f);
                      return w;
                    }}},
-      {"click", {false, 0.03f, [](noise_source&, size_t n, float) {
+      {"click", {false, 0.05f, [](noise_source&, size_t n, float) {
                    wave w = tone(n, 2000);
-                   shape(w, [](float t) { return decay(t, 0.004f); });
+                   shape(w, [](float t) { return decay(t, 0.008f); });
                    return w;
                  }}},
       {"check", {false, 0.12f, [](noise_source&, size_t n, float) {
