@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/speech/speech_engine.h"
+#include "support_silent_audio.h"
 
 namespace {
 
@@ -18,3 +19,5 @@ const bool silent_drivers = [] {
 }();
 
 }  // namespace
+
+speech_recording& scene_test_speech() { return spoken; }

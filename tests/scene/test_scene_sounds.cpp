@@ -11,9 +11,12 @@
 #include "devices/media.h"
 #include "platform/audio/audio.h"
 #include "platform/music/music.h"
+#include "platform/speech/speech_engine.h"
+#include "scene/scene.h"
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
 #include "support_scene.h"
+#include "support_silent_audio.h"
 #include "support_update.h"
 #include "tests/platform/loopback_http_server.h"
 
@@ -244,6 +247,30 @@ TEST_F(scene_sounds_test, read_url_makes_one_read_into_the_cleared_buffer) {
   EXPECT_EQ(buffer[0], 'x');
   EXPECT_FALSE(g_world.read_url("file:///etc/passwd", buffer.data(), &size));
   EXPECT_EQ(buffer[0], 'x');
+}
+
+TEST_F(scene_sounds_test, status_messages_are_spoken_as_plain_text_after_a_purge) {
+  speech_recording& spoken = scene_test_speech();
+  g_speech = speech{};
+  ASSERT_TRUE(g_speech.init());
+  spoken.calls.clear();
+  execute_command(87);
+  EXPECT_STREQ(g_world.status_text, "Sound Disabled");
+  execute_command(87);
+  const std::vector<std::string> expected = {"purge", "say English: Sound Disabled", "purge",
+                                             "say English: Sound Enabled"};
+  EXPECT_EQ(spoken.calls, expected);
+  // A status line naming things with underscores and numbers.
+  spoken.calls.clear();
+  g_speech.speak("Selected - Tug_Boat #2");
+  EXPECT_EQ(spoken.calls, (std::vector<std::string>{"purge", "say English: Selected - Tug Boat  2"}));
+  spoken.calls.clear();
+  g_speech.speech_on = 0;
+  execute_command(87);
+  EXPECT_TRUE(spoken.calls.empty());
+  g_speech.release();
+  g_speech = speech{};
+  spoken.calls.clear();
 }
 
 }  // namespace
