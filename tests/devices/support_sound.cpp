@@ -30,7 +30,7 @@ void put_id(std::vector<uint8_t>& out, const char* id) {
 
 }  // namespace
 
-std::vector<uint8_t> make_wav(const wav_spec& s) {
+std::vector<uint8_t> make_wav(const wav_layout& s) {
   (void)silent_drivers;
   const uint16_t align = s.block_align ? s.block_align : static_cast<uint16_t>(s.channels * s.bits / 8);
   const uint32_t per_second = s.bytes_per_second ? s.bytes_per_second : s.rate * align;
@@ -59,7 +59,7 @@ std::vector<uint8_t> make_wav(const wav_spec& s) {
 }
 
 std::vector<uint8_t> tone_wav(uint32_t frames, uint32_t rate, uint16_t channels) {
-  wav_spec s;
+  wav_layout s;
   s.rate = rate;
   s.channels = channels;
   for (uint32_t i = 0; i < frames; ++i) {

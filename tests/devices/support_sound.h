@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct wav_spec {
+struct wav_layout {
   uint16_t tag = 1;
   uint16_t channels = 1;
   uint32_t rate = 22050;
@@ -24,7 +24,7 @@ struct wav_spec {
   std::vector<uint8_t> data;
 };
 
-std::vector<uint8_t> make_wav(const wav_spec& spec);
+std::vector<uint8_t> make_wav(const wav_layout& layout);
 // A mono 16-bit tone of that many sample frames.
 std::vector<uint8_t> tone_wav(uint32_t frames, uint32_t rate = 22050, uint16_t channels = 1);
 

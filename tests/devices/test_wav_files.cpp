@@ -28,11 +28,11 @@ TEST(wav_reader, short_data_is_padded_with_the_silence_of_its_sample_size) {
       {"16-bit ending inside a frame", 16, 7, 7, 0},
   };
   for (const pad_case& c : cases) {
-    wav_spec spec;
-    spec.bits = c.bits;
-    spec.announced = c.announced;
-    spec.data = bytes_of(c.present, 0x55);
-    const std::vector<uint8_t> file = make_wav(spec);
+    wav_layout layout;
+    layout.bits = c.bits;
+    layout.announced = c.announced;
+    layout.data = bytes_of(c.present, 0x55);
+    const std::vector<uint8_t> file = make_wav(layout);
     wav_data out;
     ASSERT_TRUE(wav_parse(file.data(), file.size(), &out)) << c.what;
     const size_t whole = c.announced + (c.announced % (c.bits / 8));
@@ -50,41 +50,41 @@ TEST(wav_reader, short_data_is_padded_with_the_silence_of_its_sample_size) {
 TEST(wav_reader, refuses_headers_that_do_not_match_the_file) {
   struct refusal {
     const char* what;
-    wav_spec spec;
+    wav_layout layout;
   };
   std::vector<refusal> cases;
   auto add = [&](const char* what, auto change) {
-    wav_spec s;
+    wav_layout s;
     s.data = bytes_of(64, 0);
     change(s);
     cases.push_back({what, s});
   };
-  add("format chunk of 14 bytes", [](wav_spec& s) { s.format_size = 14; });
-  add("extra size past its chunk", [](wav_spec& s) {
+  add("format chunk of 14 bytes", [](wav_layout& s) { s.format_size = 14; });
+  add("extra size past its chunk", [](wav_layout& s) {
     s.tag = 2;
     s.format_size = 20;
     s.extra = {40, 0};  // 40 extra bytes announced, 2 present
   });
-  add("compressed format", [](wav_spec& s) {
+  add("compressed format", [](wav_layout& s) {
     s.tag = 2;
     s.format_size = 18;
   });
-  add("three channels", [](wav_spec& s) { s.channels = 3; });
-  add("24-bit samples", [](wav_spec& s) { s.bits = 24; });
-  add("block align not the frame size", [](wav_spec& s) { s.block_align = 3; });
-  add("byte rate not rate x frame", [](wav_spec& s) { s.bytes_per_second = 1000; });
-  add("rate of 50 Hz", [](wav_spec& s) { s.rate = 50; });
-  add("empty data chunk", [](wav_spec& s) { s.data.clear(); });
-  add("data announced past 60 s", [](wav_spec& s) { s.announced = 22050u * 2u * 61u; });
-  add("data announced as 4 GB", [](wav_spec& s) { s.announced = 0xFFFFFFF0u; });
+  add("three channels", [](wav_layout& s) { s.channels = 3; });
+  add("24-bit samples", [](wav_layout& s) { s.bits = 24; });
+  add("block align not the frame size", [](wav_layout& s) { s.block_align = 3; });
+  add("byte rate not rate x frame", [](wav_layout& s) { s.bytes_per_second = 1000; });
+  add("rate of 50 Hz", [](wav_layout& s) { s.rate = 50; });
+  add("empty data chunk", [](wav_layout& s) { s.data.clear(); });
+  add("data announced past 60 s", [](wav_layout& s) { s.announced = 22050u * 2u * 61u; });
+  add("data announced as 4 GB", [](wav_layout& s) { s.announced = 0xFFFFFFF0u; });
   for (const refusal& c : cases) {
-    const std::vector<uint8_t> file = make_wav(c.spec);
+    const std::vector<uint8_t> file = make_wav(c.layout);
     wav_data out;
     EXPECT_FALSE(wav_parse(file.data(), file.size(), &out)) << c.what;
     EXPECT_TRUE(out.samples.empty()) << c.what;
   }
   // Padding up to the bound is still accepted.
-  wav_spec s;
+  wav_layout s;
   s.data = bytes_of(64, 0);
   s.announced = 22050u * 2u * 60u;
   const std::vector<uint8_t> file = make_wav(s);
@@ -93,7 +93,7 @@ TEST(wav_reader, refuses_headers_that_do_not_match_the_file) {
 }
 
 TEST(wav_reader, finds_the_data_past_other_chunks_and_refuses_other_forms) {
-  wav_spec s;
+  wav_layout s;
   s.data = bytes_of(8, 9);
   std::vector<uint8_t> file = make_wav(s);
   // An odd-sized chunk with its pad byte between the format and the data.
@@ -125,11 +125,11 @@ class load_wave_test : public ::testing::Test {
 };
 
 TEST_F(load_wave_test, empty_data_becomes_a_buffer_of_the_announced_size) {
-  wav_spec eight;
+  wav_layout eight;
   eight.bits = 8;
   eight.announced = 200;
   folder.write("sounds/eight.wav", make_wav(eight));
-  wav_spec sixteen;
+  wav_layout sixteen;
   sixteen.announced = 200;
   folder.write("sounds/sixteen.wav", make_wav(sixteen));
   for (const char* path : {"sounds\\eight.wav", "sounds\\sixteen.wav"}) {
@@ -145,11 +145,11 @@ TEST_F(load_wave_test, empty_data_becomes_a_buffer_of_the_announced_size) {
 }
 
 TEST_F(load_wave_test, malformed_files_are_refused_with_the_log_line) {
-  wav_spec short_format;
+  wav_layout short_format;
   short_format.format_size = 12;
   short_format.data = bytes_of(10, 0);
   folder.write("sounds/short_format.wav", make_wav(short_format));
-  wav_spec huge;
+  wav_layout huge;
   huge.announced = 0x7FFFFFFF;
   huge.data = bytes_of(10, 0);
   folder.write("sounds/huge.wav", make_wav(huge));
