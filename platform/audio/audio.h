@@ -54,9 +54,9 @@ audio_output audio_output_kind();
 // Name of the output device, empty when closed.
 const char* audio_device_name();
 
-// Listener (deferred until audio_commit).
+// The listener stays at the origin facing +z: sounds are placed relative to
+// it. Its Doppler factor is deferred until audio_commit.
 void audio_set_doppler_factor(float factor);
-void audio_set_listener(float x, float y, float z);
 // Applies the deferred 3D settings, takes back the sources of sounds that
 // have ended, and advances the silent output by the time since the last
 // commit.

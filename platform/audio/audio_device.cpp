@@ -53,7 +53,6 @@ struct audio_state {
   int max_sources = 0;
   std::vector<audio_sound*> sounds;
   float doppler = 1.0f;
-  float listener[3] = {};
   bool listener_moved = false;
   std::chrono::steady_clock::time_point last_render;
   std::vector<ALshort> scratch;
@@ -222,7 +221,6 @@ bool audio_open(const audio_options& options) {
   }
   alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
   a.doppler = 1.0f;
-  a.listener[0] = a.listener[1] = a.listener[2] = 0;
   a.listener_moved = true;
   return true;
 }
@@ -256,23 +254,12 @@ void audio_set_doppler_factor(float factor) {
   state().listener_moved = true;
 }
 
-void audio_set_listener(float x, float y, float z) {
-  audio_state& a = state();
-  a.listener[0] = x;
-  a.listener[1] = y;
-  a.listener[2] = z;
-  a.listener_moved = true;
-}
-
 void audio_commit() {
   audio_state& a = state();
   if (!a.device) return;
   if (a.defer) a.defer();
   if (a.listener_moved) {
     alDopplerFactor(a.doppler);
-    ALfloat v[3];
-    to_al(a.listener, v);
-    alListenerfv(AL_POSITION, v);
     a.listener_moved = false;
   }
   for (source_slot& slot : a.sources) {
