@@ -299,6 +299,53 @@ void text_seeds() {
   put_text("text_file", "marker_lf.txt", "Title@\nabc\tdef\n\t\tx\n");
 }
 
+// ---------------------------------------------------------------- sounds
+
+// A RIFF WAVE image: PCM of the given layout, a LIST chunk of odd size
+// before the data, and a data chunk announcing `announced` bytes of which
+// `present` follow.
+std::vector<uint8_t> wav_seed(uint16_t channels, uint16_t bits, uint32_t announced, uint32_t present) {
+  std::vector<uint8_t> out;
+  auto u16 = [&out](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto u32 = [&u16](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  auto id = [&out](const char* s) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(s[i]));
+  };
+  const uint16_t align = static_cast<uint16_t>(channels * bits / 8);
+  id("RIFF");
+  u32(0);
+  id("WAVE");
+  id("fmt ");
+  u32(16);
+  u16(1);
+  u16(channels);
+  u32(22050);
+  u32(22050 * align);
+  u16(align);
+  u16(bits);
+  id("LIST");
+  u32(3);
+  id("abc");
+  id("data");
+  u32(announced);
+  for (uint32_t i = 0; i < present; ++i) out.push_back(static_cast<uint8_t>(i * 37));
+  const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+  return out;
+}
+
+void sound_seeds() {
+  put("wav", "mono16.wav", wav_seed(1, 16, 64, 64));
+  put("wav", "stereo8.wav", wav_seed(2, 8, 64, 64));
+  put("wav", "short.wav", wav_seed(1, 8, 200, 10));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,5 +361,6 @@ int main(int argc, char** argv) {
   font_seeds();  // enters a private working folder, used by the rest too
   settings_seeds();
   text_seeds();
+  sound_seeds();
   return all_written ? 0 : 1;
 }

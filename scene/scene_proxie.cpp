@@ -11,8 +11,6 @@ void scene_proxie::set_status_text(const char* text) {
   status_text[n] = 0;
 }
 
-void scene_proxie::play_next_music() {}
-
 std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> make_turbulence_table() {
   std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> table{};
   for (auto& row : table)

@@ -512,6 +512,23 @@ struct scene_proxie {
   bool run_joystick_button_actions(int32_t button_code, int32_t elapsed_ms);
   // Scene sound `index`: type 0 once, 1 from the start, 2 looping.
   void play_sound(int32_t index, int32_t type);
+  // Volume in hundredths of a decibel.
+  void set_sound_volume(int32_t index, int32_t volume);
+  void stop_sound(int32_t index);
+  // A WAV file of the data tree (a relative path without "..") into the
+  // custom sound slot, played once at [volume_sounds].
+  void load_custom_sound(const char* path);
+  // The file as the music track, played once with the completion notice to
+  // the main window, or repeating; only with a sound device and music on.
+  void play_music_file(const char* path, bool repeat);
+  // Stops and closes the music track, whatever the switches say.
+  void stop_music();
+  // Reads a web resource (http or https) into the buffer with one read:
+  // the buffer is cleared and *size (its size on entry) becomes the bytes
+  // read, 0 when the read failed once the server answered. False, with
+  // the buffer untouched, when the URL could not be opened. Blocks the
+  // calling thread for a few seconds at most.
+  bool read_url(const char* url, char* buffer, int32_t* size);
 
   // ---------------------------------------------------------------- the own vehicle
   bool has_own_vehicle() const;

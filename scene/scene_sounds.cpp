@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "devices/media.h"
 #include "devices/sound_manager.h"
 #include "dynamics/atmosphere.h"
 #include "platform/math/math.h"
@@ -36,6 +37,20 @@ constexpr volume_slot volume_slots[] = {
     {7, &sound_manager::volume_sounds}, {8, &sound_manager::volume_sounds},
 };
 
+// Starting and stopping the ambient loops is logged, one line each.
+void start_loop(sound_buffer* b, const char* name) {
+  if (!b) return;
+  const bool was_playing = b->playing;
+  g_sound.play_looping(b);
+  if (!was_playing && b->playing) g_app.log_message("%s sound started", name);
+}
+
+void stop_loop(sound_buffer* b, const char* name) {
+  if (!b || !b->playing) return;
+  g_sound.stop(b);
+  g_app.log_message("%s sound stopped", name);
+}
+
 uint32_t hz_of(float speed) {
   return static_cast<uint32_t>(base_hz + std::trunc(hz_per_speed * std::min(loudest_speed, speed)));
 }
@@ -49,20 +64,20 @@ uint32_t wind_sound_frequency(float wind_speed, float camera_speed, float altitu
 }
 
 void scene::update_ambient_sounds() {
-  if (!g_sound.ready || !g_sound.sound_on) return;
+  if (!g_sound.device_ready || !g_sound.sound_on) return;
   sound_buffer* wind = sounds[wind_slot];
   sound_buffer* wave = sounds[wave_slot];
   if (parent) {
     // Aboard, the vehicle's own sounds take over.
-    g_sound.stop(wave);
-    g_sound.stop(wind);
+    stop_loop(wave, "Wave");
+    stop_loop(wind, "Wind");
   } else if (g_world.camera_above_water) {
-    g_sound.stop(wave);
-    g_sound.play_looping(wind);
+    stop_loop(wave, "Wave");
+    start_loop(wind, "Wind");
     g_sound.set_frequency(wind, wind_sound_frequency(g_world.wind_speed, motion[2], g_world.camera_altitude));
   } else {
-    g_sound.stop(wind);
-    g_sound.play_looping(wave);
+    stop_loop(wind, "Wind");
+    start_loop(wave, "Wave");
     g_sound.set_frequency(wave, hz_of(std::fabs(motion[2])));
   }
   g_sound.commit_listener();
@@ -70,9 +85,10 @@ void scene::update_ambient_sounds() {
 
 void scene::apply_sound_volumes() {
   for (const volume_slot& v : volume_slots) g_sound.set_volume(sounds[static_cast<size_t>(v.slot)], g_sound.*v.volume);
-  // The music player takes [volume_music] itself once it plays tracks.
+  media_set_volume(g_sound.volume_music);
   for (frame* root : {effects, objects, managed, anchors, transps, roads, runways})
     if (root) root->apply_volume();
+  media_set_volume(g_sound.volume_music);
   const int32_t n = present_vehicle_count();
   for (int32_t i = 0; i < n; ++i)
     if (vehicle* v = vehicles[static_cast<size_t>(i)]) v->apply_sound_volumes();

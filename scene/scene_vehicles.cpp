@@ -333,7 +333,7 @@ void scene::bind_panel_gauges() {
 }
 
 void scene::load_sounds() {
-  if (g_sound.ready)
+  if (g_sound.device_ready)
     for (size_t i = 0; i < std::size(scene_sound_files); ++i) g_sound.load_wave(scene_sound_files[i], &sounds[i]);
   apply_sound_volumes();
 }

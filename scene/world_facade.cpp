@@ -1,21 +1,9 @@
 // Small operations of the world object that the scene's commands and update
-// use: the scene's sounds, the shared waypoint list and the wind.
+// use: the shared waypoint list and the wind.
 #include <algorithm>
 
 #include "app/globals.h"
-#include "devices/sound_manager.h"
 #include "vehicle/vehicle.h"
-
-void scene_proxie::play_sound(int32_t index, int32_t type) {
-  if (index < 0 || index >= scene_sound_count) return;
-  sound_buffer* b = g_scene.sounds[static_cast<size_t>(index)];
-  switch (type) {
-    case 0: g_sound.play_once(b); break;
-    case 1: g_sound.restart(b); break;
-    case 2: g_sound.play_looping(b); break;
-    default: break;
-  }
-}
 
 void scene_proxie::copy_own_waypoints() {
   shared_waypoint_count = 0;

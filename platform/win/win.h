@@ -270,6 +270,10 @@ bool translate_message(const win_msg* msg);
 lresult dispatch_message(const win_msg* msg);
 lresult send_message(hwnd window, uint32_t message, wparam wp, lparam lp);
 bool post_message(hwnd window, uint32_t message, wparam wp, lparam lp);
+// The same from any thread (audio and other library threads): the message
+// joins the queue at the next peek_message on the main thread, and is
+// dropped there when the window no longer exists.
+void post_message_from_any_thread(hwnd window, uint32_t message, wparam wp, lparam lp);
 void post_quit_message(int exit_code);
 lresult def_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp);
 

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <mutex>
+#include <vector>
 
 #include "platform/win/win_internal.h"
 
@@ -277,6 +279,40 @@ void translate_window_event(const SDL_WindowEvent& e) {
 
 }  // namespace
 
+namespace {
+
+struct foreign_post {
+  hwnd window;
+  uint32_t message;
+  wparam wp;
+  lparam lp;
+};
+
+std::mutex foreign_mutex;
+std::vector<foreign_post> foreign_posts;
+
+void take_posts_from_other_threads() {
+  std::vector<foreign_post> taken;
+  {
+    std::lock_guard<std::mutex> lock(foreign_mutex);
+    taken.swap(foreign_posts);
+  }
+  for (const foreign_post& p : taken)
+    if (!p.window || find_window(p.window)) queue_message(p.window, p.message, p.wp, p.lp);
+}
+
+}  // namespace
+
+void post_message_from_any_thread(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  try {
+    std::lock_guard<std::mutex> lock(foreign_mutex);
+    foreign_posts.push_back({window, message, wp, lp});
+  } catch (...) {
+    // Out of memory or a broken lock: the message is lost, as a full
+    // queue loses it on the home platform.
+  }
+}
+
 queued_message& queue_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
   queued_message q;
   q.msg.window = window;
@@ -339,6 +375,7 @@ void pump_system_events() {
 bool peek_message(win_msg* msg, hwnd filter, uint32_t min, uint32_t max, bool remove) {
   win_state& s = win();
   pump_system_events();
+  take_posts_from_other_threads();
   if (close_signal.exchange(0)) {
     if (s.main_window)
       queue_message(s.main_window, WM_CLOSE, 0, 0);

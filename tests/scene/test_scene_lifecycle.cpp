@@ -60,7 +60,7 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   EXPECT_FALSE(g_scene.start_up());
   // Nothing after the device step ran.
   EXPECT_EQ(g_scene.settings_loaded, 0);
-  EXPECT_EQ(g_sound.ready, 0);
+  EXPECT_EQ(g_sound.device_ready, 0);
   EXPECT_EQ(g_world.white_texture, nullptr);
   EXPECT_EQ(g_world.scenery_count, 0);
   EXPECT_STREQ(g_world.progress_text, "Initializing Device");

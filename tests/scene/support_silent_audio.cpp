@@ -1,0 +1,23 @@
+// The scene test programs never open a sound card: OpenAL renders to its
+// null output, SDL to its dummy driver, and speech goes to a recording
+// instead of espeak-ng; all set before any test runs.
+#include <cstdlib>
+
+#include "platform/speech/speech_engine.h"
+#include "support_silent_audio.h"
+
+namespace {
+
+speech_recording spoken;
+
+const bool silent_drivers = [] {
+  ::setenv("ALSOFT_DRIVERS", "null", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  spoken.voices = {"English"};
+  speech_engine_record_into(&spoken);
+  return true;
+}();
+
+}  // namespace
+
+speech_recording& scene_test_speech() { return spoken; }
