@@ -14,6 +14,7 @@
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "devices/controls.h"
+#include "tests/devices/support_virtual_joysticks.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
@@ -239,12 +240,14 @@ void font_seeds() {
 void settings_seeds() {
   // The session's file with one joystick connected, so that both joystick
   // blocks are written.
-  g_controls.joystick_count = 1;
-  std::strcpy(g_controls.joystick_names[0].data(), "Pad One");
+  virtual_joysticks pads;
+  pads.attach("Pad One");
+  g_controls.init_devices(true);
   g_controls.command_count = 4;
   std::vector<uint8_t> bytes;
   if (!write_settings_file("qorn.ini") || !fs_read_whole_file("qorn.ini", bytes)) all_written = false;
   put("settings", "session.ini", bytes);
+  g_controls.release_devices();
   put_text("settings", "few_keys.ini",
            "1\t[window_mode]\r\n800\t[window_width]\n0.5\t[sound_volume]\n1\t[joysticks_num]\nPad One\n"
            "2\t[joystick_actions]\n0 3\n1 4\n2\t[kbd_actions]\n0\t65\n1\t66\n");
