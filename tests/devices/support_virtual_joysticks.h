@@ -38,6 +38,9 @@ class virtual_joysticks {
     if (index < 0) return false;
     SDL_Joystick* j = SDL_JoystickOpen(index);
     if (!j) return false;
+    // SDL starts some axes of a controller (its triggers) at one end; every
+    // axis starts centred here.
+    for (int a = 0; a < axes; ++a) SDL_JoystickSetVirtualAxis(j, a, 0);
     handles_.push_back(j);
     return true;
   }
