@@ -215,6 +215,27 @@ TEST_F(joystick_update_test, default_roles_reach_the_own_vehicle_through_the_sce
   EXPECT_GT(v.inputs.aileron, 0.9f);
 }
 
+TEST_F(joystick_update_test, an_inactive_window_stops_the_joysticks_unless_background_input_is_on) {
+  pads.set_axis(0, 0, 32767);
+  g_controls.set_acquired(false);
+  EXPECT_TRUE(g_controls.acquired);
+  step(1000);
+  EXPECT_NEAR(g_controls.axis_value[0][0], 0.25f, 1e-6f);
+
+  g_controls.set_background_input(false);
+  EXPECT_EQ(g_controls.background_input, 0);
+  g_controls.set_acquired(false);
+  EXPECT_FALSE(g_controls.acquired);
+  step(1020);
+  EXPECT_NEAR(g_controls.axis_value[0][0], 0.25f, 1e-6f);
+  // The roles still come from the last positions.
+  EXPECT_NEAR(g_controls.role_value[0], 0.25f, 1e-6f);
+
+  g_controls.set_acquired(true);
+  step(1040);
+  EXPECT_NEAR(g_controls.axis_value[0][0], 0.4375f, 1e-6f);
+}
+
 TEST(joystick_devices, without_a_joystick_joystick_control_goes_off_with_one_log_line) {
   reset_world_for_update();
   g_app.use_joystick = 1;
