@@ -253,6 +253,29 @@ void settings_seeds() {
            "2\t[joystick_actions]\n0 3\n1 4\n2\t[kbd_actions]\n0\t65\n1\t66\n");
 }
 
+void controls_scheme_seeds() {
+  // A scheme saved with two joysticks connected and some bindings changed,
+  // and one written without joysticks.
+  virtual_joysticks pads;
+  pads.attach("Pad One");
+  pads.attach("Pad Two", 3, 12, 0);
+  controls c;
+  c.init_devices(false);
+  c.role_source[5] = 256 + 8;
+  c.action_button[19] = 256 + 12;
+  c.axis_scale[1][0] = -0.5f;
+  c.axis_scale[7][1] = 0.333333f;
+  c.assign_key(93, 768 + 'K');
+  std::vector<uint8_t> bytes;
+  if (!c.write_file("two.cfg") || !fs_read_whole_file("two.cfg", bytes)) all_written = false;
+  put("controls_scheme", "two_joysticks.cfg", bytes);
+  c.release_devices();
+  if (!c.write_file("defaults.cfg") || !fs_read_whole_file("defaults.cfg", bytes)) all_written = false;
+  put("controls_scheme", "defaults.cfg", bytes);
+  put_text("controls_scheme", "odd.cfg",
+           "9\t[joysticks_num]\nPad One\n70\t[joystick_actions]\n1 2\n65537 -1\n3\t[kbd_actions]\n300 4\n0\t1023\r\n");
+}
+
 void text_seeds() {
   put_text("scenery_header", "extents.hdr",
            "left_map_x = 10.0\nlower_map_y = 59.0\nright_map_x = 11.5\nupper_map_y = 59.5\ncell_size = 30\n");
@@ -282,6 +305,7 @@ int main(int argc, char** argv) {
   picture_seeds();
   font_seeds();  // enters a private working folder, used by the rest too
   settings_seeds();
+  controls_scheme_seeds();
   text_seeds();
   return all_written ? 0 : 1;
 }
