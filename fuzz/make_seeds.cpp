@@ -289,6 +289,18 @@ void text_seeds() {
   put_text("web_text", "paragraphs.txt",
            "\x05Wind <b>NW</b> 12 kn<p>Sea state 3\nvisibility good<p>Tide &amp; current<br>falling<p>end");
   put_text("web_text", "doctype.txt", "<!DOCTYPE html><html><body>page</body></html>");
+  // A full profile as the vehicle designer writes it, and a short one.
+  std::string profile = "Throttle, Efficiency\r\n";
+  char row[48];
+  for (int i = 0; i < 21; ++i) {
+    const float t = -1 + 0.1f * static_cast<float>(i);
+    std::snprintf(row, sizeof row, "%.1f, %.3f\r\n", t, t < 0 ? 0.6f * -t : t);
+    profile += row;
+  }
+  put_text("profile", "full.csv", profile);
+  put_text("profile", "short.csv", "Throttle, Efficiency\n-1, 0.5\n-0.9,0.45\n  -0.8 ,  +4e-1\n");
+  put_text("text_file", "marker_crlf.txt", "Harbour notes@\r\nKeep\tclear of\tthe pier.\r\n\tSlow ahead\r\n");
+  put_text("text_file", "marker_lf.txt", "Title@\nabc\tdef\n\t\tx\n");
 }
 
 }  // namespace
