@@ -1,6 +1,7 @@
-// The default key of every keyboard command. Key index = virtual-key code,
-// + 256 with Shift, + 512 with Ctrl. Commands 93 to 104, 109 to 113 and 115
-// start without a key.
+// The keyboard commands with their default keys, key assignment and the
+// texts of the keyboard and help pages.
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "devices/controls.h"
@@ -8,52 +9,173 @@
 
 namespace {
 
-struct default_key {
-  int32_t command;
-  int32_t key;
+struct command_entry {
+  const char* name;
+  int32_t key;  // default key index, 0 none
 };
 
-constexpr int32_t shift = 256;
-constexpr int32_t ctrl = 512;
+constexpr int32_t shift = key_shift_plane;
+constexpr int32_t ctrl = key_ctrl_plane;
 constexpr int32_t numpad(int n) { return VK_NUMPAD0 + n; }
 constexpr int32_t f_key(int n) { return VK_F1 + n - 1; }
 
-constexpr default_key default_keys[] = {
+// Command n at index n - 1. Some names repeat (two keys for one motion) and
+// a few are misspelt; they are shown exactly like this.
+constexpr command_entry command_list[] = {
     // Look angles of the mouse object.
-    {1, numpad(5)}, {2, numpad(2)}, {3, numpad(8)}, {4, numpad(4)}, {5, numpad(6)},
+    {"CAMERA CENTER", numpad(5)},
+    {"CAMERA PAN DOWN", numpad(2)},
+    {"CAMERA PAN UP", numpad(8)},
+    {"CAMERA PAN LEFT", numpad(4)},
+    {"CAMERA PAN RIGHT", numpad(6)},
     // Camera motion.
-    {6, VK_HOME}, {7, VK_END}, {8, numpad(9)}, {9, numpad(7)}, {10, numpad(3)}, {11, numpad(1)},
-    {12, VK_DECIMAL}, {13, numpad(0)},
+    {"CAMERA MOVE FORWARDS", VK_HOME},
+    {"CAMERA MOVE BACKWARDS", VK_END},
+    {"CAMERA MOVE FORWARDS", numpad(9)},
+    {"CAMERA MOVE BACKWARDS", numpad(7)},
+    {"CAMERA MOVE RIGHT", numpad(3)},
+    {"CAMERA MOVE LEFT", numpad(1)},
+    {"CAMERA MOVE UP", VK_DECIMAL},
+    {"CAMERA MOVE DOWN", numpad(0)},
     // Vehicle controls.
-    {14, 'B'}, {15, shift + 'B'}, {16, shift + 'C'}, {17, 'E'}, {18, shift + 'E'}, {19, 'F'},
-    {20, shift + 'F'}, {21, shift + 'G'}, {22, shift + 'H'}, {23, shift + 'L'}, {24, shift + 'S'},
-    {25, ctrl + 'S'}, {26, VK_BACK}, {27, VK_RETURN}, {28, VK_INSERT}, {29, VK_DELETE}, {30, shift + VK_TAB},
-    {31, '1'}, {32, '2'}, {33, '3'}, {34, '4'}, {35, '5'}, {36, '6'}, {37, '7'}, {38, '8'}, {39, '9'},
-    {40, '0'}, {41, VK_UP}, {42, shift + VK_UP}, {43, VK_DOWN}, {44, shift + VK_DOWN}, {45, VK_LEFT},
-    {46, shift + VK_LEFT}, {47, VK_RIGHT}, {48, shift + VK_RIGHT}, {49, VK_SPACE}, {50, shift + VK_SPACE},
+    {"PRESS BRAKES", 'B'},
+    {"TOGGLE BRAKES", shift + 'B'},
+    {"TOGGLE CABLE", shift + 'C'},
+    {"TOGGLE ENGINE", 'E'},
+    {"TOGGLE REVERSE", shift + 'E'},
+    {"FLAPS DOWN", 'F'},
+    {"FLAPS UP", shift + 'F'},
+    {"TOGGLE GEAR", shift + 'G'},
+    {"PLAY HORN", shift + 'H'},
+    {"TOGGLE LIGHTS", shift + 'L'},
+    {"SPOILERS DOWN", shift + 'S'},
+    {"SPOILERS UP", ctrl + 'S'},
+    {"TOGGLE WEAPON", VK_BACK},
+    {"SHOOT", VK_RETURN},
+    {"TRIM DOWN", VK_INSERT},
+    {"TRIM UP", VK_DELETE},
+    {"TOGGLE VIEW POINT", shift + VK_TAB},
+    {"SELECT VIEW POINT 1", '1'},
+    {"SELECT VIEW POINT 2", '2'},
+    {"SELECT VIEW POINT 3", '3'},
+    {"SELECT VIEW POINT 4", '4'},
+    {"THROTTLE DOWN", '5'},
+    {"THROTTLE UP", '6'},
+    {"PROP PITCH DOWN", '7'},
+    {"PROP PITCH UP", '8'},
+    {"MIXTURE LEAN", '9'},
+    {"MIXTURE RICH", '0'},
+    {"STICK FOWARDS", VK_UP},
+    {"THROTTLE UP", shift + VK_UP},
+    {"STICK BACKWARDS", VK_DOWN},
+    {"THROTTLE DOWN", shift + VK_DOWN},
+    {"STICK LEFT", VK_LEFT},
+    {"RUDDER LEFT", shift + VK_LEFT},
+    {"STICK RIGHT", VK_RIGHT},
+    {"RUDDER RIGHT", shift + VK_RIGHT},
+    {"CENTER STICK", VK_SPACE},
+    {"ZERO THROTTLE", shift + VK_SPACE},
     // Instruments and modes.
-    {51, VK_PRIOR}, {52, VK_NEXT}, {53, VK_TAB}, {54, ctrl + VK_TAB}, {55, 'A'}, {56, 'G'}, {57, 'H'},
-    {58, 'M'}, {59, shift + 'N'}, {60, 'N'}, {61, 'O'}, {62, 'P'}, {63, 'R'}, {64, 'S'}, {65, 'V'},
-    {66, 'W'}, {67, shift + 'W'}, {68, f_key(1)}, {69, f_key(2)}, {70, f_key(4)}, {71, shift + f_key(4)},
-    {72, f_key(5)}, {73, f_key(7)}, {74, f_key(8)}, {75, 'L'}, {76, 'D'}, {77, shift + 'V'}, {78, 'T'},
-    {79, ctrl + 'W'}, {80, f_key(3)}, {81, ctrl + 'H'}, {82, shift + 'P'}, {83, ctrl + 'P'},
-    {84, shift + VK_RETURN}, {85, ctrl + f_key(3)}, {86, ctrl + f_key(4)}, {87, shift + 'J'},
-    {88, ctrl + 'J'}, {89, 'Q'}, {90, 'Z'}, {91, 'X'}, {92, 'Y'},
+    {"RAISE AND REPAIR", VK_PRIOR},
+    {"LOWER AND REPAIR", VK_NEXT},
+    {"CHANGE VEHICLE", VK_TAB},
+    {"CHANGE TRACK", ctrl + VK_TAB},
+    {"AUTO PILOT DIALOG", 'A'},
+    {"TOGGLE GPS DIALOG", 'G'},
+    {"TOGGLE HUD", 'H'},
+    {"TOGGLE MAP", 'M'},
+    {"ECHO DIALOG", shift + 'N'},
+    {"SONAR DIALOG", 'N'},
+    {"SHOW OPTIONS", 'O'},
+    {"TOGGLE PANEL", 'P'},
+    {"TOGGLE RADAR", 'R'},
+    {"SAILS DIALOG", 'S'},
+    {"VEHICLE DIALOG", 'V'},
+    {"WEATHER DIALOG", 'W'},
+    {"TOGGLE WIREFRAME", shift + 'W'},
+    {"ATTACH CAMERA", f_key(1)},
+    {"DETACH CAMERA", f_key(2)},
+    {"CAMERA UPRIGHT", f_key(4)},
+    {"CAMERA DIALOG", shift + f_key(4)},
+    {"TRACK VEHICLE", f_key(5)},
+    {"SHOW SCRIPT", f_key(7)},
+    {"SHOW REPLAY", f_key(8)},
+    {"LIGHTS DIALOG", 'L'},
+    {"DOCK DIALOG", 'D'},
+    {"VIEWS DIALOG", shift + 'V'},
+    {"TELESCOPE", 'T'},
+    {"FPS MODE", ctrl + 'W'},
+    {"WIDE FOV", f_key(3)},
+    {"SHOW HELP", ctrl + 'H'},
+    {"PANELS DIALOG", shift + 'P'},
+    {"PARTS DIALOG", ctrl + 'P'},
+    {"CHAT DIALOG", shift + VK_RETURN},
+    {"DECREASE SIM RATE", ctrl + f_key(3)},
+    {"INCREASE SIM RATE", ctrl + f_key(4)},
+    {"TOGGLE SOUND", shift + 'J'},
+    {"TOGGLE JOYSTICK", ctrl + 'J'},
+    {"VEHICLE GALLERY", 'Q'},
+    {"ZOOM IN", 'Z'},
+    {"ZOOM OUT", 'X'},
+    {"WEAPONS PANEL", 'Y'},
     // Additional vehicle controls.
-    {105, shift + VK_INSERT}, {106, shift + VK_DELETE}, {107, ctrl + VK_INSERT}, {108, ctrl + VK_DELETE},
-    {114, shift + 'A'}, {116, shift + 'D'}, {117, ctrl + 'D'}, {118, ctrl + 'A'}, {119, ctrl + 'F'},
-    {120, 'C'},
+    {"AZIPOD L LEFT", 0},
+    {"AZIPOD L RIGHT", 0},
+    {"AZIPOD R LEFT", 0},
+    {"AZIPOD R RIGHT", 0},
+    {"LEFT THROTTLE UP", 0},
+    {"LEFT THROTTLE DOWN", 0},
+    {"RIGHT THROTTLE UP", 0},
+    {"RIGHT THROTTLE DOWN", 0},
+    {"MAIN SAIL FREE", 0},
+    {"MAIN SAIL TIGHT", 0},
+    {"JIB SAIL FREE", 0},
+    {"JIB SAIL TRIGHT", 0},
+    {"MAIN SAIL OPEN", shift + VK_INSERT},
+    {"MAIN SAIL CLOSE", shift + VK_DELETE},
+    {"JIB SAIL OPEN", ctrl + VK_INSERT},
+    {"JIB SAIL CLOSE", ctrl + VK_DELETE},
+    {"SPINNAKER TOGGLE", 0},
+    {"BOW THRUSTER LEFT", 0},
+    {"BOW THRUSTER RIGHT", 0},
+    {"STRERN THRUSTER LEFT", 0},
+    {"STERN THRUSTER RIGHT", 0},
+    {"TOGGLE AUTO PILOT", shift + 'A'},
+    {"TOGGLE AUTO SAIL", 0},
+    {"TOGGLE DOCK", shift + 'D'},
+    {"TOGGLE DOORS", ctrl + 'D'},
+    {"TOGGLE ANIMATION", ctrl + 'A'},
+    {"TOGGLE FOLDING", ctrl + 'F'},
+    // More instruments and modes.
+    {"CONNING PANEL", 'C'},
 };
-// 92 keys of commands 1 to 92, ten of the later ones.
-static_assert(std::size(default_keys) == 102);
+static_assert(std::size(command_list) == default_command_count);
+
+// The first command of each section.
+constexpr int32_t section_firsts[command_section_count] = {1, 6, 14, 51, 93, 120};
+
+void append_key_name(const controls& c, int32_t key, std::string& out) {
+  out += c.key_names[static_cast<size_t>(key & 0xFF)].data();
+  if (key & key_shift_plane) out += " + Shift";
+  if (key & key_ctrl_plane) out += " + Control";
+}
+
+bool in_key_table(int32_t key) { return key > 0 && key < key_table_size; }
 
 }  // namespace
 
 void controls::build_command_list() {
   key_table.fill(0);
-  section_start = {1, 6, 14, 51, 93, 120};
-  command_count = default_command_count;
-  for (const default_key& k : default_keys) key_table[static_cast<size_t>(k.key)] = k.command;
+  command_names = {};
+  command_count = 0;
+  int section = 0;
+  for (const command_entry& e : command_list) {
+    const int32_t n = ++command_count;
+    if (section < command_section_count && n == section_firsts[section])
+      section_start[static_cast<size_t>(section++)] = n;
+    std::snprintf(command_names[static_cast<size_t>(n - 1)].data(), command_name_size, "%s", e.name);
+    if (e.key) key_table[static_cast<size_t>(e.key)] = n;
+  }
   rebuild_command_keys();
 }
 
@@ -64,4 +186,55 @@ void controls::rebuild_command_keys() {
     // A command number beyond the table (a hand-edited file) binds nothing.
     if (n > 0 && n <= command_capacity) command_key[static_cast<size_t>(n - 1)] = i;
   }
+}
+
+void controls::assign_key(int32_t command, int32_t key) {
+  if (command < 1 || command > command_capacity || key < 0 || key >= key_table_size) return;
+  const auto n = static_cast<size_t>(command - 1);
+  if (key > 0 && key_table[static_cast<size_t>(key)] == command) return;
+  const int32_t old_key = command_key[n];
+  if (in_key_table(old_key)) key_table[static_cast<size_t>(old_key)] = 0;
+  command_key[n] = 0;
+  if (key == 0) return;
+  const int32_t previous = key_table[static_cast<size_t>(key)];
+  if (previous > 0 && previous <= command_capacity) command_key[static_cast<size_t>(previous - 1)] = 0;
+  key_table[static_cast<size_t>(key)] = command;
+  command_key[n] = key;
+}
+
+void controls::command_key_text(int32_t j, std::string& out) const {
+  out.clear();
+  if (j < 0 || j >= command_capacity) return;
+  const auto k = static_cast<size_t>(j);
+  out += command_names[k].data();
+  const int32_t key = command_key[k];
+  if (!in_key_table(key)) return;
+  out += " - ";
+  append_key_name(*this, key, out);
+}
+
+void controls::append_help_lines(int32_t first, int32_t end, std::string& text) const {
+  for (int32_t n = std::max(first, 1); n < end && n <= command_capacity; ++n) {
+    const int32_t key = command_key[static_cast<size_t>(n - 1)];
+    if (!in_key_table(key)) continue;
+    append_key_name(*this, key, text);
+    text += " - ";
+    text += command_names[static_cast<size_t>(n - 1)].data();
+    text += "\n";
+  }
+}
+
+void controls::help_text(std::string& text) const {
+  const auto& s = section_start;
+  const int32_t end = std::min(command_count, command_capacity) + 1;
+  text = "Commands and Keys\n\n";
+  text += "Camera and View\n\n";
+  append_help_lines(s[0], s[2], text);
+  text += "\nVehicle Controls\n\n";
+  append_help_lines(s[2], s[3], text);
+  text += "\nInstruments and Modes\n\n";
+  append_help_lines(s[3], s[4], text);
+  append_help_lines(s[5], end, text);
+  text += "\nAdditional vehicle controls\n\n";
+  append_help_lines(s[4], s[5], text);
 }

@@ -10,18 +10,20 @@
 #include "devices/controls.h"
 #include "fuzz/fuzz_support.h"
 #include "scene/settings_file.h"
+#include "tests/devices/support_virtual_joysticks.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet_logs();
   fuzz_enter_private_folder("korrin_fuzz_settings");
+  // One virtual joystick "Pad One", opened for the whole run.
+  static virtual_joysticks pads;
+  pads.attach("Pad One");
+  g_controls.init_devices(true);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_clear_app_log();
-  g_controls.joystick_count = 1;
-  g_controls.joystick_names[0] = {};
-  std::strcpy(g_controls.joystick_names[0].data(), "Pad One");
   fuzz_write_file("qorn.ini", data, size);
   read_settings_file("qorn.ini", settings_reach::window_keys);
   read_settings_file("qorn.ini", settings_reach::all);

@@ -14,6 +14,7 @@
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "devices/controls.h"
+#include "tests/devices/support_virtual_joysticks.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
@@ -240,15 +241,40 @@ void font_seeds() {
 void settings_seeds() {
   // The session's file with one joystick connected, so that both joystick
   // blocks are written.
-  g_controls.joystick_count = 1;
-  std::strcpy(g_controls.joystick_names[0].data(), "Pad One");
+  virtual_joysticks pads;
+  pads.attach("Pad One");
+  g_controls.init_devices(true);
   g_controls.command_count = 4;
   std::vector<uint8_t> bytes;
   if (!write_settings_file("qorn.ini") || !fs_read_whole_file("qorn.ini", bytes)) all_written = false;
   put("settings", "session.ini", bytes);
+  g_controls.release_devices();
   put_text("settings", "few_keys.ini",
            "1\t[window_mode]\r\n800\t[window_width]\n0.5\t[sound_volume]\n1\t[joysticks_num]\nPad One\n"
            "2\t[joystick_actions]\n0 3\n1 4\n2\t[kbd_actions]\n0\t65\n1\t66\n");
+}
+
+void controls_scheme_seeds() {
+  // A scheme saved with two joysticks connected and some bindings changed,
+  // and one written without joysticks.
+  virtual_joysticks pads;
+  pads.attach("Pad One");
+  pads.attach("Pad Two", 3, 12, 0);
+  controls c;
+  c.init_devices(false);
+  c.role_source[5] = 256 + 8;
+  c.action_button[19] = 256 + 12;
+  c.axis_scale[1][0] = -0.5f;
+  c.axis_scale[7][1] = 0.333333f;
+  c.assign_key(93, 768 + 'K');
+  std::vector<uint8_t> bytes;
+  if (!c.write_file("two.cfg") || !fs_read_whole_file("two.cfg", bytes)) all_written = false;
+  put("controls_scheme", "two_joysticks.cfg", bytes);
+  c.release_devices();
+  if (!c.write_file("defaults.cfg") || !fs_read_whole_file("defaults.cfg", bytes)) all_written = false;
+  put("controls_scheme", "defaults.cfg", bytes);
+  put_text("controls_scheme", "odd.cfg",
+           "9\t[joysticks_num]\nPad One\n70\t[joystick_actions]\n1 2\n65537 -1\n3\t[kbd_actions]\n300 4\n0\t1023\r\n");
 }
 
 void text_seeds() {
@@ -360,6 +386,7 @@ int main(int argc, char** argv) {
   picture_seeds();
   font_seeds();  // enters a private working folder, used by the rest too
   settings_seeds();
+  controls_scheme_seeds();
   text_seeds();
   sound_seeds();
   return all_written ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/globals.h"
+#include "devices/controls_blocks.h"
 #include "platform/fs/fs.h"
 #include "scene/number_text.h"
 
@@ -57,7 +58,7 @@ const setting_key setting_keys[] = {
     {"[sound_on]", setting_form::flag, reach::pre_read, gap::blank_line, [] { return flag_at(&g_sound.sound_on); }},
     {"[use_joystick]", setting_form::flag, reach::full_read, gap::none, [] { return flag_at(&g_app.use_joystick); }},
     {"[dead_zone]", setting_form::real, reach::full_read, gap::none, [] { return real_at(&g_controls.dead_zone); }},
-    {"[in_background]", setting_form::flag, reach::pre_read, gap::blank_line, [] { return flag_at(&g_controls.in_background); }},
+    {"[in_background]", setting_form::flag, reach::pre_read, gap::blank_line, [] { return flag_at(&g_controls.background_input); }},
     {"[volume_wind]", setting_form::integer, reach::full_read, gap::none, [] { return integer_at(&g_sound.volume_wind); }},
     {"[volume_wave]", setting_form::integer, reach::full_read, gap::none, [] { return integer_at(&g_sound.volume_wave); }},
     {"[volume_engine]", setting_form::integer, reach::full_read, gap::none, [] { return integer_at(&g_sound.volume_engine); }},
@@ -142,11 +143,6 @@ const setting_key setting_keys[] = {
     {"[nmea_flags]", setting_form::integer, reach::full_read, gap::blank_line, [] { return integer_at(&g_app.nmea_flags); }},
 };
 
-constexpr const char* key_joysticks_num = "[joysticks_num]";
-constexpr const char* key_joystick_actions = "[joystick_actions]";
-constexpr const char* key_joystick_axes = "[joystick_axes]";
-constexpr const char* key_kbd_actions = "[kbd_actions]";
-
 void store(const setting_key& k, float number) {
   setting_target t = k.target();
   switch (k.form) {
@@ -166,192 +162,6 @@ void store(const setting_key& k, float number) {
       g_scene.set_wide_fov(number != 0.0f);
       break;
   }
-}
-
-// ---- Lines and block bodies ----------------------------------------------
-
-// Only this many characters of a line count; the rest of a longer line is
-// dropped and the next line is read as usual.
-constexpr size_t line_chars = 255;
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The lines of the file for the main loop, and the blank-separated numbers of
-// a block body, which may run across line breaks.
-class line_source {
- public:
-  explicit line_source(FILE* file) : file_(file) {}
-
-  // The next line for the main loop: the line a body gave back, or the next
-  // line of the file. False at the end of the file.
-  bool next_line() {
-    if (replay_from_ != no_replay) {
-      size_t from = replay_from_;
-      replay_from_ = no_replay;
-      std::memmove(text_, text_ + from, std::strlen(text_ + from) + 1);
-      pos_ = 0;
-      return true;
-    }
-    return fetch();
-  }
-  const char* text() const { return text_; }
-
-  // One more line of the file, outside the main loop's count.
-  bool next_raw_line() { return fetch(); }
-
-  // A body starts on the line after its header.
-  void start_body() { pos_ = std::strlen(text_); }
-  // The next token of a body; false at the end of the file.
-  bool next_token(std::string_view* token) {
-    for (;;) {
-      while (text_[pos_] && (is_blank(text_[pos_]))) ++pos_;
-      if (text_[pos_]) {
-        size_t begin = pos_;
-        while (text_[pos_] && !is_blank(text_[pos_])) ++pos_;
-        *token = std::string_view(text_ + begin, pos_ - begin);
-        return true;
-      }
-      if (!fetch()) return false;
-    }
-  }
-  // The body met something that is not one of its numbers: the main loop
-  // reads the whole line that holds it.
-  void give_back_line() { replay_from_ = 0; }
-  // The body is complete: the main loop reads what is left of its last line,
-  // when anything is.
-  void finish_body() {
-    while (text_[pos_] && is_blank(text_[pos_])) ++pos_;
-    if (text_[pos_]) replay_from_ = pos_;
-  }
-
- private:
-  static constexpr size_t no_replay = static_cast<size_t>(-1);
-
-  bool fetch() {
-    pos_ = 0;
-    size_t n = 0;
-    bool any = false;
-    int c;
-    while ((c = std::getc(file_)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      if (n < line_chars) text_[n++] = static_cast<char>(c);
-    }
-    if (n > 0 && text_[n - 1] == '\r') --n;
-    text_[n] = 0;
-    return any;
-  }
-
-  FILE* file_;
-  char text_[line_chars + 1] = {};
-  size_t pos_ = 0;
-  size_t replay_from_ = no_replay;
-};
-
-enum class token_result { number, other, end };
-
-bool token_to_text(std::string_view token, char (&text)[64]) {
-  if (token.size() >= sizeof text) return false;
-  std::memcpy(text, token.data(), token.size());
-  text[token.size()] = 0;
-  return true;
-}
-
-token_result take_whole(line_source& src, int64_t* value) {
-  std::string_view token;
-  if (!src.next_token(&token)) return token_result::end;
-  char text[64];
-  if (!token_to_text(token, text) || !scan_whole_number(text, value)) return token_result::other;
-  return token_result::number;
-}
-
-token_result take_real(line_source& src, float* value) {
-  std::string_view token;
-  if (!src.next_token(&token)) return token_result::end;
-  char text[64];
-  const char* end = nullptr;
-  if (!token_to_text(token, text) || !scan_number(text, value, &end) || *end) return token_result::other;
-  return token_result::number;
-}
-
-// Ends a body after a token that was not a number: that line goes back to
-// the main loop. At the end of the file there is nothing to give back.
-void stop_body(line_source& src, token_result r) {
-  if (r == token_result::other) src.give_back_line();
-}
-
-// A joystick's name as one line of the file holds it: a longer name is cut
-// on writing just as on reading, so that it still matches itself.
-void joystick_name_line(const controls& c, int index, char (&name)[line_chars + 1]) {
-  c.joystick_name(index, name, sizeof name);
-}
-
-// Reads the joystick names after a [joysticks_num] line; true when they are
-// the joysticks connected now, in the same order. At most one line per
-// joystick slot is taken.
-bool joysticks_match(line_source& src, float number, const controls& c) {
-  bool match = number == static_cast<float>(c.joystick_count);
-  int32_t lines = std::clamp(truncate_to_int32(number), 0, joystick_capacity);
-  for (int32_t i = 0; i < lines; ++i) {
-    if (!src.next_raw_line()) return false;
-    char name[line_chars + 1];
-    joystick_name_line(c, i, name);
-    if (std::strcmp(src.text(), name) != 0) match = false;
-  }
-  return match;
-}
-
-// The bodies store into `target`, or only read past their numbers when it
-// is null (the pre-read). Entries beyond the tables are read and dropped.
-
-void read_joystick_actions(line_source& src, int32_t count, controls* target) {
-  src.start_body();
-  for (int32_t k = 0; k < count; ++k) {
-    int64_t source = 0, button = 0;
-    token_result r = take_whole(src, &source);
-    if (r == token_result::number) r = take_whole(src, &button);
-    if (r != token_result::number) return stop_body(src, r);
-    if (target && k < joystick_binding_count) {
-      target->role_source[static_cast<size_t>(k)] = static_cast<int16_t>(source);
-      target->action_button[static_cast<size_t>(k)] = static_cast<int16_t>(button);
-    }
-  }
-  src.finish_body();
-}
-
-void read_joystick_axes(line_source& src, int32_t count, controls* target) {
-  src.start_body();
-  for (int32_t j = 0; j < count; ++j) {
-    int64_t inputs = 0;
-    std::array<float, joystick_axis_count> scales{};
-    token_result r = take_whole(src, &inputs);
-    for (size_t a = 0; a < scales.size() && r == token_result::number; ++a) r = take_real(src, &scales[a]);
-    if (r != token_result::number) return stop_body(src, r);
-    if (target && j < joystick_capacity) {
-      target->inputs_used[static_cast<size_t>(j)] = static_cast<uint16_t>(inputs);
-      for (size_t a = 0; a < scales.size(); ++a) target->axis_scale[a][static_cast<size_t>(j)] = scales[a];
-    }
-  }
-  src.finish_body();
-}
-
-void read_keyboard_block(line_source& src, int32_t count, controls* target) {
-  if (target) {
-    target->key_table.fill(0);
-    target->command_key.fill(0);
-  }
-  src.start_body();
-  for (int32_t i = 0; i < count; ++i) {
-    int64_t command = 0, key = 0;
-    token_result r = take_whole(src, &command);
-    if (r == token_result::number) r = take_whole(src, &key);
-    if (r != token_result::number) return stop_body(src, r);
-    // A command or key outside the tables is no binding at all.
-    if (!target || command < 0 || command >= command_capacity || key < 0 || key >= key_table_size) continue;
-    target->command_key[static_cast<size_t>(command)] = static_cast<int32_t>(key);
-    if (key > 0) target->key_table[static_cast<size_t>(key)] = static_cast<int32_t>(command) + 1;
-  }
-  src.finish_body();
 }
 
 // ---- Writing -------------------------------------------------------------
@@ -401,47 +211,14 @@ void value_text(const setting_key& k, const written_window& w, char* out, size_t
   }
 }
 
-void write_joystick_blocks(FILE* f, const controls& c) {
-  int n = std::clamp(c.joystick_count, 0, joystick_capacity);
-  std::fprintf(f, "%d\t%s\n", n, key_joysticks_num);
-  for (int i = 0; i < n; ++i) {
-    char name[line_chars + 1];
-    joystick_name_line(c, i, name);
-    std::fprintf(f, "%s\n", name);
-  }
-  std::fputs("\n", f);
-  std::fprintf(f, "%d\t%s\n", joystick_binding_count, key_joystick_actions);
-  for (size_t k = 0; k < joystick_binding_count; ++k)
-    std::fprintf(f, "%d\t%d\n", static_cast<int>(c.role_source[k]), static_cast<int>(c.action_button[k]));
-  std::fputs("\n", f);
-  std::fprintf(f, "%d\t%s\n", joystick_capacity, key_joystick_axes);
-  for (size_t j = 0; j < joystick_capacity; ++j) {
-    std::fprintf(f, "%u", static_cast<unsigned>(c.inputs_used[j]));
-    for (size_t a = 0; a < joystick_axis_count; ++a) {
-      char scale[32];
-      format_number(scale, sizeof scale, c.axis_scale[a][j]);
-      std::fprintf(f, "\t%s", scale);
-    }
-    std::fputs("\n", f);
-  }
-}
-
-void write_keyboard_block(FILE* f, const controls& c) {
-  int n = std::clamp(c.command_count, 0, command_capacity);
-  std::fprintf(f, "%d\t%s\n", n, key_kbd_actions);
-  for (int j = 0; j < n; ++j) std::fprintf(f, "%d\t%d\n", j, static_cast<int>(c.command_key[static_cast<size_t>(j)]));
-}
-
 }  // namespace
 
 bool read_settings_file(const char* path, settings_reach reach_of_read) {
   FILE* f = fs_fopen(path, "rb");
   if (!f) return false;
   const bool full = reach_of_read == settings_reach::all;
-  controls* blocks = full ? &g_controls : nullptr;
-  line_source src(f);
-  // Joystick blocks apply only after a joystick list that matches.
-  bool joysticks_differ = true;
+  block_line_source src(f);
+  controls_block_reader blocks(full ? &g_controls : nullptr, g_controls);
   for (int taken = 0; taken < settings_max_lines && src.next_line(); ++taken) {
     float number = 0.0f;
     if (!scan_number(src.text(), &number)) continue;
@@ -449,16 +226,7 @@ bool read_settings_file(const char* path, settings_reach reach_of_read) {
       if (!full && k.read_by != reach::pre_read) continue;
       if (std::strstr(src.text(), k.key)) store(k, number);
     }
-    // The bodies replace the line text; look for the block keys first.
-    const bool names = std::strstr(src.text(), key_joysticks_num) != nullptr;
-    const bool actions = std::strstr(src.text(), key_joystick_actions) != nullptr;
-    const bool axes = std::strstr(src.text(), key_joystick_axes) != nullptr;
-    const bool keyboard = std::strstr(src.text(), key_kbd_actions) != nullptr;
-    const int32_t count = truncate_to_int32(number);
-    if (names) joysticks_differ = !joysticks_match(src, number, g_controls);
-    if (actions && !joysticks_differ) read_joystick_actions(src, count, blocks);
-    if (axes && !joysticks_differ) read_joystick_axes(src, count, blocks);
-    if (keyboard) read_keyboard_block(src, count, blocks);
+    blocks.take_line(src, number);
   }
   std::fclose(f);
   return true;
@@ -475,9 +243,7 @@ bool write_settings_file(const char* path) {
     std::fprintf(f, "%s\t%s\n", value, k.key);
     if (k.after == gap::blank_line) std::fputs("\n", f);
   }
-  if (g_controls.joystick_count > 0) write_joystick_blocks(f, g_controls);
-  std::fputs("\n", f);
-  write_keyboard_block(f, g_controls);
+  write_controls_blocks(f, g_controls);
   return out.commit();
 }
 

@@ -149,9 +149,13 @@ constexpr int VK_LEFT = 0x25;
 constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
+constexpr int VK_SELECT = 0x29;
+constexpr int VK_PRINT = 0x2A;
+constexpr int VK_EXECUTE = 0x2B;
 constexpr int VK_SNAPSHOT = 0x2C;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
+constexpr int VK_HELP = 0x2F;
 constexpr int VK_LWIN = 0x5B;
 constexpr int VK_RWIN = 0x5C;
 constexpr int VK_APPS = 0x5D;
@@ -165,6 +169,7 @@ constexpr int VK_DIVIDE = 0x6F;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F10 = 0x79;
 constexpr int VK_F12 = 0x7B;
+constexpr int VK_F24 = 0x87;
 constexpr int VK_NUMLOCK = 0x90;
 constexpr int VK_SCROLL = 0x91;
 constexpr int VK_LSHIFT = 0xA0;
@@ -279,6 +284,12 @@ lresult def_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp);
 
 // Keyboard and pointer state.
 int16_t get_key_state(int vk);
+// The virtual-key code of an SDL key (its SDL_Keycode and SDL_Scancode
+// values); 0 for a key without one. Letters follow the keyboard layout,
+// keys of fixed meaning (digits row, function, editing and keypad keys) go
+// by their place: the keypad gives VK_NUMPAD0 to VK_NUMPAD9 and the keypad
+// operators whatever NumLock says.
+int vk_from_sdl_key(int32_t keycode, int32_t scancode);
 int16_t get_async_key_state(int vk);
 void set_key_state(int vk, bool down);  // for synthetic input (tests, tools)
 bool get_cursor_pos(win_point* pt);

@@ -142,12 +142,12 @@ TEST_F(main_window_test, alt_pressed_alone_toggles_the_pause) {
 
 TEST_F(main_window_test, window_procedure_table) {
   drain();
-  g_controls.in_background = 0;
+  g_controls.background_input = 0;
   send_message(g_app.main_window, WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_EQ(g_controls.acquired, 1);
   send_message(g_app.main_window, WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(g_controls.acquired, 0);
-  g_controls.in_background = 1;
+  g_controls.background_input = 1;
   send_message(g_app.main_window, WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_EQ(g_controls.acquired, 1);
 

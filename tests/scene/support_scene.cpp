@@ -44,6 +44,7 @@ void reset_setting_owners() {
   g_app.reset();
   g_sound = sound_manager{};
   g_speech = speech{};
+  g_controls.release_devices();
   g_controls = controls{};
   g_overlay.transparency = 255.0f;
   g_world = scene_proxie{};

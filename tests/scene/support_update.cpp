@@ -54,6 +54,7 @@ void reset_world_for_update() {
   g_world = scene_proxie{};
   // Another scene made and dropped by a test leaves the view unbound.
   g_scene.bind_view_globals();
+  g_controls.release_devices();
   g_controls = controls{};
   g_controls.build_command_list();
   g_sound = sound_manager{};

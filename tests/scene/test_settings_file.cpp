@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "scene/settings_file.h"
+#include "../devices/support_virtual_joysticks.h"
 #include "support_scene.h"
 
 namespace {
@@ -127,6 +128,12 @@ std::string keyboard_block(const std::vector<int>& keys) {
   return text;
 }
 
+// The key of every command as construction binds them.
+std::vector<int> default_command_keys() {
+  const controls fresh;
+  return std::vector<int>(fresh.command_key.begin(), fresh.command_key.begin() + fresh.command_count);
+}
+
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -196,7 +203,7 @@ class settings_file_test : public ::testing::Test {
 };
 
 TEST_F(settings_file_test, writes_every_key_in_order_with_the_owners_defaults) {
-  std::string expected = std::string(default_value_keys) + "\n" + keyboard_block(std::vector<int>(120, 0));
+  std::string expected = std::string(default_value_keys) + "\n" + keyboard_block(default_command_keys());
   EXPECT_EQ(write_and_read_back(), expected);
 }
 
@@ -233,7 +240,7 @@ TEST_F(settings_file_test, every_key_read_back_gives_the_same_file) {
 TEST_F(settings_file_test, absent_keys_keep_their_defaults) {
   read_text("0\t[use_shadow]\n7\t[num_anchors]\n");
   std::string written = write_and_read_back();
-  std::string expected = std::string(default_value_keys) + "\n" + keyboard_block(std::vector<int>(120, 0));
+  std::string expected = std::string(default_value_keys) + "\n" + keyboard_block(default_command_keys());
   expected.replace(expected.find("1\t[use_shadow]"), 1, "0");
   expected.replace(expected.find("10\t[num_anchors]"), 2, "7");
   EXPECT_EQ(written, expected);
@@ -241,7 +248,7 @@ TEST_F(settings_file_test, absent_keys_keep_their_defaults) {
 
 TEST_F(settings_file_test, a_missing_file_changes_nothing) {
   EXPECT_FALSE(read_settings_file("no_such.ini", settings_reach::all));
-  std::string expected = std::string(default_value_keys) + "\n" + keyboard_block(std::vector<int>(120, 0));
+  std::string expected = std::string(default_value_keys) + "\n" + keyboard_block(default_command_keys());
   EXPECT_EQ(write_and_read_back(), expected);
 }
 
@@ -282,26 +289,35 @@ TEST_F(settings_file_test, the_pre_read_takes_the_window_and_sound_keys_only) {
   EXPECT_EQ(g_sound.music_on, 0);
   EXPECT_EQ(g_speech.speech_on, 0);
   EXPECT_EQ(g_sound.sound_on, 0);
-  EXPECT_EQ(g_controls.in_background, 0);
+  EXPECT_EQ(g_controls.background_input, 0);
   // Nothing else moved.
   EXPECT_EQ(g_app.use_joystick, 0);
   EXPECT_EQ(g_sound.volume_wind, -1500);
   EXPECT_EQ(g_app.use_shadow, 1);
   EXPECT_FLOAT_EQ(g_scene.default_fov, 1.0f);
-  EXPECT_EQ(g_controls.command_key[0], 0);
+  EXPECT_EQ(g_controls.command_key[0], 101) << "the keyboard block is not applied";
+  EXPECT_EQ(g_controls.key_table[5], 0);
 }
 
 // ---- Joystick and keyboard blocks ------------------------------------------
 
 class settings_blocks_test : public settings_file_test {
  protected:
-  void connect(std::initializer_list<const char*> names) {
-    g_controls.joystick_count = 0;
-    for (const char* name : names) {
-      auto& slot = g_controls.joystick_names[static_cast<size_t>(g_controls.joystick_count++)];
-      std::strncpy(slot.data(), name, slot.size() - 1);
-    }
+  // Virtual joysticks of those names, opened by the controls as at
+  // start-up, keeping the bindings.
+  void connect(const std::vector<const char*>& names) {
+    g_controls.release_devices();
+    pads.detach_all();
+    for (const char* name : names) ASSERT_TRUE(pads.attach(name));
+    g_controls.init_devices(true);
+    ASSERT_EQ(g_controls.joystick_count, static_cast<int32_t>(names.size()));
   }
+  void TearDown() override {
+    g_controls.release_devices();
+    settings_file_test::TearDown();
+  }
+
+  virtual_joysticks pads;
   // The file of a session with one joystick "Pad One" and changed bindings.
   std::string file_of_one_joystick() {
     connect({"Pad One"});
@@ -359,11 +375,7 @@ TEST_F(settings_blocks_test, joystick_blocks_apply_only_to_the_same_joysticks) {
   };
   for (const joystick_case& c : cases) {
     std::string text = file_of_one_joystick();
-    g_controls.joystick_count = 0;
-    for (const char* name : c.connected) {
-      auto& slot = g_controls.joystick_names[static_cast<size_t>(g_controls.joystick_count++)];
-      std::strncpy(slot.data(), name, slot.size() - 1);
-    }
+    connect(c.connected);
     read_text(text);
     EXPECT_EQ(g_controls.role_source[0] == 2, c.applied) << c.connected.size();
     EXPECT_EQ(g_controls.action_button[63] == 32, c.applied);
@@ -501,7 +513,7 @@ TEST_F(settings_file_test, at_most_1024_lines_are_taken_and_block_bodies_do_not_
   for (const line_limit_case& c : cases) {
     reset_setting_owners();
     std::string text;
-    if (c.with_keyboard_block) text += keyboard_block(std::vector<int>(120, 0));
+    if (c.with_keyboard_block) text += keyboard_block(default_command_keys());
     for (int i = 0; i < c.filler_lines; ++i) text += "0\t[nothing]\n";
     text += "0\t[use_shadow]\n";
     read_text(text);
