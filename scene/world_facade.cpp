@@ -1,9 +1,12 @@
 // Small operations of the world object that the scene's commands and update
 // use: the scene's sounds, the shared waypoint list and the wind.
 #include <algorithm>
+#include <cmath>
 
 #include "app/globals.h"
 #include "devices/sound_manager.h"
+#include "platform/math/math.h"
+#include "terrain/blinker.h"
 #include "vehicle/vehicle.h"
 
 void scene_proxie::play_sound(int32_t index, int32_t type) {
@@ -26,5 +29,104 @@ void scene_proxie::copy_own_waypoints() {
   shared_waypoint_count = n;
 }
 
-// The mean wind everywhere until the gust table of the wind field is read.
-vec3 scene_proxie::wind_at(float, float, float) const { return {wind_x, 0.0f, wind_z}; }
+void scene_proxie::set_wind(float speed, float direction) {
+  if (direction < 0.0f) direction += 2.0f * math_pi;
+  if (direction > 2.0f * math_pi) direction -= 2.0f * math_pi;
+  wind_speed = speed;
+  wind_direction = direction;
+  wind_x = speed * std::sin(direction);
+  wind_z = speed * std::cos(direction);
+}
+
+void scene_proxie::sync_clock_to_local_time(bool set_date, bool set_time) {
+  static constexpr int32_t month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  system_time t{};
+  get_local_time(&t);
+  if (set_time)
+    time_of_day = static_cast<float>(t.hour) + static_cast<float>(t.minute) / 60.0f + static_cast<float>(t.second) / 3600.0f;
+  if (set_date) {
+    int32_t n = t.day;
+    for (int32_t m = 0; m + 1 < t.month && m < 12; ++m) n += month_days[m];
+    time_offset = static_cast<float>(n) * 24.0f / 365.0f + static_cast<float>(t.year - 2005) * 24.0f;
+  }
+}
+
+namespace {
+// The gust table repeats every this many cells in x and z.
+constexpr float gust_table_cells = static_cast<float>(turbulence_grid_size);
+// Gusts reach this far above the cloud base, m.
+constexpr float gust_layer_above_clouds = 1000.0f;
+// A smaller gust cell, m, would only be noise (and 0 divides by zero).
+constexpr float least_gust_cell = 0.1f;
+// The blinker definition of a waypoint marker, and the distance, m, inside
+// which a marker is not drawn.
+constexpr const char* waypoint_marker_file = "common\\blink_wpt.def";
+constexpr float marker_min_view_distance = 10.0f;
+}  // namespace
+
+vec3 scene_proxie::wind_at(float x, float y, float z) {
+  vec3 w{wind_x, 0.0f, wind_z};
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return w;
+  slope_wind_factor(x, y, z, &w.y);
+  if (!g_app.use_buffet || y > cloud_base + gust_layer_above_clouds - origin_offset.y) return w;
+  const float c = std::max(least_gust_cell, std::isfinite(buffet_cell_size) ? buffet_cell_size : least_gust_cell);
+  // Mirrored at the drift point, and reduced to one repeat of the table
+  // before the cell index is taken, so that far positions cannot overflow.
+  const float u = std::fmod(std::fabs((x - buffet_origin_x) / c), gust_table_cells);
+  const float s = std::fmod(std::fabs((z - buffet_origin_z) / c), gust_table_cells);
+  if (!std::isfinite(u) || !std::isfinite(s)) return w;
+  const int32_t i = static_cast<int32_t>(u), j = static_cast<int32_t>(s);
+  const float fu = u - static_cast<float>(i), fs = s - static_cast<float>(j);
+  const size_t i0 = static_cast<size_t>(i % turbulence_grid_size), i1 = (i0 + 1) % turbulence_grid_size;
+  const size_t j0 = static_cast<size_t>(j % turbulence_grid_size), j1 = (j0 + 1) % turbulence_grid_size;
+  const vec3 t = fs * (fu * turbulence[i1][j1] + (1.0f - fu) * turbulence[i0][j1]) +
+                 (1.0f - fs) * (fu * turbulence[i1][j0] + (1.0f - fu) * turbulence[i0][j0]);
+  return {w.x + buffet_scale_x * t.x, w.y + buffet_scale_y * t.y, w.z + buffet_scale_x * t.z};
+}
+
+void scene_proxie::rebuild_waypoint_markers(bool all_vehicles, int32_t) {
+  shared_waypoint_count = std::clamp(shared_waypoint_count, 0, static_cast<int32_t>(shared_waypoints.size()));
+  if (all_vehicles) {
+    const int32_t n = g_scene.present_vehicle_count();
+    for (int32_t i = 0; i < n; ++i) {
+      vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+      if (!v) continue;
+      v->waypoint_count = shared_waypoint_count;
+      for (size_t k = 0; k < shared_waypoints.size() && k < v->waypoints.size(); ++k)
+        v->waypoints[k] = shared_waypoints[k];
+    }
+  }
+  // Vehicles keep no remote player number yet, so a copy to one player's
+  // vehicles has no vehicle to go to.
+  frame* markers = g_scene.transps;
+  if (!markers) return;
+  const float y0 = water_level - origin_offset.y;
+  auto place = [this, y0](frame* marker, int32_t k) {
+    const auto& wp = shared_waypoints[static_cast<size_t>(k)];
+    float x = 0, z = 0;
+    geo_to_world(wp[0], wp[1], &x, &z);
+    marker->set_position(x, y0, z);
+    float g = 0;
+    ground_altitude(x, z, &g);
+    // Only waypoints over water show a buoy.
+    marker->active = g < y0;
+  };
+  int32_t k = 0;
+  for (int32_t c = 0; c < markers->child_count; ++c) {
+    frame* child = markers->children[c];
+    if (!child || child->type != frame_type_blinker) continue;
+    if (!g_app.see_waypoints || k >= shared_waypoint_count)
+      child->active = false;
+    else
+      place(child, k);
+    ++k;
+  }
+  for (; k < shared_waypoint_count; ++k) {
+    blinker* b = nullptr;
+    if (create_blinker(markers, &b) != S_OK || !b) return;
+    b->load(waypoint_marker_file, 1.0f, 1.0f, 1.0f);
+    b->min_view_distance = marker_min_view_distance;
+    place(b, k);
+    if (!g_app.see_waypoints) b->active = false;
+  }
+}
