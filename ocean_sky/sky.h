@@ -99,8 +99,10 @@ struct sky {
   gfx_texture* sun_texture = nullptr;
   gfx_texture* moon_texture = nullptr;
   gfx_material moon_material{};
-  // Sun and moon of the last lighting update.
+  // Sun and moon of the last lighting update, and the moon's phase then
+  // (0 new, 1 full).
   sky_position position;
+  float moon_phase = 0;
 
   // Lightning: thunder is on, a flash is running, its grey, the bolt picture
   // (0..63), the light's multiplier, the seconds to the next flash, the

@@ -70,6 +70,7 @@ void sky::update_lighting() {
   float brightness = (1.0f - under * haze) * light_scale;
 
   const float phase = 0.5f * (1.0f - vec3_dot(toward_viewer(sun_matrix), toward_viewer(moon_matrix)));
+  moon_phase = phase;
   if (night) {
     f = phase;
     brightness *= phase;

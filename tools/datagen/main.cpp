@@ -8,6 +8,7 @@
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_world.h"
+#include "tools/datagen/sky_maps.h"
 
 namespace {
 
@@ -46,5 +47,6 @@ int main(int argc, char** argv) {
   if (!write_sample_models(run)) return 1;
   if (!write_animated_models(run)) return 1;
   if (!write_global_textures(run)) return 1;
+  if (!write_sky_maps(run)) return 1;
   return 0;
 }
