@@ -542,3 +542,15 @@ TEST_F(settings_file_test, full_screen_writes_mode_0_and_the_display_size) {
 }
 
 }  // namespace
+
+TEST_F(settings_file_test, the_weather_service_address_and_key_are_read_as_words) {
+  read_text("http://127.0.0.1:8080/w\t[weather_url]\nabcDEF123\t[weather_key]\n");
+  EXPECT_STREQ(g_world.weather_url, "http://127.0.0.1:8080/w");
+  EXPECT_STREQ(g_world.weather_key, "abcDEF123");
+  // Refused: another scheme, a key that would change the query, a value too
+  // long for its field, a line with the key alone.
+  read_text("file:///etc/passwd\t[weather_url]\nab&cd=1\t[weather_key]\n" + std::string(80, 'k') +
+            "\t[weather_key]\n[weather_url]\n");
+  EXPECT_STREQ(g_world.weather_url, "http://127.0.0.1:8080/w");
+  EXPECT_STREQ(g_world.weather_key, "abcDEF123");
+}
