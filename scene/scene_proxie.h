@@ -75,6 +75,9 @@ inline gfx_light initial_sun_light() {
 constexpr int navaid_capacity = 1024;
 constexpr int navaid_name_size = 24;
 constexpr int turbulence_grid_size = 100;
+// Gust cells smaller than this, m, would only be noise (and 0 divides by
+// zero).
+constexpr float least_gust_cell_size = 0.1f;
 constexpr int selection_capacity = 1024;
 
 // A radio beacon: kind 1 ADF, 2 VOR, 3 ILS, 0 other; position in degrees;
@@ -409,6 +412,9 @@ struct scene_proxie {
   // grid of buffet_cell_size metres, from this origin (x, z), repeating.
   float buffet_origin_x = 0;
   float buffet_origin_z = 0;
+  // The cell size the wind field last saw and its reciprocal (1/m).
+  float gust_cell_seen = 0;
+  float gust_per_cell = 1.0f / least_gust_cell_size;
   std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> turbulence = make_turbulence_table();
   // The terrain has a scenery loaded.
   uint8_t scenery_loaded = 0;

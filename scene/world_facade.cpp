@@ -56,12 +56,18 @@ namespace {
 constexpr float gust_table_cells = static_cast<float>(turbulence_grid_size);
 // Gusts reach this far above the cloud base, m.
 constexpr float gust_layer_above_clouds = 1000.0f;
-// A smaller gust cell, m, would only be noise (and 0 divides by zero).
-constexpr float least_gust_cell = 0.1f;
+constexpr float least_gust_cell = least_gust_cell_size;
 // The blinker definition of a waypoint marker, and the distance, m, inside
 // which a marker is not drawn.
 constexpr const char* waypoint_marker_file = "common\\blink_wpt.def";
 constexpr float marker_min_view_distance = 10.0f;
+
+// The whole part of a number of at least 0, through the integer conversion
+// (the library's floor is a call where the target has no rounding
+// instruction); from 2^23 up a float has no fraction left.
+inline float whole_part(float v) {
+  return v < 8388608.0f ? static_cast<float>(static_cast<int32_t>(v)) : v;
+}
 }  // namespace
 
 vec3 scene_proxie::wind_at(float x, float y, float z) {
@@ -69,18 +75,31 @@ vec3 scene_proxie::wind_at(float x, float y, float z) {
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return w;
   slope_wind_factor(x, y, z, &w.y);
   if (!g_app.use_buffet || y > cloud_base + gust_layer_above_clouds - origin_offset.y) return w;
-  const float c = std::max(least_gust_cell, std::isfinite(buffet_cell_size) ? buffet_cell_size : least_gust_cell);
+  // The reciprocal of the cell size, worked out again only when the setting
+  // changed (a division costs as much as the rest of the blend).
+  if (buffet_cell_size != gust_cell_seen) {
+    gust_cell_seen = buffet_cell_size;
+    const float c = std::isfinite(buffet_cell_size) ? buffet_cell_size : least_gust_cell;
+    gust_per_cell = 1.0f / std::max(least_gust_cell, c);
+  }
+  const float per_cell = gust_per_cell;
   // Mirrored at the drift point, and reduced to one repeat of the table
-  // before the cell index is taken, so that far positions cannot overflow.
-  const float u = std::fmod(std::fabs((x - buffet_origin_x) / c), gust_table_cells);
-  const float s = std::fmod(std::fabs((z - buffet_origin_z) / c), gust_table_cells);
-  if (!std::isfinite(u) || !std::isfinite(s)) return w;
+  // before the cell index is taken, so that far positions cannot overflow
+  // the conversion (a rounding up to 100 is cell 0 again below).
+  float u = std::fabs((x - buffet_origin_x) * per_cell);
+  float s = std::fabs((z - buffet_origin_z) * per_cell);
+  u -= gust_table_cells * whole_part(u * (1.0f / gust_table_cells));
+  s -= gust_table_cells * whole_part(s * (1.0f / gust_table_cells));
+  if (!(u >= 0.0f && u <= gust_table_cells) || !(s >= 0.0f && s <= gust_table_cells)) return w;
   const int32_t i = static_cast<int32_t>(u), j = static_cast<int32_t>(s);
   const float fu = u - static_cast<float>(i), fs = s - static_cast<float>(j);
-  const size_t i0 = static_cast<size_t>(i % turbulence_grid_size), i1 = (i0 + 1) % turbulence_grid_size;
-  const size_t j0 = static_cast<size_t>(j % turbulence_grid_size), j1 = (j0 + 1) % turbulence_grid_size;
-  const vec3 t = fs * (fu * turbulence[i1][j1] + (1.0f - fu) * turbulence[i0][j1]) +
-                 (1.0f - fs) * (fu * turbulence[i1][j0] + (1.0f - fu) * turbulence[i0][j0]);
+  // u and s lie in 0..100 here: only 100 itself wraps.
+  const size_t i0 = i == turbulence_grid_size ? 0 : static_cast<size_t>(i);
+  const size_t j0 = j == turbulence_grid_size ? 0 : static_cast<size_t>(j);
+  const size_t i1 = i0 + 1 == turbulence_grid_size ? 0 : i0 + 1, j1 = j0 + 1 == turbulence_grid_size ? 0 : j0 + 1;
+  const vec3 a = turbulence[i0][j0], b = turbulence[i1][j0], c0 = turbulence[i0][j1], c1 = turbulence[i1][j1];
+  const vec3 near = a + fu * (b - a), far = c0 + fu * (c1 - c0);
+  const vec3 t = near + fs * (far - near);
   return {w.x + buffet_scale_x * t.x, w.y + buffet_scale_y * t.y, w.z + buffet_scale_x * t.z};
 }
 
