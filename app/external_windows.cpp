@@ -86,7 +86,8 @@ void d3d_application::create_external_windows() {
     gui_window& page = g_gui.external[i];
     page.parent = &g_gui;
     page.set_page(layout.page);
-    float h = page.page_frame_height;
+    // A page that built no frame would give an infinite scale.
+    const float h = page.height > 0 ? page.height : 1.0f;
     page.set_scale(layout.scale_x * s / h, layout.scale_y * s / h);
     page.set_position(layout.pos_x * s0, layout.pos_y * s);
     for (int kind : {2, 3})

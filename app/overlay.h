@@ -22,10 +22,10 @@
 #include <array>
 #include <cstdint>
 
+#include "gui/gui_ref.h"
 #include "platform/math/math_types.h"
 
 struct texture_font;
-struct gui_window;
 class gfx_texture;
 class canvas;
 class canvas_font;
@@ -60,20 +60,21 @@ struct overlay {
   // layer shows the canvas's pixels centred on the screen in its place.
   canvas* memory_dc = nullptr;
   canvas_font* splash_font = nullptr;
-  // The GUI's message box.
+  // The GUI's message box: what the asking page gave, and the answer the
+  // message page leaves for it.
+  char message_caption[overlay_text_size] = {};
   char message_text[overlay_text_size] = {};
-  char message_title[overlay_text_size] = {};
-  char message_input[overlay_text_size] = {};  // the box's input field
-  gui_window* message_owner = nullptr;
-  int32_t message_code = 0;    // the owner's code that identifies the question
-  int32_t message_answer = 0;  // 1 for yes, accept or OK; 0 while the box is open
-  int32_t box_kind = 0;
-  uint8_t check_state = 0;
+  char message_input[overlay_text_size] = {};  // the default input, then the answer
+  window_ref message_owner;
+  int32_t message_answer = 0;  // 1 for yes, accept or OK; 0 for no or cancel
+  int32_t message_kind = 0;
+  int32_t message_tag = 0;  // the owner's code that identifies the question
+  uint8_t message_check = 0;
   // The pointer in clip coordinates (-1 to 1, y up) and the button bits of
   // the last press (bit 0 left, bit 1 right), kept by the GUI.
   float pointer_x = 0, pointer_y = 0;
   int32_t mouse_buttons = 0;
-  int32_t pending_command = 0;  // a GUI menu command waiting to run, 0 for none
+  int32_t gui_command = 0;  // a GUI command waiting to run on the next update, 0 for none
   // Setting [transparency]: the highest alpha of the GUI pages, 0 to 255.
   float transparency = 255.0f;
   // Alpha of the GUI page being drawn, and white with that alpha: the tint

@@ -21,6 +21,7 @@
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "scene/settings_file.h"
+#include "terrain/texture_map_file.h"
 
 namespace {
 
@@ -254,6 +255,27 @@ void text_seeds() {
   put_text("scenery_header", "extents.hdr",
            "left_map_x = 10.0\nlower_map_y = 59.0\nright_map_x = 11.5\nupper_map_y = 59.5\ncell_size = 30\n");
   put_text("scenery_header", "odd.hdr", "left_map_x=-1e3\r\nupper_map_y = north\nright_map_x\n= 4\n");
+  put_text("scenery_header", "designer.hdr",
+           "file_title             = has_depth\ndata_format            = int16\nmap_projection         = Lat/Lon\n"
+           "left_map_x             = 5.000000\nlower_map_y            = 43.000000\n"
+           "right_map_x            = 5.100000\nupper_map_y            = 43.100000\n"
+           "number_of_rows         = 16\nnumber_of_columns      = 12\nelev_m_unit            = meters\n"
+           "elev_m_minimum         = -40\nelev_m_maximum         = 120\nelev_m_missing_flag    = -9999\n");
+  {
+    std::vector<uint8_t> matrix;
+    for (int k = 0; k < 24 * 40; ++k) {
+      const int16_t h = static_cast<int16_t>((k % 40 - 20) * (k / 40 - 12) - 30);
+      matrix.push_back(static_cast<uint8_t>(h & 0xFF));
+      matrix.push_back(static_cast<uint8_t>((h >> 8) & 0xFF));
+    }
+    put("elevation_matrix", "saddle.bin", matrix);
+    uint8_t cells[13 * 8];
+    for (int k = 0; k < 13 * 8; ++k) cells[k] = static_cast<uint8_t>(k % 17);
+    put("texture_map", "txt.bmp", texture_map_bitmap(cells, 13, 8));
+  }
+  put_text("scenery_txt", "rules.txt",
+           "3\t256\n-10000\t0\t0\t100\t1\tsea.jpg\n1\t4\t0\t0.1\t0.5\tsand.jpg\n1\t10000\t0\t100\t1\tgrass.jpg\n"
+           "\n2\n2\t3\t150\t200\t0x00000006\tbush.x\n1\t1\t50\t9000\tc\tpalm.x\n\n// description\n");
   put_text("vehicle_cfg", "boat.cfg",
            "boat\t[type]\n12.5\t[boat_length]\n1\t[has_sails]\ninboard amphib\t[engine_type]\n2\t[num_props]\n");
   put_text("vehicle_cfg", "jet.cfg", "airplane\t[type]\r\n30\t[wing_span]\r\njet\t[engine_type]\r\n\r\n\r\n");
@@ -263,6 +285,18 @@ void text_seeds() {
   put_text("web_text", "paragraphs.txt",
            "\x05Wind <b>NW</b> 12 kn<p>Sea state 3\nvisibility good<p>Tide &amp; current<br>falling<p>end");
   put_text("web_text", "doctype.txt", "<!DOCTYPE html><html><body>page</body></html>");
+  // A full profile as the vehicle designer writes it, and a short one.
+  std::string profile = "Throttle, Efficiency\r\n";
+  char row[48];
+  for (int i = 0; i < 21; ++i) {
+    const float t = -1 + 0.1f * static_cast<float>(i);
+    std::snprintf(row, sizeof row, "%.1f, %.3f\r\n", t, t < 0 ? 0.6f * -t : t);
+    profile += row;
+  }
+  put_text("profile", "full.csv", profile);
+  put_text("profile", "short.csv", "Throttle, Efficiency\n-1, 0.5\n-0.9,0.45\n  -0.8 ,  +4e-1\n");
+  put_text("text_file", "marker_crlf.txt", "Harbour notes@\r\nKeep\tclear of\tthe pier.\r\n\tSlow ahead\r\n");
+  put_text("text_file", "marker_lf.txt", "Title@\nabc\tdef\n\t\tx\n");
   put_text("color_map", "built_in.txt",
            "16 32 48 255 50 [light]\n255 127 63 0 60 [light]\n255 255 255 0 80 [light]\n255 255 255 0 160 [light]\n"
            "255 127 63 0 180 [light]\n16 32 48 255 190 [light]\n16 32 48 255 240 [light]\n"

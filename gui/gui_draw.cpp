@@ -39,9 +39,13 @@ void gui_window::fit_to_viewport() {
 void gui::restore_device_objects() {
   fit_scale_to_viewport();
   g_overlay.create_device_objects();
+  g_gui_context.load_bitmaps();
 }
 
-void gui::release_device_objects() { g_overlay.release(); }
+void gui::release_device_objects() {
+  g_gui_context.release_bitmaps();
+  g_overlay.release();
+}
 
 void gui::render() {
   gfx_device* d = g_app.device;

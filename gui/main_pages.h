@@ -1,9 +1,27 @@
 #pragma once
-// Main dialogs the scene's commands open: "Water Settings", "Weather and
-// Time", the keys and controls help, and "Panel Selection".
+// Pages of the GUI framework's own subsystem: the root pages (menu bar,
+// start screen), the message box, and the option, help, weather and
+// settings dialogs.
 struct gui_window;
 
+void main_menu_bar(gui_window* window, int event);
+void start_screen(gui_window* window, int event);
+void message_page(gui_window* window, int event);
+void quit_page(gui_window* window, int event);
+void keys_page(gui_window* window, int event);
+void about_page(gui_window* window, int event);
+void video_page(gui_window* window, int event);
+void sound_page(gui_window* window, int event);
+void joystick_page(gui_window* window, int event);
+void joystick_buttons_page(gui_window* window, int event);
+void keyboard_page(gui_window* window, int event);
+// "Weather and Time", with its sister pages.
+void weather_time_page(gui_window* window, int event);
+void forecast_weather_page(gui_window* window, int event);
+void advanced_weather_page(gui_window* window, int event);
+void graphic_settings_page(gui_window* window, int event);
+void land_settings_page(gui_window* window, int event);
 void water_settings_page(gui_window* window, int event);
-void weather_page(gui_window* window, int event);
+// The keys and controls help the scene's command opens.
 void keys_help_page(gui_window* window, int event);
 void panel_selection_page(gui_window* window, int event);

@@ -45,7 +45,7 @@ constexpr page_command page_commands[] = {
     {63, radar_window_proc, aviation_radar_page},
     {64, sails_page, nullptr},
     {65, select_vehicles_page, select_vehicles_page},
-    {66, weather_page, weather_page},
+    {66, weather_time_page, weather_time_page},
     {71, camera_window_proc, camera_window_proc},
     {73, script_manager_page, script_manager_page},
     {74, instant_replay_page, instant_replay_page},

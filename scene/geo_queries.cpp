@@ -1,8 +1,8 @@
 // What the world answers about places and time: geographic conversions, the
 // simulated date and time, the navigation receivers, the ground, slope lift,
 // the weapon target on the screen, blasts and the own vehicle. Most answers
-// come from the land (flat and at the out-of-grid height until a scenery
-// grid is loaded) or from the panels.
+// come from the land (its grid, or the out-of-grid height off it) or from the
+// panels.
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +22,6 @@ constexpr float least_vehicle_blast = 50.0f;
 constexpr float blast_severity = 2.5f;
 // Above this ground height, m, slope lift fades with height over the ground.
 constexpr float slope_fade_ground = 10.0f;
-constexpr float no_ground = -1000000.0f;
 
 // The date of the date counter: year, month and day; the time of day left
 // for the caller.
@@ -115,26 +114,25 @@ bool scene_proxie::get_nav_distance(float* metres, int32_t receiver) const {
   return g_app.panel_shown && g_scene.panel.get_nav_distance(metres, receiver);
 }
 
-// No levelled cells without a grid: the plain ground.
-float* scene_proxie::ground_altitude_levelled(float x, float z, float* out, float) {
-  return ground_altitude(x, z, out);
-}
-
-// Array elements stand only on the textures of a grid.
-float* scene_proxie::array_element_altitude(float, float, uint32_t, float* out, float) {
-  *out = no_ground;
+float* scene_proxie::ground_altitude_levelled(float x, float z, float* out, float drop) {
+  *out = g_scene.terrain.ground_altitude_levelled(x, z, drop);
   return out;
 }
 
-void scene_proxie::ground_normal(float, float, vec3* out) { *out = {0.0f, 1.0f, 0.0f}; }
+float* scene_proxie::array_element_altitude(float x, float z, uint32_t texture_mask, float* out, float sink) {
+  *out = g_scene.terrain.array_element_altitude(x, z, texture_mask, sink);
+  return out;
+}
 
-bool scene_proxie::texture_near_camera(uint32_t, float) const { return false; }
+void scene_proxie::ground_normal(float x, float z, vec3* out) { g_scene.terrain.ground_normal(x, z, out); }
+
+bool scene_proxie::texture_near_camera(uint32_t texture_mask, float radius) const {
+  return g_scene.terrain.texture_near_camera(texture_mask, radius);
+}
 
 void scene_proxie::slope_wind_factor(float x, float y, float z, float* out) {
-  float h = 0;
-  ground_altitude(x, z, &h);
   vec3 n;
-  ground_normal(x, z, &n);
+  const float h = g_scene.terrain.ground_altitude_and_normal(x, z, &n);
   float factor = -wind_x * n.x - wind_z * n.z;
   const float ground = h + origin_offset.y;
   if (ground > slope_fade_ground) factor *= ground / std::max(ground, y + origin_offset.y);

@@ -66,7 +66,8 @@ void run_scene_action(int32_t slot) {
 bool scene::handle_window_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
   g_gui.on_key_message(window, message, wp, lp);
   pointer.on_message(window, message, wp, lp);
-  if (g_app.at_start_screen || g_gui.text_focus || g_gui.list_focus || g_gui.list_typing) return false;
+  if (g_app.at_start_screen || g_gui_context.edit_mode || g_gui_context.key_focus ||
+      g_gui_context.type_ahead_pending) return false;
   on_mouse_wheel(message, wp);
   g_world.dispatch_key(g_controls, message, wp);
   return false;

@@ -74,9 +74,12 @@ bool scene::start_up() {
 
   load_common_meshes();
 
-  // No scenery and no vehicle yet: the free camera waits above the open
-  // water until a situation or a scenery places it.
-  if (!parent) set_position(0.0f, start_camera_height, 0.0f);
+  // No situation places the camera yet: the free camera starts above the
+  // water over the first indexed scenery, whose ground is loaded now.
+  if (!parent) {
+    set_position(0.0f, start_camera_height, 0.0f);
+    place_camera_over_first_scenery();
+  }
 
   g_overlay.close_splash();
   return true;
@@ -205,9 +208,7 @@ bool scene::save_situation(const char*, const char*, bool) { return false; }
 
 bool scene::reset_device() {
   // A reset ends any keyboard capture of the GUI.
-  g_gui.text_focus = 0;
-  g_gui.list_focus = 0;
-  g_gui.list_typing = 0;
+  g_gui_context.drop_keyboard_holds();
   if (!g_app.windowed) return false;
   return g_app.resize_device();
 }

@@ -237,4 +237,10 @@ struct scene : camera {
   bool is_wide_fov() const;
   // Moves every world part by an offset after a floating-origin shift.
   void move_world(float dx, float dy, float dz);
+  // Switches to the scenery of the index (1-based; 0 none), keeping the
+  // camera's longitude, latitude and altitude.
+  void change_scenery(int index);
+  // Start-up without a situation: the free camera goes over the first
+  // indexed scenery, which is loaded.
+  void place_camera_over_first_scenery();
 };

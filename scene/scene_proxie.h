@@ -238,10 +238,16 @@ struct scene_proxie {
   uint8_t rectangle_select = 0;
   uint8_t camera_above_water = 1;
   // Frame drawing flags the terrain sets each frame: shadows are drawn, the
-  // camera is low enough for the near shadows, the sea floor gets caustics.
+  // camera is low enough for the near shadows, the sea floor gets caustics;
+  // the camera is within the sea's detailed range, water is in view, the
+  // waves are stepped, the water maps are drawn.
   uint8_t shadows_on = 0;
   uint8_t shadows_near = 0;
   uint8_t caustics_on = 0;
+  uint8_t camera_low = 0;
+  uint8_t water_in_view = 0;
+  uint8_t waves_on = 0;
+  uint8_t reflection_maps_on = 0;
 
   // Light and weather. Colours of the sky's lighting 0..1, the fog colour
   // and the sea colour 0..255; distances and heights in metres.
@@ -408,6 +414,10 @@ struct scene_proxie {
   // The water current, m/s east and north.
   float current_x = 0;
   float current_z = 0;
+  // The current with the waves' surge, m/s east and north; the sea writes
+  // it every frame.
+  float surge_current_x = 0;
+  float surge_current_z = 0;
   // Gusts: one random vector (components -1..1) per cell of a 100 x 100
   // grid of buffet_cell_size metres, from this origin (x, z), repeating.
   float buffet_origin_x = 0;

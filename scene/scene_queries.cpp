@@ -1,14 +1,21 @@
 // Queries of the world object about the ground, the sea and visibility, and
-// the floating-origin shift. Until the terrain and the sea exist the ground is
-// the default ground height and the sea lies flat at the water level.
+// the floating-origin shift. The ground comes from the terrain's grid (the
+// default ground height off it); until the sea is set up it lies flat at the
+// water level.
 #include "app/globals.h"
 
-float* scene_proxie::ground_altitude(float, float, float* out) {
-  *out = default_ground_height - origin_offset.y;
+float* scene_proxie::ground_altitude(float x, float z, float* out) {
+  *out = g_scene.terrain.ground_altitude(x, z);
   return out;
 }
 
-void scene_proxie::sea_surface_height(float, float, float* out) { *out = water_level - origin_offset.y; }
+void scene_proxie::sea_surface_height(float x, float z, float* out) {
+  if (const sea* s = g_sea.load(std::memory_order_acquire)) {
+    s->surface_height(x, z, out);
+    return;
+  }
+  *out = water_level - origin_offset.y;
+}
 
 // The dense object height grids are filled by the height-map pass, which
 // does not exist yet: nothing to raise.

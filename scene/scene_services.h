@@ -86,3 +86,52 @@ const char* default_panel_file(const vehicle* v);
 // sound for the wind and the camera's own speed, m/s.
 float air_density(float altitude);
 uint32_t wind_sound_frequency(float wind_speed, float camera_speed, float altitude);
+
+// ---------------------------------------------------------------- surfaces under rigid bodies
+// What the rigid-body elements ask of the world, in floating-origin world
+// metres: the scene answers with its terrain, sea, scenery grids and
+// vehicles; a test puts a flat or tilted fixture in their place and puts the
+// real ones back after.
+struct rigid_body;
+
+// A ray query's answer: `value` as the query defines it, the normal of the
+// surface met, that surface's velocity (m/s) and, for a vehicle, the root of
+// its rigid-body tree.
+struct surface_hit {
+  float value = 0;
+  vec3 normal{0, 1, 0};
+  vec3 velocity{};
+  rigid_body* body = nullptr;
+};
+
+struct surface_services {
+  float (*ground_altitude)(float x, float z);
+  // Unit normal of the ground under (x, z).
+  vec3 (*ground_normal)(float x, float z);
+  // The water surface with waves and tide.
+  float (*sea_surface_height)(float x, float z);
+  // Raises *height to the fine scenery grid under (x, z), leaving out
+  // corners far above `reference` (no_reference_height: none left out), and
+  // writes that surface's own normal; false when not raised.
+  bool (*detail_height_at)(float x, float z, float* height, float reference, vec3* normal);
+  // Raises *height to the deck of another vehicle under (x, z), remembering
+  // that vehicle (`mark`: as carrying for the next second); false when none.
+  bool (*deck_under_point)(float x, float z, float* height, bool mark);
+  // Velocity of the remembered deck at (x, z); zero when none.
+  vec3 (*deck_point_velocity)(float x, float z);
+  // Another vehicle's hull along the ray: value = minus the distance from
+  // `start`, with the face's normal, the vehicle's velocity and root.
+  bool (*ray_hits_vehicles)(vec3 direction, vec3 start, surface_hit* hit);
+  // The scenery height grids along the ray: value = the distance from
+  // `start`, with the grid's normal there and zero velocity.
+  bool (*ray_hits_height_grids)(vec3 direction, vec3 start, surface_hit* hit);
+  vec3 (*wind_at)(float x, float y, float z);
+  // Vertical water velocity near the surface (m/s), 0 without the sea's
+  // near-surface option.
+  float (*near_surface_factor)(float x, float y, float z);
+};
+
+constexpr float no_reference_height = 1e30f;
+
+const surface_services& real_surface_services();
+extern surface_services g_surface_services;

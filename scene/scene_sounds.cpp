@@ -6,6 +6,7 @@
 
 #include "app/globals.h"
 #include "devices/sound_manager.h"
+#include "dynamics/atmosphere.h"
 #include "platform/math/math.h"
 #include "scene/scene_services.h"
 #include "vehicle/vehicle.h"
@@ -14,10 +15,8 @@ namespace {
 
 constexpr int wind_slot = 0;
 constexpr int wave_slot = 3;
-// Standard air: sea-level density, kg/m3, the troposphere's lapse up to the
-// tropopause at 11000 m, the exponential stratosphere above it.
+// Standard air at sea level, kg/m3: the wind sound's reference.
 constexpr float sea_level_density = 1.225f;
-constexpr float tropopause = 11000.0f;
 // The wind sound rises 1000 Hz for each m/s of sea-level wind, from 100 Hz,
 // up to 50 m/s.
 constexpr float hz_per_speed = 1000.0f;
@@ -43,10 +42,7 @@ uint32_t hz_of(float speed) {
 
 }  // namespace
 
-float air_density(float altitude) {
-  if (altitude <= tropopause) return sea_level_density * std::pow(1.0f - 2.2557e-5f * altitude, 4.2561f);
-  return 2.06211f / std::exp(1.57688e-4f * altitude);
-}
+float air_density(float altitude) { return standard_atmosphere(altitude).density; }
 
 uint32_t wind_sound_frequency(float wind_speed, float camera_speed, float altitude) {
   return hz_of((wind_speed + std::fabs(camera_speed)) * air_density(altitude) / sea_level_density);

@@ -56,9 +56,7 @@ int real_find_scenery_at(float east, float north) { return g_world.find_scenery_
 bool real_save_situation(const char* path, const char* notes, bool picture) {
   return g_scene.save_situation(path, notes, picture);
 }
-// The scenery loader is not built yet: the scan finds the scenery and the
-// land stays as it is.
-void real_change_scenery(int) {}
+void real_change_scenery(int index) { g_scene.change_scenery(index); }
 void real_reset_scenery_objects() { g_scene.reset_scenery_objects(); }
 void real_terrain_update() { g_scene.terrain.update(); }
 void real_sky_update() { g_scene.sky.update(); }

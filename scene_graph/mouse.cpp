@@ -178,7 +178,7 @@ void mouse::on_move(int32_t x, int32_t y) {
 void mouse::on_button_down(int32_t x, int32_t y) {
   if (!(buttons & MK_LBUTTON)) {
     // Only pages that ask for it (GUI mode 2) get the right button.
-    if ((buttons & MK_RBUTTON) && g_gui.mode == 2) g_world.gui_has_mouse = receivers.gui_down(x, y, buttons);
+    if ((buttons & MK_RBUTTON) && g_gui.kind == wk_panel) g_world.gui_has_mouse = receivers.gui_down(x, y, buttons);
     return;
   }
   g_world.gui_has_mouse = receivers.gui_down(x, y, buttons);

@@ -2,7 +2,10 @@
 // elevation grid there are no patches, so there is nothing to make or draw.
 #include "terrain/terrain.h"
 
-void terrain::init_device_objects() {}
+void terrain::init_device_objects() {
+  // The sea's buffers and worker; the land has none of its own yet.
+  sea::init_device_objects();
+}
 
 void terrain::update_patches() {}
 

@@ -35,6 +35,24 @@ void terrain::geo_to_grid(float lon, float lat, float* x, float* z) const {
        (std::cos(lat / degrees_per_radian) * (lon - 0.5f * (east + west)) / (east - west) + 0.5f) * cell_size;
 }
 
+void terrain::grid_to_geo_flat(float* lon, float* lat, float x, float z) const {
+  if (cols == 0 || rows == 0) {
+    grid_to_geo(lon, lat, x, z);
+    return;
+  }
+  *lat = z / cell_size * (north - south) / static_cast<float>(rows) + south;
+  *lon = (x / cell_size / static_cast<float>(cols) - 0.5f) * (east - west) + 0.5f * (east + west);
+}
+
+void terrain::geo_to_grid_flat(float lon, float lat, float* x, float* z) const {
+  if (cols == 0 || rows == 0) {
+    geo_to_grid(lon, lat, x, z);
+    return;
+  }
+  *z = static_cast<float>(rows) * (lat - south) / (north - south) * cell_size;
+  *x = static_cast<float>(cols) * ((lon - 0.5f * (east + west)) / (east - west) + 0.5f) * cell_size;
+}
+
 void terrain::world_to_geo(float* lon, float* lat, float x, float z) const {
   grid_to_geo(lon, lat, x + g_world.origin_offset.x, z + g_world.origin_offset.z);
 }
@@ -44,6 +62,3 @@ void terrain::geo_to_world(float lon, float lat, float* x, float* z) const {
   *x -= g_world.origin_offset.x;
   *z -= g_world.origin_offset.z;
 }
-
-// The land has no patches or passes yet: nothing to step.
-void terrain::update() {}

@@ -2,9 +2,4 @@
 
 #include "gui/gui.h"
 
-void conning_window_proc(gui_window* window, int event) {
-  if (event == event_open && window->rects.empty()) {
-    window->add_rect(2);
-    window->add_rect(3);
-  }
-}
+void conning_window_proc(gui_window* window, int event) { least_form_page(window, event, "Conning Display"); }

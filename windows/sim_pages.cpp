@@ -1,22 +1,30 @@
-// The in-simulation windows in least form: a frame with its close and size
-// boxes and nothing inside yet.
+// The in-simulation windows in least form: each a dialog with its caption
+// saying that it is not available yet.
 #include "windows/sim_pages.h"
 
 #include "gui/gui.h"
 
-void marine_autopilot_page(gui_window* window, int event) { framed_page(window, event); }
-void aviation_autopilot_page(gui_window* window, int event) { framed_page(window, event); }
-void flight_data_page(gui_window* window, int event) { framed_page(window, event); }
-void aviation_radar_page(gui_window* window, int event) { framed_page(window, event); }
-void sails_page(gui_window* window, int event) { framed_page(window, event); }
-void select_vehicles_page(gui_window* window, int event) { framed_page(window, event); }
-void script_manager_page(gui_window* window, int event) { framed_page(window, event); }
-void instant_replay_page(gui_window* window, int event) { framed_page(window, event); }
-void lights_page(gui_window* window, int event) { framed_page(window, event); }
-void dock_page(gui_window* window, int event) { framed_page(window, event); }
-void vehicle_views_page(gui_window* window, int event) { framed_page(window, event); }
-void sight_page(gui_window* window, int event) { framed_page(window, event); }
-void vehicle_parts_page(gui_window* window, int event) { framed_page(window, event); }
-void chat_input_page(gui_window* window, int event) { framed_page(window, event); }
-void vehicle_gallery_page(gui_window* window, int event) { framed_page(window, event); }
-void weapons_page(gui_window* window, int event) { framed_page(window, event); }
+void marine_autopilot_page(gui_window* window, int event) { least_form_page(window, event, "Autopilot"); }
+void aviation_autopilot_page(gui_window* window, int event) { least_form_page(window, event, "Autopilot"); }
+void flight_data_page(gui_window* window, int event) { least_form_page(window, event, "Flight Data"); }
+void aviation_radar_page(gui_window* window, int event) { least_form_page(window, event, "AVIATION RADAR"); }
+void sails_page(gui_window* window, int event) { least_form_page(window, event, "Sails Panel"); }
+void select_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Select Vehicles"); }
+void adjust_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Adjust Vehicles"); }
+void script_manager_page(gui_window* window, int event) { least_form_page(window, event, "Script Manager"); }
+void instant_replay_page(gui_window* window, int event) { least_form_page(window, event, "Instant Replay"); }
+void lights_page(gui_window* window, int event) { least_form_page(window, event, "Lights Panel"); }
+void dock_page(gui_window* window, int event) { least_form_page(window, event, "Dock and Anchor"); }
+void docking_points_page(gui_window* window, int event) { least_form_page(window, event, "Docking Points"); }
+void vehicle_views_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
+void bounding_box_page(gui_window* window, int event) { least_form_page(window, event, "Bounding Box"); }
+void performance_chart_page(gui_window* window, int event) {
+  least_form_page(window, event, "Performance Chart");
+}
+void sight_page(gui_window* window, int event) { least_form_page(window, event, "Telescope"); }
+void vehicle_parts_page(gui_window* window, int event) { least_form_page(window, event, "VEHICLE PARTS"); }
+void chat_input_page(gui_window* window, int event) { least_form_page(window, event, "Chat"); }
+void vehicle_gallery_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
+void traffic_page(gui_window* window, int event) { least_form_page(window, event, "Select Traffic Vehicles"); }
+void weapons_page(gui_window* window, int event) { least_form_page(window, event, "WEAPONS PANEL"); }
+void map_editor_page(gui_window* window, int event) { least_form_page(window, event, "Map Editor"); }

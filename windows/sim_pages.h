@@ -1,6 +1,6 @@
 #pragma once
-// The in-simulation windows that the scene's commands and the joystick's
-// button actions open and close.
+// The in-simulation windows that the scene's commands, the joystick's button
+// actions and the GUI's command table open and close.
 struct gui_window;
 
 void marine_autopilot_page(gui_window* window, int event);
@@ -10,16 +10,29 @@ void flight_data_page(gui_window* window, int event);
 void aviation_radar_page(gui_window* window, int event);
 void sails_page(gui_window* window, int event);
 void select_vehicles_page(gui_window* window, int event);
+void adjust_vehicles_page(gui_window* window, int event);
 void script_manager_page(gui_window* window, int event);
 void instant_replay_page(gui_window* window, int event);
 void lights_page(gui_window* window, int event);
 void dock_page(gui_window* window, int event);
+void docking_points_page(gui_window* window, int event);
 // Pilot, chase and remote views.
 void vehicle_views_page(gui_window* window, int event);
+void bounding_box_page(gui_window* window, int event);
+void performance_chart_page(gui_window* window, int event);
 // Zoom, night vision, laser and weapons: the telescope.
 void sight_page(gui_window* window, int event);
 void vehicle_parts_page(gui_window* window, int event);
 void chat_input_page(gui_window* window, int event);
 // Pictures of the vehicles.
 void vehicle_gallery_page(gui_window* window, int event);
+void traffic_page(gui_window* window, int event);
 void weapons_page(gui_window* window, int event);
+void map_editor_page(gui_window* window, int event);
+
+// The names the GUI's command table knows these pages by; one page each.
+inline constexpr auto& viewpoints_page = vehicle_views_page;
+inline constexpr auto& dock_anchor_page = dock_page;
+inline constexpr auto& weapons_panel_page = weapons_page;
+inline constexpr auto& lights_panel_page = lights_page;
+inline constexpr auto& sails_panel_page = sails_page;

@@ -280,10 +280,10 @@ TEST_F(device_test, full_screen_mode_takes_the_configured_size) {
   // In full screen the size messages of the window reset nothing, but they
   // still end the GUI's keyboard captures.
   uint32_t resets = gfx_hooks().resets_tried;
-  g_gui.text_focus = g_gui.list_focus = g_gui.list_typing = 1;
+  g_gui_context.edit_mode = g_gui_context.key_focus = g_gui_context.type_ahead_pending = 1;
   EXPECT_FALSE(g_scene.reset_device());
   EXPECT_EQ(gfx_hooks().resets_tried, resets);
-  EXPECT_EQ(g_gui.text_focus + g_gui.list_focus + g_gui.list_typing, 0);
+  EXPECT_EQ(g_gui_context.edit_mode + g_gui_context.key_focus + g_gui_context.type_ahead_pending, 0);
 }
 
 TEST_F(device_test, place_window_frames_the_mode_around_the_client_area) {

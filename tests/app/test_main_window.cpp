@@ -193,7 +193,7 @@ TEST_F(main_window_test, external_windows_follow_their_options) {
     EXPECT_EQ(page.find_rect_by_kind(2)->visible, 0);
     EXPECT_EQ(page.find_rect_by_kind(3)->visible, 0);
   }
-  const float h0 = g_gui.external[0].page_frame_height, h2 = g_gui.external[2].page_frame_height;
+  const float h0 = g_gui.external[0].height, h2 = g_gui.external[2].height;
   EXPECT_FLOAT_EQ(g_gui.external[0].local.m[0][0], 2.0f * 1.25f / h0);
   EXPECT_FLOAT_EQ(g_gui.external[2].local.m[1][1], 2.0f * 1.25f / h2);
   EXPECT_FLOAT_EQ(g_gui.external[0].local.m[3][1], 0.08f * 1.25f);

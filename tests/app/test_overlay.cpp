@@ -343,10 +343,13 @@ TEST_F(overlay_test, loading_screen_draws_one_frame_a_status_line) {
   EXPECT_TRUE(o->loading_screen_active);
   EXPECT_EQ(o->progress, 0);
   // Twelve seconds since the last frame: the bar shows two, not a full one.
-  o->tick_last = overlay::tick_ms() - 12000;
+  // The real clock runs on while the frame is drawn, so the expected value
+  // is taken from the tick the frame read, not from a fixed margin.
+  const int32_t start = overlay::tick_ms() - 12000;
+  o->tick_last = start;
   o->draw_loading_screen("Loading Textures");
-  EXPECT_GE(o->progress, 2000);
-  EXPECT_LT(o->progress, 2100);
+  EXPECT_EQ(o->progress, (o->tick_now - start) % 10000);
+  EXPECT_EQ(o->tick_last, o->tick_now);
 
   // Picture, panel gradient, bevel, text, bar, bevel, percentage.
   ASSERT_EQ(draws().size(), 7u);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
@@ -47,7 +48,10 @@ void reset_setting_owners() {
   g_overlay.transparency = 255.0f;
   g_world = scene_proxie{};
   g_scene.fov = g_scene.default_fov = 1.0f;
-  g_scene.terrain = terrain{};
+  // The sea in the terrain holds a worker thread and cannot be copied: the
+  // terrain is made afresh in place (its destructor stops the worker).
+  g_scene.terrain.~terrain();
+  new (&g_scene.terrain) terrain();
   g_scene.num_anchors = 10;
   g_scene.size_anchor = 2000.0f;
   g_scene.settings_loaded = 0;

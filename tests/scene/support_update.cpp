@@ -57,8 +57,8 @@ void reset_world_for_update() {
   g_controls = controls{};
   g_controls.build_command_list();
   g_sound = sound_manager{};
-  g_gui.pages.clear();
-  g_gui.text_focus = g_gui.list_focus = g_gui.list_typing = 0;
+  g_gui.clear();
+  g_gui_context.reset();
   for (int vk : {VK_SHIFT, VK_CONTROL, VK_MENU}) set_key_state(vk, false);
   g_scene_services = real_scene_services();
   reset_scene_update_state();

@@ -131,7 +131,7 @@ TEST_F(command_executor_test, pages_follow_the_kind_of_the_own_vehicle) {
       execute_command(c.command);
       EXPECT_FALSE(g_gui.page_open(c.opened)) << c.command << " again closes it";
     } else {
-      EXPECT_TRUE(g_gui.pages.empty()) << c.command;
+      EXPECT_EQ(g_gui.child_count, 0) << c.command;
     }
   }
 }

@@ -99,7 +99,7 @@ TEST_F(joystick_action_test, scene_parts_of_the_actions) {
       {53, [] { return g_app.night_vision == 1; }},
       {48, [] { return g_scene.pointer.look_pitch > 0.09f; }},
       {52, [] { return g_scene.fov == g_scene.default_fov && g_scene.pointer.look_pitch == 0.0f; }},
-      {5, [] { return !g_gui.pages.empty() && g_gui.pages[0]->open == 1; }},
+      {5, [] { return g_gui.child_count > 0 && g_gui.child_at(0)->open == 1; }},
   };
   for (const part_case& c : cases) {
     reset_world_for_update();

@@ -98,9 +98,9 @@ TEST_F(key_dispatch_test, a_start_screen_or_a_keyboard_held_by_the_gui_keeps_key
   };
   const hold_case cases[] = {
       {"start screen", [] { g_app.at_start_screen = 1; }},
-      {"text field", [] { g_gui.text_focus = 1; }},
-      {"list focus", [] { g_gui.list_focus = 1; }},
-      {"list typing", [] { g_gui.list_typing = 1; }},
+      {"text field", [] { g_gui_context.edit_mode = 1; }},
+      {"list focus", [] { g_gui_context.key_focus = 1; }},
+      {"list typing", [] { g_gui_context.type_ahead_pending = 1; }},
   };
   for (const hold_case& c : cases) {
     reset_world_for_update();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -71,7 +73,10 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   EXPECT_EQ(g_scene.num_anchors, 7);
   EXPECT_EQ(g_world.scenery_count, 1);
   EXPECT_EQ(g_world.vehicle_index_count, 1);
-  EXPECT_STREQ(g_world.progress_text, "Indexing Vehicles");
+  // The free camera then goes over the first indexed scenery, whose ground
+  // is loaded: this header holds no grid and is refused.
+  EXPECT_STREQ(g_world.progress_text, "Loading Land Elevations");
+  EXPECT_NE(std::strstr(g_app.log_text, "Elevation header scenery\\Bay\\bay.hdr refused"), nullptr) << g_app.log_text;
   EXPECT_EQ(g_overlay.loading_screen_active, 0) << "the start-up screen is closed at the end";
   // The world's resources and the sky's light are in place; the common
   // meshes have their slots, empty where no model file exists.

@@ -84,7 +84,7 @@ class mouse_test : public ::testing::Test {
     g_world.view_globals.fov = &view_fov;
     log_ = &log;
     m.receivers = recording_receivers();
-    g_gui.mode = 0;
+    g_gui.kind = wk_dialog;
     g_scene.own_vehicle = nullptr;
     g_scene.panel.picked_control_key = 0;
     g_world.now_ms = 10000;
@@ -352,7 +352,7 @@ TEST_F(mouse_test, the_right_button_reaches_the_gui_only_in_its_mode_2_and_alway
   EXPECT_EQ(take(), calls{});
   send(WM_RBUTTONUP, 10, 10);
   take();
-  g_gui.mode = 2;
+  g_gui.kind = wk_panel;
   send(WM_RBUTTONDOWN, 10, 10, MK_RBUTTON);
   EXPECT_EQ(take(), calls{"gui_down"});
   EXPECT_EQ(g_world.gui_has_mouse, 1);

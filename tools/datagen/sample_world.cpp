@@ -1,25 +1,32 @@
 #include "tools/datagen/sample_world.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "app/globals.h"
 #include "platform/fs/fs.h"
+#include "platform/random.h"
+#include "terrain/terrain.h"
 #include "tools/datagen/output_files.h"
+#include "tools/datagen/procedural_noise.h"
+#include "tools/datagen/sample_bay_shape.h"
+#include "tools/datagen/texture_canvas.h"
 
 namespace {
 
-// A small bay: a square tile of one tenth of a degree with an island in the
-// middle of open water, 64 x 64 heights in metres.
+// The sample scenery: the island of sample_bay_shape.h sampled on a grid of
+// 512 x 512 heights over 0.1 by 0.1 degrees (cells of about 22 m), with
+// real depths in the water ("has_depth").
 constexpr const char* scenery_folder = "Sample Bay";
-constexpr int grid_size = 64;
-constexpr double west = 5.0;
-constexpr double south = 43.0;
-constexpr double tile_degrees = 0.1;
-constexpr int island_height_m = 40;
-constexpr int sea_depth_m = -20;
+constexpr int rule_texture_size = 256;
+// The matrix's heights are whole metres.
+constexpr double least_height = -32768.0, greatest_height = 32767.0;
 
 std::string degrees_text(double value) {
   char text[32];
@@ -36,7 +43,24 @@ std::string header_line(const char* key, const std::string& value) {
   return line + "= " + value + "\n";
 }
 
-std::string elevation_header() {
+// Rows from the southern edge, each from west to east, evenly spaced in
+// degrees, as signed 16-bit little-endian values.
+std::vector<int16_t> elevation_values() {
+  using namespace sample_bay;
+  const double step = tile_degrees / grid_lines;
+  std::vector<int16_t> values;
+  values.reserve(static_cast<size_t>(grid_lines) * grid_lines);
+  for (int row = 0; row < grid_lines; ++row)
+    for (int col = 0; col < grid_lines; ++col) {
+      const double h = height_at(west + col * step, south + row * step);
+      values.push_back(static_cast<int16_t>(std::lround(std::clamp(h, least_height, greatest_height))));
+    }
+  return values;
+}
+
+std::string elevation_header(const std::vector<int16_t>& values) {
+  using namespace sample_bay;
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
   std::string h;
   h += header_line("file_title", "has_depth");
   h += header_line("data_format", "int16");
@@ -45,33 +69,105 @@ std::string elevation_header() {
   h += header_line("lower_map_y", degrees_text(south));
   h += header_line("right_map_x", degrees_text(west + tile_degrees));
   h += header_line("upper_map_y", degrees_text(south + tile_degrees));
-  h += header_line("number_of_rows", std::to_string(grid_size));
-  h += header_line("number_of_columns", std::to_string(grid_size));
+  h += header_line("number_of_rows", std::to_string(grid_lines));
+  h += header_line("number_of_columns", std::to_string(grid_lines));
   h += header_line("elev_m_unit", "meters");
-  h += header_line("elev_m_minimum", std::to_string(sea_depth_m));
-  h += header_line("elev_m_maximum", std::to_string(island_height_m));
+  h += header_line("elev_m_minimum", std::to_string(*low));
+  h += header_line("elev_m_maximum", std::to_string(*high));
   h += header_line("elev_m_missing_flag", "-9999");
   return h;
 }
 
-// Rows from the southern edge, each from west to east, signed 16-bit
-// little-endian: a round island whose shore falls off into the bay.
-std::vector<uint8_t> elevation_matrix() {
+std::vector<uint8_t> little_endian(const std::vector<int16_t>& values) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(grid_size) * grid_size * 2);
-  const double centre = (grid_size - 1) / 2.0;
-  const double radius = grid_size / 4.0;
-  for (int row = 0; row < grid_size; ++row) {
-    for (int col = 0; col < grid_size; ++col) {
-      double r = std::hypot(col - centre, row - centre) / radius;
-      double h = r < 1.0 ? island_height_m * std::cos(r * 1.5707963) : sea_depth_m * std::min(1.0, (r - 1.0) * 2.0);
-      auto v = static_cast<int16_t>(std::lround(h));
-      auto u = static_cast<uint16_t>(v);
-      bytes.push_back(static_cast<uint8_t>(u & 0xFF));
-      bytes.push_back(static_cast<uint8_t>(u >> 8));
-    }
+  bytes.reserve(values.size() * 2);
+  for (int16_t v : values) {
+    const auto u = static_cast<uint16_t>(v);
+    bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(u >> 8));
   }
   return bytes;
+}
+
+// A texture rule of the sample: altitude band (m), slope band (rise per
+// metre), probability, and the colours its picture is painted with.
+struct sample_rule {
+  float min_alt, max_alt, min_slope, max_slope, probability;
+  const char* texture;
+  float dark[3], light[3];
+  int noise_cells;
+};
+
+// In the order the map generator tries them: the first that fits a cell
+// dresses it.
+constexpr sample_rule sample_rules[] = {
+    {-10000, 0, 0, 100, 1, "bay_sea_floor.jpg", {0.36f, 0.33f, 0.24f}, {0.58f, 0.54f, 0.40f}, 8},
+    {1, 4, 0, 0.1f, 1, "bay_sand.jpg", {0.74f, 0.66f, 0.47f}, {0.93f, 0.87f, 0.68f}, 16},
+    {1, 70, 0, 0.25f, 1, "bay_grass.jpg", {0.20f, 0.36f, 0.12f}, {0.42f, 0.58f, 0.22f}, 8},
+    {1, 10000, 0.25f, 100, 1, "bay_rock.jpg", {0.34f, 0.32f, 0.30f}, {0.62f, 0.60f, 0.56f}, 4},
+    {70, 10000, 0, 0.25f, 1, "bay_scrub.jpg", {0.24f, 0.27f, 0.13f}, {0.50f, 0.47f, 0.28f}, 12},
+};
+
+// A seamless picture of the rule's colours mixed by tiling noise; the
+// close-up (dense) picture has finer grain.
+image rule_picture(const sample_rule& rule, int grain = 1) {
+  image img = make_argb_picture(rule_texture_size, rule_texture_size);
+  if (img.empty()) return img;
+  const tiling_fractal noise = make_tiling_fractal(rule.noise_cells * grain, 4, 0.55f);
+  for (uint32_t y = 0; y < rule_texture_size; ++y)
+    for (uint32_t x = 0; x < rule_texture_size; ++x) {
+      const float u = static_cast<float>(x) / rule_texture_size, v = static_cast<float>(y) / rule_texture_size;
+      const float t = std::clamp(0.5f + 0.8f * tiling_fractal_at(noise, u, v), 0.0f, 1.0f);
+      put_texel(img, x, y,
+                argb_of(mix(rule.dark[0], rule.light[0], t), mix(rule.dark[1], rule.light[1], t),
+                        mix(rule.dark[2], rule.light[2], t)));
+    }
+  return img;
+}
+
+// scenery.txt, txt.bmp, map.jpg, topo.jpg and done.txt, made by the
+// terrain's own code from the files written before, in the run folder, so
+// that the program's first load of the scenery rebuilds nothing.
+bool write_terrain_files(const std::string& run, const std::string& scenery) {
+  const std::string previous = fs_working_folder();
+  if (!fs_set_working_folder(run)) {
+    std::fprintf(stderr, "cannot enter %s\n", run.c_str());
+    return false;
+  }
+  // A changed island must not keep the pictures of the old one.
+  fs_delete_file("scenery\\Sample Bay\\done.txt");
+  fs_delete_file("scenery\\Sample Bay\\txt.bmp");
+  char before[sizeof g_world.scenery_name];
+  std::memcpy(before, g_world.scenery_name, sizeof before);
+  std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", scenery_folder);
+
+  bool ok = true;
+  {
+    terrain land;
+    ok = land.load_elevations(true);
+    if (ok) {
+      land.fill_sea_floor();
+      land.texture_count = static_cast<int32_t>(std::size(sample_rules));
+      land.max_texture_width = rule_texture_size;
+      for (size_t k = 0; k < std::size(sample_rules); ++k) {
+        const sample_rule& r = sample_rules[k];
+        const float low = r.min_slope * land.cell_size, high = r.max_slope * land.cell_size;
+        land.texture_rules[k] = {r.min_alt, r.max_alt, low * low, high * high, r.probability};
+        std::snprintf(land.texture_names[k].data(), rule_name_size, "%s", r.texture);
+      }
+      // The map draws its chances from the shared generator, which the sea
+      // seeds with 1 when the program starts.
+      random_seed(1);
+      land.generate_texture_map();
+      ok = land.write_scenery_txt() && land.write_texture_map();
+      if (ok) land.make_topo_maps();
+      ok = ok && fs_exists("scenery\\Sample Bay\\map.jpg") && fs_exists("scenery\\Sample Bay\\topo.jpg");
+    }
+  }
+  if (!ok) std::fprintf(stderr, "cannot make the terrain files of %s\n", scenery.c_str());
+  std::memcpy(g_world.scenery_name, before, sizeof before);
+  fs_set_working_folder(previous);
+  return ok;
 }
 
 struct sample_vehicle {
@@ -108,10 +204,17 @@ bool make_folder(const std::string& path) {
 bool write_sample_world(const std::string& run) {
   const std::string scenery = run + "/scenery/" + scenery_folder;
   if (!make_folder(scenery)) return false;
-  const std::string header = elevation_header();
-  const std::vector<uint8_t> matrix = elevation_matrix();
+  const std::vector<int16_t> values = elevation_values();
+  const std::string header = elevation_header(values);
   if (!write_output_file(scenery + "/sample_bay.hdr", header.data(), header.size())) return false;
-  if (!write_output_file(scenery + "/sample_bay.bin", matrix)) return false;
+  if (!write_output_file(scenery + "/sample_bay.bin", little_endian(values))) return false;
+  random_seed(1);
+  for (const sample_rule& rule : sample_rules) {
+    if (!write_picture(scenery + "/" + rule.texture, rule_picture(rule), image_file_format::jpg)) return false;
+    if (!write_picture(scenery + "/dense_" + rule.texture, rule_picture(rule, 4), image_file_format::jpg))
+      return false;
+  }
+  if (!write_terrain_files(run, scenery)) return false;
 
   for (const sample_vehicle& v : sample_vehicles) {
     const std::string folder = run + "/vehicles/" + v.folder;

@@ -1,6 +1,7 @@
 #pragma once
-// The smallest content that makes the program's indexes non-empty: one
-// scenery (elevation header and matrix) and two vehicle folders.
+// The sample content of the program's indexes: one scenery, Sample Bay
+// (elevation header and matrix, texture rules and their pictures, the
+// texture map and the topographic maps), and two vehicle folders.
 #include <string>
 
 // Writes them under the run folder; false (with a message on stderr) when a

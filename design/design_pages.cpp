@@ -1,0 +1,29 @@
+// The design tools' pages in least form: each a dialog with its caption
+// saying that it is not available yet.
+#include "design/design_pages.h"
+
+#include "gui/gui.h"
+
+void scenery_design_page(gui_window* window, int event) { least_form_page(window, event, "Edit Scenery"); }
+void elevation_editor_page(gui_window* window, int event) { least_form_page(window, event, "Edit Elevations"); }
+void texture_editor_page(gui_window* window, int event) { least_form_page(window, event, "Edit Textures"); }
+void texture_design_page(gui_window* window, int event) {
+  least_form_page(window, event, "Scenery Texture Design");
+}
+void vegetation_design_page(gui_window* window, int event) {
+  least_form_page(window, event, "Scenery Vegetation Design");
+}
+void object_design_page(gui_window* window, int event) { least_form_page(window, event, "Scenery Object Design"); }
+void objects_management_page(gui_window* window, int event) {
+  least_form_page(window, event, "Objects Management");
+}
+void scenery_files_page(gui_window* window, int event) { least_form_page(window, event, "Scenery Files"); }
+void vehicle_properties_page(gui_window* window, int event) {
+  least_form_page(window, event, "Vehicle Properties");
+}
+void vehicle_elements_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Elements"); }
+void vehicle_components_page(gui_window* window, int event) {
+  least_form_page(window, event, "Add Vehicle Components");
+}
+void panel_design_page(gui_window* window, int event) { least_form_page(window, event, "Panel Design"); }
+void new_vehicle_page(gui_window* window, int event) { least_form_page(window, event, "Create a new vehicle"); }

@@ -1,0 +1,458 @@
+// Pointer and keyboard operations of a window tree: hover, press, drag and
+// release by rect kind, the key dispatch, and the notifications to pages.
+// Positions given to these operations are root units (clip coordinates of
+// the root's view); each window maps them through its `pick_inverse`.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/globals.h"
+#include "gui/gui.h"
+#include "gui/gui_registry.h"
+
+namespace {
+
+bool is_menu(const gui_window* w) { return w->kind == wk_menu_bar || w->kind == wk_menu; }
+
+bool is_handle(int32_t kind) { return kind >= rk_handle_top_left && kind <= rk_handle_top; }
+
+void to_window_units(const gui_window* w, float x, float y, float& wx, float& wy) {
+  const mat4& m = w->pick_inverse;
+  wx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+  wy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+}
+
+// Moves a thumb's committed and shown offset along its axis.
+void step_thumb(gui_rect* thumb, bool vertical, float step) {
+  if (!thumb) return;
+  float& rest = vertical ? thumb->rest_y : thumb->rest_x;
+  float& offset = vertical ? thumb->offset_y : thumb->offset_x;
+  rest = step >= 0 ? std::min(thumb->travel, rest + step) : std::max(0.0f, rest + step);
+  offset = rest;
+}
+
+void spin(gui_window* w, int32_t delta) {
+  gui_rect* field = w->find_rect_by_kind(rk_edit);
+  if (!field || !field->text) return;
+  int value = 0;
+  std::sscanf(field->get_text(), "%d", &value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", value + delta);
+  field->set_text(text);
+}
+
+void place_marker(gui_window* w, gui_rect* r) {
+  r->offset_x = std::clamp(w->pointer_in_window[0] - r->x1, 0.0f, r->x2 - r->x1);
+  r->offset_y = std::clamp(w->pointer_in_window[1] - r->y1, 0.0f, r->y2 - r->y1);
+}
+
+// Scale factor of a handle along x and y: -1 shrinks with a positive delta,
+// 1 grows, 0 leaves that axis.
+struct handle_signs {
+  int8_t x, y;
+};
+
+handle_signs signs_of(int32_t kind) {
+  switch (kind) {
+    case rk_handle_top_left: return {-1, 1};
+    case rk_handle_top_right: return {1, 1};
+    case rk_handle_bottom_left: return {-1, -1};
+    case rk_handle_bottom_right: return {1, -1};
+    case rk_handle_left: return {-1, 0};
+    case rk_handle_right: return {1, 0};
+    case rk_handle_bottom: return {0, -1};
+    default: return {0, 1};
+  }
+}
+
+}  // namespace
+
+bool gui_window::hover(float x, float y) {
+  hovered = hovered_child = 0;
+  for (int32_t i = child_count - 1; i >= 0; --i) {
+    gui_window* c = child_at(i);
+    if (!c || !c->open || !c->hover(x, y)) continue;
+    hovered_child = i + 1;
+    if (!is_menu(c)) return true;
+  }
+  if (hovered_child == 0) {
+    to_window_units(this, x, y, pointer_in_window[0], pointer_in_window[1]);
+    for (int32_t i = rect_count - 1; i >= 0; --i) {
+      gui_rect* r = rect_at(i);
+      if (r && r->hover_test(pointer_in_window[0], pointer_in_window[1])) {
+        hovered = i + 1;
+        break;
+      }
+    }
+  }
+  const bool found = hovered != 0 || hovered_child != 0;
+  // A menu opens while the pointer is over it.
+  if (is_menu(this))
+    for (const auto& r : rects)
+      if (r->kind != rk_menu_background) r->visible = found ? 1 : 0;
+  return found;
+}
+
+bool gui_window::mouse_down(float x, float y) {
+  layout();
+  gui_context& c = g_gui_context;
+  c.drop_keyboard_holds();
+  pressed = 0;
+  const uint64_t self = id;
+  for (int32_t i = child_count - 1; i >= 0; --i) {
+    gui_window* child = child_at(i);
+    active_child_index = i + 1;
+    if (child && child->open && child->mouse_down(x, y)) return true;
+    if (!window_alive(self)) return false;
+  }
+  to_window_units(this, x, y, pointer_in_window[0], pointer_in_window[1]);
+  press_scale_x = local.m[0][0];
+  press_scale_y = local.m[1][1];
+  last_x = x;
+  last_y = y;
+  active_child_index = 0;
+  if (kind != wk_list_box) focus = 0;
+  const float px = pointer_in_window[0], py = pointer_in_window[1];
+  for (int32_t i = rect_count - 1; i >= 0; --i) {
+    gui_rect* r = rect_at(i);
+    if (!r || !r->hit_test(px, py)) continue;
+    pressed = i + 1;
+    if (r->edit) {
+      r->caret_pending = 1;
+      r->press_x = px;
+      r->press_y = py;
+    }
+    if (r->kind == rk_row) focus = pressed;
+    if (r->kind == rk_edit) {
+      focus = pressed;
+      c.edit_window = make_window_ref(this);
+      c.multi_line_edit = r->multi_line;
+      const size_t length = std::strlen(r->get_text());
+      // A text the editor cannot hold is not edited: the buffer must never
+      // carry another field's text into this one.
+      if (length < static_cast<size_t>(edit_buffer_size)) {
+        std::memcpy(c.edit_buffer, r->get_text(), length + 1);
+        c.caret = static_cast<int32_t>(length);
+        c.edit_mode = 1;
+      } else {
+        c.edit_buffer[0] = 0;
+        c.caret = 0;
+      }
+    }
+    break;
+  }
+  return press_rect();
+}
+
+bool gui_window::press_rect() {
+  gui_rect* r = pressed_rect();
+  if (!r) return false;
+  gui_context& c = g_gui_context;
+  if (kind == wk_list_box || kind == wk_text_box) {
+    c.key_focus_window = make_window_ref(this);
+    c.key_focus = 1;
+  }
+  gui_rect* v = find_rect_by_kind(rk_v_thumb);
+  gui_rect* h = find_rect_by_kind(rk_h_thumb);
+  const float rows = static_cast<float>(std::max(1, kind == wk_list_box ? list_item_count() : text_lines));
+  const float columns = static_cast<float>(std::max(1, text_columns));
+  const float px = pointer_in_window[0], py = pointer_in_window[1];
+  switch (r->kind) {
+    case rk_up_arrow:
+    case rk_down_arrow: {
+      const float sign = r->kind == rk_up_arrow ? 1.0f : -1.0f;
+      if (kind == wk_list_box || kind == wk_text_box) {
+        if (v) step_thumb(v, true, sign * v->travel / rows);
+      } else if (kind == wk_spin_box) {
+        spin(this, r->kind == rk_up_arrow ? 1 : -1);
+      }
+      break;
+    }
+    case rk_left_arrow:
+    case rk_right_arrow:
+      if (kind == wk_text_box && h) step_thumb(h, false, (r->kind == rk_right_arrow ? 1.0f : -1.0f) * h->travel / columns);
+      break;
+    case rk_track: {
+      if (kind == wk_list_box && v) {
+        float ax1, ay1, ax2, ay2;
+        v->shown_corners(ax1, ay1, ax2, ay2);
+        if (py > ay2) step_thumb(v, true, 5.0f * v->travel / rows);
+        else if (py < ay1) step_thumb(v, true, -5.0f * v->travel / rows);
+      } else if (kind == wk_text_box) {
+        if (r == find_rect_by_kind(rk_track)) {
+          if (h) {
+            float ax1, ay1, ax2, ay2;
+            h->shown_corners(ax1, ay1, ax2, ay2);
+            if (px > ax2) step_thumb(h, false, 5.0f * h->travel / columns);
+            else if (px < ax1) step_thumb(h, false, -5.0f * h->travel / columns);
+          }
+        } else if (v) {
+          float ax1, ay1, ax2, ay2;
+          v->shown_corners(ax1, ay1, ax2, ay2);
+          if (py > ay2) step_thumb(v, true, 5.0f * v->travel / rows);
+          else if (py < ay1) step_thumb(v, true, -5.0f * v->travel / rows);
+        }
+      } else if ((kind == wk_slider || kind == wk_slider_square) && h) {
+        float ax1, ay1, ax2, ay2;
+        h->shown_corners(ax1, ay1, ax2, ay2);
+        if (px > ax2) step_thumb(h, false, 0.1f * h->travel);
+        else if (px < ax1) step_thumb(h, false, -0.1f * h->travel);
+      }
+      break;
+    }
+    case rk_marker: place_marker(this, r); break;
+    default: break;
+  }
+  const bool gutter = r->kind == rk_track;
+  const bool row = r->kind == rk_row;
+  layout();
+  if (handler) {
+    send_event(this, event_press);
+  } else if (parent && parent->handler) {
+    gui_window* p = parent;
+    const uint64_t parent_id = p->id;
+    if (kind != wk_list_box || row) {
+      p->set_active_child(this);
+      if (!send_event(p, event_child_pressed)) return true;
+    }
+    if (gutter && window_alive(parent_id) && window_alive(id)) {
+      p->set_active_child(this);
+      send_event(p, event_child_dragged);
+    }
+  }
+  return true;
+}
+
+void gui_window::mouse_move(float x, float y) {
+  layout();
+  const uint64_t self = id;
+  const int32_t saved = active_child_index;
+  for (int32_t i = 0; i < child_count; ++i) {
+    gui_window* c = child_at(i);
+    if (!c || !c->open) continue;
+    active_child_index = i + 1;
+    c->mouse_move(x, y);
+    if (!window_alive(self)) return;
+  }
+  active_child_index = saved;
+  to_window_units(this, x, y, pointer_in_window[0], pointer_in_window[1]);
+  const float sx = world.m[0][0], sy = world.m[1][1];
+  const float dx = sx != 0 ? (x - last_x) * g_overlay.base_text_scale_x / sx : 0.0f;
+  const float dy = sy != 0 ? (y - last_y) * g_overlay.base_text_scale_y / sy : 0.0f;
+  last_x = x;
+  last_y = y;
+  drag(dx, dy);
+}
+
+void gui_window::drag(float dx, float dy) {
+  gui_rect* r = pressed_rect();
+  if (!r) return;
+  switch (r->kind) {
+    case rk_caption:
+      set_position(local.m[3][0] + dx * local.m[0][0], local.m[3][1] + dy * local.m[1][1]);
+      break;
+    case rk_h_thumb: r->offset_x = std::clamp(r->offset_x + dx, 0.0f, std::max(0.0f, r->travel)); break;
+    case rk_v_thumb: r->offset_y = std::clamp(r->offset_y + dy, 0.0f, std::max(0.0f, r->travel)); break;
+    case rk_marker: place_marker(this, r); break;
+    case rk_knob: r->offset_x = std::clamp(r->offset_x + r->value_scale * (dx + dy), 0.0f, 1.0f); break;
+    default:
+      if (is_handle(r->kind)) {
+        const handle_signs s = signs_of(r->kind);
+        float sx = local.m[0][0], sy = local.m[1][1];
+        // A window without a size cannot be scaled by a handle.
+        if (s.x && width > 0) sx = std::max(0.5f, sx + s.x * press_scale_x * dx / width);
+        if (s.y && height > 0) sy = std::max(0.5f, sy + s.y * press_scale_y * dy / height);
+        set_position(local.m[3][0] + (s.x ? dx * 0.5f : 0.0f), local.m[3][1] + (s.y ? dy * 0.5f : 0.0f));
+        set_scale(sx, sy);
+      } else if (r->draggable) {
+        r->offset_x += dx;
+        r->offset_y += dy;
+      }
+      break;
+  }
+  layout();
+  if (handler) {
+    send_event(this, event_drag);
+  } else if (parent && parent->handler) {
+    parent->set_active_child(this);
+    send_event(parent, event_child_dragged);
+  }
+}
+
+void gui_window::mouse_up() {
+  layout();
+  const uint64_t self = id;
+  for (int32_t i = 0; i < child_count; ++i) {
+    gui_window* c = child_at(i);
+    if (c && c->open) c->mouse_up();
+    if (!window_alive(self)) return;
+  }
+  gui_rect* r = pressed_rect();
+  if (!r) {
+    active_child_index = 0;
+    return;
+  }
+  gui_context& ctx = g_gui_context;
+  const float base_x = g_overlay.base_text_scale_x, base_y = g_overlay.base_text_scale_y;
+  switch (r->kind) {
+    case rk_close_box:
+      open = 0;
+      ctx.drop_keyboard_holds();
+      if (handler && !send_event(this, event_close)) return;
+      break;
+    case rk_size_box: {
+      if (maximised) {
+        maximised = 0;
+        small = 1;
+      } else if (small) {
+        small = 0;
+      } else {
+        maximised = 1;
+      }
+      r->checked = maximised;
+      if (rebuild_on_resize) {
+        if (!send_event(this, event_build)) return;
+        break;
+      }
+      float scale = 1.0f;
+      if (maximised)
+        scale = width > 0 && height > 0 ? 1.5f * std::min(base_x / width, base_y / height) : 1.0f;
+      else if (small)
+        scale = 0.5f;
+      set_scale(scale, scale);
+      if (const gui_rect* bg = find_rect_by_kind(rk_background)) {
+        const float tx = std::min(local.m[3][0], base_x - scale * bg->x2);
+        const float ty = std::min(local.m[3][1], base_y - scale * bg->y2);
+        set_position(tx, ty);
+      }
+      break;
+    }
+    case rk_check_box: r->checked = r->checked ? 0 : 1; break;
+    case rk_button:
+    case rk_picture_button_white:
+    case rk_large_button:
+    case rk_picture_button_light:
+    case rk_picture_button_mid:
+    case rk_picture_button_dark:
+      if (r->toggle) r->checked = r->checked ? 0 : 1;
+      break;
+    case rk_h_thumb: r->rest_x = r->offset_x; break;
+    case rk_v_thumb: r->rest_y = r->offset_y; break;
+    default:
+      if (is_handle(r->kind) && rebuild_on_resize) {
+        const float sx = local.m[0][0], sy = local.m[1][1];
+        frame_rect[0] *= sx;
+        frame_rect[1] *= sy;
+        frame_rect[2] = frame_rect[0] + width * sx;
+        frame_rect[3] = frame_rect[1] + height * sy;
+        set_scale(1, 1);
+        resizing = 1;
+        if (!send_event(this, event_build)) return;
+        resizing = 0;
+      }
+      break;
+  }
+  r = pressed_rect();
+  const bool menu_entry = r && r->kind == rk_menu_entry;
+  const bool row = r && r->kind == rk_row;
+  layout();
+  if (handler) {
+    if (open) {
+      if (!send_event(this, event_click)) return;
+      if (is_menu(this) && menu_entry)
+        for (const auto& rect : rects)
+          if (rect->kind != rk_menu_background) rect->visible = 0;
+    }
+  } else if (kind == wk_drop_down) {
+    if (gui_window* list = last_child()) {
+      list->open = list->open ? 0 : 1;
+      ctx.key_focus = list->open;
+      ctx.key_focus_window = make_window_ref(list);
+    }
+  } else if (parent && parent->kind == wk_drop_down) {
+    gui_window* box = parent;
+    if (row) {
+      if (gui_rect* field = box->find_rect_by_kind(rk_drop_field)) field->set_text(selected_item_text());
+      open = 0;
+      if (box->parent && box->parent->handler) {
+        box->parent->set_active_child(box);
+        if (!send_event(box->parent, event_child_changed) || !window_alive(self)) return;
+      }
+    }
+  } else if (parent && parent->handler) {
+    parent->set_active_child(this);
+    if (!send_event(parent, event_child_changed) || !window_alive(self)) return;
+  }
+  pressed = 0;
+  active_child_index = 0;
+}
+
+void gui_window::key_down(int32_t key) {
+  gui_context& c = g_gui_context;
+  if (key == VK_RETURN) {
+    gui_window* list = resolve(c.key_focus_window);
+    if (c.key_focus && list) {
+      c.key_focus = 0;
+      list->mouse_up();
+      return;
+    }
+    if (c.edit_mode) {
+      gui_window* w = resolve(c.edit_window);
+      if (!w) {
+        c.edit_mode = 0;
+        return;
+      }
+      if (c.multi_line_edit) return;
+      gui_window* target = w->handler ? w : w->parent;
+      const uint64_t wid = w->id;
+      if (target && target->handler) send_event(target, event_enter);
+      if (window_alive(wid)) w->pressed = w->focus = 0;
+      c.edit_mode = 0;
+      return;
+    }
+    gui_window* last = last_child();
+    if (last && last->handler && last->open) send_event(last, event_enter);
+    return;
+  }
+  const bool scroll_key = key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN);
+  if (!scroll_key || !c.key_focus) return;
+  gui_window* w = resolve(c.key_focus_window);
+  if (!w) return;
+  if (w->kind == wk_list_box) {
+    w->list_key(key);
+    c.type_ahead_pending = 1;
+    c.type_ahead_time = c.now_ms();
+  } else if (w->kind == wk_text_box) {
+    w->text_box_key(key);
+  }
+}
+
+void gui_window::send_event_to_tree(int32_t event) {
+  const uint64_t self = id;
+  if (open && handler && !send_event(this, event)) return;
+  for (int32_t i = child_count - 1; i >= 0 && window_alive(self); --i) {
+    if (i >= child_count) continue;
+    active_child_index = i + 1;
+    if (gui_window* c = child_at(i)) c->send_event_to_tree(event);
+  }
+}
+
+void gui_window::notify_parent_of_change() {
+  gui_window* p = parent;
+  if (!p || !p->handler || !notify_parent) return;
+  const uint64_t self = id;
+  p->set_active_child(this);
+  if (!send_event(p, event_child_pressed) || !window_alive(self)) return;
+  p->set_active_child(this);
+  send_event(p, event_child_changed);
+}
+
+// The key, character and wheel routing of a root is not built yet: keys go
+// on to the scene.
+void gui_window::on_key_message(hwnd, uint32_t, wparam, lparam) {}
+
+void gui::mouse_move(int32_t, int32_t, int32_t) {}
+
+bool gui::mouse_down(int32_t, int32_t, int32_t) { return false; }
+
+void gui::mouse_up() {}

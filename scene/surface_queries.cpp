@@ -1,0 +1,72 @@
+// The world's answers to the rigid-body elements: the terrain, the sea and
+// the wind of the world object. No vehicle carries a hull shape for rays yet
+// and the scenery height grids are not drawn yet, so those ray queries meet
+// nothing.
+#include "app/globals.h"
+#include "platform/math/math.h"
+#include "scene/scene_services.h"
+
+namespace {
+
+// Below every surface, so that a sample of the fine grid always raises it.
+constexpr float far_below = -1000000.0f;
+constexpr float default_detail_cell = 0.5f;  // m
+
+float real_ground_altitude(float x, float z) {
+  float h = 0;
+  g_world.ground_altitude(x, z, &h);
+  return h;
+}
+
+vec3 real_ground_normal(float x, float z) {
+  vec3 n{0, 1, 0};
+  g_world.ground_normal(x, z, &n);
+  return n;
+}
+
+float real_sea_surface_height(float x, float z) {
+  float h = 0;
+  g_world.sea_surface_height(x, z, &h);
+  return h;
+}
+
+// The grid gives heights only; its normal comes from the heights one cell
+// to each side, and stays straight up where a side is off the grid.
+bool real_detail_height_at(float x, float z, float* height, float reference, vec3* normal) {
+  if (!g_world.detail_height_at(x, z, height, reference)) return false;
+  *normal = {0, 1, 0};
+  const float cell = g_world.height_cell[0] > 0 ? g_world.height_cell[0] : default_detail_cell;
+  float east = far_below, west = far_below, north = far_below, south = far_below;
+  if (g_world.detail_height_at(x + cell, z, &east, reference) && g_world.detail_height_at(x - cell, z, &west, reference) &&
+      g_world.detail_height_at(x, z + cell, &north, reference) && g_world.detail_height_at(x, z - cell, &south, reference))
+    *normal = vec3_normalize({west - east, 2 * cell, south - north});
+  return true;
+}
+
+bool real_deck_under_point(float x, float z, float* height, bool mark) {
+  return g_world.deck_under_point(x, z, height, mark ? 1 : 0);
+}
+
+// Only asked after the deck query found a deck, which it does not yet.
+vec3 real_deck_point_velocity(float, float) { return {}; }
+
+bool real_ray_hits_vehicles(vec3, vec3, surface_hit*) { return false; }
+
+bool real_ray_hits_height_grids(vec3, vec3, surface_hit*) { return false; }
+
+vec3 real_wind_at(float x, float y, float z) { return g_world.wind_at(x, y, z); }
+
+// The sea has no near-surface option yet.
+float real_near_surface_factor(float, float, float) { return 0; }
+
+constexpr surface_services real_table{
+    real_ground_altitude,   real_ground_normal,    real_sea_surface_height, real_detail_height_at,
+    real_deck_under_point,  real_deck_point_velocity, real_ray_hits_vehicles, real_ray_hits_height_grids,
+    real_wind_at,           real_near_surface_factor,
+};
+
+}  // namespace
+
+surface_services g_surface_services = real_table;
+
+const surface_services& real_surface_services() { return real_table; }

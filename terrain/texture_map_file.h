@@ -1,0 +1,26 @@
+#pragma once
+// "txt.bmp": the texture rule of every grid cell as an uncompressed 8-bit
+// bottom-up bitmap of cols x rows pixels. Each bitmap row is stride bytes
+// (cols rounded up to a multiple of 4); grid cell (i, j) lies one byte in
+// from the start of bitmap row i, so the last row may run one byte past the
+// declared image size. The palette only serves people looking at the file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t bitmap_pixel_offset = 1078;  // 14 + 40 + 256 x 4
+
+// Headers and the grey-and-colour palette of an 8-bit bitmap of the grid's
+// size (the first 1078 bytes); `palette` holds 256 entries of red, green
+// and blue.
+std::vector<uint8_t> bitmap_8bit_headers(int32_t cols, int32_t rows, const uint8_t (*palette)[3]);
+
+// The whole txt.bmp of a map of rows x cols bytes.
+std::vector<uint8_t> texture_map_bitmap(const uint8_t* map, int32_t rows, int32_t cols);
+
+// Reads txt.bmp bytes into a map of rows x cols bytes (zero-filled first).
+// False, with the reason, when the bytes are not an uncompressed 8-bit
+// bitmap of cols x rows or are cut short; a last row one byte short reads
+// that cell as 0.
+bool read_texture_map_bitmap(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, uint8_t* map,
+                             std::string& reason);

@@ -1,0 +1,35 @@
+#include "support_sea.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/globals.h"
+#include "ocean_sky/floater.h"
+
+void sea_world_test::SetUp() {
+  g_world.wind_speed = 5.0f;
+  g_world.wind_direction = 0;
+  g_world.water_level = 0;
+  g_world.origin_offset = {};
+  g_world.waves_on = 1;
+  g_world.caustics_on = 0;
+  g_world.real_frame_time = 0.02f;
+  g_world.camera_height_above_sea = 10.0f;
+  g_app.paused = 0;
+  g_floater_surfaces = scene_floater_surfaces();
+}
+
+void sea_world_test::TearDown() {
+  g_world.waves_on = 0;
+  g_world.real_frame_time = 0.01f;
+  g_floater_surfaces = scene_floater_surfaces();
+}
+
+bool wait_until(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Helpers of the sea tests: the world values the sea reads, set to known
+// ones around each test and put back afterwards, and a wait for the worker.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Wind 5 m/s toward north, water level 0, no origin offset, waves on,
+// caustics off, not paused, a 20 ms frame step.
+class sea_world_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// Polls `done` until it holds or 20 s pass; true when it held.
+bool wait_until(const std::function<bool()>& done);

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/globals.h"
+#include "support_scene.h"
+
+namespace {
+
+// A scenery of 64 x 64 heights over 0.05 degrees (cells of about 87 m):
+// water 8 m deep with an island of 30 m in its north-east quarter.
+std::string bay_header() {
+  auto line = [](const char* key, const char* value) {
+    std::string l = key;
+    l.resize(23, ' ');
+    return l + "= " + value + "\n";
+  };
+  return line("file_title", "has_depth") + line("data_format", "int16") + line("map_projection", "Lat/Lon") +
+         line("left_map_x", "10.000000") + line("lower_map_y", "50.000000") + line("right_map_x", "10.050000") +
+         line("upper_map_y", "50.050000") + line("number_of_rows", "64") + line("number_of_columns", "64") +
+         line("elev_m_unit", "meters") + line("elev_m_minimum", "-8") + line("elev_m_maximum", "30") +
+         line("elev_m_missing_flag", "-9999");
+}
+
+std::string bay_matrix() {
+  std::string bytes;
+  for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 64; ++j) {
+      const int16_t h = i >= 40 && i < 50 && j >= 34 && j < 50 ? 30 : -8;
+      bytes.push_back(static_cast<char>(static_cast<uint16_t>(h) & 0xFF));
+      bytes.push_back(static_cast<char>(static_cast<uint16_t>(h) >> 8));
+    }
+  return bytes;
+}
+
+class scene_change_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_setting_owners();
+    folder.write("scenery/Bay/bay.hdr", bay_header());
+    folder.write("scenery/Bay/bay.bin", bay_matrix());
+    // The maps count as made: this test is about the ground.
+    folder.write("scenery/Bay/done.txt", "maps generated sucessfully.\n");
+    folder.write("scenery/Bay/map.jpg", "");
+    folder.write("scenery/Bay/topo.jpg", "");
+    g_world.index_scenery();
+    ASSERT_EQ(g_world.scenery_count, 1);
+  }
+  void TearDown() override {
+    g_scene.unload_scenery(true);
+    reset_setting_owners();
+  }
+  temp_work_folder folder;
+};
+
+TEST_F(scene_change_test, the_camera_goes_over_the_first_scenery_and_its_ground_answers) {
+  g_scene.set_position(0.0f, 10.0f, 0.0f);
+  g_scene.place_camera_over_first_scenery();
+  terrain& land = g_scene.terrain;
+  ASSERT_EQ(land.rows, 64);
+  EXPECT_STREQ(g_world.scenery_name, "Bay");
+  EXPECT_EQ(g_world.scenery_loaded, 1);
+  // The middle of the tile is the middle of the grid.
+  const float middle = 32.0f * land.cell_size;
+  EXPECT_NEAR(g_scene.world_x() + g_world.origin_offset.x, middle, 0.5f);
+  EXPECT_NEAR(g_scene.world_z() + g_world.origin_offset.z, middle, 0.5f);
+  EXPECT_NEAR(g_scene.world_y() + g_world.origin_offset.y, 10.0f, 1e-3) << "the altitude is kept";
+  float h = 0;
+  g_world.ground_altitude(g_scene.world_x(), g_scene.world_z(), &h);
+  EXPECT_FLOAT_EQ(h, -8.0f - g_world.origin_offset.y);
+  // The island, from the facade in world coordinates.
+  const float x = 38.5f * land.cell_size - g_world.origin_offset.x, z = 45.0f * land.cell_size - g_world.origin_offset.z;
+  g_world.ground_altitude(x, z, &h);
+  EXPECT_FLOAT_EQ(h, 30.0f - g_world.origin_offset.y);
+  vec3 n;
+  g_world.ground_normal(x, z, &n);
+  EXPECT_FLOAT_EQ(n.y, 1.0f);
+}
+
+TEST_F(scene_change_test, a_change_rebases_the_origin_on_whole_cells) {
+  g_scene.set_position(0.0f, 10.0f, 0.0f);
+  g_scene.place_camera_over_first_scenery();
+  terrain& land = g_scene.terrain;
+  // Put the camera at grid (2345.6, 1500) and 1200 m, then change again.
+  land.grid_to_geo(&g_world.camera_east, &g_world.camera_north, 2345.6f, 1500.0f);
+  g_world.origin_offset = {};
+  g_scene.set_position(0.0f, 1200.0f, 0.0f);
+  g_scene.change_scenery(1);
+  EXPECT_NEAR(g_world.origin_offset.x, 2000.0f, 1e-3);
+  EXPECT_NEAR(g_world.origin_offset.y, 1000.0f, 1e-3);
+  EXPECT_NEAR(g_world.origin_offset.z, 1000.0f, 1e-3);
+  // Degrees in floats hold about half a metre at this latitude.
+  EXPECT_NEAR(g_scene.world_x(), 345.6f, 0.5f);
+  EXPECT_NEAR(g_scene.world_y(), 200.0f, 1e-3);
+  EXPECT_NEAR(g_scene.world_z(), 500.0f, 0.5f);
+}
+
+TEST_F(scene_change_test, changing_to_no_scenery_leaves_no_ground_and_keeps_the_place) {
+  g_scene.set_position(0.0f, 10.0f, 0.0f);
+  g_scene.place_camera_over_first_scenery();
+  const float east = g_world.camera_east, north = g_world.camera_north;
+  g_scene.change_scenery(0);
+  EXPECT_EQ(g_scene.terrain.rows, 0);
+  EXPECT_FALSE(g_scene.has_ground());
+  EXPECT_EQ(g_world.scenery_name[0], 0);
+  float lon = 0, lat = 0;
+  g_world.world_to_geo(&lon, &lat, g_scene.world_x(), g_scene.world_z());
+  EXPECT_NEAR(lon, east, 1e-4);
+  EXPECT_NEAR(lat, north, 1e-4);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// The shape of the Sample Bay scenery: an island with two hills, sand
+// beaches, a harbour basin behind a breakwater and open sea shelving to
+// 40 m. The generator samples it into the elevation matrix; the tests
+// compare the loaded grid against it at the same geographic positions.
+//
+// Positions are metres east and north of the tile's centre, measured along
+// the ground (a degree of longitude shrinks with the cosine of the
+// latitude), or degrees; heights are metres above the sea, depths negative.
+#include <algorithm>
+#include <cmath>
+
+namespace sample_bay {
+
+// The tile: 0.1 by 0.1 degrees from 5 E 43 N, 512 x 512 heights.
+constexpr double west = 5.0;
+constexpr double south = 43.0;
+constexpr double tile_degrees = 0.1;
+constexpr int grid_lines = 512;
+constexpr double metres_per_degree = 111120.0;
+constexpr double centre_lon = west + 0.5 * tile_degrees;
+constexpr double centre_lat = south + 0.5 * tile_degrees;
+
+// The island: an ellipse north of the tile's centre, so that the harbour
+// on its south coast lies at the centre.
+constexpr double island_east = 0.0, island_north = 1500.0;
+constexpr double island_half_width = 2400.0, island_half_height = 1600.0;
+// Beaches rise to this height, m, over this share of the island's radius.
+constexpr double beach_top = 3.0, beach_share = 0.1;
+// The plain behind them rises this much more over this share.
+constexpr double plain_rise = 20.0, plain_share = 0.5;
+// Open water shelves to this depth over this share beyond the coast.
+constexpr double open_sea_depth = -40.0, shelf_share = 0.6;
+
+struct hill {
+  double east, north, summit, spread;  // m; spread is the bell's radius
+};
+constexpr hill west_hill{-700.0, 1700.0, 120.0, 330.0};
+constexpr hill east_hill{900.0, 1200.0, 80.0, 260.0};
+
+// The harbour: a round basin dredged to 8 m at the tile's centre, closed to
+// the south by a breakwater that leaves a mouth to the east.
+constexpr double harbour_east = 0.0, harbour_north = 0.0;
+constexpr double basin_radius = 300.0, breakwater_width = 45.0;
+constexpr double basin_depth = -8.0, breakwater_top = 3.0;
+constexpr double mouth_east = 150.0;
+
+inline double smoothstep(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+inline double hill_height(const hill& h, double e, double n) {
+  const double r = std::hypot(e - h.east, n - h.north) / h.spread;
+  return h.summit * std::exp(-r * r);
+}
+
+// Height at metres east and north of the tile's centre.
+inline double height_at_metres(double e, double n) {
+  const double d = std::hypot((e - island_east) / island_half_width, (n - island_north) / island_half_height);
+  double h;
+  if (d < 1.0) {
+    const double q = 1.0 - d;
+    const double land = beach_top * std::min(q / beach_share, 1.0) + plain_rise * smoothstep((q - beach_share) / plain_share);
+    h = std::max({land, hill_height(west_hill, e, n), hill_height(east_hill, e, n)});
+  } else {
+    h = open_sea_depth * smoothstep((d - 1.0) / shelf_share);
+  }
+  const double r = std::hypot(e - harbour_east, n - harbour_north);
+  if (r < basin_radius) return basin_depth;
+  if (r < basin_radius + breakwater_width && n < harbour_north && e < harbour_east + mouth_east)
+    return std::max(h, breakwater_top);
+  return h;
+}
+
+// Metres east and north of the tile's centre of a geographic position.
+inline void metres_of(double lon, double lat, double* e, double* n) {
+  *e = (lon - centre_lon) * metres_per_degree * std::cos(lat / 57.29578);
+  *n = (lat - centre_lat) * metres_per_degree;
+}
+
+inline double height_at(double lon, double lat) {
+  double e = 0, n = 0;
+  metres_of(lon, lat, &e, &n);
+  return height_at_metres(e, n);
+}
+
+}  // namespace sample_bay
