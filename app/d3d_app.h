@@ -154,6 +154,10 @@ struct d3d_application_fields {
   uint8_t flight_data_page_shown = 0;
   uint8_t animation_on = 0;
   uint8_t lights_page_option = 0;  // owned by the vehicle lights page
+  // "Update Real Weather" of the weather page; "Flood Lights" of the Lights
+  // Panel.
+  uint8_t real_weather_on = 0;
+  uint8_t flood_lights = 0;
 
   // Light, fog and culling.
   float fog_distance = 10000.0f;

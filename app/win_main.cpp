@@ -1,7 +1,10 @@
 #include "app/win_main.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/globals.h"
 #include "network/nmea_output.h"
@@ -118,7 +121,31 @@ lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
   return def_window_proc(window, message, wp, lp);
 }
 
-int win_main() {
+bool parse_command_line(int argc, const char* const* argv, float* start_hour) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    std::string_view value;
+    if (arg == "--hour" && i + 1 < argc)
+      value = argv[++i];
+    else if (arg.rfind("--hour=", 0) == 0)
+      value = arg.substr(7);
+    else {
+      std::fprintf(stderr, "unknown option %.*s (usage: korrin [--hour H], H from 0 to 24)\n",
+                   static_cast<int>(std::min<size_t>(arg.size(), 64)), arg.data());
+      return false;
+    }
+    float hour = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
+    if (error != std::errc() || end != value.data() + value.size() || !(hour >= 0.0f && hour <= 24.0f)) {
+      std::fprintf(stderr, "--hour takes an hour from 0 to 24\n");
+      return false;
+    }
+    *start_hour = hour;
+  }
+  return true;
+}
+
+int win_main(float start_hour) {
   install_log_on_fatal_signal(&g_app);
   set_platform_log_sink(log_platform_line);
   // Headless mode is only ever asked for by the caller (tests); the program
@@ -149,6 +176,10 @@ int win_main() {
   if (!g_scene.start_up()) {
     unregister_class(g_app.product_name);
     return 0;
+  }
+  if (start_hour >= 0.0f) {
+    g_world.time_of_day = start_hour;
+    g_world.wrap_time_of_day();
   }
   if (g_app.window_mode < 1) g_app.apply_window_mode();
   g_app.create_external_windows();

@@ -323,6 +323,20 @@ void text_seeds() {
   put_text("profile", "short.csv", "Throttle, Efficiency\n-1, 0.5\n-0.9,0.45\n  -0.8 ,  +4e-1\n");
   put_text("text_file", "marker_crlf.txt", "Harbour notes@\r\nKeep\tclear of\tthe pier.\r\n\tSlow ahead\r\n");
   put_text("text_file", "marker_lf.txt", "Title@\nabc\tdef\n\t\tx\n");
+  put_text("color_map", "built_in.txt",
+           "16 32 48 255 50 [light]\n255 127 63 0 60 [light]\n255 255 255 0 80 [light]\n255 255 255 0 160 [light]\n"
+           "255 127 63 0 180 [light]\n16 32 48 255 190 [light]\n16 32 48 255 240 [light]\n"
+           "31 63 95 127 50 [fog]\n255 127 0 127 60 [fog]\n225 240 255 127 80 [fog]\n225 240 255 127 160 [fog]\n"
+           "255 127 0 127 180 [fog]\n31 63 95 127 190 [fog]\n31 63 95 127 240 [fog]\n"
+           "0 0 0 255 50 [sky]\n31 91 127 255 60 [sky]\n116 195 255 80 80 [sky]\n116 195 255 80 160 [sky]\n"
+           "31 91 127 255 180 [sky]\n0 0 0 255 190 [sky]\n0 0 0 255 240 [sky]\n"
+           "127 165 225 [high_fog]\n0 0 0 [high_sky]\n");
+  put_text("star_map", "three.txt", "3\n2.50\t12.000\t-45.500\n7\t359.9\t89.9\n2 0 0\n");
+  put_text("weather_answer", "full.json",
+           "{\"coord\":{\"lon\":13.4,\"lat\":52.5},\"weather\":[{\"id\":501,\"main\":\"Rain\","
+           "\"description\":\"moderate rain\"}],\"main\":{\"temp\":11.2,\"pressure\":1012},"
+           "\"visibility\":8000,\"wind\":{\"speed\":6.2,\"deg\":240,\"gust\":9.8},\"clouds\":{\"all\":75},"
+           "\"dt\":1700000000,\"timezone\":3600,\"name\":\"Bahrain\",\"cod\":200}");
 }
 
 // ---------------------------------------------------------------- sounds

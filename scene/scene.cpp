@@ -89,6 +89,7 @@ void scene::shut_down() {
   if (settings_loaded) save_settings();
   terrain.release();
   globe.release();
+  sky.release();
   panel.clear();
   unload_scenery(true);
   g_gui.release_device_objects();

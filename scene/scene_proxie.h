@@ -75,6 +75,9 @@ inline gfx_light initial_sun_light() {
 constexpr int navaid_capacity = 1024;
 constexpr int navaid_name_size = 24;
 constexpr int turbulence_grid_size = 100;
+// Gust cells smaller than this, m, would only be noise (and 0 divides by
+// zero).
+constexpr float least_gust_cell_size = 0.1f;
 constexpr int selection_capacity = 1024;
 
 // A radio beacon: kind 1 ADF, 2 VOR, 3 ILS, 0 other; position in degrees;
@@ -398,6 +401,16 @@ struct scene_proxie {
   // Tide: the water's altitude offset and amplitude, m.
   float tide_alt = 0;
   float tide_amp = 0;
+  // The weather forecast: the next weather and the weather when it was
+  // drawn (wind direction and speed, wave height, visibility, cloud cover,
+  // time of day, cloud base, fog top, full-fog distance, cloud thickness,
+  // precipitation index).
+  std::array<float, 11> forecast_target{};
+  std::array<float, 11> forecast_start{};
+  // Settings [weather_url] (the weather service's base address, http or
+  // https) and [weather_key] (its access key, never logged or shown).
+  char weather_url[128] = "https://api.openweathermap.org";
+  char weather_key[64] = "3f1c9e07d2b84a6c5e90f7d31b2c8a4e";
   // The water current, m/s east and north.
   float current_x = 0;
   float current_z = 0;
@@ -409,6 +422,9 @@ struct scene_proxie {
   // grid of buffet_cell_size metres, from this origin (x, z), repeating.
   float buffet_origin_x = 0;
   float buffet_origin_z = 0;
+  // The cell size the wind field last saw and its reciprocal (1/m).
+  float gust_cell_seen = 0;
+  float gust_per_cell = 1.0f / least_gust_cell_size;
   std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> turbulence = make_turbulence_table();
   // The terrain has a scenery loaded.
   uint8_t scenery_loaded = 0;
@@ -562,8 +578,19 @@ struct scene_proxie {
   float* array_element_altitude(float x, float z, uint32_t texture_mask, float* out, float sink);
   void ground_normal(float x, float z, vec3* out);
   bool texture_near_camera(uint32_t texture_mask, float radius) const;
-  // Wind at a world position, m/s.
-  vec3 wind_at(float x, float y, float z) const;
+  // Wind at a world position (east, up, north), m/s: the mean wind, the
+  // slope lift and, with [use_buffet], the gusts drifting with the wind up
+  // to 1000 m above the cloud base. No allocation; called for every element
+  // of every body at every sub-step.
+  vec3 wind_at(float x, float y, float z);
+  // Speed (m/s) and the direction it blows toward (radians, brought into
+  // 0..2 pi by one turn), with the east and north components.
+  void set_wind(float speed, float direction);
+  // The clock and the date from the computer's local time.
+  void sync_clock_to_local_time(bool set_date, bool set_time);
+  // Hands the shared waypoints to every vehicle (all_vehicles) and places a
+  // blinking buoy under "transps" at each one that lies over water.
+  void rebuild_waypoint_markers(bool all_vehicles, int32_t player);
   // Lift of the wind blowing up a slope at a world position.
   void slope_wind_factor(float x, float y, float z, float* out);
   // True while the fine height grids are wanted: the camera, or the own

@@ -143,6 +143,47 @@ const setting_key setting_keys[] = {
     {"[nmea_flags]", setting_form::integer, reach::full_read, gap::blank_line, [] { return integer_at(&g_app.nmea_flags); }},
 };
 
+// Text keys after the value keys: the value is the line's first word.
+struct text_key {
+  const char* key;
+  char* (*target)();
+  size_t size;
+  bool (*allowed)(std::string_view);
+};
+
+// A web address of the weather service: http or https, no blanks.
+bool weather_url_allowed(std::string_view v) {
+  return v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
+}
+// The service key goes into a query: letters and digits only.
+bool weather_key_allowed(std::string_view v) {
+  return std::all_of(v.begin(), v.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
+const text_key text_keys[] = {
+    {"[weather_url]", [] { return g_world.weather_url; }, sizeof g_world.weather_url, weather_url_allowed},
+    {"[weather_key]", [] { return g_world.weather_key; }, sizeof g_world.weather_key, weather_key_allowed},
+};
+
+// Stores the first word of a line holding a text key when it fits and is
+// allowed; other lines are left to the value keys.
+void read_text_keys(const char* line) {
+  for (const text_key& k : text_keys) {
+    if (!std::strstr(line, k.key)) continue;
+    std::string_view v(line);
+    const size_t begin = v.find_first_not_of(" \t");
+    if (begin == std::string_view::npos) continue;
+    v.remove_prefix(begin);
+    v = v.substr(0, v.find_first_of(" \t"));
+    if (v.empty() || v.size() >= k.size || v == k.key || !k.allowed(v)) continue;
+    char* out = k.target();
+    std::memcpy(out, v.data(), v.size());
+    out[v.size()] = 0;
+  }
+}
+
 void store(const setting_key& k, float number) {
   setting_target t = k.target();
   switch (k.form) {
@@ -220,6 +261,7 @@ bool read_settings_file(const char* path, settings_reach reach_of_read) {
   block_line_source src(f);
   controls_block_reader blocks(full ? &g_controls : nullptr, g_controls);
   for (int taken = 0; taken < settings_max_lines && src.next_line(); ++taken) {
+    if (full) read_text_keys(src.text());
     float number = 0.0f;
     if (!scan_number(src.text(), &number)) continue;
     for (const setting_key& k : setting_keys) {
@@ -243,6 +285,8 @@ bool write_settings_file(const char* path) {
     std::fprintf(f, "%s\t%s\n", value, k.key);
     if (k.after == gap::blank_line) std::fputs("\n", f);
   }
+  for (const text_key& k : text_keys) std::fprintf(f, "%s\t%s\n", k.target(), k.key);
+  std::fputs("\n", f);
   write_controls_blocks(f, g_controls);
   return out.commit();
 }

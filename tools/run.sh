@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/build.sh
 cd build/run
-exec ../korrin
+exec ../korrin "$@"

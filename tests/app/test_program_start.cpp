@@ -114,3 +114,26 @@ TEST_F(program_start_test, without_a_display_the_program_says_so_and_ends_with_a
 }
 
 }  // namespace
+
+TEST(command_line, the_hour_option_sets_the_starting_hour) {
+  struct line_case {
+    std::vector<const char*> args;
+    bool ok;
+    float hour;
+  };
+  const line_case cases[] = {
+      {{"korrin"}, true, -1.0f},
+      {{"korrin", "--hour", "19.5"}, true, 19.5f},
+      {{"korrin", "--hour=6"}, true, 6.0f},
+      {{"korrin", "--hour", "25"}, false, -1.0f},
+      {{"korrin", "--hour=nan"}, false, -1.0f},
+      {{"korrin", "--hour", "7x"}, false, -1.0f},
+      {{"korrin", "--hour"}, false, -1.0f},
+      {{"korrin", "--fast"}, false, -1.0f},
+  };
+  for (const line_case& c : cases) {
+    float hour = -1.0f;
+    EXPECT_EQ(parse_command_line(static_cast<int>(c.args.size()), c.args.data(), &hour), c.ok) << c.args.back();
+    EXPECT_FLOAT_EQ(hour, c.hour) << c.args.back();
+  }
+}

@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx_system.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
 #include "support_scene.h"
 #include "vehicle/vehicle.h"
@@ -85,7 +86,8 @@ TEST_F(scene_lifecycle_test, start_up_reads_the_settings_and_builds_both_indexes
   EXPECT_EQ(g_world.reflection_texture, nullptr);
   g_world.request_render_passes(pass_water_maps);
   EXPECT_NE(g_world.reflection_texture, nullptr);
-  EXPECT_EQ(g_world.sun_light, &g_scene.sky.light_record);
+  ASSERT_NE(g_scene.sky.scene_light, nullptr);
+  EXPECT_EQ(g_world.sun_light, &g_scene.sky.scene_light->d3d_light);
   ASSERT_NE(g_scene.common_meshes, nullptr);
   EXPECT_FALSE(g_scene.common_meshes[2].loaded());
   g_scene.shut_down();

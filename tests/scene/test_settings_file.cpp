@@ -120,6 +120,9 @@ const char* const default_value_keys =
     "0\t[use_nmea_out]\n"
     "1234\t[nmea_port]\n"
     "1\t[nmea_flags]\n"
+    "\n"
+    "https://api.openweathermap.org\t[weather_url]\n"
+    "3f1c9e07d2b84a6c5e90f7d31b2c8a4e\t[weather_key]\n"
     "\n";
 
 std::string keyboard_block(const std::vector<int>& keys) {
@@ -154,7 +157,11 @@ std::string changed_value_keys() {
     size_t tab = line.find('\t');
     std::string value = line.substr(0, tab), key = line.substr(tab);
     std::string changed;
-    if (key == "\t[window_mode]") {
+    if (key == "\t[weather_url]") {
+      changed = "http://127.0.0.1:8080/w";
+    } else if (key == "\t[weather_key]") {
+      changed = "0123abcdEF";
+    } else if (key == "\t[window_mode]") {
       changed = "1";
     } else if (key == "\t[window_width]") {
       changed = "1111";
@@ -340,7 +347,8 @@ class settings_blocks_test : public settings_file_test {
 TEST_F(settings_blocks_test, writes_the_joystick_blocks_when_a_joystick_is_connected) {
   std::string text = file_of_one_joystick();
   std::string tail = text.substr(text.find("1\t[nmea_flags]\n"));
-  std::string expected = "1\t[nmea_flags]\n\n1\t[joysticks_num]\nPad One\n\n64\t[joystick_actions]\n2\t1\n";
+  std::string expected =
+      "1\t[nmea_flags]\n\nhttps://api.openweathermap.org\t[weather_url]\n3f1c9e07d2b84a6c5e90f7d31b2c8a4e\t[weather_key]\n\n1\t[joysticks_num]\nPad One\n\n64\t[joystick_actions]\n2\t1\n";
   for (int k = 1; k < 8; ++k) expected += "0\t" + std::to_string(k + 1) + "\n";
   for (int k = 8; k < 63; ++k) expected += "0\t0\n";
   expected += "0\t32\n\n8\t[joystick_axes]\n";
@@ -546,3 +554,15 @@ TEST_F(settings_file_test, full_screen_writes_mode_0_and_the_display_size) {
 }
 
 }  // namespace
+
+TEST_F(settings_file_test, the_weather_service_address_and_key_are_read_as_words) {
+  read_text("http://127.0.0.1:8080/w\t[weather_url]\nabcDEF123\t[weather_key]\n");
+  EXPECT_STREQ(g_world.weather_url, "http://127.0.0.1:8080/w");
+  EXPECT_STREQ(g_world.weather_key, "abcDEF123");
+  // Refused: another scheme, a key that would change the query, a value too
+  // long for its field, a line with the key alone.
+  read_text("file:///etc/passwd\t[weather_url]\nab&cd=1\t[weather_key]\n" + std::string(80, 'k') +
+            "\t[weather_key]\n[weather_url]\n");
+  EXPECT_STREQ(g_world.weather_url, "http://127.0.0.1:8080/w");
+  EXPECT_STREQ(g_world.weather_key, "abcDEF123");
+}

@@ -9,6 +9,7 @@
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/sample_world.h"
+#include "tools/datagen/sky_maps.h"
 
 namespace {
 
@@ -48,5 +49,6 @@ int main(int argc, char** argv) {
   if (!write_animated_models(run)) return 1;
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
+  if (!write_sky_maps(run)) return 1;
   return 0;
 }

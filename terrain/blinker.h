@@ -1,0 +1,18 @@
+#pragma once
+// A navigation light: a frame that will show a light sprite in a timed
+// pattern coloured by sector, from a definition file (".def"). In this
+// least form it is a placed frame that can be switched on and off; its
+// definition file is not read yet and nothing is drawn.
+#include "platform/result.h"
+#include "scene_graph/frame.h"
+
+struct blinker : frame {
+  blinker();
+  // Reads the definition file with the model scale; false while definition
+  // files are not read (the blinker keeps its path as its name).
+  bool load(const char* path, float scale_x, float scale_y, float scale_z);
+};
+
+// A new owned blinker attached to `parent` (when given); E_FAIL when
+// allocation fails (*out null).
+hresult create_blinker(frame* parent, blinker** out);
