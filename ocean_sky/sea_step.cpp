@@ -10,6 +10,11 @@
 
 #include "ocean_sky/sea.h"
 
+// The step's loops are also built for the wider vector unit, taken where
+// the processor has it. Without fused multiply-add the two builds round
+// every operation alike, so both give the same fields bit for bit.
+#define vector_clones __attribute__((target_clones("avx2", "default")))
+
 namespace {
 
 constexpr int32_t half = sea_size / 2;
@@ -111,7 +116,7 @@ void sea::take_built_spectrum() {
 }
 
 
-void sea_phase_sincos(const float* omega, float time, int32_t count, float* sines, float* cosines) {
+vector_clones void sea_phase_sincos(const float* omega, float time, int32_t count, float* sines, float* cosines) {
   lanes_i outside = {0, 0};
   int32_t j = 0;
   for (; j + 1 < count; j += 2) {
@@ -144,7 +149,7 @@ void sea_phase_sincos(const float* omega, float time, int32_t count, float* sine
   }
 }
 
-void sea::run_step(const sea_step_inputs& in) {
+vector_clones void sea::run_step(const sea_step_inputs& in) {
   if (!fft_plan || !height_field || !shift_x_field || !shift_z_field) return;
   take_built_spectrum();
   const sea_spectrum& s = spectra[stepping_spectrum];
@@ -197,7 +202,7 @@ void sea::run_step(const sea_step_inputs& in) {
   finish_step(in, s);
 }
 
-void sea::finish_step(const sea_step_inputs& in, const sea_spectrum& s) {
+vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectrum& s) {
   const auto now = std::chrono::steady_clock::now();
   const float elapsed = finished_once ? std::chrono::duration<float>(now - last_finish).count() : 0.0f;
   last_finish = now;
