@@ -4,7 +4,6 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 
@@ -51,9 +50,11 @@ const chop_directions& directions() {
 
 
 // Two lanes of doubles and of 64-bit integers, the width of the base
-// vector unit.
+// vector unit, and four, the width of the wider one.
 typedef double lanes_d __attribute__((vector_size(16)));
 typedef int64_t lanes_i __attribute__((vector_size(16)));
+typedef double lanes4_d __attribute__((vector_size(32)));
+typedef int64_t lanes4_i __attribute__((vector_size(32)));
 
 // Angles whose quadrant count q stays below 2^20, so that q times the
 // leading part of pi/2 (33 bits) is exact; beyond it the library's reduction
@@ -70,7 +71,8 @@ constexpr double round_magic = 6755399441055744.0;
 // Sine and cosine of two angles. Reduced to r in [-pi/4, pi/4], the
 // series to r^9 and r^10 err by less than 3e-9 relative, well under the
 // half unit of a float they are rounded to.
-inline void sincos_lanes(lanes_d x, lanes_d* sine, lanes_d* cosine) {
+template <typename lanes_d, typename lanes_i>
+inline __attribute__((always_inline)) void sincos_lanes(const lanes_d& x, lanes_d* sine, lanes_d* cosine) {
   const lanes_d t = x * two_over_pi + round_magic;
   const lanes_d q = t - round_magic;
   const lanes_d r = (x - q * half_pi_head) - q * half_pi_tail;
@@ -81,16 +83,16 @@ inline void sincos_lanes(lanes_d x, lanes_d* sine, lanes_d* cosine) {
       1.0 - 0.5 * z + z * z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800))));
   // Quadrant q: odd ones swap sine and cosine, the sine's sign turns on
   // q = 2 and 3, the cosine's on q = 1 and 2.
-  const lanes_i qi = std::bit_cast<lanes_i>(t);
+  const lanes_i qi = __builtin_bit_cast(lanes_i, t);
   const lanes_i swap = -(qi & 1);
   const lanes_i sine_sign = (qi & 2) << 62;
   const lanes_i cosine_sign = ((qi + 1) & 2) << 62;
-  const lanes_i si = std::bit_cast<lanes_i>(ps);
-  const lanes_i ci = std::bit_cast<lanes_i>(pc);
+  const lanes_i si = __builtin_bit_cast(lanes_i, ps);
+  const lanes_i ci = __builtin_bit_cast(lanes_i, pc);
   const lanes_i s = ((si & ~swap) | (ci & swap)) ^ sine_sign;
   const lanes_i c = ((ci & ~swap) | (si & swap)) ^ cosine_sign;
-  *sine = std::bit_cast<lanes_d>(s);
-  *cosine = std::bit_cast<lanes_d>(c);
+  *sine = __builtin_bit_cast(lanes_d, s);
+  *cosine = __builtin_bit_cast(lanes_d, c);
 }
 
 void transform(fftw_plan_s* plan, double* field) {
@@ -117,16 +119,29 @@ void sea::take_built_spectrum() {
 
 
 vector_clones void sea_phase_sincos(const float* omega, float time, int32_t count, float* sines, float* cosines) {
-  lanes_i outside = {0, 0};
+  lanes4_i outside4 = {0, 0, 0, 0};
   int32_t j = 0;
-  for (; j + 1 < count; j += 2) {
+  for (; j + 3 < count; j += 4) {
     // The phase itself is single precision.
-    const lanes_d x = {static_cast<double>(omega[j] * time), static_cast<double>(omega[j + 1] * time)};
-    const lanes_d magnitude = std::bit_cast<lanes_d>(std::bit_cast<lanes_i>(x) & INT64_MAX);
+    const lanes4_d x = {static_cast<double>(omega[j] * time), static_cast<double>(omega[j + 1] * time),
+                        static_cast<double>(omega[j + 2] * time), static_cast<double>(omega[j + 3] * time)};
+    const lanes4_d magnitude = __builtin_bit_cast(lanes4_d, __builtin_bit_cast(lanes4_i, x) & INT64_MAX);
     // Not below the limit: too large, or not a number.
+    outside4 |= ~(magnitude < sincos_limit);
+    lanes4_d sn, cs;
+    sincos_lanes<lanes4_d, lanes4_i>(x, &sn, &cs);
+    for (int32_t k = 0; k < 4; ++k) {
+      sines[j + k] = static_cast<float>(sn[k]);
+      cosines[j + k] = static_cast<float>(cs[k]);
+    }
+  }
+  lanes_i outside = {outside4[0] | outside4[2], outside4[1] | outside4[3]};
+  for (; j + 1 < count; j += 2) {
+    const lanes_d x = {static_cast<double>(omega[j] * time), static_cast<double>(omega[j + 1] * time)};
+    const lanes_d magnitude = __builtin_bit_cast(lanes_d, __builtin_bit_cast(lanes_i, x) & INT64_MAX);
     outside |= ~(magnitude < sincos_limit);
     lanes_d sn, cs;
-    sincos_lanes(x, &sn, &cs);
+    sincos_lanes<lanes_d, lanes_i>(x, &sn, &cs);
     sines[j] = static_cast<float>(sn[0]);
     sines[j + 1] = static_cast<float>(sn[1]);
     cosines[j] = static_cast<float>(cs[0]);
@@ -137,7 +152,7 @@ vector_clones void sea_phase_sincos(const float* omega, float time, int32_t coun
     const lanes_d x = {a, a};
     if (!(std::fabs(a) < sincos_limit)) outside[0] = -1;
     lanes_d sn, cs;
-    sincos_lanes(x, &sn, &cs);
+    sincos_lanes<lanes_d, lanes_i>(x, &sn, &cs);
     sines[j] = static_cast<float>(sn[0]);
     cosines[j] = static_cast<float>(cs[0]);
   }
@@ -306,11 +321,11 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
     for (int32_t x = 0; x < sea_size; x += 2) {
       const lanes_d v = {h[x], h[x + 1]};
-      const lanes_i bits = std::bit_cast<lanes_i>(v);
+      const lanes_i bits = __builtin_bit_cast(lanes_i, v);
       const lanes_i up = highest < v;
       const lanes_i down = v < lowest;
-      highest = std::bit_cast<lanes_d>((bits & up) | (std::bit_cast<lanes_i>(highest) & ~up));
-      lowest = std::bit_cast<lanes_d>((bits & down) | (std::bit_cast<lanes_i>(lowest) & ~down));
+      highest = __builtin_bit_cast(lanes_d, (bits & up) | (__builtin_bit_cast(lanes_i, highest) & ~up));
+      lowest = __builtin_bit_cast(lanes_d, (bits & down) | (__builtin_bit_cast(lanes_i, lowest) & ~down));
     }
     std::copy(nz, nz + sea_size, south_z);
   }
