@@ -309,7 +309,15 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     float west[sea_size], crest[sea_size];
     west[0] = previous_west;
     for (int32_t x = 1; x < sea_size; ++x) west[x] = nx[x - 1];
-    for (int32_t x = 0; x < sea_size; ++x) crest[x] = static_cast<float>(h[x] < 0.0 ? 0.0 : h[x]);
+    // The crests, max(H, 0), by masks: a branch on the sign of a wave
+    // height is a guess lost every other time.
+    for (int32_t x = 0; x < sea_size; x += 2) {
+      const lanes_d v = {h[x], h[x + 1]};
+      const lanes_i keep = ~(v < 0.0);
+      const lanes_d c = __builtin_bit_cast(lanes_d, __builtin_bit_cast(lanes_i, v) & keep);
+      crest[x] = static_cast<float>(c[0]);
+      crest[x + 1] = static_cast<float>(c[1]);
+    }
     for (int32_t x = 0; x < sea_size; ++x) {
       const float a = (west[x] - nx[x]) * sin_beta;
       const float c = (south[x] - nz[x]) * cos_beta;
