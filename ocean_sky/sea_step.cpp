@@ -12,7 +12,13 @@
 // The step's loops are also built for the wider vector unit, taken where
 // the processor has it. Without fused multiply-add the two builds round
 // every operation alike, so both give the same fields bit for bit.
+// Clang wants the clones declared so at a member's first declaration; its
+// builds (the fuzzers) keep the base one.
+#if defined(__clang__)
+#define vector_clones
+#else
 #define vector_clones __attribute__((target_clones("avx2", "default")))
+#endif
 
 namespace {
 
