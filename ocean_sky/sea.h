@@ -222,6 +222,11 @@ struct sea {
   bool finished_once = false;
 };
 
+// Sine and cosine of the phases omega[j] x time (single precision, as the
+// step takes them) for j below count, each within a float's rounding of
+// std::sin and std::cos of the same phase.
+void sea_phase_sincos(const float* omega, float time, int32_t count, float* sines, float* cosines);
+
 // The sea that the worker and the surface-height queries reach; set by
 // init_device_objects, cleared by release.
 extern std::atomic<sea*> g_sea;

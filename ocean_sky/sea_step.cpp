@@ -4,9 +4,21 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "ocean_sky/sea.h"
+
+// The step's loops are also built for the wider vector unit, taken where
+// the processor has it. Without fused multiply-add the two builds round
+// every operation alike, so both give the same fields bit for bit.
+// Clang wants the clones declared so at a member's first declaration; its
+// builds (the fuzzers) keep the base one.
+#if defined(__clang__)
+#define vector_clones
+#else
+#define vector_clones __attribute__((target_clones("avx2", "default")))
+#endif
 
 namespace {
 
@@ -42,6 +54,53 @@ const chop_directions& directions() {
   return d;
 }
 
+
+// Two lanes of doubles and of 64-bit integers, the width of the base
+// vector unit, and four, the width of the wider one.
+typedef double lanes_d __attribute__((vector_size(16)));
+typedef int64_t lanes_i __attribute__((vector_size(16)));
+typedef double lanes4_d __attribute__((vector_size(32)));
+typedef int64_t lanes4_i __attribute__((vector_size(32)));
+
+// Angles whose quadrant count q stays below 2^20, so that q times the
+// leading part of pi/2 (33 bits) is exact; beyond it the library's reduction
+// takes over.
+constexpr double sincos_limit = 1.0e6;
+constexpr double two_over_pi = 0.63661977236758134308;
+// pi/2 in two parts: 33 leading bits and the rest.
+constexpr double half_pi_head = 1.57079632673412561417e+00;
+constexpr double half_pi_tail = 6.07710050650619224932e-11;
+// 1.5 x 2^52: added and taken away again it rounds to a whole number, and
+// the sum's low bits hold that number.
+constexpr double round_magic = 6755399441055744.0;
+
+// Sine and cosine of two angles. Reduced to r in [-pi/4, pi/4], the
+// series to r^9 and r^10 err by less than 3e-9 relative, well under the
+// half unit of a float they are rounded to.
+template <typename lanes_d, typename lanes_i>
+inline __attribute__((always_inline)) void sincos_lanes(const lanes_d& x, lanes_d* sine, lanes_d* cosine) {
+  const lanes_d t = x * two_over_pi + round_magic;
+  const lanes_d q = t - round_magic;
+  const lanes_d r = (x - q * half_pi_head) - q * half_pi_tail;
+  const lanes_d z = r * r;
+  const lanes_d ps =
+      r + r * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880))));
+  const lanes_d pc =
+      1.0 - 0.5 * z + z * z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800))));
+  // Quadrant q: odd ones swap sine and cosine, the sine's sign turns on
+  // q = 2 and 3, the cosine's on q = 1 and 2.
+  const lanes_i qi = __builtin_bit_cast(lanes_i, t);
+  const lanes_i swap = -(qi & 1);
+  const lanes_i sine_sign = (qi & 2) << 62;
+  const lanes_i cosine_sign = ((qi + 1) & 2) << 62;
+  const lanes_i si = __builtin_bit_cast(lanes_i, ps);
+  const lanes_i ci = __builtin_bit_cast(lanes_i, pc);
+  const lanes_i s = ((si & ~swap) | (ci & swap)) ^ sine_sign;
+  const lanes_i c = ((ci & ~swap) | (si & swap)) ^ cosine_sign;
+  *sine = __builtin_bit_cast(lanes_d, s);
+  *cosine = __builtin_bit_cast(lanes_d, c);
+}
+
 void transform(fftw_plan_s* plan, double* field) {
   fftw_execute_dft_c2r(plan, reinterpret_cast<fftw_complex*>(field), field);
 }
@@ -64,90 +123,107 @@ void sea::take_built_spectrum() {
   spectrum_built = false;
 }
 
-void sea::run_step(const sea_step_inputs& in) {
+
+vector_clones void sea_phase_sincos(const float* omega, float time, int32_t count, float* sines, float* cosines) {
+  lanes4_i outside4 = {0, 0, 0, 0};
+  int32_t j = 0;
+  for (; j + 3 < count; j += 4) {
+    // The phase itself is single precision.
+    const lanes4_d x = {static_cast<double>(omega[j] * time), static_cast<double>(omega[j + 1] * time),
+                        static_cast<double>(omega[j + 2] * time), static_cast<double>(omega[j + 3] * time)};
+    const lanes4_d magnitude = __builtin_bit_cast(lanes4_d, __builtin_bit_cast(lanes4_i, x) & INT64_MAX);
+    // Not below the limit: too large, or not a number.
+    outside4 |= ~(magnitude < sincos_limit);
+    lanes4_d sn, cs;
+    sincos_lanes<lanes4_d, lanes4_i>(x, &sn, &cs);
+    for (int32_t k = 0; k < 4; ++k) {
+      sines[j + k] = static_cast<float>(sn[k]);
+      cosines[j + k] = static_cast<float>(cs[k]);
+    }
+  }
+  lanes_i outside = {outside4[0] | outside4[2], outside4[1] | outside4[3]};
+  for (; j + 1 < count; j += 2) {
+    const lanes_d x = {static_cast<double>(omega[j] * time), static_cast<double>(omega[j + 1] * time)};
+    const lanes_d magnitude = __builtin_bit_cast(lanes_d, __builtin_bit_cast(lanes_i, x) & INT64_MAX);
+    outside |= ~(magnitude < sincos_limit);
+    lanes_d sn, cs;
+    sincos_lanes<lanes_d, lanes_i>(x, &sn, &cs);
+    sines[j] = static_cast<float>(sn[0]);
+    sines[j + 1] = static_cast<float>(sn[1]);
+    cosines[j] = static_cast<float>(cs[0]);
+    cosines[j + 1] = static_cast<float>(cs[1]);
+  }
+  if (j < count) {
+    const double a = static_cast<double>(omega[j] * time);
+    const lanes_d x = {a, a};
+    if (!(std::fabs(a) < sincos_limit)) outside[0] = -1;
+    lanes_d sn, cs;
+    sincos_lanes<lanes_d, lanes_i>(x, &sn, &cs);
+    sines[j] = static_cast<float>(sn[0]);
+    cosines[j] = static_cast<float>(cs[0]);
+  }
+  if ((outside[0] | outside[1]) == 0) return;
+  for (j = 0; j < count; ++j) {
+    const float wt = omega[j] * time;
+    sines[j] = std::sin(wt);
+    cosines[j] = std::cos(wt);
+  }
+}
+
+vector_clones void sea::run_step(const sea_step_inputs& in) {
   if (!fft_plan || !height_field || !shift_x_field || !shift_z_field) return;
   take_built_spectrum();
   const sea_spectrum& s = spectra[stepping_spectrum];
   const double factor = in.wave_factor;
+  const bool choppy = in.choppiness > 0.0f;
+  const chop_directions& d = directions();
 
+  // One pass over the half spectrum fills all three transform inputs.
   float cosines[sea_size];
   float sines[sea_size];
   for (int32_t c = 0; c < half; ++c) {
-    // Wave vectors mirrored across the row axis share their frequency: the
-    // sine and cosine of the one serve the other.
-    const float* omega = s.omega[c];
-    for (int32_t j = 0; j < sea_size; ++j) {
-      const int32_t mirror = sea_size - j;
-      if (j > half && omega[j] == omega[mirror]) {
-        cosines[j] = cosines[mirror];
-        sines[j] = sines[mirror];
-      } else {
-        const float wt = omega[j] * in.time;
-        cosines[j] = std::cos(wt);
-        sines[j] = std::sin(wt);
-      }
-    }
+    sea_phase_sincos(s.omega[c], in.time, sea_size, sines, cosines);
+    const sea_complex* a_row = s.h0[c];
+    const sea_complex* b_row = s.h0[sea_size - c];
+    sea_complex* k_row = hkt[c];
     for (int32_t j = 0; j < sea_size; ++j) {
       const double cs = cosines[j];
       const double sn = sines[j];
-      const sea_complex a = s.h0[c][j];
-      const sea_complex b = s.h0[sea_size - c][sea_size - j];
+      const sea_complex a = a_row[j];
+      const sea_complex b = b_row[sea_size - j];
       // a e^(i wt) + conj(b) e^(-i wt)
-      sea_complex& k = hkt[c][j];
-      k.re = a.re * cs - a.im * sn + b.re * cs - b.im * sn;
-      k.im = a.re * sn + a.im * cs - b.re * sn - b.im * cs;
-      double* e = height_field + j * sea_row_stride + 2 * c;
-      e[0] = factor * k.re;
-      e[1] = factor * k.im;
+      const double re = a.re * cs - a.im * sn + b.re * cs - b.im * sn;
+      const double im = a.re * sn + a.im * cs - b.re * sn - b.im * cs;
+      k_row[j] = {re, im};
+      const int32_t e = j * sea_row_stride + 2 * c;
+      height_field[e] = factor * re;
+      height_field[e + 1] = factor * im;
+      if (choppy) {
+        const double dx = d.x[c][j];
+        const double dz = d.z[c][j];
+        shift_x_field[e] = im * dx;
+        shift_x_field[e + 1] = -re * dx;
+        shift_z_field[e] = im * dz;
+        shift_z_field[e + 1] = -re * dz;
+      }
     }
   }
   clear_last_column(height_field);
   transform(fft_plan, height_field);
-  // The spectrum's index c stands for frequency c - N/2: the shift by half
-  // the band is a sign change on every other point.
-  for (int32_t z = 0; z < sea_size; ++z) {
-    double* row = height_field + z * sea_row_stride;
-    for (int32_t x = 1 - (z & 1); x < sea_size; x += 2) row[x] = -row[x];
-  }
 
-  if (in.choppiness <= 0.0f) {
+  if (!choppy) {
     std::fill(shift_x_field, shift_x_field + sea_size * sea_row_stride, 0.0);
     std::fill(shift_z_field, shift_z_field + sea_size * sea_row_stride, 0.0);
   } else {
-    const chop_directions& d = directions();
-    for (int32_t c = 0; c < half; ++c) {
-      for (int32_t j = 0; j < sea_size; ++j) {
-        const sea_complex k = hkt[c][j];
-        const double dx = d.x[c][j];
-        const double dz = d.z[c][j];
-        double* ex = shift_x_field + j * sea_row_stride + 2 * c;
-        double* ez = shift_z_field + j * sea_row_stride + 2 * c;
-        ex[0] = k.im * dx;
-        ex[1] = -k.re * dx;
-        ez[0] = k.im * dz;
-        ez[1] = -k.re * dz;
-      }
-    }
     clear_last_column(shift_x_field);
     clear_last_column(shift_z_field);
     transform(fft_plan, shift_x_field);
     transform(fft_plan, shift_z_field);
-    // Here the shift's sign change falls on the even points.
-    const double scale = chop_cells * in.choppiness / s.wave_cell;
-    for (int32_t z = 0; z < sea_size; ++z) {
-      double* rx = shift_x_field + z * sea_row_stride;
-      double* rz = shift_z_field + z * sea_row_stride;
-      for (int32_t x = 0; x < sea_size; ++x) {
-        const double k = ((x + z) & 1) ? scale : -scale;
-        rx[x] *= k;
-        rz[x] *= k;
-      }
-    }
   }
   finish_step(in, s);
 }
 
-void sea::finish_step(const sea_step_inputs& in, const sea_spectrum& s) {
+vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectrum& s) {
   const auto now = std::chrono::steady_clock::now();
   const float elapsed = finished_once ? std::chrono::duration<float>(now - last_finish).count() : 0.0f;
   last_finish = now;
@@ -156,42 +232,67 @@ void sea::finish_step(const sea_step_inputs& in, const sea_spectrum& s) {
   const int32_t back = 1 - (published_heights.load(std::memory_order_relaxed) & 1);
   sea_height_table& table = wave_heights[back];
   table.wave_cell = s.wave_cell;
-  const double* hf = height_field;
-  const double* dxf = shift_x_field;
-  const double* dzf = shift_z_field;
   auto at = [](int32_t x, int32_t z) { return z * sea_row_stride + x; };
-  const double two_cells = 2.0 * s.wave_cell;
+  const float cells = static_cast<float>(2.0 * s.wave_cell);
   const float sin_beta = std::sin(in.wind_direction);
   const float cos_beta = std::cos(in.wind_direction);
   const float wind_foam = foam_gain * (in.wind_speed * in.wave_factor - foam_wind);
-  double highest = 0;
-  double lowest = 0;
+  const bool choppy = in.choppiness > 0.0f;
+  // The displacement's scale, with the sign of the half-band shift, which
+  // falls on the even points; the heights' falls on the odd ones.
+  const double scale = choppy ? chop_cells * in.choppiness / s.wave_cell : 0.0;
 
-  // The normals are all made first, row by row as the buffers lie; the
-  // foam then reads each point's neighbours at x - 1 and z - 1 as a pass
-  // in the order x outer, z inner would find them: this step's, except
-  // across the wrap, where they still hold the previous step's. Those are
-  // kept here before the first pass replaces them.
-  vec3 previous_last_column[sea_size];  // (127, z)
-  vec3 previous_last_row[sea_size];     // (x, 127)
-  for (int32_t i = 0; i < sea_size; ++i) {
-    previous_last_column[i] = wave_normals[at(sea_size - 1, i)];
-    previous_last_row[i] = wave_normals[at(i, sea_size - 1)];
-  }
+  // The transforms leave every other point with its sign turned; rows are
+  // put right one ahead of the row whose normals need them, so that each
+  // row is read while still in cache.
+  auto put_right = [&](int32_t z) {
+    double* h = height_field + at(0, z);
+    // Times 1 and -1: exact, and a loop the vectoriser takes.
+    const double h_even = (z & 1) ? -1.0 : 1.0;
+    for (int32_t x = 0; x < sea_size; x += 2) {
+      h[x] *= h_even;
+      h[x + 1] *= -h_even;
+    }
+    if (!choppy) return;
+    double* rx = shift_x_field + at(0, z);
+    double* rz = shift_z_field + at(0, z);
+    const double even = (z & 1) ? scale : -scale;
+    const double odd = -even;
+    for (int32_t x = 0; x < sea_size; x += 2) {
+      rx[x] *= even;
+      rz[x] *= even;
+      rx[x + 1] *= odd;
+      rz[x + 1] *= odd;
+    }
+  };
+  put_right(sea_size - 1);
+  put_right(0);
 
-  const float cells = static_cast<float>(two_cells);
+  // The foam reads each point's neighbours at x - 1 and z - 1 as a pass in
+  // the order x outer, z inner would find them: this step's normals,
+  // except across the wrap, where they still hold the previous step's.
+  float previous_last_row[sea_size];  // z of (x, 127)
+  for (int32_t x = 0; x < sea_size; ++x) previous_last_row[x] = wave_normals[at(x, sea_size - 1)].z;
+
+  // The largest and smallest height, kept per lane of even and odd x.
+  lanes_d highest = {0.0, 0.0};
+  lanes_d lowest = {0.0, 0.0};
+  float south_z[sea_size];
   for (int32_t z = 0; z < sea_size; ++z) {
+    if (z + 1 < sea_size - 1) put_right(z + 1);
     const int32_t zm = (z + sea_size - 1) % sea_size;
     const int32_t zp = (z + 1) % sea_size;
-    const double* h = hf + at(0, z);
-    const double* h_south = hf + at(0, zm);
-    const double* h_north = hf + at(0, zp);
-    const double* dx = dxf + at(0, z);
-    const double* dz_south = dzf + at(0, zm);
-    const double* dz_north = dzf + at(0, zp);
-    // Slopes first into plain arrays, a loop the compiler turns into
-    // vector instructions, then the normals.
-    float sx[sea_size], sz[sea_size], inv[sea_size];
+    const double* h = height_field + at(0, z);
+    const double* h_south = height_field + at(0, zm);
+    const double* h_north = height_field + at(0, zp);
+    const double* dx = shift_x_field + at(0, z);
+    const double* dz_south = shift_z_field + at(0, zm);
+    const double* dz_north = shift_z_field + at(0, zp);
+    vec3* n = wave_normals + at(0, z);
+    const float previous_west = n[sea_size - 1].x;
+    // Slopes first into plain arrays, loops the compiler turns into vector
+    // instructions, then the normals.
+    float sx[sea_size], sz[sea_size], nx[sea_size], ny[sea_size], nz[sea_size];
     auto slope_x = [&](int32_t xm, int32_t xp) {
       return static_cast<float>(h[xm] - h[xp]) / (cells - static_cast<float>(dx[xm] - dx[xp]));
     };
@@ -201,30 +302,50 @@ void sea::finish_step(const sea_step_inputs& in, const sea_spectrum& s) {
     sx[sea_size - 1] = slope_x(sea_size - 2, 0);
     for (int32_t x = 0; x < sea_size; ++x)
       sz[x] = static_cast<float>(h_south[x] - h_north[x]) / (cells - static_cast<float>(dz_south[x] - dz_north[x]));
-    for (int32_t x = 0; x < sea_size; ++x) inv[x] = 1.0f / std::sqrt(sx[x] * sx[x] + sz[x] * sz[x] + 1.0f);
-    vec3* n = wave_normals + at(0, z);
-    for (int32_t x = 0; x < sea_size; ++x) n[x] = {sx[x] * inv[x], inv[x], sz[x] * inv[x]};
-  }
-
-  for (int32_t z = 0; z < sea_size; ++z) {
-    const vec3* n = wave_normals + at(0, z);
-    const vec3* n_south = z == 0 ? nullptr : wave_normals + at(0, z - 1);
-    const double* h = hf + at(0, z);
-    float* f = foam + at(0, z);
-    float* heights = table.heights[z];
     for (int32_t x = 0; x < sea_size; ++x) {
-      const float west = x == 0 ? previous_last_column[z].x : n[x - 1].x;
-      const float south = z == 0 ? previous_last_row[x].z : n_south[x].z;
-      const float a = (west - n[x].x) * sin_beta;
-      const float c = (south - n[x].z) * cos_beta;
-      const float crest = static_cast<float>(std::max(h[x], 0.0));
-      f[x] = std::clamp(f[x] - crest * (a + c - wind_foam) - elapsed, foam_min, foam_max);
-      heights[x] = static_cast<float>(h[x]);
-      highest = std::max(highest, h[x]);
-      lowest = std::min(lowest, h[x]);
+      ny[x] = 1.0f / std::sqrt(sx[x] * sx[x] + sz[x] * sz[x] + 1.0f);
+      nx[x] = sx[x] * ny[x];
+      nz[x] = sz[x] * ny[x];
     }
+    for (int32_t x = 0; x < sea_size; ++x) n[x] = {nx[x], ny[x], nz[x]};
+
+    const float* __restrict south = z == 0 ? previous_last_row : south_z;
+    float* __restrict f = foam + at(0, z);
+    float* __restrict heights = table.heights[z];
+    float west[sea_size], crest[sea_size];
+    west[0] = previous_west;
+    for (int32_t x = 1; x < sea_size; ++x) west[x] = nx[x - 1];
+    // The crests, max(H, 0), by masks: a branch on the sign of a wave
+    // height is a guess lost every other time.
+    for (int32_t x = 0; x < sea_size; x += 2) {
+      const lanes_d v = {h[x], h[x + 1]};
+      const lanes_i keep = ~(v < 0.0);
+      const lanes_d c = __builtin_bit_cast(lanes_d, __builtin_bit_cast(lanes_i, v) & keep);
+      crest[x] = static_cast<float>(c[0]);
+      crest[x + 1] = static_cast<float>(c[1]);
+    }
+    for (int32_t x = 0; x < sea_size; ++x) {
+      const float a = (west[x] - nx[x]) * sin_beta;
+      const float c = (south[x] - nz[x]) * cos_beta;
+      const float v = f[x] - crest[x] * (a + c - wind_foam) - elapsed;
+      // Clamped in two selects, which the vectoriser takes.
+      const float above = v < foam_min ? foam_min : v;
+      f[x] = foam_max < above ? foam_max : above;
+    }
+    for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
+    for (int32_t x = 0; x < sea_size; x += 2) {
+      const lanes_d v = {h[x], h[x + 1]};
+      const lanes_i bits = __builtin_bit_cast(lanes_i, v);
+      const lanes_i up = highest < v;
+      const lanes_i down = v < lowest;
+      highest = __builtin_bit_cast(lanes_d, (bits & up) | (__builtin_bit_cast(lanes_i, highest) & ~up));
+      lowest = __builtin_bit_cast(lanes_d, (bits & down) | (__builtin_bit_cast(lanes_i, lowest) & ~down));
+    }
+    std::copy(nz, nz + sea_size, south_z);
   }
-  wave_amplitude.store(static_cast<float>((highest - lowest) * 0.5), std::memory_order_relaxed);
+  const double top = highest[0] < highest[1] ? highest[1] : highest[0];
+  const double bottom = lowest[1] < lowest[0] ? lowest[1] : lowest[0];
+  wave_amplitude.store(static_cast<float>((top - bottom) * 0.5), std::memory_order_relaxed);
   published_heights.store(back, std::memory_order_release);
   step_count.fetch_add(1, std::memory_order_relaxed);
 }
