@@ -13,6 +13,7 @@
 #include "platform/fs/fs.h"
 #include "scene/number_text.h"
 #include "scene/scene_services.h"
+#include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -32,7 +33,7 @@ constexpr const char* scene_sound_files[] = {
 };
 static_assert(std::size(scene_sound_files) == scene_sound_count - 1, "slot 11 is the custom sound");
 
-float chase_distance_of(const vehicle& v) { return std::max(min_chase_distance_m, v.size); }
+float chase_distance_of(const vehicle& v) { return std::max(min_chase_distance_m, v.model_size); }
 
 // Takes the camera off its parent and leaves it where it was, facing as it
 // faced.
@@ -72,9 +73,9 @@ const char* default_panel_file(const vehicle* v) {
   switch (v->type) {
     case vehicle_hang_glider: return "panels\\hang_glider.cfg";
     case vehicle_para_glider: return "panels\\para_glider.cfg";
-    case vehicle_ultralight: return v->multi_engine ? "panels\\twin.cfg" : "panels\\ultralight.cfg";
+    case vehicle_ultralight: return v->twin_throttles ? "panels\\twin.cfg" : "panels\\ultralight.cfg";
     case vehicle_glider: return "panels\\glider.cfg";
-    case vehicle_airplane: return v->multi_engine ? "panels\\twin.cfg" : "panels\\plane.cfg";
+    case vehicle_airplane: return v->twin_throttles ? "panels\\twin.cfg" : "panels\\plane.cfg";
     case vehicle_trike: return "panels\\trike.cfg";
     case vehicle_paraplane: return "panels\\paraplane.cfg";
     case vehicle_autogyro: return "panels\\autogyro.cfg";
@@ -83,7 +84,7 @@ const char* default_panel_file(const vehicle* v) {
     case vehicle_car: return "panels\\car.cfg";
     case vehicle_boat:
       if (v->has_azipods) return "panels\\boat_azipod.cfg";
-      if (v->multi_engine) return "panels\\boat_twin.cfg";
+      if (v->twin_throttles) return "panels\\boat_twin.cfg";
       if (v->has_sails) return "panels\\sail.cfg";
       return "panels\\boat.cfg";
     case vehicle_submarine: return "panels\\sub.cfg";
@@ -119,7 +120,7 @@ void scene::remove_vehicle(int32_t index) {
   if (index < 0 || index >= n) return;
   vehicle* v = vehicles[static_cast<size_t>(index)];
   if (v) {
-    g_world.picked_frame = v->model_frame;
+    g_world.picked_frame = v->frame;
     if (v == own_vehicle) attach_camera(false);
     v->docked = 0;
     v->refresh_dock_lines();
@@ -130,7 +131,7 @@ void scene::remove_vehicle(int32_t index) {
   vehicles[static_cast<size_t>(n - 1)] = nullptr;
   vehicle_count = n - 1;
   for (int32_t i = 0; i < vehicle_count; ++i)
-    if (vehicle* w = vehicles[static_cast<size_t>(i)]) w->number = i;
+    if (vehicle* w = vehicles[static_cast<size_t>(i)]) w->vehicle_index = i;
 }
 
 void scene::remove_all_vehicles() {
@@ -155,31 +156,31 @@ void scene::select_vehicle(int32_t index, int32_t camera_mode) {
     float nearest = far_away;
     for (int32_t i = 0; i < n; ++i) {
       const vehicle* v = vehicles[static_cast<size_t>(i)];
-      if (!v || !v->model_frame) continue;
-      if (v->model_frame->camera_distance < nearest) {
-        nearest = v->model_frame->camera_distance;
+      if (!v || !v->frame) continue;
+      if (v->frame->camera_distance < nearest) {
+        nearest = v->frame->camera_distance;
         index = i;
       }
     }
   }
   if (parent || index < 0 || index >= n) return;
   vehicle* v = vehicles[static_cast<size_t>(index)];
-  if (!v || !v->camera_frame) return;
+  if (!v || !v->view_frame) return;
 
   motion.fill(0.0f);
   set_look_angles(*this, 0, 0);
-  if (v->ejected_seat) {
-    target = v->ejected_seat;
+  if (v->ejector) {
+    target = v->ejector;
     chase_distance = ejected_chase_distance;
     look_at_target = false;
   } else if (camera_mode <= 0) {
-    v->camera_frame->add_child(this);
-    v->camera_on_board = 1;
+    v->view_frame->add_child(this);
+    v->inside_view = 1;
     reset_transform();
     update_world();
     target = nullptr;
   } else {
-    target = v->camera_frame;
+    target = v->view_frame;
     chase_distance = chase_distance_of(*v);
     look_at_target = camera_mode >= 2;
   }
@@ -223,9 +224,9 @@ void scene::attach_camera(bool chase) {
     const float h = frame_heading(this);
     take_camera_off(*this);
     fov = default_fov;
-    v->camera_on_board = 0;
+    v->inside_view = 0;
     if (chase) {
-      target = v->camera_frame;
+      target = v->view_frame;
       chase_distance = chase_distance_of(*v);
       look_at_target = false;
       set_look_angles(*this, p, h);
@@ -237,7 +238,7 @@ void scene::attach_camera(bool chase) {
     return;
   }
   if (chase) {
-    target = v->camera_frame;
+    target = v->view_frame;
     chase_distance = chase_distance_of(*v);
     look_at_target = false;
   } else {
@@ -252,8 +253,8 @@ bool scene::load_panel(const char* file) {
     copy_text(path, sizeof path, file);
   } else if (own_vehicle) {
     std::snprintf(g_world.current_vehicle_folder, sizeof g_world.current_vehicle_folder, "vehicles\\%s",
-                  own_vehicle->name);
-    std::snprintf(path, sizeof path, "vehicles\\%s\\panel.cfg", own_vehicle->name);
+                  own_vehicle->vehicle_name);
+    std::snprintf(path, sizeof path, "vehicles\\%s\\panel.cfg", own_vehicle->vehicle_name);
     if (!fs_exists(path))
       if (const char* fallback = default_panel_file(own_vehicle)) copy_text(path, sizeof path, fallback);
   } else {
