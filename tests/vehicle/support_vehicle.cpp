@@ -9,6 +9,8 @@
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_system.h"
 
 namespace stdfs = std::filesystem;
 
@@ -18,10 +20,17 @@ void vehicle_test::SetUp() {
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   root = pattern;
   ASSERT_TRUE(fs_set_working_folder(root));
+  gfx_reset_test_hooks();
+  ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
+  g_app.device = device;
   g_app.log_text[0] = 0;
 }
 
 void vehicle_test::TearDown() {
+  g_app.release_cached_textures();
+  g_app.device = nullptr;
+  if (device) device->release();
+  device = nullptr;
   fs_set_working_folder(previous);
   std::error_code ignored;
   stdfs::remove_all(root, ignored);

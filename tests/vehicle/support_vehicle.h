@@ -8,7 +8,11 @@
 
 #include "vehicle/vehicle.h"
 
+struct gfx_device;
+
 struct vehicle_test : ::testing::Test {
+  // A null device in the application, so that models load without a window.
+  gfx_device* device = nullptr;
   std::string root;
   std::string previous;
 
