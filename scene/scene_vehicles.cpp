@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "dynamics/rigid_body.h"
 #include "effects/robot.h"
 #include "platform/fs/fs.h"
 #include "scene/number_text.h"
@@ -66,7 +67,57 @@ bool next_word(const std::string& text, size_t* at, std::string* word) {
   return true;
 }
 
+bool in_tree_of(const frame* f, const vehicle& v) {
+  if (!f || !v.frame) return false;
+  for (const frame* p = f; p; p = p->parent)
+    if (p == v.frame) return true;
+  return false;
+}
+
+bool in_body_of(rigid_body* b, const vehicle& v) { return b && v.main_element && b->root() == v.main_element; }
+
+// Lines and bumpers of one vehicle's tree that point into the going one.
+void let_go_of(rigid_body* node, const vehicle& gone) {
+  for (rigid_body* e = node; e; e = e->next_sibling) {
+    if (in_body_of(e->attached_body, gone)) e->attached_body = nullptr;
+    if (in_tree_of(e->attached_frame, gone)) e->attached_frame = nullptr;
+    if (e->first_child) let_go_of(e->first_child, gone);
+  }
+}
+
 }  // namespace
+
+void scene::forget_vehicle(int32_t index) {
+  const int32_t n = present_vehicle_count();
+  if (index < 0 || index >= n) return;
+  vehicle* v = vehicles[static_cast<size_t>(index)];
+  if (!v) return;
+  if (v == own_vehicle) attach_camera(false);
+  // The camera may ride or chase a vehicle that is not the own one.
+  if (in_tree_of(parent, *v)) take_camera_off(*this);
+  if (in_tree_of(target, *v)) {
+    target = nullptr;
+    look_at_target = false;
+  }
+  if (own_vehicle == v) own_vehicle = nullptr;
+  // The last vehicle moves into the gap: indexes that named it follow.
+  if (g_world.deck_vehicle == index + 1)
+    g_world.deck_vehicle = 0;
+  else if (g_world.deck_vehicle == n)
+    g_world.deck_vehicle = index + 1;
+  if (g_world.current_vehicle_index == index)
+    g_world.current_vehicle_index = -1;
+  else if (g_world.current_vehicle_index == n - 1)
+    g_world.current_vehicle_index = index;
+  if (in_body_of(g_world.selected_element, *v)) g_world.selected_element = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    vehicle* other = vehicles[static_cast<size_t>(i)];
+    if (!other || other == v) continue;
+    let_go_of(other->main_element, *v);
+    for (rigid_body* line : other->dock_lines)
+      if (line && line->root() != other->main_element) let_go_of(line, *v);
+  }
+}
 
 const char* default_panel_file(const vehicle* v) {
   if (!v) return compass_panel;
@@ -121,7 +172,7 @@ void scene::remove_vehicle(int32_t index) {
   vehicle* v = vehicles[static_cast<size_t>(index)];
   if (v) {
     g_world.picked_frame = v->frame;
-    if (v == own_vehicle) attach_camera(false);
+    forget_vehicle(index);
     v->docked = 0;
     v->refresh_dock_lines();
     v->release_cable(true);
@@ -136,6 +187,7 @@ void scene::remove_vehicle(int32_t index) {
 
 void scene::remove_all_vehicles() {
   attach_camera(false);
+  for (int32_t i = present_vehicle_count() - 1; i >= 0; --i) forget_vehicle(i);
   for (vehicle* v : vehicles) {
     if (!v) continue;
     v->docked = 0;

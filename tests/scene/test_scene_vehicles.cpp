@@ -8,6 +8,7 @@
 #include "scene_graph/frame.h"
 #include "support_scene.h"
 #include "support_update.h"
+#include "dynamics/rigid_body.h"
 #include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
 
@@ -256,6 +257,65 @@ TEST_F(scene_vehicles_test, the_cursor_hides_three_seconds_after_the_last_move) 
     g_scene.update_cursor();
     EXPECT_EQ(g_scene.cursor_shown, s.shown) << s.now_ms;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class vehicle_removal_test : public scene_vehicles_test {};
+
+TEST_F(vehicle_removal_test, removing_a_vehicle_the_camera_chases_and_another_tows_leaves_no_pointer_to_it) {
+  add({"tug", "barge", "plane"});
+  vehicle* tug = g_scene.vehicles[0];
+  vehicle* barge = g_scene.vehicles[1];
+  barge->main_element = new rigid_body;
+  barge->main_element->kind = element_body;
+  rigid_body* bollard = barge->main_element->add_point(0, 1, -3, element_point, "bollard");
+  tug->main_element = new rigid_body;
+  tug->main_element->kind = element_body;
+  rigid_body* frame_node = tug->main_element->add_element(element_frame, "aft");
+  rigid_body* tow = frame_node->add_element(element_cable, "tow_cable");
+  tow->attached_body = bollard;
+  tow->attached_frame = barge->frame;
+  rigid_body* bumper = tug->main_element->add_element(element_bumper, "bumper");
+  bumper->attached_body = barge->main_element;
+  rigid_body* own_line = tug->main_element->add_element(element_cable, "own");
+  own_line->attached_body = frame_node;  // its own tree: kept
+
+  g_scene.select_vehicle(1, 1);  // chasing the barge
+  ASSERT_EQ(g_scene.target, barge->view_frame);
+  g_world.deck_vehicle = 2;
+  g_world.current_vehicle_index = 1;
+  g_world.selected_element = bollard;
+
+  g_scene.remove_vehicle(1);
+  EXPECT_EQ(g_scene.own_vehicle, nullptr);
+  EXPECT_EQ(g_scene.target, nullptr);
+  EXPECT_EQ(g_scene.parent, nullptr);
+  EXPECT_EQ(tow->attached_body, nullptr);
+  EXPECT_EQ(tow->attached_frame, nullptr);
+  EXPECT_EQ(bumper->attached_body, nullptr);
+  EXPECT_EQ(own_line->attached_body, frame_node);
+  EXPECT_EQ(g_world.deck_vehicle, 0);
+  EXPECT_EQ(g_world.current_vehicle_index, -1);
+  EXPECT_EQ(g_world.selected_element, nullptr);
+  EXPECT_EQ(g_scene.vehicles[1]->vehicle_name, std::string("plane"));
+
+  // The vehicle moved into the gap keeps its deck and current indexes.
+  ASSERT_TRUE(g_scene.add_vehicle("dinghy"));
+  g_world.deck_vehicle = 3;
+  g_world.current_vehicle_index = 2;
+  g_scene.select_vehicle(2, 0);  // riding the dinghy
+  g_scene.remove_vehicle(0);
+  EXPECT_EQ(g_world.deck_vehicle, 1);
+  EXPECT_EQ(g_world.current_vehicle_index, 0);
+  EXPECT_EQ(g_scene.parent, g_scene.vehicles[0]->view_frame) << "the dinghy moved into slot 0";
+  g_scene.remove_vehicle(0);
+  EXPECT_EQ(g_scene.parent, nullptr) << "the camera left the vehicle it rode";
+  g_scene.update_world();
+  g_world.deck_vehicle = 0;
+  g_world.current_vehicle_index = -1;
 }
 
 }  // namespace
