@@ -7,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "vehicle/vehicle.h"
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "devices/controls.h"
@@ -23,6 +25,7 @@
 #include "platform/xfile/x_writer.h"
 #include "scene/settings_file.h"
 #include "terrain/texture_map_file.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -305,6 +308,14 @@ void text_seeds() {
   put_text("vehicle_cfg", "boat.cfg",
            "boat\t[type]\n12.5\t[boat_length]\n1\t[has_sails]\ninboard amphib\t[engine_type]\n2\t[num_props]\n");
   put_text("vehicle_cfg", "jet.cfg", "airplane\t[type]\r\n30\t[wing_span]\r\njet\t[engine_type]\r\n\r\n\r\n");
+  {
+    // Every key, as the vehicle designer writes the file.
+    auto full = std::make_unique<vehicle>();
+    std::snprintf(full->pilot_name, sizeof full->pilot_name, "skipper");
+    std::filesystem::create_directories(out_root / "vehicle_cfg");
+    write_vehicle_cfg(*full, (out_root / "vehicle_cfg" / "full.cfg").string().c_str());
+  }
+  put_text("vehicle_cfg", "comments.cfg", "// a sloop\n2500\t[mass] // kg\n-1\t[doors_angle]\n5\t[Mass]\n");
   put_text("panel", "bridge.cfg",
            "3 panel_number\n0.5 panel_scale\n-0.2\tpanel_x 0.1 panel_y 2 panel_z\n0.1 panel_alfa 0.2 panel_beta "
            "0.3 panel_gama\nWheelhouse panel_name\n");

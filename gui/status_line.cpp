@@ -104,7 +104,7 @@ void status_readout(int mode, char* out, int size) {
   const float heading_rad = own ? own->heading : g_scene.heading;
   int heading = static_cast<int>(heading_rad * degrees_per_radian);
   if (heading < 0) heading += 360;
-  const frame* moving = own && own->model_frame ? own->model_frame : static_cast<const frame*>(&g_scene);
+  const frame* moving = own && own->frame ? own->frame : static_cast<const frame*>(&g_scene);
   const float knots = moving->speed() * knots_per_mps;
   std::snprintf(out, static_cast<size_t>(size), "%s  %s  %s  %d m  %03d deg  %3.1f kts  %d fps", clock, east, north,
                 height, heading, static_cast<double>(knots), g_world.frame_rate);

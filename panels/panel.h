@@ -2,9 +2,14 @@
 // A cockpit panel: instruments and page windows drawn in 3D, picked and
 // turned with the mouse. The scene has one default panel; a vehicle may have
 // its own.
+#include <array>
 #include <cstdint>
 
 constexpr int panel_name_size = 64;
+// The gauge source table: each slot points at one value that the built-in
+// and plug-in instruments read by slot number, so the order is part of the
+// instrument plug-in interface.
+constexpr int panel_gauge_slot_count = 75;
 
 // What the gauges of a panel read: speeds in m/s, heights in m, angles in
 // radians, the position in degrees, and the name of the place.
@@ -38,6 +43,7 @@ struct panel {
   // Its frame is drawn.
   uint8_t frame_visible = 0;
   panel_gauge_sources gauges;
+  std::array<const void*, panel_gauge_slot_count> gauge_slots{};
 
   // Hover with no button held: the pick ray goes to every page window.
   void hover(int32_t x, int32_t y);

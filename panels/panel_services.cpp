@@ -5,8 +5,10 @@
 
 namespace {
 
-// What unbound gauges read.
+// What unbound gauges read: zeros, long enough for any value a slot holds
+// (the text slot reads an empty name).
 const float still_value = 0.0f;
+const char still_block[64] = {};
 
 }  // namespace
 
@@ -16,6 +18,7 @@ void panel::unbind_gauges() {
   gauges.speed = gauges.altitude = gauges.vertical_speed = gauges.heading = &still_value;
   gauges.height = gauges.east = gauges.north = gauges.wind_angle = gauges.wind_speed = &still_value;
   gauges.place_name = "";
+  gauge_slots.fill(still_block);
 }
 
 void panel::update() {}

@@ -85,7 +85,7 @@ void set_status(const char* format, float value) {
 void show_selected(const scene& s) {
   if (!s.own_vehicle) return;
   char text[status_text_size];
-  std::snprintf(text, sizeof text, "Selected - %s", s.own_vehicle->name);
+  std::snprintf(text, sizeof text, "Selected - %s", s.own_vehicle->vehicle_name);
   g_world.set_status_text(text);
 }
 
@@ -105,12 +105,12 @@ int32_t own_index(const scene& s) {
 // surface when it is closer than that), or a vertical push of the camera.
 void raise_or_lower(scene& s, bool up) {
   vehicle* v = s.own_vehicle;
-  if (!v || !v->model_frame) {
+  if (!v || !v->frame) {
     s.motion[1] += up ? camera_push : -camera_push;
     return;
   }
-  frame* f = v->model_frame;
-  const float surface = std::max(v->ground_height, v->sea_height);
+  frame* f = v->frame;
+  const float surface = std::max(v->ground_altitude, v->sea_altitude);
   if (up)
     f->move_by(0, raise_step, 0);
   else if (f->world_y() - surface < raise_step)

@@ -142,7 +142,7 @@ void scene_proxie::slope_wind_factor(float x, float y, float z, float* out) {
 bool scene_proxie::camera_below_dense_altitude() const {
   if (dense_alt > camera_height) return true;
   const vehicle* own = g_scene.own_vehicle;
-  return own && dense_alt > std::max(own->ground_height, own->sea_height);
+  return own && dense_alt > std::max(own->ground_altitude, own->sea_altitude);
 }
 
 bool scene_proxie::target_screen_offset(float* vertical, float* horizontal, bool relative_to_camera_axes) {
@@ -151,8 +151,8 @@ bool scene_proxie::target_screen_offset(float* vertical, float* horizontal, bool
   vec3 p;
   if (relative_to_camera_axes)
     g_scene.local_position_of(own->weapon_target, &p);
-  else if (own->model_frame)
-    own->model_frame->local_position_of(own->weapon_target, &p);
+  else if (own->frame)
+    own->frame->local_position_of(own->weapon_target, &p);
   else
     return false;
   const float fov = g_scene.fov;
@@ -167,7 +167,7 @@ void scene_proxie::apply_blast(float x, float y, float z, float r) {
   const int32_t n = g_scene.present_vehicle_count();
   for (int32_t i = 0; i < n; ++i) {
     vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
-    if (v && v->model_frame && vec3_length(v->model_frame->world_position() - centre) < r) v->crash(blast_severity);
+    if (v && v->frame && vec3_length(v->frame->world_position() - centre) < r) v->crash(blast_severity);
   }
 }
 
@@ -178,7 +178,7 @@ bool scene_proxie::own_vehicle_is_surface_vehicle() const {
 }
 
 bool scene_proxie::own_vehicle_has_components() const {
-  return g_scene.own_vehicle && g_scene.own_vehicle->has_components;
+  return g_scene.own_vehicle && g_scene.own_vehicle->component_count > 0;
 }
 
 bool scene_proxie::own_vehicle_has_waypoints() const {

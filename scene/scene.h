@@ -181,6 +181,11 @@ struct scene : camera {
   bool add_vehicle(const char* folder);
   bool add_vehicle_with_status(const char* folder);
   void remove_vehicle(int32_t index);
+  // Clears every reference to vehicle `index` and its trees before it goes:
+  // the camera's parent and chase target, the own vehicle, the deck and
+  // current vehicle indexes, the element editor's selection, and the lines
+  // and bumpers of other vehicles tied to it.
+  void forget_vehicle(int32_t index);
   // Index below 0: the vehicle nearest the camera. Camera mode 0 or less on
   // board, 1 chase, 2 or more look-at.
   void select_vehicle(int32_t index, int32_t camera_mode);

@@ -12,6 +12,7 @@
 #include "platform/gfx/gfx_effect.h"
 
 class frame;
+struct rigid_body;
 struct controls;
 struct system_time;
 struct gui_rect;
@@ -511,6 +512,14 @@ struct scene_proxie {
   uint8_t below_dense_altitude = 0;
   // The frame last taken out of the world; weapons drop it as a target.
   frame* picked_frame = nullptr;
+  // The vehicle whose deck was found under a point last (index + 1, 0 none).
+  int32_t deck_vehicle = 0;
+  // The element the designer's element editor works on; null when none.
+  rigid_body* selected_element = nullptr;
+  // Three values every vehicle's panel reads alike (gauge slots 27 to 29):
+  // two the situation and the map window set for the globe, one for the
+  // overlay.
+  std::array<float, 3> panel_scene_values{};
   // The default panel was loaded for a surface vehicle or for none.
   uint8_t panel_for_surface_vehicle = 0;
   // The own vehicle's waypoints as the pages and markers share them: east,

@@ -205,8 +205,8 @@ void scene::render_scene() {
       g_app.shadow_mode = 3;
     };
     const bool shadows_on = g_world.shadows_on != 0;
-    auto on_board = [](const vehicle& v) { return v.camera_on_board != 0; };
-    auto outside = [](const vehicle& v) { return v.camera_on_board == 0; };
+    auto on_board = [](const vehicle& v) { return v.inside_view != 0; };
+    auto outside = [](const vehicle& v) { return v.inside_view == 0; };
 
     if (!g_app.near_world) {
       // Far view: the globe under its atmosphere, then what is tall enough
@@ -237,7 +237,7 @@ void scene::render_scene() {
       });
       steps.water();
       render_shadowed({anchors, objects, roads, runways});
-      for_vehicles(*this, [](const vehicle& v) { return !v.camera_on_board && !v.water_masked; },
+      for_vehicles(*this, [](const vehicle& v) { return !v.inside_view && !v.water_masked; },
                    [&](vehicle* v) { steps.vehicle(v, vehicle_draw::model, shadows_on); });
       // Below the cloud base the clouds lie behind everything transparent
       // and the precipitation falls in front; above it they cover it all.
@@ -271,7 +271,7 @@ void scene::render_scene() {
       steps.precipitation(emitter::bubbles);
       steps.sea_surface();
       steps.sky_shaded();
-      if (own_vehicle && own_vehicle->camera_on_board) steps.vehicle(own_vehicle, vehicle_draw::last_pass, false);
+      if (own_vehicle && own_vehicle->inside_view) steps.vehicle(own_vehicle, vehicle_draw::last_pass, false);
     }
     draw_default_panel();
     d->end_scene();

@@ -111,15 +111,15 @@ void scene::toggle_camera_view() {
     parent->remove_child(this);
     local = seen;
     update_world();
-    v->camera_on_board = 0;
-    target = v->model_frame;
-    chase_distance = std::max(min_chase_distance_m, v->size);
+    v->inside_view = 0;
+    target = v->frame;
+    chase_distance = std::max(min_chase_distance_m, v->model_size);
     look_at_target = false;
   } else {
-    if (!look_at_target && v->model_frame) {
+    if (!look_at_target && v->frame) {
       // Leaving the chase: the camera keeps its direction to the vehicle.
-      target_pitch = look_pitch = pointer.look_pitch = frame_pitch(v->model_frame) - pitch;
-      target_heading = look_heading = pointer.look_heading = heading - frame_heading(v->model_frame);
+      target_pitch = look_pitch = pointer.look_pitch = frame_pitch(v->frame) - pitch;
+      target_heading = look_heading = pointer.look_heading = heading - frame_heading(v->frame);
       pointer.commit_look();
       motion[0] = motion[1] = motion[2] = 0;
     }

@@ -107,8 +107,8 @@ void steer_by_mouse(scene& s) {
     return;
   if (vehicle* v = s.own_vehicle) {
     if (g_app.use_joystick || s.viewport.width == 0 || s.viewport.height == 0) return;
-    v->inputs.aileron = std::clamp(steering_gain * m.move_x / static_cast<float>(s.viewport.width), -1.0f, 1.0f);
-    v->inputs.elevator = std::clamp(steering_gain * m.move_y / static_cast<float>(s.viewport.height), -1.0f, 1.0f);
+    v->stick_x = std::clamp(steering_gain * m.move_x / static_cast<float>(s.viewport.width), -1.0f, 1.0f);
+    v->stick_y = std::clamp(steering_gain * m.move_y / static_cast<float>(s.viewport.height), -1.0f, 1.0f);
     return;
   }
   if (get_key_state(VK_SHIFT) < 0) return;
@@ -173,8 +173,8 @@ void scan_scenery(scene& s) {
   std::array<std::array<float, 2>, scene_vehicle_slots> geo{};
   for (int32_t i = 0; i < n; ++i) {
     const vehicle* v = s.vehicles[static_cast<size_t>(i)];
-    if (v && v->model_frame)
-      g_world.world_to_geo(&geo[i][0], &geo[i][1], v->model_frame->world_x(), v->model_frame->world_z());
+    if (v && v->frame)
+      g_world.world_to_geo(&geo[i][0], &geo[i][1], v->frame->world_x(), v->frame->world_z());
   }
   if (!state.scanned) {
     state.scanned = true;
@@ -206,10 +206,10 @@ void scan_scenery(scene& s) {
   if (s.parent) s.set_position(0, 0, 0);
   for (int32_t i = 0; i < n; ++i) {
     vehicle* v = s.vehicles[static_cast<size_t>(i)];
-    if (!v || v->user_vehicle || !v->model_frame) continue;
+    if (!v || v->is_user_vehicle || !v->frame) continue;
     float x = 0, z = 0;
     g_world.geo_to_world(geo[i][0], geo[i][1], &x, &z);
-    v->model_frame->set_position(x, v->model_frame->world_y(), z);
+    v->frame->set_position(x, v->frame->world_y(), z);
     v->place(v->heading, 0, 0, false);
     v->reset_motion();
     v->clear_recordings();
@@ -263,56 +263,55 @@ void apply_joystick_axes(vehicle& v, const controls& c, float frame_step) {
   auto has = [&c](int role) { return c.role_active[static_cast<size_t>(role)] != 0; };
   auto value = [&c](int role) { return c.role_value[static_cast<size_t>(role)]; };
   auto half = [](float x) { return 0.5f * (x + 1.0f); };
-  vehicle_inputs& in = v.inputs;
-  const vehicle_holds& hold = v.holds;
+  auto held = [&v](control_held_flag f) { return v.control_held[static_cast<size_t>(f)] != 0; };
 
-  if (has(0) && !hold.aileron) in.aileron = v.inverted_axes ? -value(0) : value(0);
-  if (has(1) && !hold.elevator) in.elevator = v.inverted_axes ? value(1) : -value(1);
-  if (!hold.throttle && !hold.right_throttle && !hold.left_throttle) {
+  if (has(0) && !held(held_stick_x)) v.stick_x = v.has_control_bar ? -value(0) : value(0);
+  if (has(1) && !held(held_stick_y)) v.stick_y = v.has_control_bar ? value(1) : -value(1);
+  if (!held(held_throttle) && !held(held_throttle_right) && !held(held_throttle_left)) {
     if (has(2)) {
       const float x = value(2);
       float t = half(x);
       // A boat's lever starts at a quarter ahead; astern it runs backwards.
-      if (v.type == vehicle_boat) t = v.reverse ? 0.25f * (1.0f - x) : 0.25f * (x + 3.0f);
-      in.throttle = in.right_throttle = in.left_throttle = t;
+      if (v.type == vehicle_boat) t = v.engine_reverse ? 0.25f * (1.0f - x) : 0.25f * (x + 3.0f);
+      v.throttle = v.throttle_right = v.throttle_left = t;
     }
-    if (has(6)) in.right_throttle = half(value(6));
-    if (has(7)) in.left_throttle = half(value(7));
-    if (has(6) && has(7) && !has(2)) in.throttle = 0.5f * (in.right_throttle + in.left_throttle);
+    if (has(6)) v.throttle_right = half(value(6));
+    if (has(7)) v.throttle_left = half(value(7));
+    if (has(6) && has(7) && !has(2)) v.throttle = 0.5f * (v.throttle_right + v.throttle_left);
   }
-  if (has(3) && !hold.rudder) in.rudder = value(3);
-  if (has(4) && !hold.mixture) in.mixture = half(value(4));
-  if (has(5) && !hold.prop_pitch) in.prop_pitch = half(value(5));
-  if (has(19) && !hold.prop_pitch) in.prop_pitch = half(value(19));
-  if (has(8) && has(9) && !hold.aileron) {
+  if (has(3) && !held(held_rudder)) v.rudder = value(3);
+  if (has(4) && !held(held_mixture)) v.mixture = half(value(4));
+  if (has(5) && !held(held_prop_pitch)) v.prop_pitch = half(value(5));
+  if (has(19) && !held(held_prop_pitch)) v.prop_pitch = half(value(19));
+  if (has(8) && has(9) && !held(held_stick_x)) {
     const float r = value(8), l = value(9);
-    in.aileron = -0.5f * (r - l);
-    in.elevator = -0.5f * (r + l);
+    v.stick_x = -0.5f * (r - l);
+    v.stick_y = -0.5f * (r + l);
   }
-  if (has(10) && !hold.thrusters) in.bow_thruster = value(10);
-  if (has(11) && !hold.thrusters) in.stern_thruster = value(11);
+  if (has(10) && !held(held_thrusters)) v.bow_thruster = value(10);
+  if (has(11) && !held(held_thrusters)) v.stern_thruster = value(11);
   // The sheets ease or haul by the side the wind comes from.
-  auto sail_sign = [&v, &in] {
-    return wrap_angle(math_pi + v.apparent_wind_angle + in.main_sail) >= 0.0f ? 1.0f : -1.0f;
+  auto sail_sign = [&v] {
+    return wrap_angle(math_pi + v.sideslip + v.main_sail_angle) >= 0.0f ? 1.0f : -1.0f;
   };
-  if (has(12) && !hold.sails) in.main_sail += sail_sign() * value(12) * frame_step;
-  if (has(13) && !hold.sails) in.jib_sail += sail_sign() * value(13) * frame_step;
-  if (has(14) && !hold.wheel_brake) {
-    in.wheel_brake = half(value(14));
-    in.brakes_on = in.wheel_brake > 0.1f ? 1 : 0;
+  if (has(12) && !held(held_sails)) v.main_sail_angle += sail_sign() * value(12) * frame_step;
+  if (has(13) && !held(held_sails)) v.jib_sail_angle += sail_sign() * value(13) * frame_step;
+  if (has(14) && !held(held_brake)) {
+    v.brake = half(value(14));
+    v.parking_brake = v.brake > 0.1f ? 1 : 0;
   }
-  if (has(15) && !hold.spoilers) {
-    in.spoiler_setting = half(value(15));
-    in.spoiler_step = static_cast<int32_t>(in.spoiler_setting * 6.1f);
+  if (has(15) && !held(held_spoilers)) {
+    v.spoilers_lever = half(value(15));
+    v.spoilers_step = static_cast<int32_t>(v.spoilers_lever * 6.1f);
   }
-  if (has(16) && !hold.flaps) {
-    in.flap_setting = half(value(16));
-    in.flap_step = static_cast<int32_t>(in.flap_setting * 4.1f);
+  if (has(16) && !held(held_flaps)) {
+    v.flaps_lever = half(value(16));
+    v.flaps_step = static_cast<int32_t>(v.flaps_lever * 4.1f);
   }
-  if (has(17)) in.weight_shift = value(17);
-  if (has(18)) in.speed_bar = value(18);
-  if (has(20)) in.right_azipod = value(20) * math_pi;
-  if (has(21)) in.left_azipod = value(21) * math_pi;
+  if (has(17)) v.weight_shift = value(17);
+  if (has(18)) v.speed_bar = value(18);
+  if (has(20)) v.azipod_right = value(20) * math_pi;
+  if (has(21)) v.azipod_left = value(21) * math_pi;
 }
 
 void scene::update() {

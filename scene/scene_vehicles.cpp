@@ -9,10 +9,12 @@
 #include <string>
 
 #include "app/globals.h"
+#include "dynamics/rigid_body.h"
 #include "effects/robot.h"
 #include "platform/fs/fs.h"
 #include "scene/number_text.h"
 #include "scene/scene_services.h"
+#include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -32,7 +34,7 @@ constexpr const char* scene_sound_files[] = {
 };
 static_assert(std::size(scene_sound_files) == scene_sound_count - 1, "slot 11 is the custom sound");
 
-float chase_distance_of(const vehicle& v) { return std::max(min_chase_distance_m, v.size); }
+float chase_distance_of(const vehicle& v) { return std::max(min_chase_distance_m, v.model_size); }
 
 // Takes the camera off its parent and leaves it where it was, facing as it
 // faced.
@@ -65,16 +67,66 @@ bool next_word(const std::string& text, size_t* at, std::string* word) {
   return true;
 }
 
+bool in_tree_of(const frame* f, const vehicle& v) {
+  if (!f || !v.frame) return false;
+  for (const frame* p = f; p; p = p->parent)
+    if (p == v.frame) return true;
+  return false;
+}
+
+bool in_body_of(rigid_body* b, const vehicle& v) { return b && v.main_element && b->root() == v.main_element; }
+
+// Lines and bumpers of one vehicle's tree that point into the going one.
+void let_go_of(rigid_body* node, const vehicle& gone) {
+  for (rigid_body* e = node; e; e = e->next_sibling) {
+    if (in_body_of(e->attached_body, gone)) e->attached_body = nullptr;
+    if (in_tree_of(e->attached_frame, gone)) e->attached_frame = nullptr;
+    if (e->first_child) let_go_of(e->first_child, gone);
+  }
+}
+
 }  // namespace
+
+void scene::forget_vehicle(int32_t index) {
+  const int32_t n = present_vehicle_count();
+  if (index < 0 || index >= n) return;
+  vehicle* v = vehicles[static_cast<size_t>(index)];
+  if (!v) return;
+  if (v == own_vehicle) attach_camera(false);
+  // The camera may ride or chase a vehicle that is not the own one.
+  if (in_tree_of(parent, *v)) take_camera_off(*this);
+  if (in_tree_of(target, *v)) {
+    target = nullptr;
+    look_at_target = false;
+  }
+  if (own_vehicle == v) own_vehicle = nullptr;
+  // The last vehicle moves into the gap: indexes that named it follow.
+  if (g_world.deck_vehicle == index + 1)
+    g_world.deck_vehicle = 0;
+  else if (g_world.deck_vehicle == n)
+    g_world.deck_vehicle = index + 1;
+  if (g_world.current_vehicle_index == index)
+    g_world.current_vehicle_index = -1;
+  else if (g_world.current_vehicle_index == n - 1)
+    g_world.current_vehicle_index = index;
+  if (in_body_of(g_world.selected_element, *v)) g_world.selected_element = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    vehicle* other = vehicles[static_cast<size_t>(i)];
+    if (!other || other == v) continue;
+    let_go_of(other->main_element, *v);
+    for (rigid_body* line : other->dock_lines)
+      if (line && line->root() != other->main_element) let_go_of(line, *v);
+  }
+}
 
 const char* default_panel_file(const vehicle* v) {
   if (!v) return compass_panel;
   switch (v->type) {
     case vehicle_hang_glider: return "panels\\hang_glider.cfg";
     case vehicle_para_glider: return "panels\\para_glider.cfg";
-    case vehicle_ultralight: return v->multi_engine ? "panels\\twin.cfg" : "panels\\ultralight.cfg";
+    case vehicle_ultralight: return v->twin_throttles ? "panels\\twin.cfg" : "panels\\ultralight.cfg";
     case vehicle_glider: return "panels\\glider.cfg";
-    case vehicle_airplane: return v->multi_engine ? "panels\\twin.cfg" : "panels\\plane.cfg";
+    case vehicle_airplane: return v->twin_throttles ? "panels\\twin.cfg" : "panels\\plane.cfg";
     case vehicle_trike: return "panels\\trike.cfg";
     case vehicle_paraplane: return "panels\\paraplane.cfg";
     case vehicle_autogyro: return "panels\\autogyro.cfg";
@@ -83,7 +135,7 @@ const char* default_panel_file(const vehicle* v) {
     case vehicle_car: return "panels\\car.cfg";
     case vehicle_boat:
       if (v->has_azipods) return "panels\\boat_azipod.cfg";
-      if (v->multi_engine) return "panels\\boat_twin.cfg";
+      if (v->twin_throttles) return "panels\\boat_twin.cfg";
       if (v->has_sails) return "panels\\sail.cfg";
       return "panels\\boat.cfg";
     case vehicle_submarine: return "panels\\sub.cfg";
@@ -119,8 +171,8 @@ void scene::remove_vehicle(int32_t index) {
   if (index < 0 || index >= n) return;
   vehicle* v = vehicles[static_cast<size_t>(index)];
   if (v) {
-    g_world.picked_frame = v->model_frame;
-    if (v == own_vehicle) attach_camera(false);
+    g_world.picked_frame = v->frame;
+    forget_vehicle(index);
     v->docked = 0;
     v->refresh_dock_lines();
     v->release_cable(true);
@@ -130,11 +182,12 @@ void scene::remove_vehicle(int32_t index) {
   vehicles[static_cast<size_t>(n - 1)] = nullptr;
   vehicle_count = n - 1;
   for (int32_t i = 0; i < vehicle_count; ++i)
-    if (vehicle* w = vehicles[static_cast<size_t>(i)]) w->number = i;
+    if (vehicle* w = vehicles[static_cast<size_t>(i)]) w->vehicle_index = i;
 }
 
 void scene::remove_all_vehicles() {
   attach_camera(false);
+  for (int32_t i = present_vehicle_count() - 1; i >= 0; --i) forget_vehicle(i);
   for (vehicle* v : vehicles) {
     if (!v) continue;
     v->docked = 0;
@@ -155,31 +208,31 @@ void scene::select_vehicle(int32_t index, int32_t camera_mode) {
     float nearest = far_away;
     for (int32_t i = 0; i < n; ++i) {
       const vehicle* v = vehicles[static_cast<size_t>(i)];
-      if (!v || !v->model_frame) continue;
-      if (v->model_frame->camera_distance < nearest) {
-        nearest = v->model_frame->camera_distance;
+      if (!v || !v->frame) continue;
+      if (v->frame->camera_distance < nearest) {
+        nearest = v->frame->camera_distance;
         index = i;
       }
     }
   }
   if (parent || index < 0 || index >= n) return;
   vehicle* v = vehicles[static_cast<size_t>(index)];
-  if (!v || !v->camera_frame) return;
+  if (!v || !v->view_frame) return;
 
   motion.fill(0.0f);
   set_look_angles(*this, 0, 0);
-  if (v->ejected_seat) {
-    target = v->ejected_seat;
+  if (v->ejector) {
+    target = v->ejector;
     chase_distance = ejected_chase_distance;
     look_at_target = false;
   } else if (camera_mode <= 0) {
-    v->camera_frame->add_child(this);
-    v->camera_on_board = 1;
+    v->view_frame->add_child(this);
+    v->inside_view = 1;
     reset_transform();
     update_world();
     target = nullptr;
   } else {
-    target = v->camera_frame;
+    target = v->view_frame;
     chase_distance = chase_distance_of(*v);
     look_at_target = camera_mode >= 2;
   }
@@ -223,9 +276,9 @@ void scene::attach_camera(bool chase) {
     const float h = frame_heading(this);
     take_camera_off(*this);
     fov = default_fov;
-    v->camera_on_board = 0;
+    v->inside_view = 0;
     if (chase) {
-      target = v->camera_frame;
+      target = v->view_frame;
       chase_distance = chase_distance_of(*v);
       look_at_target = false;
       set_look_angles(*this, p, h);
@@ -237,7 +290,7 @@ void scene::attach_camera(bool chase) {
     return;
   }
   if (chase) {
-    target = v->camera_frame;
+    target = v->view_frame;
     chase_distance = chase_distance_of(*v);
     look_at_target = false;
   } else {
@@ -252,8 +305,8 @@ bool scene::load_panel(const char* file) {
     copy_text(path, sizeof path, file);
   } else if (own_vehicle) {
     std::snprintf(g_world.current_vehicle_folder, sizeof g_world.current_vehicle_folder, "vehicles\\%s",
-                  own_vehicle->name);
-    std::snprintf(path, sizeof path, "vehicles\\%s\\panel.cfg", own_vehicle->name);
+                  own_vehicle->vehicle_name);
+    std::snprintf(path, sizeof path, "vehicles\\%s\\panel.cfg", own_vehicle->vehicle_name);
     if (!fs_exists(path))
       if (const char* fallback = default_panel_file(own_vehicle)) copy_text(path, sizeof path, fallback);
   } else {

@@ -14,7 +14,10 @@ void scene_proxie::copy_own_waypoints() {
   const vehicle* own = g_scene.own_vehicle;
   if (!own) return;
   const int32_t n = std::clamp(own->waypoint_count, 0, static_cast<int32_t>(shared_waypoints.size()));
-  for (int32_t i = 0; i < n; ++i) shared_waypoints[static_cast<size_t>(i)] = own->waypoints[static_cast<size_t>(i)];
+  for (int32_t i = 0; i < n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    shared_waypoints[k] = {own->waypoint_east[k], own->waypoint_north[k], own->waypoint_altitude[k]};
+  }
   shared_waypoint_count = n;
 }
 

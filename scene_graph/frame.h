@@ -50,6 +50,8 @@ constexpr int32_t frame_type_ground_weapon = 22;
 constexpr int32_t frame_type_animal = 23;
 constexpr int32_t frame_type_mesh_array = 24;
 
+struct rigid_body;
+
 class frame {
  public:
   // The fields every per-frame walk reads (culling, the per-step update, the
@@ -121,6 +123,11 @@ class frame {
   bool scaled = false;
   bool casts_shadow = true;
   bool receives_shadow = true;
+  // The vehicle component this frame came with (panel, pilot and flame
+  // frames; 0 the vehicle's own), and the wheel element a wheel part turns
+  // with.
+  int32_t component_number = 0;
+  rigid_body* linked_element = nullptr;
   // Object name; loaded models keep their file path here. Last, after
   // everything the walks read.
   char name[frame_name_size] = {};

@@ -189,9 +189,9 @@ void mouse::on_button_down(int32_t x, int32_t y) {
   if (g_world.panel_has_mouse) {
     if (own) {
       receivers.select_control_by_key(own, g_scene.panel.picked_control_key);
-      if (own->controls_draggable) {
+      if (own->control_is_switch) {
         receivers.drag_control(own, x, y, buttons, drag_pitch + panel_press_offset, drag_heading);
-        own->drag_value = drag_pitch;
+        own->control_drag_y = drag_pitch;
         panel_press_offset = -panel_press_offset;
       }
     }
@@ -200,9 +200,9 @@ void mouse::on_button_down(int32_t x, int32_t y) {
   if (own) {
     g_world.vehicle_has_mouse = receivers.pick_control(own, x, y, buttons);
     if (g_world.vehicle_has_mouse) {
-      if (own->controls_draggable) {
+      if (own->control_is_switch) {
         receivers.drag_control(own, x, y, buttons, drag_pitch + vehicle_press_offset, drag_heading);
-        own->drag_value = drag_pitch;
+        own->control_drag_y = drag_pitch;
         vehicle_press_offset = -vehicle_press_offset;
       }
       return;

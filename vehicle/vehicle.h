@@ -1,14 +1,76 @@
 #pragma once
-// A vehicle of the scene: its frames, dynamics, controls and panel.
+// One vehicle of the scene: the user's own, a traffic vehicle, a remote
+// player's or a replayed one. One large plain record with fixed capacities:
+// the settings read from its folder's vehicle.cfg (each field named after its
+// key), its frames and models, the rigid-body tree and the list of its
+// elements, components, panel, views, crew, lights, sounds, effects, weapon
+// stations, dock lines, control inputs and running state, the autopilot,
+// the script pilot and the track, replay and remote-state buffers.
+//
+// At about 1.5 MB (mostly the 9600 state records) a vehicle lives on the
+// heap; the scene's vehicle list owns it. Angles are radians, lengths
+// metres, masses kilograms, times of the frame clock milliseconds.
+//
+// Main thread only.
 #include <array>
 #include <cstdint>
 
+#include "platform/math/math.h"
+#include "situations/vehicle_script.h"
+#include "vehicle/vehicle_state_record.h"
+
+class frame;
+struct hierarchy;
+struct mesh;
 struct panel;
+struct rigid_body;
+struct sound_buffer;
+struct crew_member;
+class SHierarchy;
+class CSkinnedMesh;
+class pov_camera;
+// Effect and weapon objects the vehicle holds; built by their own subsystems.
+struct flame;
+struct smoke;
+struct trail;
+struct weapon;
+class ejector;
+struct sound_3d_buffer;
+
+// Inside the vehicle record a member is called `frame`; the type is named
+// through this alias there.
+using frame_node = frame;
 
 constexpr int vehicle_name_size = 40;
+constexpr int vehicle_folder_size = 120;
+constexpr int vehicle_replay_file_size = 80;
 constexpr int vehicle_waypoint_capacity = 64;
+constexpr int vehicle_crew_capacity = 24;
+constexpr int vehicle_part_slot_count = 140;
+constexpr int vehicle_sound_slot_count = 33;
+constexpr int vehicle_effect_capacity = 24;  // smokes, flames and trails each
+constexpr int vehicle_light_capacity = 128;
+// One switch a light point, then the group switches.
+constexpr int vehicle_light_switch_count = 136;
+constexpr int light_switch_anchor = 128;
+constexpr int light_switch_navigation = 129;
+constexpr int light_switch_cabin = 130;
+constexpr int vehicle_station_capacity = 24;
+constexpr int vehicle_dock_capacity = 16;
+constexpr int vehicle_element_capacity = 256;
+constexpr int vehicle_component_capacity = 64;
+constexpr int vehicle_view_capacity = 64;
+// The last view slot stays free.
+constexpr int vehicle_view_limit = 63;
+constexpr int vehicle_recording_capacity = 9600;
+constexpr int vehicle_remote_record_count = 6;
+constexpr int vehicle_figure_animation_count = 8;
+constexpr int vehicle_extra_animation_count = 5;
+constexpr int vehicle_control_held_count = 14;
+constexpr int vehicle_hull_outline_size = 256;
 
-// Vehicle type codes.
+// Vehicle type codes, the `type` field and the [type] setting. Auto, boat
+// and sub are the surface vehicles.
 enum vehicle_type : int32_t {
   vehicle_hang_glider = 0,
   vehicle_para_glider = 1,
@@ -24,98 +86,453 @@ enum vehicle_type : int32_t {
   vehicle_boat = 11,
   vehicle_submarine = 12,
 };
+constexpr int vehicle_type_count = 13;
 
-// The control inputs the user, the joystick and the autopilots set. Sticks,
-// rudder and thrusters -1..1; throttles, pitch, mixture, brakes and the
-// surface settings 0..1; sail and azipod angles in radians.
-struct vehicle_inputs {
-  float aileron = 0, elevator = 0, rudder = 0;
-  float throttle = 0, right_throttle = 0, left_throttle = 0;
-  float prop_pitch = 0, mixture = 0;
-  float bow_thruster = 0, stern_thruster = 0;
-  float main_sail = 0, jib_sail = 0;
-  float wheel_brake = 0;
-  uint8_t brakes_on = 0;
-  float spoiler_setting = 0;
-  int32_t spoiler_step = 0;
-  float flap_setting = 0;
-  int32_t flap_step = 0;
-  float weight_shift = 0, speed_bar = 0;
-  float right_azipod = 0, left_azipod = 0;
+// The [engine_type] setting.
+enum engine_type : int32_t {
+  engine_prop = 0,
+  engine_variable_pitch = 1,
+  engine_jet = 2,
+  engine_jet_afterburner = 3,
+  engine_rocket = 4,
+  engine_car = 5,
+  engine_boat = 6,
+  engine_amphibian = 7,
+  engine_water_jet = 8,
+};
+constexpr int engine_type_count = 9;
+
+// Entries of `control_held`: one a control group.
+enum control_held_flag : int32_t {
+  held_stick_x = 0,
+  held_stick_y = 1,
+  held_rudder = 2,
+  held_throttle = 3,
+  held_throttle_right = 4,
+  held_throttle_left = 5,
+  held_prop_pitch = 6,
+  held_mixture = 7,
+  held_ballast = 8,
+  held_thrusters = 9,
+  held_sails = 10,
+  held_brake = 11,
+  held_spoilers = 12,
+  held_flaps = 13,
 };
 
-// Controls an autopilot or the path follower holds: the joystick leaves them
-// alone while set.
-struct vehicle_holds {
-  uint8_t aileron = 0, elevator = 0, rudder = 0;
-  uint8_t throttle = 0, right_throttle = 0, left_throttle = 0;
-  uint8_t mixture = 0, prop_pitch = 0, thrusters = 0, sails = 0;
-  uint8_t wheel_brake = 0, spoilers = 0, flaps = 0;
+// A figure of the vehicle (the pilot, or the wing of a foot-launched
+// glider): its animation sets by name with index and period, and its mesh.
+struct vehicle_figure {
+  int32_t present = 1;
+  float phase = 0;
+  std::array<std::array<char, vehicle_name_size>, vehicle_figure_animation_count> animation_names{};
+  std::array<int32_t, vehicle_figure_animation_count> animation_index{};
+  std::array<float, vehicle_figure_animation_count> animation_period{};
+  CSkinnedMesh* mesh = nullptr;
 };
-class frame;
 
 struct vehicle {
-  // The vehicle's own cockpit panel; null when it has none.
-  struct panel* panel = nullptr;
-  // Its cockpit controls may be dragged with the mouse.
-  uint8_t controls_draggable = 0;
-  // Drag value stored by a mouse press on a control.
-  float drag_value = 0;
-
-  // Index in the scene's vehicle array, folder name under "vehicles", type
-  // code and size, m.
-  int32_t number = 0;
-  char name[vehicle_name_size] = {};
-  int32_t type = vehicle_boat;
-  float size = 10.0f;
-  // The frame the camera rides or chases, and the pilot's seat once ejected.
-  frame* camera_frame = nullptr;
-  frame* ejected_seat = nullptr;
-  // The user drives it.
-  uint8_t user_vehicle = 0;
-  uint8_t multi_engine = 0;
-  uint8_t has_sails = 0;
-  uint8_t has_azipods = 0;
-  uint8_t has_components = 0;
-  // Heading, rad; the ground (or deck) and the water under it, world m.
-  float heading = 0;
-  float ground_height = 0;
-  float sea_height = 0;
-  vehicle_inputs inputs;
-  vehicle_holds holds;
-  // Axis directions reversed (control-bar vehicles); boat going astern;
-  // the wind's angle to the bow as felt aboard, rad.
-  uint8_t inverted_axes = 0;
-  uint8_t reverse = 0;
-  float apparent_wind_angle = 0;
-  // Waypoints: east, north (degrees) and altitude (m) each.
+  // 1. Waypoints: east longitude and north latitude, degrees, and altitude, m.
   int32_t waypoint_count = 0;
-  std::array<std::array<float, 3>, vehicle_waypoint_capacity> waypoints{};
-  // The target of the selected weapon; null when none is selected.
-  frame* weapon_target = nullptr;
-  // Its crashes: the count and the strongest severity.
-  int32_t crash_count = 0;
-  float crash_severity = 0;
+  std::array<float, vehicle_waypoint_capacity> waypoint_east{};
+  std::array<float, vehicle_waypoint_capacity> waypoint_north{};
+  std::array<float, vehicle_waypoint_capacity> waypoint_altitude{};
 
-  vehicle() = default;
+  // 2. The script pilot, built before anything else of the vehicle.
+  vehicle_script script;
+
+  // 3. Crew (owned) and the ejected pilot (owned, null when none).
+  int32_t crew_count = 0;
+  std::array<crew_member*, vehicle_crew_capacity> crew{};
+  class ejector* ejector = nullptr;
+  // Clock of the last part animation; parts move at most every 30 ms.
+  int32_t parts_animated_at = 0;
+
+  // 4. Animated part slots: frames in the models, and their rest matrices.
+  std::array<frame_node*, vehicle_part_slot_count> part_slots{};
+  std::array<mat4, vehicle_part_slot_count> part_rest_matrices{};
+
+  // 5. Effects and sounds.
+  flame* exhaust_flame = nullptr;
+  std::array<sound_buffer*, vehicle_sound_slot_count> sound_buffers{};
+  std::array<sound_3d_buffer*, vehicle_sound_slot_count> sound_3d{};
+  frame_node* bow_spray = nullptr;
+  frame_node* splash = nullptr;
+  frame_node* wake_left = nullptr;
+  frame_node* wake_right = nullptr;
+  frame_node* stern_spray = nullptr;
+  frame_node* water_sprinkle = nullptr;
+  frame_node* cabin_light = nullptr;
+  frame_node* burner_light = nullptr;
+  // The hull's forward extent (z) at 256 heights from the model's bottom.
+  std::array<float, vehicle_hull_outline_size> hull_outline{};
+  int32_t smoke_count = 0;
+  std::array<smoke*, vehicle_effect_capacity> smokes{};
+  int32_t flame_count = 0;
+  std::array<flame*, vehicle_effect_capacity> flames{};
+  // The component number of each flame (0 the vehicle's own).
+  std::array<int32_t, vehicle_effect_capacity> flame_components{};
+  int32_t trail_count = 0;
+  std::array<trail*, vehicle_effect_capacity> trails{};
+
+  // 6. Light points. Kinds: 1 strobe, 2 beam, 4 brake light, 8 blinker,
+  // 16 reverse light.
+  int32_t light_count = 0;
+  std::array<frame_node*, vehicle_light_capacity> light_frames{};
+  std::array<vec3, vehicle_light_capacity> light_positions{};
+  std::array<uint32_t, vehicle_light_capacity> light_colours{};
+  std::array<uint8_t, vehicle_light_capacity> light_states{};
+  std::array<int32_t, vehicle_light_capacity> light_kinds{};
+  std::array<float, vehicle_light_capacity> light_sizes{};
+  std::array<float, vehicle_light_capacity> light_beam_angles{};
+  std::array<float, vehicle_light_capacity> light_beam_spreads{};
+  std::array<uint8_t, vehicle_light_switch_count> light_on{};
+  void* light_texture = nullptr;
+  void* deck_texture = nullptr;
+  void* chain_texture = nullptr;
+  void* rope_texture = nullptr;
+
+  // 7. Weapon stations and dock lines.
+  int32_t station_count = 0;
+  int32_t selected_station = 0;
+  int32_t auto_shots_left = 0;
+  int32_t auto_target_index = 0;
+  int32_t axis_allied = 0;
+  int32_t next_lock_check = 0;
+  int32_t next_auto_shot = 0;
+  int32_t horn_until = 0;
+  int32_t last_lock_announcement = 0;
+  std::array<weapon*, vehicle_station_capacity> weapon_stations{};
+  std::array<weapon*, vehicle_station_capacity> station_models{};
+  std::array<rigid_body*, vehicle_dock_capacity> dock_lines{};
+  // The target the selected weapon has locked; null when none.
+  frame_node* weapon_target = nullptr;
+
+  // 8. Figures and extra models.
+  vehicle_figure pilot_figure;
+  vehicle_figure wing_figure;
+  mesh* gear_model = nullptr;
+  mesh* parachute_model = nullptr;
+  uint8_t animations_running = 1;
+  std::array<uint8_t, vehicle_extra_animation_count> animation_on{};
+  std::array<float, vehicle_extra_animation_count> anim_position{};
+  std::array<SHierarchy*, vehicle_extra_animation_count> animation_models{};
+  mesh* engine_model = nullptr;
+  mesh* wheels_model = nullptr;
+
+  // 9. Dock points, vehicle axes.
+  std::array<vec3, vehicle_dock_capacity> dock_points{};
+
+  // 10. Element slots: the nodes the models drive. The tree under
+  // `main_element` owns the nodes; the list and the slots only point.
+  rigid_body* main_element = nullptr;
+  rigid_body* main_gear_left = nullptr;
+  rigid_body* main_gear_right = nullptr;
+  rigid_body* nose_gear = nullptr;
+  rigid_body* nose_gear_2 = nullptr;
+  rigid_body* control_bar = nullptr;  // or the para wing's canopy
+  rigid_body* left_wing = nullptr;
+  rigid_body* right_wing = nullptr;
+  rigid_body* horiz_stab = nullptr;
+  rigid_body* vert_stab = nullptr;
+  rigid_body* horiz_body = nullptr;
+  rigid_body* hull_element = nullptr;
+  rigid_body* spare_element = nullptr;
+  // A catamaran's second fin, drag body and hull.
+  rigid_body* vert_stab_2 = nullptr;
+  rigid_body* body_drag_2 = nullptr;
+  rigid_body* hull_element_2 = nullptr;
+  std::array<rigid_body*, 3> motors{};
+  rigid_body* rotor_element = nullptr;
+  rigid_body* tail_rotor = nullptr;
+  rigid_body* tow_cable = nullptr;
+  rigid_body* hook_cable = nullptr;
+  rigid_body* main_sail_element = nullptr;
+  rigid_body* jib_element = nullptr;
+  rigid_body* spin_element = nullptr;
+  rigid_body* parachute_element = nullptr;
+  rigid_body* crew_mass_element = nullptr;
+  // The designer's selection; 0 none (entry 0 is the main element).
+  int32_t selected_element = 0;
+  int32_t element_count = 0;
+  // Tree order: an entry's predecessor is its parent when it is a first
+  // child, else its previous sibling.
+  std::array<rigid_body*, vehicle_element_capacity> element_list{};
+
+  // 11. Components (owned model hierarchies); the selection is 1-based.
+  int32_t selected_component = 0;
+  int32_t component_count = 0;
+  std::array<hierarchy*, vehicle_component_capacity> components{};
+
+  // 12. Panel (owned, null when none) and its pose.
+  struct panel* panel = nullptr;
+  char panel_name[vehicle_name_size] = {};
+  float panel_x = 0, panel_y = 0, panel_z = 0;
+  float panel_scale = 1;
+  float panel_alfa = 0, panel_beta = 0, panel_gama = 0;
+
+  // 13. Identity.
+  int32_t vehicle_index = 0;
+  int32_t has_control_bar = 0;  // weight-shift control bar: axes reversed
+  // The folder under "vehicles".
+  char vehicle_name[vehicle_name_size] = {};
+  char replay_file[vehicle_replay_file_size] = {};
+  char pilot_name[vehicle_name_size] = {};
+  char eject_name[vehicle_name_size] = "eject_pilot";
+  int32_t type = vehicle_boat;
+
+  // 14. Settings, by vehicle.cfg key, at the values a file without the key
+  // leaves. Mass and wing:
+  float mass = 120, crew_mass = 75, water_mass = 0;
+  float wing_sur = 10, wing_span = 10, wing_dihedral = 0.1f, wing_height = 1.5f;
+  float wing_al0 = 0.1f, wing_alm = 0.25f, wing_cla = 5, wing_cd0 = 0.1f, wing_cdi = 0.1f;
+  float cd_flaps = 0.2f, al_flaps = 0.1f, cd_spoilers = 0.2f, al_spoilers = 0, cd_gear = 0.05f;
+  float body_area = 1, body_cd = 0.5f;
+  float cockpit_size = 10;
+  float scale_factor = 0;  // 0: no scaling
+  float auto_pilot_gain = 1;
+  // Hull ([body_alt] and [body_cgy] name the same two fields).
+  float boat_length = 15, boat_alt = 1, boat_cgy = 1;
+  float hydro_cruise = 0;  // knots; 0 no hydrofoils
+  float hydro_angle = 0, hydro_alt = 0;
+  float wave_resitance = 1;
+  // Sails.
+  float sur_sailb = 10, sur_sails = 10, sur_spin = 10;
+  float clmax_sailb = 1.5f, clmax_sails = 1.5f;
+  float almax_sailb = 1.5f, almax_sails = 1.5f, almin_sailb = 0, almin_sails = 0;
+  float upwind_angle = 1;
+  float prop_walk = 0;
+  // Positions, vehicle axes ([parachute_x/y/z] write the hook fields).
+  float pilot_x = 0, pilot_y = 0, pilot_z = 0, pilot_scale = 0;
+  float parachute_scale = 0;
+  float wave_scale = 0.75f, smoke_scale = 1;
+  float camera_x = 0, camera_y = 0, camera_z = 0;
+  float wing_x = 0, wing_y = 0, wing_z = 0;
+  float cable_x = 0, cable_y = 0, cable_z = 0;
+  float hook_x = 0, hook_y = 0, hook_z = 0;
+  // Gear.
+  float main_gear_x = 1, main_gear_y = -1.2f, main_gear_z = -0.5f;
+  float nose_gear_y = -1.2f, nose_gear_z = 1.5f;
+  float gear_min_kf = 0.01f, gear_max_kf = 0.75f;
+  int32_t has_skids = 0, has_floats = 0, attach_props = 0;
+  // Limits: m/s for the vario and the sink, g for the load factors.
+  float vario_climb = 1000000, vario_sink = -1000000;
+  float max_tilt = 1, sink_max = -5, max_temp = 100, max_g = 6, min_g = -3;
+  // Rotor.
+  int32_t num_blades = 2;
+  float rotor_radius = 3, rotor_chord = 0.2f, rotor_height = 1, rotor_tilt = 0.35f, rotor_mass = 10;
+  float spool_rpm = 250;
+  float rotor_cla = 5.5f, rotor_cd0 = 0.02f, rotor_cdi = 0.02f, rotor_al0 = 0.05f, rotor_alm = 0.15f;
+  // Engine: fuel time in seconds of full power, speeds in rpm, power in hp,
+  // thrust in N.
+  float rpm_max = 6500, rpm_min = 500, motor_hp = 10, prop_diam = 0.6f, max_thrust = 5000;
+  float max_altitude = 20000;
+  int32_t num_props = 1, ccw_left = 0, ccw_right = 0, ccw_rotor = 0;
+  // Equipment flags.
+  int32_t has_gear = 0, has_flaps = 0, has_brakes = 0, has_rcs = 0, has_vector = 0, has_sails = 0;
+  int32_t has_catamaran = 0, has_azipods = 0, is_simple_mesh = 0, is_full_color = 0, is_panel_outside = 0;
+  // Moving parts: travels; a negative one runs the other way.
+  float thrust_angle = 1, controls_delay = 0, doors_angle = 1, doors_move = 1, sweeps_angle = 1;
+  float steer_angle = 0.5f, folds_angle = 1.5f, revs_angle = 1;
+  // Deck and balloon.
+  int32_t has_deck = 0, hide_water = 0;
+  float deck_alt = 1;
+  int32_t is_hot_air = 0;
+  float input_rate = 1, output_rate = 0.1f, volume = 100, thruster_power = 1;
+  // Splash.
+  float splash_threshold = 1.75f, splash_scale = 2.5f;
+
+  // 15. Frames and models.
+  hierarchy* model = nullptr;
+  mesh* simple_model = nullptr;
+  mesh* broken_model = nullptr;
+  // "mass_frame": the vehicle's pose in the world and the root of its frames.
+  frame_node* frame = nullptr;
+  frame_node* model_frame = nullptr;  // "body_frame": models, panel, effects
+  frame_node* wing_frame = nullptr;
+  frame_node* pilot_frame = nullptr;
+  frame_node* view_frame = nullptr;  // the viewpoint
+  frame_node* view_camera = nullptr;
+  frame_node* effects_frame = nullptr;  // "smoke_frame"
+
+  // 16. Running state. Motion:
+  float speed = 0;  // forward, through air or water, m/s
+  float applied_stick_x = 0, applied_stick_y = 0, applied_rudder = 0;
+  float engine_power = 0, engine_power_right = 0, engine_power_left = 0;
+  // Control inputs: sticks and rudder -1..1, throttles, pitch and mixture
+  // 0..1.
+  float stick_x = 0, stick_y = 0, rudder = 0;
+  float throttle = 0, throttle_right = 0, throttle_left = 0;
+  float prop_pitch = 0, mixture = 0;
+  float trim = 0, canopy_angle = 0;
+  char control_name[vehicle_name_size] = {};
+  int32_t selected_control = 0;
+  uint8_t control_is_switch = 0;
+  float control_drag_y = 0;
+  std::array<float, 4> crew_animation{};
+  std::array<uint8_t, vehicle_control_held_count> control_held{};
+  int32_t last_control_time = 0;
+  int32_t last_crash_time = 0;
+  int32_t crash_phase = 0;
+  int32_t next_splash_time = 0;
+  // The severity of the last crash.
+  float crash_severity = 0;
+  // Status.
+  uint8_t on_ground = 0, in_water = 0, stalled = 0, g_limit_exceeded = 0, crashed = 0;
+  uint8_t parking_brake = 0, takeoff_run = 0, is_visible = 1, is_user_vehicle = 0;
+  // The camera sits in this vehicle's cockpit.
+  uint8_t inside_view = 0;
+  uint8_t on_deck = 0;
+  // The water is hidden inside the hull this frame.
+  uint8_t water_masked = 0;
+  int32_t deck_carry_until = 0;
+  vec3 wind, velocity, relative_velocity;
+  // Engine.
+  int32_t has_engine = 0, twin_throttles = 0;
+  uint8_t engine_on = 0, engine_reverse = 0, afterburner_on = 0, engine_starting = 0, engine_failed = 0;
+  int32_t engine_type = engine_prop;
+  float fuel_left = 3600, fuel_time = 3600;
+  float rpm = 0, rpm_1 = 0, rpm_2 = 0;
+  // Switches.
+  uint8_t gear_down = 1, hook_down = 0, hook_attached = 0, lights_on = 0, cable_down = 0, horn_on = 0;
+  uint8_t docked = 0, doors_open = 0, slide_door_open = 0, sweep_door_open = 0, spinnaker_up = 0;
+  uint8_t anchored = 0, folded = 0;
+  // Steps and autopilot.
+  int32_t flaps_step = 0, spoilers_step = 0;
+  int32_t waypoint_index = 0;  // from 1; 0 none
+  int32_t dock_flags = 0;
+  int32_t anchor_lines = 3840;  // the lines of bits 8 to 11 are anchors
+  float waypoint_distance = 0, waypoint_bearing = 0;
+  uint8_t auto_pilot_on = 0, auto_sail_on = 1;
+  int32_t ap_flags = 7;
+  int32_t ap_hold_until = 0;
+  uint8_t script_driven = 0;
+  float ap_altitude = 0, ap_heading = 0, ap_speed = 0, ap_vertical_speed = 0, ap_turn = 0, ap_pitch = 0;
+  std::array<float, 3> ap_error{}, ap_error_rate{}, ap_error_sum{};
+  // Balloon, ballast and thrusters.
+  float buoyancy_level = 1, ballast_flow = 0, gas_temperature = 0;
+  float bow_thruster = 0, stern_thruster = 0;
+  pov_camera* chase_camera = nullptr;
+  // Moving parts and sails.
+  float torque = 0, rotor_speed = 0, rotor_angle = 0, gear_position = 0;
+  float waterline_height = 1;
+  float brake = 0, flaps_lever = 0, flaps_angle = 0, spoilers_lever = 0;
+  std::array<float, 7> part_positions{};
+  float main_sail_angle = 0, jib_sail_angle = 0, spinnaker_angle = 0;
+  float main_sail_twist = 0, jib_sail_twist = 0;
+  float main_sail_drive = 0, jib_sail_drive = 0;
+  float main_sail = 1, jib_sail = 1;
+  float main_sail_reef = 0, jib_sail_reef = 0;
+  float weight_shift = 0, speed_bar = 0;
+  float azipod_left = 0, azipod_right = 0;
+  float panel_buttons = 0;
+  uint8_t horn_event = 0, weapon_fired = 0;
+  int32_t carrying_until = 0;
+  // Attitude and heights.
+  float vertical_speed = 0, alpha = 0, heading = 0, pitch = 0, roll = 0, beta = 0, turn_rate = 0;
+  float height_above_ground = 0, height_above_surface = 0, fuel_fraction = 0;
+
+  // 17. Views: positions in vehicle axes, at most 63 used.
+  int32_t view_count = 0;
+  int32_t view_index = 0;
+  std::array<vec3, vehicle_view_capacity> views{};
+
+  // 18. Recordings: track every 100 ms and trail every 1000 ms (absolute
+  // metres and degrees), state records at the replay interval.
+  int32_t last_track_time = 0, last_trail_time = 0;
+  int32_t track_count = 0, trail_point_count = 0;
+  std::array<vec3, vehicle_recording_capacity> track_points{};
+  std::array<vec3, vehicle_recording_capacity> trail_points{};
+  int32_t record_count = 0, last_record_time = 0;
+  std::array<vehicle_state_record, vehicle_recording_capacity> state_records{};
+
+  // 19. Playback and remote state.
+  uint8_t replay_on = 0, replay_playing = 0, replay_loop = 0;
+  int32_t replay_index = 0, replay_time = 0;
+  std::array<vehicle_state_record, vehicle_remote_record_count> remote_records{};
+  int32_t remote_driven = 0;  // the sender's key; 0 not remote
+  int32_t remote_count = 0, remote_slot = 0, remote_received_at = 0;
+  float remote_time = 0;
+  char remote_name[vehicle_name_size] = {};
+  uint8_t traffic_on = 0;
+  float traffic_radius = 5000, traffic_leg = 1000, traffic_speed = 10;
+
+  // 20. Work values, then derived and environment values.
+  std::array<mat4, 3> work_matrices{};
+  vec3 air_velocity, work_vector, ground_normal, wheel_work;
+  float deflection_roll = 0, deflection_pitch = 0, deflection_yaw = 0;
+  float air_density = 1.225f, mach = 0, air_temperature = 288, total_temperature = 288, glow_wavelength = 0;
+  float wave_drag_factor = 1;
+  float ground_altitude = 0, sea_altitude = 0;
+  float total_weight = 0;  // N
+  float model_size = 0;    // m: the larger of the model's x and z extents
+  float bow_offset = 0;
+  float g_smoothing_rate = 1;
+  float altitude = 0;
+  float load_factor_raw = 0, wing_load_factor = 0, load_factor = 0, tint_load_factor = 0, roll_lagged = 0;
+  float relax_rate = 0;
+  float scratch = 0;
+  std::array<float, 4> model_values{};
+  float reference_speed = 10;  // m/s: lift coefficient 1 at density 1.2 carries the weight
+  float forward_speed = 0, airspeed = 0, sideslip = 0;
+
+  vehicle();
   ~vehicle();
   vehicle(const vehicle&) = delete;
   vehicle& operator=(const vehicle&) = delete;
 
+  // ---------------------------------------------------------------- loading
   // Builds the vehicle from "vehicles\<folder>" as number `index`.
   bool load(const char* folder, int32_t index);
+  // Reads "vehicles\<vehicle_name>\vehicle.cfg" over the current settings,
+  // scales and validates them; false (nothing changed) when it cannot be
+  // opened.
+  bool load_vehicle_cfg();
+  void apply_scale_factor();
+  // Frees what the vehicle loaded: frames, models, tree, panel.
+  void release();
+
+  // ---------------------------------------------------------------- set-up
+  void validate_settings();
+  void classify_elements();
+  void set_inertia_from_box();
+  void bind_panel_gauges(struct panel* p);
+  void load_profile();
+  void remove_element();
+  void clear_elements();
+  void add_view_position();
+  void remove_view_position(int32_t index);
+  void select_view(int32_t index);
+  void view_dock_point(int32_t index);
+  // Bit i set when dock line i is out.
+  int32_t dock_line_mask() const;
+  void set_user_vehicle(bool user);
+  // Appends the list entries of `node`'s subtree in tree order.
+  void list_elements(rigid_body* node);
+  // Clears every element slot and dock line that points at `e` (or, with
+  // `whole_tree`, anywhere into the tree whose root `e` is).
+  void forget_element(const rigid_body* e, bool whole_tree = false);
+  void forget_tree(const rigid_body* root);
+
+  // ---------------------------------------------------------------- part slots
+  void fill_part_slots(hierarchy* h);
+  void bind_part_slots();
+  void set_part_visible(int32_t slot, bool visible);
+  // Ties the car's wheel part slots to the nearest wheel elements.
+  void match_wheel_slots(rigid_body* const* elements, int32_t count);
+  void sync_body_matrices();
+
+  // ---------------------------------------------------------------- per frame and commands
   // One frame: its dynamics run the clock's sub-steps.
   void update();
   void update_bow_wave();
   // On the surface under it (or in the air at cruise speed when airborne)
-  // with that attitude, rad; restarts the dynamics from the frame.
-  void place(float heading_angle, float pitch, float roll, bool airborne);
+  // with that attitude; restarts the dynamics from the frame.
+  void place(float heading_angle, float pitch_angle, float roll_angle, bool airborne);
   void reset_motion();
   void clear_recordings();
   // Dock cables (bits 0-3), hook (bits 4-7) and anchor; 0 removes them.
   void apply_dock_flags(int32_t flags);
-  void set_user_vehicle(bool user);
-  void bind_panel_gauges(struct panel* p);
   // Keyboard commands 14 to 50 and 93 to 119; joystick action slots 0 to 63.
   void on_key(int32_t command);
   void on_joystick_action(int32_t slot);
@@ -125,13 +542,6 @@ struct vehicle {
   void stop_sounds();
   // The crash response, by severity.
   void crash(float severity);
-  // The frame the vehicle's model hangs under; null until it is loaded.
-  frame* model_frame = nullptr;
-  // The scene's camera rides this vehicle.
-  uint8_t camera_on_board = 0;
-  // The water is hidden inside the hull this frame.
-  uint8_t water_masked = 0;
-  uint8_t docked = 0;
 
   // The vehicle's draws in the passes of the frame render.
   void render_model(bool shadows_on);
@@ -145,10 +555,56 @@ struct vehicle {
   void refresh_dock_lines();
   void release_cable(bool silent);
 
-  // Cockpit controls under the mouse (stick, rudder, throttles, brakes,
-  // flaps, trim, sails, thrusters and the like).
+  // Cockpit controls under the mouse.
   void drag_control(int32_t x, int32_t y, int32_t buttons, float drag_pitch, float drag_heading);
   bool pick_control(int32_t x, int32_t y, int32_t buttons);
   void select_control_by_key(int32_t key_code);
   void center_selected_control(bool double_click);
 };
+
+// One animated crew figure, up to 24 a vehicle, read from
+// "vehicles\<name>\pilot<n>.cfg".
+struct crew_member {
+  SHierarchy* model = nullptr;
+  float scale = 1;
+  char name[vehicle_name_size] = {};
+  float x_pos = 0, y_pos = 0, z_pos = 0, alfa = 0, fps = 25, fps_rpm = 0;
+  // Seven animation ranges, start and end frame: loop, steer, throt, sailb,
+  // sails, reefb, reefs; then their lengths and sums.
+  std::array<float, 7> range_start{}, range_end{}, range_length{}, range_sum{};
+  // The vehicle inputs that drive the figure: stick x, throttle, main and
+  // jib sail angle, main sail and jib.
+  std::array<const float*, 6> inputs{};
+  std::array<float, 7> animation_state{};
+  int32_t animation_frame = 0;
+  int32_t delay = 0;
+  uint8_t auto_loop = 1, auto_hide = 1;
+  float scale_steer = 1, scale_throt = 0.01f, scale_sailb = 1, scale_sails = 1;
+  int32_t vehicle_type = 0;
+
+  crew_member() = default;
+  ~crew_member();
+  crew_member(const crew_member&) = delete;
+  crew_member& operator=(const crew_member&) = delete;
+};
+
+// ---------------------------------------------------------------- definition file
+// Type and engine codes of a [type] or [engine_type] value: the type by the
+// first word found (-1 none), the engine by the last.
+int32_t vehicle_type_from_text(const char* text);
+int32_t engine_type_from_text(const char* text);
+// The words a writer puts down for a code; null out of range.
+const char* vehicle_type_word(int32_t type);
+const char* engine_type_word(int32_t engine);
+// Writes the settings a type's [type] line gives.
+void apply_type_presets(vehicle& v);
+// Parses one line, at most 255 characters, in place; the number of values
+// converted (1 for [type] and [engine_type]), 0 for a line without a key
+// and for an unknown key.
+int parse_vehicle_line(vehicle& v, char* line);
+// Writes every key of the format for the vehicle's settings: value, a tab,
+// the key; numbers with six significant digits. False when the file cannot
+// be written (an old file stays as it was).
+bool write_vehicle_cfg(const vehicle& v, const char* path);
+// The text a part's name contains to fill a slot; null out of range.
+const char* part_slot_name(int32_t slot);

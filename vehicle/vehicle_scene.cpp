@@ -1,58 +1,98 @@
 // A vehicle as the scene drives it, in least form until vehicles are built
-// from their definitions: loading takes the type, size and flags of the
-// vehicle index and makes the model and camera frames; the dynamics, bow
-// wave, recordings, dock lines, sounds and the key and joystick commands do
-// nothing yet.
+// by their types: loading reads vehicle.cfg, makes the vehicle's named
+// frames, loads the main model of the folder and binds the part slots; the
+// default elements, companion files, dynamics, bow wave, recordings, dock
+// lines, sounds and the key and joystick commands do not exist yet.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
+#include "app/utilities.h"
+#include "dynamics/rigid_body.h"
 #include "panels/panel.h"
 #include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
 
 namespace {
 
-// The eye above the model's origin, as a share of the vehicle's size.
-constexpr float eye_height_share = 0.2f;
+// A model larger than this, m, is no vehicle the world can hold.
+constexpr float largest_vehicle_size = 1000.0f;
+// The mass frame's culling radius is at least this, m.
+constexpr float smallest_frame_radius = 5.0f;
+constexpr float two_pi = 6.28318530717959f;
+
+// The first of the model files a folder may hold; "body.x" when none is
+// there. The path is left on the form found (".xx" accepted).
+std::string main_model_path(const char* folder) {
+  for (const char* file : {"vehicle.x", "plane.x", "boat.x"}) {
+    std::string path = std::string("vehicles\\") + folder + "\\" + file;
+    char buffer[utilities::path_size];
+    if (path.size() >= sizeof buffer) continue;
+    std::strcpy(buffer, path.c_str());
+    if (utilities::file_exists_alt(buffer, ".xx", nullptr)) return buffer;
+  }
+  return std::string("vehicles\\") + folder + "\\body.x";
+}
 
 }  // namespace
 
-vehicle::~vehicle() {
-  // A frame riding on the vehicle without belonging to it (the scene's
-  // camera) leaves it before the vehicle's frames go.
-  if (camera_frame) {
-    for (int32_t i = camera_frame->child_count - 1; i >= 0; --i) {
-      frame* c = camera_frame->children[i];
-      if (c && !c->owned && c->share_count < 1) camera_frame->remove_child(c);
-    }
-  }
-  camera_frame = nullptr;  // an owned child of the model frame
-  delete_frame(model_frame);
-}
-
 bool vehicle::load(const char* folder, int32_t index) {
-  if (!folder || !is_safe_file_name(folder) || std::strlen(folder) >= sizeof name) return false;
-  const int32_t n = std::clamp(g_world.vehicle_index_count, 0, vehicle_index_capacity);
-  int32_t found = -1;
-  for (int32_t i = 0; i < n && found < 0; ++i)
-    if (std::strcmp(g_world.vehicle_names[static_cast<size_t>(i)].data(), folder) == 0) found = i;
-  if (found < 0) {
-    g_app.log_message("Failed to load %s", folder);
+  if (!folder || !is_safe_file_name(folder) || std::strlen(folder) >= sizeof vehicle_name) return false;
+  std::memcpy(vehicle_name, folder, std::strlen(folder) + 1);
+  vehicle_index = index;
+  if (!load_vehicle_cfg()) {
+    g_app.log_message("Failed to load %s", (std::string("vehicles\\") + folder + "\\vehicle.cfg").c_str());
     return false;
   }
-  const auto k = static_cast<size_t>(found);
-  std::memcpy(name, folder, std::strlen(folder) + 1);
-  number = index;
-  type = g_world.vehicle_types[k];
-  size = std::max(g_world.vehicle_sizes[k], 1.0f);
-  has_sails = (g_world.vehicle_flags[k] & vehicle_flag_sails) ? 1 : 0;
-  multi_engine = (g_world.vehicle_flags[k] & vehicle_flag_twin_props) ? 1 : 0;
 
-  if (!create_frame(nullptr, &model_frame, folder)) return false;
-  if (!create_frame(model_frame, &camera_frame, "camera")) return false;
-  camera_frame->set_position(0, eye_height_share * size, 0);
+  if (!create_frame(nullptr, &frame, "mass_frame") || !create_frame(frame, &model_frame, "body_frame") ||
+      !create_frame(model_frame, &pilot_frame, "pilot_frame") ||
+      !create_frame(model_frame, &view_frame, "view_frame") ||
+      !create_frame(model_frame, &effects_frame, "smoke_frame") ||
+      !create_frame(pilot_frame, &view_camera, "view_camera")) {
+    release();
+    return false;
+  }
+  pilot_frame->set_position(pilot_x, pilot_y, pilot_z);
+  view_frame->set_position(camera_x, camera_y, camera_z);
+
+  hierarchy* h = nullptr;
+  if (create_hierarchy(model_frame, &h) != S_OK || !h) {
+    release();
+    return false;
+  }
+  model = h;
+  const std::string path = main_model_path(folder);
+  g_world.print_status("Loading %s", path.c_str());
+  if (!model->load(path.c_str())) g_app.log_message("Failed to load %s", path.c_str());
+  if (scale_factor != 0) model->scale_by(scale_factor, scale_factor, scale_factor);
+  model_frame->compute_radius();
+  model_frame->compute_box();
+
+  const vec3 lo = model->box_min, hi = model->box_max;
+  model_size = std::max({hi.x - lo.x, hi.z - lo.z, wing_span, 0.0f});
+  frame->radius = std::max(0.5f * model_size, smallest_frame_radius);
+  if (!(model_size <= largest_vehicle_size)) {
+    g_app.log_message("Failed to load %s", folder);
+    g_world.print_status("Failed to load %s", folder);
+    release();
+    return false;
+  }
+
+  total_weight = gravity_acceleration * mass;
+  if (type == vehicle_boat || type == vehicle_submarine)
+    // The speed of a wave as long as the hull.
+    reference_speed = std::sqrt(boat_length * gravity_acceleration / two_pi);
+  else
+    reference_speed = std::sqrt(total_weight / (0.6f * wing_sur));
+
+  bind_part_slots();
+  for (int32_t s = 0; s < vehicle_part_slot_count; ++s)
+    if (frame_node* f = part_slots[static_cast<size_t>(s)]) part_rest_matrices[static_cast<size_t>(s)] = f->local;
   return true;
 }
 
@@ -62,11 +102,11 @@ void vehicle::update_bow_wave() {}
 
 void vehicle::place(float heading_angle, float, float, bool) {
   heading = heading_angle;
-  if (!model_frame) return;
+  if (!frame) return;
   // On the sea surface where it stands until the land and decks are asked.
-  const float x = model_frame->local_x(), z = model_frame->local_z();
-  model_frame->set_rotation(heading_angle, 0, 0);
-  model_frame->set_position(x, g_world.water_level - g_world.origin_offset.y, z);
+  const float x = frame->local_x(), z = frame->local_z();
+  frame->set_rotation(heading_angle, 0, 0);
+  frame->set_position(x, g_world.water_level - g_world.origin_offset.y, z);
 }
 
 void vehicle::reset_motion() {}
@@ -74,13 +114,6 @@ void vehicle::reset_motion() {}
 void vehicle::clear_recordings() {}
 
 void vehicle::apply_dock_flags(int32_t) {}
-
-void vehicle::set_user_vehicle(bool user) { user_vehicle = user ? 1 : 0; }
-
-void vehicle::bind_panel_gauges(struct panel* p) {
-  // Until the vehicle has instruments of its own its gauges read nothing.
-  if (p) p->unbind_gauges();
-}
 
 void vehicle::on_key(int32_t) {}
 
@@ -95,6 +128,7 @@ void vehicle::apply_sound_volumes() {}
 void vehicle::stop_sounds() {}
 
 void vehicle::crash(float severity) {
-  ++crash_count;
-  crash_severity = std::max(crash_severity, severity);
+  crashed = 1;
+  crash_severity = severity;
+  last_crash_time = g_world.now_ms;
 }

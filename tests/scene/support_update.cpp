@@ -17,12 +17,12 @@ void note(const char* name) { g_calls.emplace_back(name); }
 bool stub_vehicle(vehicle* v, const char* folder, int32_t index) {
   note("load_vehicle");
   if (!folder || std::strcmp(folder, "broken") == 0) return false;
-  std::snprintf(v->name, sizeof v->name, "%s", folder);
-  v->number = index;
+  std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
+  v->vehicle_index = index;
   v->type = std::strstr(folder, "plane") ? vehicle_airplane : vehicle_boat;
-  v->size = 6.0f;
-  create_frame(nullptr, &v->model_frame, folder);
-  create_frame(v->model_frame, &v->camera_frame, "camera");
+  v->model_size = 6.0f;
+  create_frame(nullptr, &v->frame, folder);
+  create_frame(v->frame, &v->view_frame, "camera");
   return true;
 }
 
@@ -73,8 +73,8 @@ void record_neighbours() {
   s.update_frame_timer = [] { note("frame_timer"); };
   s.gui_update = [] { note("gui"); };
   s.controls_update = [](float*, float*, bool) { note("controls"); };
-  s.vehicle_update = [](vehicle* v) { g_calls.push_back(std::string("vehicle ") + v->name); };
-  s.vehicle_bow_wave = [](vehicle* v) { g_calls.push_back(std::string("bow_wave ") + v->name); };
+  s.vehicle_update = [](vehicle* v) { g_calls.push_back(std::string("vehicle ") + v->vehicle_name); };
+  s.vehicle_bow_wave = [](vehicle* v) { g_calls.push_back(std::string("bow_wave ") + v->vehicle_name); };
   s.land_along_ray = [](vec3, vec3) {
     note("land_along_ray");
     return false;

@@ -157,11 +157,11 @@ TEST_F(command_executor_test, raise_and_lower_move_the_own_vehicle_or_push_the_c
   vehicle* v = own("tug");
   ASSERT_NE(v, nullptr);
   for (const lower_case& c : cases) {
-    v->model_frame->set_position(0, c.height_above_sea, 0);
-    v->sea_height = 0;
-    v->ground_height = -40;
+    v->frame->set_position(0, c.height_above_sea, 0);
+    v->sea_altitude = 0;
+    v->ground_altitude = -40;
     execute_command(c.command);
-    EXPECT_NEAR(v->model_frame->world_y(), c.expected, 1e-3) << c.height_above_sea;
+    EXPECT_NEAR(v->frame->world_y(), c.expected, 1e-3) << c.height_above_sea;
   }
 }
 

@@ -116,14 +116,14 @@ TEST_F(geo_queries_test, blasts_above_fifty_metres_crash_the_vehicles_within_rea
   record_neighbours();
   ASSERT_TRUE(g_scene.add_vehicle("near"));
   ASSERT_TRUE(g_scene.add_vehicle("far"));
-  g_scene.vehicles[0]->model_frame->set_position(59, 0, 0);
-  g_scene.vehicles[1]->model_frame->set_position(0, 0, 70);
+  g_scene.vehicles[0]->frame->set_position(59, 0, 0);
+  g_scene.vehicles[1]->frame->set_position(0, 0, 70);
   g_world.apply_blast(0, 0, 0, 50);
-  EXPECT_EQ(g_scene.vehicles[0]->crash_count, 0);
+  EXPECT_EQ(g_scene.vehicles[0]->crashed, 0);
   g_world.apply_blast(0, 0, 0, 60);
-  EXPECT_EQ(g_scene.vehicles[0]->crash_count, 1);
+  EXPECT_EQ(g_scene.vehicles[0]->crashed, 1);
   EXPECT_FLOAT_EQ(g_scene.vehicles[0]->crash_severity, 2.5f);
-  EXPECT_EQ(g_scene.vehicles[1]->crash_count, 0);
+  EXPECT_EQ(g_scene.vehicles[1]->crashed, 0);
 }
 
 TEST_F(geo_queries_test, the_own_vehicle_questions) {
@@ -139,7 +139,9 @@ TEST_F(geo_queries_test, the_own_vehicle_questions) {
   EXPECT_FALSE(g_world.own_vehicle_has_waypoints());
   vehicle* v = g_scene.own_vehicle;
   v->waypoint_count = 2;
-  v->waypoints[1] = {3.0f, 4.0f, 5.0f};
+  v->waypoint_east[1] = 3.0f;
+  v->waypoint_north[1] = 4.0f;
+  v->waypoint_altitude[1] = 5.0f;
   EXPECT_TRUE(g_world.own_vehicle_has_waypoints());
   g_world.copy_own_waypoints();
   EXPECT_EQ(g_world.shared_waypoint_count, 2);

@@ -202,17 +202,17 @@ TEST_F(joystick_update_test, default_roles_reach_the_own_vehicle_through_the_sce
   }
   const vehicle& v = *g_scene.own_vehicle;
   EXPECT_GT(g_controls.role_value[0], 0.9f);
-  EXPECT_FLOAT_EQ(v.inputs.aileron, g_controls.role_value[0]);
+  EXPECT_FLOAT_EQ(v.stick_x, g_controls.role_value[0]);
   EXPECT_GT(g_controls.role_value[1], 0.9f);
-  EXPECT_FLOAT_EQ(v.inputs.elevator, -g_controls.role_value[1]);
-  EXPECT_FLOAT_EQ(v.inputs.throttle, 0.5f);
-  EXPECT_FLOAT_EQ(v.inputs.rudder, 0.0f);
+  EXPECT_FLOAT_EQ(v.stick_y, -g_controls.role_value[1]);
+  EXPECT_FLOAT_EQ(v.throttle, 0.5f);
+  EXPECT_FLOAT_EQ(v.rudder, 0.0f);
 
   // Joystick control off: the inputs stay where they are.
   g_app.use_joystick = 0;
   pads.set_axis(0, 0, -32768);
   for (int frame = 0; frame < 10; ++frame) g_scene.update();
-  EXPECT_GT(v.inputs.aileron, 0.9f);
+  EXPECT_GT(v.stick_x, 0.9f);
 }
 
 TEST_F(joystick_update_test, an_inactive_window_stops_the_joysticks_unless_background_input_is_on) {

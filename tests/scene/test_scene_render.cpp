@@ -97,7 +97,7 @@ class scene_render_test : public ::testing::Test {
 
   vehicle* add_vehicle(const char* name, bool on_board, bool masked) {
     auto* v = new vehicle;
-    v->camera_on_board = on_board;
+    v->inside_view = on_board;
     v->water_masked = masked;
     vehicle_names[v] = name;
     g_scene.vehicles[static_cast<size_t>(g_scene.vehicle_count++)] = v;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -223,15 +224,15 @@ TEST_F(scene_update_test, other_vehicles_keep_their_degrees_across_a_scenery_cha
   g_scene_services.change_scenery = [](int) { g_world.origin_offset = {500.0f, 0, 0}; };
   vehicle* tug = g_scene.vehicles[0];
   vehicle* own = g_scene.vehicles[1];
-  tug->model_frame->set_position(100.0f, 3.0f, 200.0f);
-  own->model_frame->set_position(100.0f, 3.0f, 200.0f);
-  own->user_vehicle = 1;
+  tug->frame->set_position(100.0f, 3.0f, 200.0f);
+  own->frame->set_position(100.0f, 3.0f, 200.0f);
+  own->is_user_vehicle = 1;
   g_scene.update();
   g_scene.set_position(0, 0, 2000);
   g_scene.update();
-  EXPECT_NEAR(tug->model_frame->world_x(), -400.0f, 1e-3);
-  EXPECT_NEAR(tug->model_frame->world_z(), 200.0f, 1e-3);
-  EXPECT_NEAR(own->model_frame->world_x(), 100.0f, 1e-3) << "the user's own vehicle is left alone";
+  EXPECT_NEAR(tug->frame->world_x(), -400.0f, 1e-3);
+  EXPECT_NEAR(tug->frame->world_z(), 200.0f, 1e-3);
+  EXPECT_NEAR(own->frame->world_x(), 100.0f, 1e-3) << "the user's own vehicle is left alone";
 }
 
 TEST_F(scene_update_test, auto_save_comes_at_most_every_ten_seconds) {
@@ -323,10 +324,10 @@ TEST_F(scene_update_test, a_second_update_from_inside_the_first_does_nothing) {
   inner_updates = 0;
   g_scene_services.vehicle_update = [](vehicle* v) {
     ++inner_updates;
-    v->model_frame->update();
+    v->frame->update();
   };
   g_scene.select_vehicle(0, 0);
-  ASSERT_EQ(g_scene.parent, g_scene.vehicles[0]->camera_frame);
+  ASSERT_EQ(g_scene.parent, g_scene.vehicles[0]->view_frame);
   g_scene.update();
   EXPECT_EQ(inner_updates, 2);
 }
@@ -336,34 +337,36 @@ TEST(joystick_axes, roles_set_the_vehicle_controls_unless_held) {
     const char* what;
     std::vector<std::pair<int, float>> roles;
     void (*prepare)(vehicle&);
-    float vehicle_inputs::*control;
+    float vehicle::*control;
     float expected;
   };
   const axis_case cases[] = {
-      {"aileron", {{0, 0.5f}}, nullptr, &vehicle_inputs::aileron, 0.5f},
-      {"aileron of a control bar", {{0, 0.5f}}, [](vehicle& v) { v.inverted_axes = 1; }, &vehicle_inputs::aileron,
+      {"aileron", {{0, 0.5f}}, nullptr, &vehicle::stick_x, 0.5f},
+      {"aileron of a control bar", {{0, 0.5f}}, [](vehicle& v) { v.has_control_bar = 1; }, &vehicle::stick_x,
        -0.5f},
-      {"elevator runs the other way", {{1, 0.5f}}, nullptr, &vehicle_inputs::elevator, -0.5f},
-      {"boat engine full ahead", {{2, 1.0f}}, nullptr, &vehicle_inputs::throttle, 1.0f},
-      {"boat engine lever back", {{2, -1.0f}}, nullptr, &vehicle_inputs::throttle, 0.5f},
-      {"boat astern, lever forward", {{2, 1.0f}}, [](vehicle& v) { v.reverse = 1; }, &vehicle_inputs::throttle, 0.0f},
-      {"boat astern, lever back", {{2, -1.0f}}, [](vehicle& v) { v.reverse = 1; }, &vehicle_inputs::throttle, 0.5f},
-      {"airplane engine", {{2, 0.0f}}, [](vehicle& v) { v.type = vehicle_airplane; }, &vehicle_inputs::throttle, 0.5f},
-      {"two engine axes give the mean", {{6, 1.0f}, {7, 0.0f}}, nullptr, &vehicle_inputs::throttle, 0.75f},
+      {"elevator runs the other way", {{1, 0.5f}}, nullptr, &vehicle::stick_y, -0.5f},
+      {"boat engine full ahead", {{2, 1.0f}}, nullptr, &vehicle::throttle, 1.0f},
+      {"boat engine lever back", {{2, -1.0f}}, nullptr, &vehicle::throttle, 0.5f},
+      {"boat astern, lever forward", {{2, 1.0f}}, [](vehicle& v) { v.engine_reverse = 1; }, &vehicle::throttle, 0.0f},
+      {"boat astern, lever back", {{2, -1.0f}}, [](vehicle& v) { v.engine_reverse = 1; }, &vehicle::throttle, 0.5f},
+      {"airplane engine", {{2, 0.0f}}, [](vehicle& v) { v.type = vehicle_airplane; }, &vehicle::throttle, 0.5f},
+      {"two engine axes give the mean", {{6, 1.0f}, {7, 0.0f}}, nullptr, &vehicle::throttle, 0.75f},
       {"the engine axis sets all three, then the sides their own",
        {{2, 1.0f}, {6, -1.0f}},
        nullptr,
-       &vehicle_inputs::right_throttle,
+       &vehicle::throttle_right,
        0.0f},
-      {"a held heading leaves the rudder", {{3, 0.7f}}, [](vehicle& v) { v.holds.rudder = 1; },
-       &vehicle_inputs::rudder, 0.0f},
-      {"the rudder otherwise", {{3, 0.7f}}, nullptr, &vehicle_inputs::rudder, 0.7f},
-      {"both para brakes", {{8, 1.0f}, {9, 0.0f}}, nullptr, &vehicle_inputs::elevator, -0.5f},
-      {"flaps", {{16, 1.0f}}, nullptr, &vehicle_inputs::flap_setting, 1.0f},
-      {"right azipod half round", {{20, -0.5f}}, nullptr, &vehicle_inputs::right_azipod, -1.5707964f},
+      {"a held heading leaves the rudder", {{3, 0.7f}}, [](vehicle& v) { v.control_held[held_rudder] = 1; },
+       &vehicle::rudder, 0.0f},
+      {"the rudder otherwise", {{3, 0.7f}}, nullptr, &vehicle::rudder, 0.7f},
+      {"both para brakes", {{8, 1.0f}, {9, 0.0f}}, nullptr, &vehicle::stick_y, -0.5f},
+      {"flaps", {{16, 1.0f}}, nullptr, &vehicle::flaps_lever, 1.0f},
+      {"right azipod half round", {{20, -0.5f}}, nullptr, &vehicle::azipod_right, -1.5707964f},
   };
   for (const axis_case& c : cases) {
-    vehicle v;
+    // A vehicle is too large for the stack.
+    auto owned = std::make_unique<vehicle>();
+    vehicle& v = *owned;
     v.type = vehicle_boat;
     if (c.prepare) c.prepare(v);
     controls joystick;
@@ -372,7 +375,7 @@ TEST(joystick_axes, roles_set_the_vehicle_controls_unless_held) {
       joystick.role_value[static_cast<size_t>(role)] = value;
     }
     apply_joystick_axes(v, joystick, 0.02f);
-    EXPECT_NEAR(v.inputs.*c.control, c.expected, 1e-6) << c.what;
+    EXPECT_NEAR(v.*c.control, c.expected, 1e-6) << c.what;
   }
 }
 

@@ -8,6 +8,8 @@
 #include "scene_graph/frame.h"
 #include "support_scene.h"
 #include "support_update.h"
+#include "dynamics/rigid_body.h"
+#include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -21,7 +23,7 @@ class scene_vehicles_test : public update_test {
   static void add(std::initializer_list<const char*> folders) {
     for (const char* f : folders) ASSERT_TRUE(g_scene.add_vehicle(f)) << f;
   }
-  static std::string name_at(int i) { return g_scene.vehicles[static_cast<size_t>(i)]->name; }
+  static std::string name_at(int i) { return g_scene.vehicles[static_cast<size_t>(i)]->vehicle_name; }
 };
 
 TEST_F(scene_vehicles_test, at_most_twenty_three_vehicles_and_a_failed_load_leaves_no_trace) {
@@ -34,7 +36,7 @@ TEST_F(scene_vehicles_test, at_most_twenty_three_vehicles_and_a_failed_load_leav
   EXPECT_TRUE(g_calls.empty()) << "the 24th is refused before it is built";
   EXPECT_EQ(g_scene.vehicle_count, 23);
   EXPECT_EQ(g_scene.vehicles[23], nullptr);
-  EXPECT_EQ(g_scene.vehicles[22]->number, 22);
+  EXPECT_EQ(g_scene.vehicles[22]->vehicle_index, 22);
 }
 
 TEST_F(scene_vehicles_test, removing_moves_the_last_vehicle_into_the_gap) {
@@ -56,7 +58,7 @@ TEST_F(scene_vehicles_test, removing_moves_the_last_vehicle_into_the_gap) {
     ASSERT_EQ(g_scene.vehicle_count, static_cast<int32_t>(c.left.size())) << c.index;
     for (size_t i = 0; i < c.left.size(); ++i) {
       EXPECT_EQ(name_at(static_cast<int>(i)), c.left[i]);
-      EXPECT_EQ(g_scene.vehicles[i]->number, static_cast<int32_t>(i));
+      EXPECT_EQ(g_scene.vehicles[i]->vehicle_index, static_cast<int32_t>(i));
     }
   }
 }
@@ -64,8 +66,8 @@ TEST_F(scene_vehicles_test, removing_moves_the_last_vehicle_into_the_gap) {
 TEST_F(scene_vehicles_test, removing_the_vehicle_the_camera_rides_frees_the_camera_first) {
   add({"a", "b"});
   g_scene.select_vehicle(1, 0);
-  ASSERT_EQ(g_scene.parent, g_scene.vehicles[1]->camera_frame);
-  frame* removed = g_scene.vehicles[1]->model_frame;
+  ASSERT_EQ(g_scene.parent, g_scene.vehicles[1]->view_frame);
+  frame* removed = g_scene.vehicles[1]->frame;
   g_scene.remove_vehicle(1);
   EXPECT_EQ(g_scene.own_vehicle, nullptr);
   EXPECT_EQ(g_scene.parent, nullptr);
@@ -89,11 +91,11 @@ TEST_F(scene_vehicles_test, selecting_places_the_camera_by_mode) {
     g_scene.select_vehicle(0, c.mode);
     vehicle* v = g_scene.vehicles[0];
     EXPECT_EQ(g_scene.own_vehicle, v) << c.mode;
-    EXPECT_EQ(v->user_vehicle, 1);
+    EXPECT_EQ(v->is_user_vehicle, 1);
     EXPECT_EQ(g_scene.parent != nullptr, c.on_board) << c.mode;
-    EXPECT_EQ(v->camera_on_board != 0, c.on_board) << c.mode;
+    EXPECT_EQ(v->inside_view != 0, c.on_board) << c.mode;
     if (!c.on_board) {
-      EXPECT_EQ(g_scene.target, v->camera_frame);
+      EXPECT_EQ(g_scene.target, v->view_frame);
       EXPECT_FLOAT_EQ(g_scene.chase_distance, 10.0f) << "a 6 m vehicle is chased from 10 m";
       EXPECT_EQ(g_scene.look_at_target, c.look_at);
     }
@@ -105,9 +107,9 @@ TEST_F(scene_vehicles_test, selection_edge_cases) {
   EXPECT_EQ(g_scene.own_vehicle, nullptr) << "no vehicle to pick";
 
   add({"a", "b", "c"});
-  g_scene.vehicles[0]->model_frame->camera_distance = 300;
-  g_scene.vehicles[1]->model_frame->camera_distance = 50;
-  g_scene.vehicles[2]->model_frame->camera_distance = 50;
+  g_scene.vehicles[0]->frame->camera_distance = 300;
+  g_scene.vehicles[1]->frame->camera_distance = 50;
+  g_scene.vehicles[2]->frame->camera_distance = 50;
   g_scene.select_vehicle(-1, 1);
   EXPECT_EQ(g_scene.own_vehicle, g_scene.vehicles[1]) << "the nearest, the first of a tie";
 
@@ -116,10 +118,13 @@ TEST_F(scene_vehicles_test, selection_edge_cases) {
   g_scene.select_vehicle(0, 0);
   EXPECT_EQ(g_scene.own_vehicle, g_scene.vehicles[2]) << "while riding a vehicle nothing is selected";
 
-  g_scene.vehicles[0]->ejected_seat = g_scene.vehicles[0]->model_frame;
+  auto* pilot = new ejector;
+  g_scene.vehicles[0]->frame->add_child(pilot);
+  pilot->owned = true;
+  g_scene.vehicles[0]->ejector = pilot;
   g_scene.select_next_vehicle(0);
   EXPECT_EQ(g_scene.own_vehicle, g_scene.vehicles[0]) << "the next one wraps round";
-  EXPECT_EQ(g_scene.target, g_scene.vehicles[0]->ejected_seat) << "an ejected pilot is chased";
+  EXPECT_EQ(g_scene.target, static_cast<frame*>(pilot)) << "an ejected pilot is chased";
   EXPECT_FLOAT_EQ(g_scene.chase_distance, 20.0f);
   EXPECT_EQ(g_scene.parent, nullptr);
 }
@@ -140,20 +145,20 @@ TEST_F(scene_vehicles_test, a_boat_holds_the_camera_upright_when_asked) {
 TEST_F(scene_vehicles_test, the_camera_leaves_the_vehicle_where_it_was) {
   add({"tug"});
   vehicle* v = g_scene.vehicles[0];
-  v->model_frame->set_rotation(0.5f, 0, 0);
-  v->model_frame->set_position(100, 2, 50);
+  v->frame->set_rotation(0.5f, 0, 0);
+  v->frame->set_position(100, 2, 50);
   g_scene.select_vehicle(0, 0);
   const vec3 seen_from = g_scene.world_position();
   g_scene.attach_camera(true);
   EXPECT_EQ(g_scene.parent, nullptr);
-  EXPECT_EQ(g_scene.target, v->camera_frame);
+  EXPECT_EQ(g_scene.target, v->view_frame);
   EXPECT_EQ(g_scene.own_vehicle, v) << "chasing keeps the own vehicle";
   EXPECT_NEAR(g_scene.world_x(), seen_from.x, 1e-4);
   EXPECT_NEAR(g_scene.world_z(), seen_from.z, 1e-4);
 
   g_scene.attach_camera(false);
   EXPECT_EQ(g_scene.own_vehicle, nullptr);
-  EXPECT_EQ(v->user_vehicle, 0);
+  EXPECT_EQ(v->is_user_vehicle, 0);
   EXPECT_EQ(g_scene.target, nullptr);
 
   g_scene.select_vehicle(0, 0);
@@ -168,7 +173,7 @@ TEST_F(scene_vehicles_test, the_view_toggle_goes_chase_outside_chase_and_never_b
   for (bool chase : {true, false, true, false}) {
     g_scene.toggle_camera_view();
     EXPECT_EQ(g_scene.parent, nullptr);
-    EXPECT_EQ(g_scene.target, g_scene.vehicles[0]->model_frame);
+    EXPECT_EQ(g_scene.target, g_scene.vehicles[0]->frame);
     EXPECT_EQ(!g_scene.look_at_target, chase);
   }
 }
@@ -197,7 +202,7 @@ TEST(default_panels, by_type_and_equipment) {
   for (const panel_case& c : cases) {
     vehicle v;
     v.type = c.type;
-    v.multi_engine = c.engines_more_than_one;
+    v.twin_throttles = c.engines_more_than_one;
     v.has_sails = c.sails;
     v.has_azipods = c.azipods;
     const char* file = default_panel_file(&v);
@@ -252,6 +257,65 @@ TEST_F(scene_vehicles_test, the_cursor_hides_three_seconds_after_the_last_move) 
     g_scene.update_cursor();
     EXPECT_EQ(g_scene.cursor_shown, s.shown) << s.now_ms;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class vehicle_removal_test : public scene_vehicles_test {};
+
+TEST_F(vehicle_removal_test, removing_a_vehicle_the_camera_chases_and_another_tows_leaves_no_pointer_to_it) {
+  add({"tug", "barge", "plane"});
+  vehicle* tug = g_scene.vehicles[0];
+  vehicle* barge = g_scene.vehicles[1];
+  barge->main_element = new rigid_body;
+  barge->main_element->kind = element_body;
+  rigid_body* bollard = barge->main_element->add_point(0, 1, -3, element_point, "bollard");
+  tug->main_element = new rigid_body;
+  tug->main_element->kind = element_body;
+  rigid_body* frame_node = tug->main_element->add_element(element_frame, "aft");
+  rigid_body* tow = frame_node->add_element(element_cable, "tow_cable");
+  tow->attached_body = bollard;
+  tow->attached_frame = barge->frame;
+  rigid_body* bumper = tug->main_element->add_element(element_bumper, "bumper");
+  bumper->attached_body = barge->main_element;
+  rigid_body* own_line = tug->main_element->add_element(element_cable, "own");
+  own_line->attached_body = frame_node;  // its own tree: kept
+
+  g_scene.select_vehicle(1, 1);  // chasing the barge
+  ASSERT_EQ(g_scene.target, barge->view_frame);
+  g_world.deck_vehicle = 2;
+  g_world.current_vehicle_index = 1;
+  g_world.selected_element = bollard;
+
+  g_scene.remove_vehicle(1);
+  EXPECT_EQ(g_scene.own_vehicle, nullptr);
+  EXPECT_EQ(g_scene.target, nullptr);
+  EXPECT_EQ(g_scene.parent, nullptr);
+  EXPECT_EQ(tow->attached_body, nullptr);
+  EXPECT_EQ(tow->attached_frame, nullptr);
+  EXPECT_EQ(bumper->attached_body, nullptr);
+  EXPECT_EQ(own_line->attached_body, frame_node);
+  EXPECT_EQ(g_world.deck_vehicle, 0);
+  EXPECT_EQ(g_world.current_vehicle_index, -1);
+  EXPECT_EQ(g_world.selected_element, nullptr);
+  EXPECT_EQ(g_scene.vehicles[1]->vehicle_name, std::string("plane"));
+
+  // The vehicle moved into the gap keeps its deck and current indexes.
+  ASSERT_TRUE(g_scene.add_vehicle("dinghy"));
+  g_world.deck_vehicle = 3;
+  g_world.current_vehicle_index = 2;
+  g_scene.select_vehicle(2, 0);  // riding the dinghy
+  g_scene.remove_vehicle(0);
+  EXPECT_EQ(g_world.deck_vehicle, 1);
+  EXPECT_EQ(g_world.current_vehicle_index, 0);
+  EXPECT_EQ(g_scene.parent, g_scene.vehicles[0]->view_frame) << "the dinghy moved into slot 0";
+  g_scene.remove_vehicle(0);
+  EXPECT_EQ(g_scene.parent, nullptr) << "the camera left the vehicle it rode";
+  g_scene.update_world();
+  g_world.deck_vehicle = 0;
+  g_world.current_vehicle_index = -1;
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ class mouse_test : public ::testing::Test {
     g_world.now_ms = 10000;
   }
   void TearDown() override {
+    // The vehicle owns its panel; this one is the fixture's.
+    own.panel = nullptr;
     g_scene.own_vehicle = nullptr;
     set_key_state(VK_SHIFT, false);
     g_world.view_globals = neutral_view_pointers();
@@ -249,7 +251,7 @@ TEST_F(mouse_test, a_press_on_a_gui_page_is_seen_by_no_one_else_until_the_releas
 TEST_F(mouse_test, a_panel_knob_steps_the_vehicle_control_alternately_up_and_down) {
   g_app.panel_shown = 1;
   g_scene.own_vehicle = &own;
-  own.controls_draggable = 1;
+  own.control_is_switch = 1;
   g_scene.panel.picked_control_key = 42;
   log.panel_takes = true;
   send(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
@@ -263,7 +265,7 @@ TEST_F(mouse_test, a_panel_knob_steps_the_vehicle_control_alternately_up_and_dow
   EXPECT_NEAR(log.drag_pitches[0], 0.1f, 1e-6f);
   EXPECT_NEAR(log.drag_pitches[1], 0.02f, 1e-6f);
   EXPECT_NEAR(log.drag_pitches[2], -0.1f, 1e-6f);
-  EXPECT_EQ(own.drag_value, 0.0f);
+  EXPECT_EQ(own.control_drag_y, 0.0f);
 }
 
 TEST_F(mouse_test, a_hidden_panel_is_not_asked_and_the_vehicle_comes_next) {

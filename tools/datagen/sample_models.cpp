@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/image/image.h"
@@ -338,6 +339,58 @@ x_scene make_lighthouse_model() {
   x_scene s = make_lighthouse();
   add_missing_normals(s);
   return s;
+}
+
+x_scene make_vehicle_model(bool sailing) {
+  x_scene s = make_boat();
+  // The rudders turn as the vehicle's rudder slots; the part names are the
+  // texts the slots look for.
+  for (x_frame& f : s.frames) {
+    if (f.name == "rudder") f.name = "rudderl";
+    if (f.name == "rudder2") f.name = "rudderr";
+  }
+  // Fender rollers along the sides, numbered as the wheel slots.
+  for (int w = 0; w < 4; ++w) {
+    const float side = w % 2 ? 1.0f : -1.0f;
+    const float z = w < 2 ? 1.2f : -1.2f;
+    const uint32_t f = x_add_frame(s, "wheel" + std::to_string(w + 1), x_none,
+                                   mat4_translation(side * (half_beam_at(0.5f + z / boat_length) + 0.05f), 0.3f, z));
+    x_mesh roller = named_mesh("");
+    roller.materials.push_back(material(0.15f, 0.15f, 0.15f, 1));
+    add_cylinder(roller, 0.08f, -0.15f, 0.08f, 0.15f, 8, 0, true, true);
+    x_add_mesh(s, roller, f);
+  }
+  // A trim tab across the transom.
+  const uint32_t tab = x_add_frame(s, "elevatorl", x_none, mat4_translation(0, -0.2f, -0.5f * boat_length));
+  x_mesh plate = named_mesh("");
+  plate.materials.push_back(material(0.6f, 0.6f, 0.62f, 1));
+  add_box(plate, {-0.5f, -0.02f, -0.25f}, {0.5f, 0.02f, 0}, 0);
+  x_add_mesh(s, plate, tab);
+  if (sailing) {
+    // Sails of thin cloth: each face twice, one for each side.
+    auto sail = [&s](const char* name, vec3 a, vec3 b, vec3 c, float r, float g, float bl) {
+      const uint32_t f = x_add_frame(s, name, x_none, mat4_identity());
+      x_mesh cloth = named_mesh("");
+      cloth.materials.push_back(material(r, g, bl, 1));
+      const vec3 n = vec3_normalize(vec3_cross(b - a, c - a));
+      const uint32_t i = add_vertex(cloth, a, {0, 1}), j = add_vertex(cloth, b, {0, 0}), k = add_vertex(cloth, c, {1, 1});
+      add_face(cloth, {i, j, k}, n, 0);
+      const uint32_t i2 = add_vertex(cloth, a, {0, 1}), j2 = add_vertex(cloth, b, {0, 0}), k2 = add_vertex(cloth, c, {1, 1});
+      add_face(cloth, {i2, j2, k2}, n * -1.0f, 0);
+      x_add_mesh(s, cloth, f);
+    };
+    // Metres: the mast stands at z = -0.3 and its top at 2.9 m.
+    sail("sailb", {0, 1.5f, -0.3f}, {0, 2.9f, -0.3f}, {0, 1.5f, -2.6f}, 0.96f, 0.95f, 0.9f);
+    sail("sailbl", {-0.02f, 1.5f, -0.3f}, {-0.02f, 2.9f, -0.3f}, {-0.8f, 1.5f, -2.45f}, 0.92f, 0.92f, 0.88f);
+    sail("sails", {0, 1.4f, -0.15f}, {0, 2.7f, -0.2f}, {0, 0.65f, 2.9f}, 0.95f, 0.95f, 0.93f);
+    sail("spin", {-0.7f, 0.9f, 3.3f}, {0, 2.8f, 2.9f}, {0.7f, 0.9f, 3.3f}, 0.85f, 0.2f, 0.2f);
+  }
+  add_missing_normals(s);
+  return s;
+}
+
+bool write_vehicle_model(const std::string& folder, bool sailing) {
+  return write_texture(folder + "/boat1.jpg", paint_hull()) && write_model(folder + "/boat.x", make_vehicle_model(sailing));
 }
 
 bool write_sample_models(const std::string& run) {

@@ -12,6 +12,13 @@
 x_scene make_box_model();
 x_scene make_boat_model();
 x_scene make_lighthouse_model();
+// A vehicle's model: the boat with its animated parts named as the part
+// slots look for them (rudders, fender rollers "wheel1" to "wheel4", a trim
+// tab "elevatorl"), and with `sailing` the sails "sailb", "sailbl", "sails"
+// and "spin".
+x_scene make_vehicle_model(bool sailing);
+// That model as "boat.x" in a vehicle folder, with its hull texture.
+bool write_vehicle_model(const std::string& folder, bool sailing);
 
 // Writes the three models and their textures under `run`\common; false
 // (with a message on stderr) when a file cannot be written.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "app/globals.h"
@@ -17,6 +18,8 @@
 #include "tools/datagen/procedural_noise.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/texture_canvas.h"
+#include "tools/datagen/sample_models.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -172,25 +175,13 @@ bool write_terrain_files(const std::string& run, const std::string& scenery) {
 
 struct sample_vehicle {
   const char* folder;
-  const char* definition;
+  float length, mass;  // m, kg
+  bool sailing;
 };
 
-// Keyed lines: the value, a tab, the key.
 constexpr sample_vehicle sample_vehicles[] = {
-    {"Harbour Launch",
-     "boat\t[type]\n"
-     "6.5\t[boat_length]\n"
-     "1400\t[mass]\n"
-     "prop\t[engine_type]\n"
-     "1\t[num_props]\n"
-     "0\t[has_sails]\n"},
-    {"Day Sloop",
-     "boat\t[type]\n"
-     "8.2\t[boat_length]\n"
-     "2100\t[mass]\n"
-     "prop\t[engine_type]\n"
-     "1\t[num_props]\n"
-     "1\t[has_sails]\n"},
+    {"Harbour Launch", 6.5f, 1400, false},
+    {"Day Sloop", 8.2f, 2100, true},
 };
 
 bool make_folder(const std::string& path) {
@@ -219,8 +210,19 @@ bool write_sample_world(const std::string& run) {
   for (const sample_vehicle& v : sample_vehicles) {
     const std::string folder = run + "/vehicles/" + v.folder;
     if (!make_folder(folder)) return false;
-    const std::string text = v.definition;
-    if (!write_output_file(folder + "/vehicle.cfg", text.data(), text.size())) return false;
+    // Every key of the definition, as the vehicle designer writes it.
+    auto definition = std::make_unique<vehicle>();
+    apply_type_presets(*definition);
+    definition->boat_length = v.length;
+    definition->mass = v.mass;
+    definition->has_sails = v.sailing ? 1 : 0;
+    definition->camera_y = 1.4f;  // m: the helmsman's eye above the waterline
+    definition->camera_z = -1.0f;
+    if (!write_vehicle_cfg(*definition, (folder + "/vehicle.cfg").c_str())) {
+      std::fprintf(stderr, "cannot write %s/vehicle.cfg\n", folder.c_str());
+      return false;
+    }
+    if (!write_vehicle_model(folder, v.sailing)) return false;
   }
   return true;
 }

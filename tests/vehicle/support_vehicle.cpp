@@ -1,0 +1,60 @@
+#include "support_vehicle.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_system.h"
+
+namespace stdfs = std::filesystem;
+
+void vehicle_test::SetUp() {
+  previous = fs_working_folder();
+  std::string pattern = (stdfs::temp_directory_path() / "korrin_vehicle_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  root = pattern;
+  ASSERT_TRUE(fs_set_working_folder(root));
+  gfx_reset_test_hooks();
+  ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
+  g_app.device = device;
+  g_app.log_text[0] = 0;
+}
+
+void vehicle_test::TearDown() {
+  g_app.release_cached_textures();
+  g_app.device = nullptr;
+  if (device) device->release();
+  device = nullptr;
+  fs_set_working_folder(previous);
+  std::error_code ignored;
+  stdfs::remove_all(root, ignored);
+  g_app.log_text[0] = 0;
+}
+
+void vehicle_test::write(const std::string& path, const std::string& text) {
+  const stdfs::path p = stdfs::path(root) / path;
+  stdfs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::unique_ptr<vehicle> vehicle_test::make(const char* folder) {
+  auto v = std::make_unique<vehicle>();
+  std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
+  return v;
+}
+
+std::unique_ptr<vehicle> vehicle_test::read(const char* folder, const std::string& text) {
+  write(std::string("vehicles/") + folder + "/vehicle.cfg", text);
+  auto v = make(folder);
+  EXPECT_TRUE(v->load_vehicle_cfg()) << folder;
+  return v;
+}
+
+bool vehicle_test::log_has(const char* text) { return std::strstr(g_app.log_text, text) != nullptr; }
