@@ -103,8 +103,11 @@ void scene_proxie::rebuild_waypoint_markers(bool all_vehicles, int32_t) {
       vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
       if (!v) continue;
       v->waypoint_count = shared_waypoint_count;
-      for (size_t k = 0; k < shared_waypoints.size() && k < v->waypoints.size(); ++k)
-        v->waypoints[k] = shared_waypoints[k];
+      for (size_t k = 0; k < shared_waypoints.size() && k < v->waypoint_east.size(); ++k) {
+        v->waypoint_east[k] = shared_waypoints[k][0];
+        v->waypoint_north[k] = shared_waypoints[k][1];
+        v->waypoint_altitude[k] = shared_waypoints[k][2];
+      }
     }
   }
   // Vehicles keep no remote player number yet, so a copy to one player's
