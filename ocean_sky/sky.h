@@ -127,6 +127,9 @@ struct sky {
   // and the real weather sets it from the wind.
   float wave_height = 0;
   float k_bump = 0;
+  // Hands wave_height and k_bump to the running sea and rebuilds its
+  // spectrum; nothing without a sea.
+  void hand_sea_state() const;
   // The real-weather request under way; null when none runs.
   std::unique_ptr<http_request> weather_request;
   // The place it asks about, degrees.

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "app/globals.h"
-#include "devices/sound_manager.h"
 #include "ocean_sky/globe.h"
+#include "ocean_sky/sea.h"
 #include "ocean_sky/sky.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
@@ -76,8 +76,6 @@ float wrap_pi(float a) {
   return a - math_pi;
 }
 
-sound_buffer* scene_sound(int32_t index) { return g_scene.sounds[static_cast<size_t>(index)]; }
-
 }  // namespace
 
 void sky::update() {
@@ -103,7 +101,7 @@ void sky::update() {
     if (rain.vertex_count != 0 || hail.vertex_count != 0)
       w.play_sound(sound_rain, 0);
     else
-      g_sound.stop(scene_sound(sound_rain));
+      w.stop_sound(sound_rain);
     if (!g_app.paused) {
       if (thunder) {
         step_lightning();
@@ -113,7 +111,7 @@ void sky::update() {
       }
     }
   } else {
-    g_sound.stop(scene_sound(sound_rain));
+    w.stop_sound(sound_rain);
     strike_active = false;
     light_scale = 1.0f;
   }
@@ -145,6 +143,8 @@ void sky::generate_forecast() {
 
 void sky::capture_forecast_start() {
   scene_proxie& w = g_world;
+  // The forecast starts from the waves the sea shows now.
+  if (const sea* water = g_sea.load(std::memory_order_acquire)) wave_height = water->wave_height;
   float index = 0.5f;
   if (snow.intensity != 0)
     index = 8.5f;
@@ -179,7 +179,6 @@ void sky::step_forecast() {
   // The direction turns the shorter way round.
   const float direction = a[0] + wrap_pi(b[0] - a[0]) * t;
   w.set_wind(blend(1), direction);
-  // The sea takes its wave height from here once it reads it.
   wave_height = blend(2);
   w.fog_air = blend(3);
   clouds.set_cover(blend(4));
@@ -192,6 +191,7 @@ void sky::step_forecast() {
   hail.set_intensity(p.hail);
   snow.set_intensity(p.snow);
   thunder = p.thunder;
+  hand_sea_state();
 }
 
 void sky::step_lightning() {
@@ -220,7 +220,7 @@ void sky::step_lightning() {
     const float offset = strike_x * view.m[0][0] + strike_z * view.m[2][0] + view.m[3][0];
     const float loudness = std::isfinite(depth) ? std::trunc(thunder_fade_per_metre * depth) : 0.0f;
     thunder_volume = static_cast<int32_t>(std::clamp(-loudness, static_cast<float>(silent_volume), 0.0f));
-    g_sound.set_volume(scene_sound(sound_thunder), thunder_volume);
+    w.set_sound_volume(sound_thunder, thunder_volume);
     w.play_sound(sound_thunder, 0);
     if (depth > least_strike_depth && std::fabs(offset / depth) < strike_view_slope) break;
   }

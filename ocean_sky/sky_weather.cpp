@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/globals.h"
+#include "ocean_sky/sea.h"
 #include "ocean_sky/sky.h"
 #include "platform/math/math.h"
 #include "platform/net/http.h"
@@ -191,6 +192,17 @@ void apply_weather_answer(std::string_view answer, float latitude, float longitu
   s.wave_height = wave_height_per_wind2 * w.wind_speed * w.wind_speed;
   s.k_bump = std::min(1.0f, w.wind_speed / full_bump_wind);
   report("Wave Height = %3.1f ft", static_cast<double>(s.wave_height * feet_per_metre));
+  s.hand_sea_state();
+}
+
+void sky::hand_sea_state() const {
+  sea* target = g_sea.load(std::memory_order_acquire);
+  if (!target) return;
+  // The bump's share is 0..1; a value that is not a number keeps the last.
+  if (std::isfinite(k_bump)) target->k_bump = std::clamp(k_bump, 0.0f, 1.0f);
+  // The rebuild itself refuses negative and non-finite heights.
+  target->wave_height = wave_height;
+  target->init_spectrum(false);
 }
 
 bool sky::start_weather_request(float latitude, float longitude) {

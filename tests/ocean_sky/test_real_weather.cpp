@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "../platform/loopback_http_server.h"
 #include "app/globals.h"
+#include "ocean_sky/sea.h"
 #include "ocean_sky/sky.h"
 #include "platform/net/http.h"
 #include "support_sky.h"
@@ -205,4 +207,14 @@ TEST_F(real_weather_test, the_key_never_reaches_the_log) {
   EXPECT_EQ(std::strstr(g_app.log_text, g_world.weather_key), nullptr);
   for (int i = 0; i < std::min(g_world.message_count, console_line_count); ++i)
     EXPECT_EQ(std::strstr(g_world.messages[static_cast<size_t>(i)].data(), g_world.weather_key), nullptr);
+}
+
+TEST_F(real_weather_test, the_answer_sets_the_running_sea) {
+  auto water = std::make_unique<sea>();
+  g_sea.store(water.get());
+  apply(R"({"wind":{"speed":10,"deg":90}})");
+  g_sea.store(nullptr);
+  EXPECT_FLOAT_EQ(water->wave_height, 1.25f);
+  EXPECT_FLOAT_EQ(water->k_bump, 0.5f);
+  EXPECT_NEAR(water->wave_amplitude.load(), std::sqrt(1.25f / 0.06f), 1e-4);
 }

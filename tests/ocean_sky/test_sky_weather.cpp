@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "app/globals.h"
+#include "ocean_sky/sea.h"
 #include "ocean_sky/sky.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
@@ -296,4 +298,63 @@ TEST_F(lightning_test, buffets_drift_with_the_mean_wind) {
   s.update();
   EXPECT_NEAR(g_world.buffet_origin_x, 5.0f, 1e-4);
   EXPECT_NEAR(g_world.buffet_origin_z, 0.0f, 1e-4);
+}
+
+namespace {
+
+// A sea the weather can reach, taken away again after the test.
+class sea_state_test : public forecast_test {
+ protected:
+  void SetUp() override {
+    forecast_test::SetUp();
+    g_sea.store(water.get());
+  }
+  void TearDown() override {
+    g_sea.store(nullptr);
+    forecast_test::TearDown();
+  }
+  std::unique_ptr<sea> water = std::make_unique<sea>();
+};
+
+}  // namespace
+
+TEST_F(sea_state_test, a_forecast_step_rebuilds_the_sea_at_the_blended_height) {
+  plain_records();
+  g_world.forecast_target[2] = 1.0f;  // waves from 0.25 m
+  s.k_bump = 0.25f;
+  step_at(2.0f);
+  EXPECT_NEAR(water->wave_height, 0.75f, 1e-5);
+  EXPECT_FLOAT_EQ(water->k_bump, 0.25f);
+  // The rebuild sets the amplitude from the new height.
+  EXPECT_NEAR(water->wave_amplitude.load(), std::sqrt(0.75f / 0.06f), 1e-4);
+}
+
+TEST_F(sea_state_test, the_sea_keeps_its_state_against_values_it_refuses) {
+  water->wave_height = 2.0f;
+  water->k_bump = 0.5f;
+  water->init_spectrum(false);
+  struct state_case {
+    float wave_height, k_bump, want_height, want_bump;
+  };
+  const state_case cases[] = {
+      {-1.0f, 2.0f, 0.0f, 1.0f},
+      {NAN, NAN, 0.0f, 1.0f},
+      {INFINITY, -3.0f, 0.0f, 0.0f},
+      {1.5f, 0.3f, 1.5f, 0.3f},
+      {NAN, INFINITY, 1.5f, 0.3f},
+  };
+  for (const state_case& c : cases) {
+    s.wave_height = c.wave_height;
+    s.k_bump = c.k_bump;
+    s.hand_sea_state();
+    EXPECT_FLOAT_EQ(water->wave_height, c.want_height) << c.wave_height;
+    EXPECT_FLOAT_EQ(water->k_bump, c.want_bump) << c.k_bump;
+  }
+}
+
+TEST_F(sea_state_test, a_forecast_starts_from_the_waves_the_sea_shows) {
+  water->wave_height = 1.75f;
+  s.wave_height = 0;
+  s.capture_forecast_start();
+  EXPECT_FLOAT_EQ(g_world.forecast_start[2], 1.75f);
 }

@@ -274,3 +274,41 @@ TEST_F(scene_sounds_test, status_messages_are_spoken_as_plain_text_after_a_purge
 }
 
 }  // namespace
+
+TEST_F(scene_sounds_test, thunder_and_the_rain_stop_reach_the_scene_slots) {
+  constexpr int32_t thunder = 1, rain = 2;
+  ASSERT_TRUE(g_sound.load_wave("sounds\\wind.wav", &g_scene.sounds[thunder]));
+  ASSERT_TRUE(g_sound.load_wave("sounds\\wave.wav", &g_scene.sounds[rain]));
+  // Every strike lands 3 to 7 km ahead of the camera.
+  mat4 world = mat4_identity(), view = mat4_identity();
+  view.m[3][2] = 3000;
+  g_world.view_globals.world = &world;
+  g_world.view_globals.view = &view;
+  g_world.camera_altitude = 10;
+  g_world.cloud_base = 1000;
+  g_world.frame_time = 0;
+  sky& s = g_scene.sky;
+  s.thunder = 1;
+  s.strike_timer = -0.01f;
+  s.step_lightning();
+  ASSERT_TRUE(s.strike_active);
+  EXPECT_LE(s.thunder_volume, -300);
+  audio_sound_report r;
+  audio_sound_read_back(g_scene.sounds[thunder]->sound, &r);
+  // Hundredths of a decibel: 2000 of them are a tenth of the amplitude.
+  EXPECT_NEAR(r.gain, std::pow(10.0f, static_cast<float>(s.thunder_volume) / 2000.0f), 1e-5);
+  EXPECT_TRUE(g_scene.sounds[thunder]->playing);
+
+  g_world.play_sound(rain, 2);
+  ASSERT_TRUE(g_scene.sounds[rain]->playing);
+  g_app.use_forecast = 0;
+  g_app.real_weather_on = 0;
+  g_world.camera_altitude = 1500;
+  s.update();
+  EXPECT_FALSE(g_scene.sounds[rain]->playing) << "no rain above the clouds";
+
+  s.thunder = 0;
+  s.strike_active = false;
+  s.strike_timer = 5.0f;
+  s.light_scale = 1.0f;
+}

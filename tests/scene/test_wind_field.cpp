@@ -6,6 +6,7 @@
 #include "scene_graph/frame.h"
 #include "support_update.h"
 #include "terrain/blinker.h"
+#include "terrain/terrain.h"
 
 namespace {
 
@@ -89,6 +90,70 @@ TEST_F(wind_field_test, odd_settings_and_positions_stay_finite) {
   }
   expect_vec(g_world.wind_at(NAN, 10, 0), mean());
   expect_vec(g_world.wind_at(0, INFINITY, 0), mean());
+}
+
+namespace {
+
+// Ground rising 1 m per metre toward the east (10 m cells, 8 x 8 posts):
+// its normal leans west at 45 degrees, and at x metres east it stands x m
+// high.
+class slope_wind_test : public wind_field_test {
+ protected:
+  void SetUp() override {
+    wind_field_test::SetUp();
+    g_app.use_buffet = 0;
+    terrain& land = g_scene.terrain;
+    land.rows = land.cols = 8;
+    land.cell_size = 10;
+    land.elevations.reset(new int16_t[64]);
+    for (int32_t i = 0; i < 64; ++i) land.elevations[static_cast<size_t>(i)] = static_cast<int16_t>(10 * (i % 8));
+    land.texture_map.reset(new uint8_t[64]());
+    land.levelled_map.reset(new uint8_t[64]());
+  }
+  void TearDown() override {
+    terrain& land = g_scene.terrain;
+    land.rows = land.cols = 0;
+    land.elevations.reset();
+    land.texture_map.reset();
+    land.levelled_map.reset();
+    wind_field_test::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(slope_wind_test, wind_up_the_slope_lifts_and_down_it_sinks_fading_with_height) {
+  struct slope_case {
+    const char* what;
+    float wind_x, wind_z, y, lift;
+  };
+  const float half_root = std::sqrt(0.5f);
+  // The ground at x = 35 m stands 35 m high.
+  const slope_case cases[] = {
+      {"eastward wind on the ground", 6, 0, 35, 6 * half_root},
+      {"westward wind on the ground", -6, 0, 35, -6 * half_root},
+      {"northward wind along the contour", 0, 6, 35, 0},
+      {"eastward wind at twice the ground height", 6, 0, 70, 3 * half_root},
+      {"below the ground counts as on it", 6, 0, 20, 6 * half_root},
+  };
+  for (const slope_case& c : cases) {
+    g_world.wind_x = c.wind_x;
+    g_world.wind_z = c.wind_z;
+    const vec3 w = g_world.wind_at(35, c.y, 35);
+    EXPECT_NEAR(w.y, c.lift, 1e-4) << c.what;
+    EXPECT_FLOAT_EQ(w.x, c.wind_x) << c.what;
+    EXPECT_FLOAT_EQ(w.z, c.wind_z) << c.what;
+  }
+}
+
+TEST_F(slope_wind_test, the_lift_adds_to_the_gusts) {
+  g_app.use_buffet = 1;
+  g_world.wind_x = 6;
+  g_world.wind_z = 0;
+  g_world.turbulence[0][0] = {0, 1, 0};
+  g_world.buffet_origin_x = 35;
+  g_world.buffet_origin_z = 35;
+  EXPECT_NEAR(g_world.wind_at(35, 35, 35).y, 6 * std::sqrt(0.5f) + 3, 1e-4);
 }
 
 TEST_F(wind_field_test, set_wind_brings_the_direction_into_one_turn) {
