@@ -18,6 +18,7 @@
 #include "support_scene.h"
 #include "support_silent_audio.h"
 #include "support_update.h"
+#include "tests/devices/support_notice_window.h"
 #include "tests/platform/loopback_http_server.h"
 
 namespace {
@@ -44,27 +45,6 @@ float pitch_of(const sound_buffer* b) {
   audio_sound_read_back(b->sound, &r);
   return r.pitch;
 }
-
-// A headless window standing in for the main window that music notices go
-// to.
-struct notice_window {
-  notice_window() {
-    set_headless(true);
-    window_class cls;
-    cls.proc = def_window_proc;
-    std::snprintf(cls.class_name, sizeof cls.class_name, "music notices");
-    unregister_class("music notices");
-    register_class(cls);
-    window = create_window(0, "music notices", "m", 0, 0, 0, 100, 100, nullptr);
-    g_app.main_window = window;
-  }
-  ~notice_window() {
-    g_app.main_window = nullptr;
-    destroy_window(window);
-    unregister_class("music notices");
-  }
-  hwnd window = nullptr;
-};
 
 class scene_sounds_test : public update_test {
  protected:
