@@ -86,6 +86,8 @@ void default_bindings(controls& c) {
     c.role_source[3] = 4;
 }
 
+// Lets go of every joystick and the input object and forgets what they
+// reported.
 void release_joysticks(controls& c) {
   for (input_device*& device : c.devices) {
     if (!device) continue;
@@ -93,20 +95,20 @@ void release_joysticks(controls& c) {
     device->release();
     device = nullptr;
   }
+  if (c.direct_input) c.direct_input->release();
+  c.direct_input = nullptr;
+  c.joystick_count = 0;
+  c.inputs_found = {};
+  c.device_caps = {};
+  c.devices = {};
 }
 
 }  // namespace
 
 hresult controls::init_devices(bool keep_bindings) {
   start_head_tracking(*this);
-  // Devices of an earlier start would be lost by the clearing below.
+  // Joysticks of an earlier start are let go before the new search.
   release_joysticks(*this);
-  if (direct_input) direct_input->release();
-  direct_input = nullptr;
-  joystick_count = 0;
-  inputs_found = {};
-  device_caps = {};
-  devices = {};
 
   hresult r = input_create(&direct_input);
   if (failed(r)) return r;
@@ -128,12 +130,6 @@ hresult controls::init_devices(bool keep_bindings) {
 
 void controls::release_devices() {
   release_joysticks(*this);
-  if (direct_input) direct_input->release();
-  direct_input = nullptr;
-  joystick_count = 0;
-  inputs_found = {};
-  device_caps = {};
-  devices = {};
   acquired = false;
   stop_head_tracking(*this);
 }
