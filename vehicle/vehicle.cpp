@@ -30,6 +30,11 @@ void vehicle::release() {
   // the mass frame: deleting that frees them all.
   components.fill(nullptr);
   component_count = selected_component = 0;
+  // Flames and trails are owned children of the smoke frame.
+  flames.fill(nullptr);
+  flame_count = 0;
+  trails.fill(nullptr);
+  trail_count = 0;
   part_slots.fill(nullptr);
   light_frames.fill(nullptr);
   light_count = 0;

@@ -258,6 +258,9 @@ struct vehicle {
   // Tree order: an entry's predecessor is its parent when it is a first
   // child, else its previous sibling.
   std::array<rigid_body*, vehicle_element_capacity> element_list{};
+  // The sub-frame an elements file opened and did not close; the next file
+  // read into the tree goes on inside it.
+  rigid_body* current_subframe = nullptr;
 
   // 11. Components (owned model hierarchies); the selection is 1-based.
   int32_t selected_component = 0;
@@ -513,6 +516,37 @@ struct vehicle {
   // `whole_tree`, anywhere into the tree whose root `e` is).
   void forget_element(const rigid_body* e, bool whole_tree = false);
   void forget_tree(const rigid_body* root);
+
+  // ---------------------------------------------------------------- elements, components, companion files
+  // Builds elements from the given elements file, or from the folder's
+  // "elements.cfg", into the tree and list; false when the file cannot be
+  // read or no main element exists afterwards.
+  bool read_elements(const char* path = nullptr);
+  // Replaces the folder's "elements.cfg" by the tree; nothing without a
+  // main element. Failures are logged, the old file kept.
+  void write_elements();
+  // A component model and its elements at (x, y, z) m; nothing when its
+  // files are missing, its name is no plain name or 64 are loaded.
+  void add_component(const char* name, float x, float y, float z);
+  void remove_component();
+  void clear_components();
+  // "components.cfg", or the elements file when there is none.
+  void read_components();
+  void write_components();
+  void move_last_component(float dx, float dy, float dz);
+  // The dock points from the model's box and the cable keys, replaced by
+  // "cables.cfg", which is written from them when missing.
+  void read_cables();
+  void write_cables();
+  void read_box();
+  void write_box();
+  void reset_box();
+  void place_camera_at_box_corner(int32_t corner);
+  void read_views();
+  void write_views();
+  // True when trails were read or made up from the lights.
+  bool read_trails();
+  void write_trails();
 
   // ---------------------------------------------------------------- part slots
   void fill_part_slots(hierarchy* h);

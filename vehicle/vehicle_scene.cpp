@@ -1,7 +1,8 @@
 // A vehicle as the scene drives it, in least form until vehicles are built
 // by their types: loading reads vehicle.cfg, makes the vehicle's named
-// frames, loads the main model of the folder and binds the part slots; the
-// default elements, companion files, dynamics, bow wave, recordings, dock
+// frames, reads the components or the elements file, loads the main model
+// of the folder, reads the box, views, trails and dock points and binds the
+// part slots; the default elements, dynamics, bow wave, recordings, dock
 // lines, sounds and the key and joystick commands do not exist yet.
 #include <algorithm>
 #include <cmath>
@@ -60,15 +61,20 @@ bool vehicle::load(const char* folder, int32_t index) {
   pilot_frame->set_position(pilot_x, pilot_y, pilot_z);
   view_frame->set_position(camera_x, camera_y, camera_z);
 
-  hierarchy* h = nullptr;
-  if (create_hierarchy(model_frame, &h) != S_OK || !h) {
-    release();
-    return false;
+  // The components, or else the elements file; a vehicle assembled from
+  // components has them for its model.
+  read_components();
+  if (!model) {
+    hierarchy* h = nullptr;
+    if (create_hierarchy(model_frame, &h) != S_OK || !h) {
+      release();
+      return false;
+    }
+    model = h;
+    const std::string path = main_model_path(folder);
+    g_world.print_status("Loading %s", path.c_str());
+    if (!model->load(path.c_str())) g_app.log_message("Failed to load %s", path.c_str());
   }
-  model = h;
-  const std::string path = main_model_path(folder);
-  g_world.print_status("Loading %s", path.c_str());
-  if (!model->load(path.c_str())) g_app.log_message("Failed to load %s", path.c_str());
   if (scale_factor != 0) model->scale_by(scale_factor, scale_factor, scale_factor);
   model_frame->compute_radius();
   model_frame->compute_box();
@@ -89,6 +95,11 @@ bool vehicle::load(const char* folder, int32_t index) {
     reference_speed = std::sqrt(boat_length * gravity_acceleration / two_pi);
   else
     reference_speed = std::sqrt(total_weight / (0.6f * wing_sur));
+
+  read_box();
+  read_views();
+  read_trails();
+  read_cables();
 
   bind_part_slots();
   for (int32_t s = 0; s < vehicle_part_slot_count; ++s)

@@ -281,6 +281,8 @@ void vehicle::forget_element(const rigid_body* e, bool whole_tree) {
     if (*s && (*s == e || (whole_tree && (*s)->root() == e))) *s = nullptr;
   for (rigid_body*& d : dock_lines)
     if (d && (d == e || (whole_tree && d->root() == e))) d = nullptr;
+  if (current_subframe && (current_subframe == e || (whole_tree && current_subframe->root() == e)))
+    current_subframe = nullptr;
 }
 
 void vehicle::forget_tree(const rigid_body* root) { forget_element(root, true); }
