@@ -5,12 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_system.h"
+#include "scene_graph/frame.h"
 
 namespace stdfs = std::filesystem;
 
@@ -58,3 +60,22 @@ std::unique_ptr<vehicle> vehicle_test::read(const char* folder, const std::strin
 }
 
 bool vehicle_test::log_has(const char* text) { return std::strstr(g_app.log_text, text) != nullptr; }
+
+int vehicle_test::log_lines() {
+  int n = 0;
+  for (const char* p = g_app.log_text; *p; ++p) n += *p == '\n';
+  return n;
+}
+
+void vehicle_test::give_frames(vehicle& v) {
+  ASSERT_TRUE(create_frame(nullptr, &v.frame, "mass_frame"));
+  ASSERT_TRUE(create_frame(v.frame, &v.model_frame, "body_frame"));
+  ASSERT_TRUE(create_frame(v.model_frame, &v.pilot_frame, "pilot_frame"));
+  ASSERT_TRUE(create_frame(v.model_frame, &v.view_frame, "view_frame"));
+  ASSERT_TRUE(create_frame(v.model_frame, &v.effects_frame, "smoke_frame"));
+}
+
+std::string vehicle_test::contents(const std::string& path) const {
+  std::ifstream in(stdfs::path(root) / path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -26,4 +26,11 @@ struct vehicle_test : ::testing::Test {
   // A vehicle of that folder name with its vehicle.cfg read from `text`.
   std::unique_ptr<vehicle> read(const char* folder, const std::string& text);
   static bool log_has(const char* text);
+  // Lines logged since the test began.
+  static int log_lines();
+  // The frames loading makes ("mass_frame", "body_frame", "pilot_frame",
+  // "view_frame", "smoke_frame"), which own flames, trails and models.
+  static void give_frames(vehicle& v);
+  // The text of a file under the working folder; empty when missing.
+  std::string contents(const std::string& path) const;
 };
