@@ -19,6 +19,7 @@
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/texture_canvas.h"
 #include "tools/datagen/sample_models.h"
+#include "tools/datagen/sample_vehicle_files.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -223,6 +224,7 @@ bool write_sample_world(const std::string& run) {
       return false;
     }
     if (!write_vehicle_model(folder, v.sailing)) return false;
+    if (!v.sailing && !write_launch_views(folder)) return false;
   }
   return true;
 }
