@@ -26,6 +26,7 @@
 #include "scene/settings_file.h"
 #include "terrain/texture_map_file.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -397,6 +398,36 @@ void sound_seeds() {
   put("wav", "short.wav", wav_seed(1, 8, 200, 10));
 }
 
+// Elements files as the designer writes them and as people edit them; the
+// companion files; one state record.
+void vehicle_file_seeds() {
+  put_text("elements_file", "boat.cfg",
+           "body\t[element]\n2100\t[mass]\n1200\t[i_xx]\n\nwing\t[element]\n0\t[x]\n2\t[y]\n0.1\t[alfa]\n"
+           "main\t[control]\n\nframe\t[element]\n0\t[z]\n\nmotor\t[element]\njetab\t[motor_type]\n2\t[flame_diam]\n"
+           "1200\t[flame_temp]\n1\t[flame_active]\n\nend\t[element]\n\nballoon\t[element]\n1\t[is_hot_air]\n"
+           "mrotor\t[element]\n1\t[rotor_powered]\nmass\t[element]\n75\t[mass]\n");
+  put_text("elements_file", "keys.cfg",
+           "Body [Element]\r\n// comment\r\nskipper\t[pilot_name]\r\n3\t[panel_x]\r\nPointWing\t[element]\r\n"
+           "1e-3\t[kt]\r\nenginerudder\t[control]\r\n");
+  put_text("companion_files", "views.cfg", "2\n0.5 1 -1\n-0.25 1.5 2\n");
+  put_text("companion_files", "trails.cfg", "1\t[trails_num]\n\n2\t[trail_x]\n1\t[trail_y]\n0\t[trail_z]\n0.5\t[diameter]\n");
+  put_text("companion_files", "box.cfg", "-1.00 -0.50 -3.00\n 2.50  1.25  4.00\n");
+  put_text("companion_files", "components.cfg",
+           "// vehicle components file\n// component name, x, y, z\n\nhull\t0.50\t0.00\t0.00\nmast 0 0 1\n");
+  std::string cables;
+  for (int i = 0; i < 16; ++i) cables += "-1.00  1.00  5.10\n";
+  put_text("companion_files", "cables.cfg", cables);
+  vehicle_state_record r;
+  r.time = 1000;
+  r.position = {10, 2, -30};
+  r.throttle = 0.5f;
+  r.gear_down = 1;
+  r.selected_station = 2;
+  uint8_t bytes[vehicle_state_record_bytes];
+  encode_state_record(r, bytes);
+  put("state_record", "record.bin", bytes, sizeof bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,5 +445,6 @@ int main(int argc, char** argv) {
   controls_scheme_seeds();
   text_seeds();
   sound_seeds();
+  vehicle_file_seeds();
   return all_written ? 0 : 1;
 }
