@@ -279,3 +279,21 @@ TEST_F(companion_test, an_unreadable_file_counts_as_missing_with_one_log_line) {
   EXPECT_EQ(log_lines(), 1);
   EXPECT_TRUE(log_has("Failed to load vehicles\\Cutter\\views.cfg"));
 }
+
+TEST_F(companion_test, a_folder_that_cannot_be_written_logs_once_for_each_file_and_loading_goes_on) {
+  auto w = make("Gone");
+  give_frames(*w);
+  ASSERT_EQ(create_hierarchy(w->model_frame, &w->model), S_OK);
+  w->model->box_max = {1, 1, 2};
+  w->type = vehicle_glider;
+  w->light_positions[0] = {-4, 0, 0};
+  w->light_positions[1] = {4, 0, 0};
+  w->light_count = 2;
+  w->read_cables();
+  EXPECT_FLOAT_EQ(w->dock_points[1].x, 0.25f) << "computed all the same";
+  EXPECT_TRUE(w->read_trails());
+  EXPECT_EQ(w->trail_count, 2);
+  EXPECT_EQ(log_lines(), 2);
+  EXPECT_TRUE(log_has("Failed to save vehicles\\Gone\\cables.cfg"));
+  EXPECT_TRUE(log_has("Failed to save vehicles\\Gone\\trails.cfg"));
+}
