@@ -34,11 +34,10 @@ namespace {
 constexpr size_t component_line_limit = 119;
 constexpr int max_skipped_lines = 100;
 // Dock points: the width and length factors of half the box, by point.
-constexpr std::array<float, vehicle_dock_capacity> dock_across = {-0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  -0.5f, 0.5f,
-                                                                  0,     0,    -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f};
-constexpr std::array<float, vehicle_dock_capacity> dock_along = {0.85f, 0.85f, -0.85f, -0.85f, -0.5f, -0.5f,
-                                                                 0.5f,  0.5f,  0.85f,  -0.85f, 0.75f, 0.75f,
-                                                                 -0.85f, -0.85f, 0.75f, 0.75f};
+constexpr std::array<float, vehicle_dock_capacity> dock_across = {
+    -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0, 0, -0.25f, 0.25f, -0.25f, 0.25f, -0.25f, 0.25f};
+constexpr std::array<float, vehicle_dock_capacity> dock_along = {
+    0.85f, 0.85f, -0.85f, -0.85f, -0.5f, -0.5f, 0.5f, 0.5f, 0.85f, -0.85f, 0.75f, 0.75f, -0.85f, -0.85f, 0.75f, 0.75f};
 // The share of the box width a hull stands out of the water, below which a
 // line is fastened: a catamaran's hulls are slimmer.
 constexpr float hull_height_share = 0.25f, catamaran_hull_height_share = 0.1f;
@@ -211,7 +210,8 @@ void vehicle::read_cables() {
     refuse(path);
     return;
   }
-  for (size_t i = 0; i < dock_points.size(); ++i) dock_points[i] = {numbers[3 * i], numbers[3 * i + 1], numbers[3 * i + 2]};
+  for (size_t i = 0; i < dock_points.size(); ++i)
+    dock_points[i] = {numbers[3 * i], numbers[3 * i + 1], numbers[3 * i + 2]};
 }
 
 void vehicle::write_cables() {

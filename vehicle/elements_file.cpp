@@ -1,4 +1,4 @@
-// Reading and writing the elements file of a vehicle or a component.
+// Reading the elements file of a vehicle or a component into its tree.
 #include "vehicle/elements_file.h"
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "platform/fs/fs.h"
 #include "scene/number_text.h"
 #include "scene_graph/frame.h"
+#include "vehicle/element_keys.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_files.h"
 
@@ -26,10 +27,8 @@ constexpr size_t line_limit = 255;
 constexpr size_t word_limit = 119;
 // Comment and empty lines in a row that end the file.
 constexpr int max_skipped_lines = 100;
-// The writer leaves out angles this small, radians.
-constexpr float smallest_written_angle = 0.01f;
-// Wien's constant, micrometre kelvin; the flame's colour ramp starts half
-// way to the peak of the glow.
+// Wien's constant, micrometre kelvin: a glow at T kelvin peaks at 2898 / T
+// micrometres; a flame takes half of that as the input of its colours.
 constexpr float wien_constant = 2898.0f;
 
 // Block words in the order they are searched: the first one the value
@@ -40,60 +39,49 @@ struct kind_word {
   int32_t kind;
 };
 constexpr kind_word kind_words[] = {
-    {"end", element_end},     {"body", element_body},       {"point", element_point}, {"wheel", element_wheel},
-    {"bumper", element_bumper}, {"wing", element_wing},     {"drag", element_drag},   {"motor", element_motor},
-    {"frame", element_frame}, {"cable", element_cable},     {"hook", element_hook},   {"mrotor", element_mrotor},
+    {"end", element_end},       {"body", element_body},       {"point", element_point}, {"wheel", element_wheel},
+    {"bumper", element_bumper}, {"wing", element_wing},       {"drag", element_drag},   {"motor", element_motor},
+    {"frame", element_frame},   {"cable", element_cable},     {"hook", element_hook},   {"mrotor", element_mrotor},
     {"trotor", element_trotor}, {"balloon", element_balloon}, {"mass", element_mass},
 };
 
 // Control words in the order they are searched; every one contained sets
 // its code, so the last found wins ("rudder" after "engine").
 constexpr int32_t control_search_order[] = {
-    control_wingl,   control_wingr,   control_aileronl, control_aileronr, control_elevonl, control_elevonr,
-    control_vtaill,  control_vtailr,  control_elevator, control_canard,   control_engine,  control_vector,
-    control_rudder,  control_weight,  control_parawing, control_nosew,    control_tailw,   control_steer,
-    control_flap,    control_spoiler, control_flow,     control_ballast,  control_brake,   control_mrotor,
-    control_trotor,  control_main,    control_jib,      control_spin,     control_hull,
-};
-
-// Motor words here: code 1 is "propvp" (the definition file says "vpitch").
-constexpr const char* motor_words[] = {"prop", "propvp", "jet", "jetab", "rocket", "car", "boat", "amphib", "waterjet"};
-
-enum class form { number, flag, integer, x, y, z, dx, dy, dz, alfa, beta, gama, motor, control };
-
-struct element_key {
-  const char* key;
-  form how;
-  float rigid_body::*number;
-  bool rigid_body::*flag;
-  int32_t rigid_body::*integer;
-  // The reader knows the key ([fuel_left] is written for balloons only).
-  bool read;
+    control_wingl,  control_wingr,   control_aileronl, control_aileronr, control_elevonl, control_elevonr,
+    control_vtaill, control_vtailr,  control_elevator, control_canard,   control_engine,  control_vector,
+    control_rudder, control_weight,  control_parawing, control_nosew,    control_tailw,   control_steer,
+    control_flap,   control_spoiler, control_flow,     control_ballast,  control_brake,   control_mrotor,
+    control_trotor, control_main,    control_jib,      control_spin,     control_hull,
 };
 
 constexpr element_key num(const char* key, float rigid_body::*f, bool read = true) {
-  return {key, form::number, f, nullptr, nullptr, read};
+  return {key, element_form::number, f, nullptr, nullptr, read};
 }
-constexpr element_key flag(const char* key, bool rigid_body::*b) { return {key, form::flag, nullptr, b, nullptr, true}; }
+constexpr element_key flag(const char* key, bool rigid_body::*b) {
+  return {key, element_form::flag, nullptr, b, nullptr, true};
+}
 constexpr element_key whole(const char* key, int32_t rigid_body::*i) {
-  return {key, form::integer, nullptr, nullptr, i, true};
+  return {key, element_form::integer, nullptr, nullptr, i, true};
 }
-constexpr element_key special(const char* key, form how) { return {key, how, nullptr, nullptr, nullptr, true}; }
+constexpr element_key special(const char* key, element_form how) { return {key, how, nullptr, nullptr, nullptr, true}; }
+
+}  // namespace
 
 const element_key element_keys[] = {
     num("[mass]", &rigid_body::mass),
     num("[i_xx]", &rigid_body::i_xx),
     num("[i_yy]", &rigid_body::i_yy),
     num("[i_zz]", &rigid_body::i_zz),
-    special("[x]", form::x),
-    special("[y]", form::y),
-    special("[z]", form::z),
-    special("[dx]", form::dx),
-    special("[dy]", form::dy),
-    special("[dz]", form::dz),
-    special("[alfa]", form::alfa),
-    special("[beta]", form::beta),
-    special("[gama]", form::gama),
+    special("[x]", element_form::x),
+    special("[y]", element_form::y),
+    special("[z]", element_form::z),
+    special("[dx]", element_form::dx),
+    special("[dy]", element_form::dy),
+    special("[dz]", element_form::dz),
+    special("[alfa]", element_form::alfa),
+    special("[beta]", element_form::beta),
+    special("[gama]", element_form::gama),
     num("[kt]", &rigid_body::kt),
     num("[kd]", &rigid_body::kd),
     num("[kf]", &rigid_body::kf),
@@ -117,7 +105,7 @@ const element_key element_keys[] = {
     num("[wing_al0]", &rigid_body::wing_al0),
     num("[wing_alm]", &rigid_body::wing_alm),
     num("[prop_wash]", &rigid_body::prop_wash),
-    special("[motor_type]", form::motor),
+    special("[motor_type]", element_form::motor),
     whole("[num_props]", &rigid_body::num_props),
     num("[fuel_time]", &rigid_body::fuel_time),
     num("[rpm_max]", &rigid_body::rpm_max),
@@ -136,9 +124,18 @@ const element_key element_keys[] = {
     num("[volume]", &rigid_body::volume),
     num("[rho_gas]", &rigid_body::rho_gas),
     num("[temp_gas]", &rigid_body::temp_gas),
-    special("[control]", form::control),
+    special("[control]", element_form::control),
     num("[fuel_left]", &rigid_body::fuel_left, false),
 };
+const size_t element_key_count = std::size(element_keys);
+
+const element_key* find_element_key(std::string_view key) {
+  for (const element_key& k : element_keys)
+    if (key == k.key) return &k;
+  return nullptr;
+}
+
+namespace {
 
 // Vehicle settings the elements file may give, in the definition file's
 // meaning; neither scaled nor clamped again.
@@ -150,7 +147,9 @@ struct vehicle_key {
   int32_t vehicle::*integer;
   char (vehicle::*name)[vehicle_name_size];
 };
-constexpr vehicle_key vnum(const char* key, float vehicle::*f) { return {key, vehicle_form::number, f, nullptr, nullptr}; }
+constexpr vehicle_key vnum(const char* key, float vehicle::*f) {
+  return {key, vehicle_form::number, f, nullptr, nullptr};
+}
 constexpr vehicle_key vflag(const char* key, int32_t vehicle::*i) {
   return {key, vehicle_form::flag, nullptr, i, nullptr};
 }
@@ -263,7 +262,9 @@ struct elements_reader {
           target = f;
         }
         return;
-      case element_end: v.current_subframe = nullptr; return;
+      case element_end:
+        v.current_subframe = nullptr;
+        return;
       default: {
         if (!v.main_element) return;
         rigid_body* parent = v.current_subframe ? v.current_subframe : v.main_element;
@@ -283,12 +284,12 @@ struct elements_reader {
 
   bool set_element(const element_key& k, const std::string& value) {
     rigid_body& e = *target;
-    if (k.how == form::motor) {
-      for (int32_t code = 0; code < static_cast<int32_t>(std::size(motor_words)); ++code)
+    if (k.how == element_form::motor) {
+      for (int32_t code = 0; code < static_cast<int32_t>(motor_word_count); ++code)
         if (contains(value, motor_words[code])) e.motor_type = code;
       return true;
     }
-    if (k.how == form::control) {
+    if (k.how == element_form::control) {
       for (int32_t code : control_search_order)
         if (contains(value, control_code_words[code])) e.control = code;
       return true;
@@ -296,20 +297,45 @@ struct elements_reader {
     float x = 0;
     if (!value_number(value, &x)) return bad_number();
     switch (k.how) {
-      case form::number: e.*k.number = x; break;
-      case form::flag: e.*k.flag = x > 0; break;
-      case form::integer: e.*k.integer = truncate_to_int32(x); break;
-      case form::x: e.local.m[3][0] = x; break;
-      case form::y: e.local.m[3][1] = x; break;
-      case form::z: e.local.m[3][2] = x; break;
-      case form::dx: e.offset.x = x; break;
-      case form::dy: e.offset.y = x; break;
-      case form::dz: e.offset.z = x; break;
+      case element_form::number:
+        e.*k.number = x;
+        break;
+      case element_form::flag:
+        e.*k.flag = x > 0;
+        break;
+      case element_form::integer:
+        e.*k.integer = truncate_to_int32(x);
+        break;
+      case element_form::x:
+        e.local.m[3][0] = x;
+        break;
+      case element_form::y:
+        e.local.m[3][1] = x;
+        break;
+      case element_form::z:
+        e.local.m[3][2] = x;
+        break;
+      case element_form::dx:
+        e.offset.x = x;
+        break;
+      case element_form::dy:
+        e.offset.y = x;
+        break;
+      case element_form::dz:
+        e.offset.z = x;
+        break;
       // The file's pitch runs the other way round.
-      case form::alfa: e.set_orientation(e.yaw, -x, e.roll); break;
-      case form::beta: e.set_orientation(x, e.pitch, e.roll); break;
-      case form::gama: e.set_orientation(e.yaw, e.pitch, x); break;
-      default: break;
+      case element_form::alfa:
+        e.set_orientation(e.yaw, -x, e.roll);
+        break;
+      case element_form::beta:
+        e.set_orientation(x, e.pitch, e.roll);
+        break;
+      case element_form::gama:
+        e.set_orientation(e.yaw, e.pitch, x);
+        break;
+      default:
+        break;
     }
     return true;
   }
@@ -331,10 +357,17 @@ struct elements_reader {
       return;
     }
     switch (k.how) {
-      case vehicle_form::number: v.*k.number = x; break;
-      case vehicle_form::flag: v.*k.integer = x > 0 ? 1 : 0; break;
-      case vehicle_form::integer: v.*k.integer = truncate_to_int32(x); break;
-      default: break;
+      case vehicle_form::number:
+        v.*k.number = x;
+        break;
+      case vehicle_form::flag:
+        v.*k.integer = x > 0 ? 1 : 0;
+        break;
+      case vehicle_form::integer:
+        v.*k.integer = truncate_to_int32(x);
+        break;
+      default:
+        break;
     }
   }
 
@@ -346,10 +379,18 @@ struct elements_reader {
     }
     flame_settings& s = g_flame_settings;
     switch (which) {
-      case flame_key::diameter: s.diameter = x; break;
-      case flame_key::temperature: s.temperature = x; break;
-      case flame_key::smoke: s.smoke = x; break;
-      case flame_key::offset: s.offset = x; break;
+      case flame_key::diameter:
+        s.diameter = x;
+        break;
+      case flame_key::temperature:
+        s.temperature = x;
+        break;
+      case flame_key::smoke:
+        s.smoke = x;
+        break;
+      case flame_key::offset:
+        s.offset = x;
+        break;
       case flame_key::active:
         if (x != 0) add_flame();
         break;
@@ -407,208 +448,7 @@ rigid_body* earlier_default_line(const vehicle& v, int32_t kind, const char* nam
   return nullptr;
 }
 
-// ---------------------------------------------------------------- writing
-
-enum class when { always, set, positive, angle, has_control };
-struct line_spec {
-  const char* key;
-  when condition;
-};
-
-// "pos", "ang" and "ctl" of the writer's table, spelt out.
-#define ELEMENT_POS {"[x]", when::always}, {"[y]", when::always}, {"[z]", when::always}
-#define ELEMENT_ANG {"[alfa]", when::angle}, {"[beta]", when::angle}, {"[gama]", when::angle}
-#define ELEMENT_CTL {"[control]", when::has_control}
-#define ELEMENT_END {nullptr, when::always}
-
-constexpr line_spec body_lines[] = {{"[mass]", when::always}, {"[i_xx]", when::always}, {"[i_yy]", when::always},
-                                    {"[i_zz]", when::always}, {"[dx]", when::always},   {"[dy]", when::always},
-                                    {"[dz]", when::always},   ELEMENT_END};
-constexpr line_spec contact_lines[] = {
-    ELEMENT_POS,
-    {"[kt]", when::always},         {"[kd]", when::always},        {"[kf]", when::always},
-    {"[kw]", when::always},         {"[wkt]", when::always},       {"[wkd]", when::always},
-    {"[wkf]", when::always},        {"[wkw]", when::always},       {"[max_thrust]", when::always},
-    {"[max_float]", when::always},  {"[max_land]", when::always},  {"[radius]", when::always},
-    ELEMENT_CTL,
-    ELEMENT_END};
-constexpr line_spec bumper_lines[] = {
-    ELEMENT_POS, ELEMENT_ANG, {"[full_bumper]", when::set}, {"[max_thrust]", when::always}, {"[max_land]", when::always}, ELEMENT_END};
-constexpr line_spec wing_lines[] = {
-    ELEMENT_POS,
-    ELEMENT_ANG,
-    {"[positive_cl]", when::set},
-    {"[is_hydro]", when::set},
-    {"[wing_sur]", when::always},
-    {"[wing_cla]", when::always},
-    {"[wing_cd0]", when::always},
-    {"[wing_cdi]", when::always},
-    {"[wing_al0]", when::always},
-    {"[wing_alm]", when::always},
-    {"[prop_wash]", when::positive},
-    ELEMENT_CTL,
-    ELEMENT_END};
-constexpr line_spec drag_lines[] = {ELEMENT_POS, {"[wing_sur]", when::always}, {"[wing_cd0]", when::always}, ELEMENT_CTL, ELEMENT_END};
-constexpr line_spec motor_lines[] = {{"[motor_type]", when::always},
-                                     ELEMENT_POS,
-                                     ELEMENT_ANG,
-                                     {"[fuel_time]", when::always},
-                                     {"[rpm_max]", when::always},
-                                     {"[rpm_min]", when::always},
-                                     {"[motor_hp]", when::always},
-                                     {"[prop_diam]", when::always},
-                                     {"[max_thrust]", when::always},
-                                     {"[num_props]", when::always},
-                                     {"[prop_wash]", when::positive},
-                                     ELEMENT_CTL,
-                                     ELEMENT_END};
-constexpr line_spec trotor_lines[] = {ELEMENT_POS,
-                                      ELEMENT_ANG,
-                                      {"[num_blades]", when::always},
-                                      {"[c_blade]", when::always},
-                                      {"[r_blade]", when::always},
-                                      {"[wing_cla]", when::always},
-                                      {"[wing_al0]", when::always},
-                                      ELEMENT_CTL,
-                                      ELEMENT_END};
-constexpr line_spec frame_lines[] = {ELEMENT_POS, ELEMENT_ANG, ELEMENT_CTL, ELEMENT_END};
-constexpr line_spec line_lines[] = {ELEMENT_POS, ELEMENT_END};
-constexpr line_spec mrotor_lines[] = {ELEMENT_POS,
-                                      ELEMENT_ANG,
-                                      {"[num_blades]", when::always},
-                                      {"[i_yy]", when::always},
-                                      {"[c_blade]", when::always},
-                                      {"[r_blade]", when::always},
-                                      {"[wing_cla]", when::always},
-                                      {"[wing_al0]", when::always},
-                                      {"[wing_cd0]", when::always},
-                                      {"[wing_cdi]", when::always},
-                                      {"[rotor_powered]", when::always},
-                                      {"[rotor_ccw]", when::always},
-                                      {"[fuel_time]", when::always},
-                                      {"[motor_hp]", when::always},
-                                      {"[max_altitude]", when::always},
-                                      ELEMENT_CTL,
-                                      ELEMENT_END};
-constexpr line_spec balloon_lines[] = {ELEMENT_POS,
-                                       {"[wing_sur]", when::always},
-                                       {"[wing_cd0]", when::always},
-                                       {"[temp_gas]", when::always},
-                                       {"[volume]", when::always},
-                                       {"[input_rate]", when::always},
-                                       {"[output_rate]", when::always},
-                                       {"[is_hot_air]", when::always},
-                                       {"[fuel_left]", when::always},
-                                       ELEMENT_CTL,
-                                       ELEMENT_END};
-constexpr line_spec mass_lines[] = {ELEMENT_POS, {"[mass]", when::always}, ELEMENT_END};
-
-#undef ELEMENT_POS
-#undef ELEMENT_ANG
-#undef ELEMENT_CTL
-#undef ELEMENT_END
-
-const line_spec* lines_of(int32_t kind) {
-  switch (kind) {
-    case element_body: return body_lines;
-    case element_point:
-    case element_wheel: return contact_lines;
-    case element_bumper: return bumper_lines;
-    case element_wing: return wing_lines;
-    case element_drag: return drag_lines;
-    case element_motor: return motor_lines;
-    case element_trotor: return trotor_lines;
-    case element_frame: return frame_lines;
-    case element_cable:
-    case element_hook: return line_lines;
-    case element_mrotor: return mrotor_lines;
-    case element_balloon: return balloon_lines;
-    case element_mass: return mass_lines;
-    default: return nullptr;
-  }
-}
-
-const element_key* key_named(const char* key) {
-  for (const element_key& k : element_keys)
-    if (std::strcmp(k.key, key) == 0) return &k;
-  return nullptr;
-}
-
-// The value of a key as a number, for the number-like forms.
-float number_of(const rigid_body& e, const element_key& k) {
-  switch (k.how) {
-    case form::number: return e.*k.number;
-    case form::x: return e.local.m[3][0];
-    case form::y: return e.local.m[3][1];
-    case form::z: return e.local.m[3][2];
-    case form::dx: return e.offset.x;
-    case form::dy: return e.offset.y;
-    case form::dz: return e.offset.z;
-    case form::alfa: return -e.pitch;
-    case form::beta: return e.yaw;
-    case form::gama: return e.roll;
-    default: return 0;
-  }
-}
-
-void put_line(std::string& text, const char* value, const char* key) {
-  text += value;
-  text += '\t';
-  text += key;
-  text += '\n';
-}
-
-void write_block(const rigid_body& e, std::string& text) {
-  const line_spec* lines = lines_of(e.kind);
-  if (!lines) return;
-  put_line(text, element_kind_words[e.kind], "[element]");
-  char value[48];
-  for (const line_spec* l = lines; l->key; ++l) {
-    const element_key* k = key_named(l->key);
-    if (!k) continue;
-    switch (k->how) {
-      case form::motor:
-        if (e.motor_type >= 0 && e.motor_type < static_cast<int32_t>(std::size(motor_words)))
-          put_line(text, motor_words[e.motor_type], k->key);
-        continue;
-      case form::control:
-        if (e.control >= 0 && e.control < control_none) put_line(text, control_code_words[e.control], k->key);
-        continue;
-      case form::flag:
-        if (l->condition == when::set && !(e.*k->flag)) continue;
-        put_line(text, e.*k->flag ? "1" : "0", k->key);
-        continue;
-      case form::integer:
-        std::snprintf(value, sizeof value, "%d", static_cast<int>(e.*k->integer));
-        put_line(text, value, k->key);
-        continue;
-      default: break;
-    }
-    const float x = number_of(e, *k);
-    if (l->condition == when::positive && !(x > 0)) continue;
-    if (l->condition == when::angle && !(std::fabs(x) > smallest_written_angle)) continue;
-    format_number(value, sizeof value, x);
-    put_line(text, value, k->key);
-  }
-  text += '\n';
-}
-
 }  // namespace
-
-void write_element(const rigid_body* node, element_writer& out) {
-  for (const rigid_body* n = node; n; n = n->next_sibling) {
-    // Made by the program (crew mass, dock lines, rescue drag): neither it
-    // nor what hangs below it is saved, but its later siblings are.
-    if (n->not_saved) continue;
-    if (out.frame_open && n->parent && n->parent == out.root) {
-      out.text += "end\t[element]\n\n";
-      out.frame_open = false;
-    }
-    write_block(*n, out.text);
-    if (n->kind == element_frame) out.frame_open = true;
-    if (n->first_child) write_element(n->first_child, out);
-  }
-}
 
 bool vehicle::read_elements(const char* path) {
   const std::string file = path ? std::string(path) : vehicle_file_path(*this, "elements.cfg");
@@ -663,18 +503,4 @@ bool vehicle::read_elements(const char* path) {
     if (!hook_cable) hook_cable = main_element->add_point(hook_x, hook_y, hook_z, element_hook, "hook_cable");
   }
   return true;
-}
-
-void vehicle::write_elements() {
-  if (!main_element) return;
-  // The gear heights edited in the definition reach the wheels.
-  if (main_gear_left && main_gear_right && nose_gear) {
-    main_gear_left->local.m[3][1] = main_gear_y;
-    main_gear_right->local.m[3][1] = main_gear_y;
-    nose_gear->local.m[3][1] = nose_gear_y;
-  }
-  element_writer out;
-  out.root = main_element;
-  write_element(main_element, out);
-  save_vehicle_file(vehicle_file_path(*this, "elements.cfg"), out.text);
 }

@@ -12,7 +12,7 @@ struct rigid_body;
 // block to block, file to file and vehicle to vehicle, so a block gives only
 // what differs from the flame before it. Tests set them before reading.
 struct flame_settings {
-  float diameter = 1;  // m
+  float diameter = 1;        // m
   float temperature = 2500;  // K
   float offset = 1;
   float smoke = 0;  // above 0: the flame smokes

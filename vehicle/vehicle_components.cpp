@@ -156,8 +156,7 @@ void vehicle::remove_component() {
     delete panel;
     panel = nullptr;
   }
-  if (pilot_frame && pilot_frame->component_number == n && pilot_figure.mesh)
-    delete_skinned_mesh(pilot_figure.mesh);
+  if (pilot_frame && pilot_frame->component_number == n && pilot_figure.mesh) delete_skinned_mesh(pilot_figure.mesh);
   selected_component = 0;
 }
 
@@ -193,8 +192,7 @@ void vehicle::move_last_component(float dx, float dy, float dz) {
     rigid_body* e = element_list[static_cast<size_t>(i)];
     if (e && e->component_link == k) e->move_by(dx, dy, dz);
   }
-  if (panel && panel->panel_frame && panel->panel_frame->component_number == k)
-    panel->panel_frame->move_by(dx, dy, dz);
+  if (panel && panel->panel_frame && panel->panel_frame->component_number == k) panel->panel_frame->move_by(dx, dy, dz);
   if (pilot_frame && pilot_frame->component_number == k) pilot_frame->move_by(dx, dy, dz);
   const int32_t fcount = std::clamp(flame_count, 0, vehicle_effect_capacity);
   for (int32_t i = 0; i < fcount; ++i) {

@@ -58,8 +58,8 @@ void encode_state_record(const vehicle_state_record& r, uint8_t* out) {
   put_f32(out, 92, r.jib_boom_or_trim);
   put_f32(out, 96, r.aim_bearing_or_bow_thruster);
   put_f32(out, 100, r.aim_elevation_or_stern_thruster);
-  const uint8_t flags[] = {r.engine_on, r.gear_down, r.cable_down, r.horn,    r.lights_on,    r.touching,
-                           r.in_water,  r.stalled,   r.crashed,    r.boost,   r.weapon_fired, 0};
+  const uint8_t flags[] = {r.engine_on, r.gear_down, r.cable_down, r.horn,  r.lights_on,    r.touching,
+                           r.in_water,  r.stalled,   r.crashed,    r.boost, r.weapon_fired, 0};
   for (size_t i = 0; i < sizeof flags; ++i) out[first_flag_byte + i] = flags[i];
   put_i32(out, 116, r.switches_or_flaps);
   put_i32(out, 120, r.lights_or_spoilers);
@@ -90,7 +90,7 @@ vehicle_state_record decode_state_record(const uint8_t* in) {
   r.jib_boom_or_trim = get_f32(in, 92);
   r.aim_bearing_or_bow_thruster = get_f32(in, 96);
   r.aim_elevation_or_stern_thruster = get_f32(in, 100);
-  uint8_t* flags[] = {&r.engine_on, &r.gear_down, &r.cable_down, &r.horn,  &r.lights_on,    &r.touching,
+  uint8_t* flags[] = {&r.engine_on, &r.gear_down, &r.cable_down, &r.horn,  &r.lights_on,   &r.touching,
                       &r.in_water,  &r.stalled,   &r.crashed,    &r.boost, &r.weapon_fired};
   for (size_t i = 0; i < std::size(flags); ++i) *flags[i] = in[first_flag_byte + i];
   r.reserved = 0;
