@@ -146,6 +146,9 @@ struct rigid_body {
   // smoothed vertical water velocity.
   float water_level = 0;
   float radius = 0;
+  // Wheel: its local height on the vehicle at rest, taken when the vehicle
+  // classifies its elements.
+  float rest_height = 0;
   // Point and wheel: rests on a scenery detail surface. Bumper: full bumper.
   bool on_object = false;
   bool bumper_hit = false;

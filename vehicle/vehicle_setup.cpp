@@ -92,6 +92,7 @@ void vehicle::classify_elements() {
       case element_mass: m += e->mass; break;
       case element_wheel:
         if (e->control == control_none) e->control = control_brake;
+        e->rest_height = e->local.m[3][1];
         break;
       case element_wing:
         switch (e->control) {

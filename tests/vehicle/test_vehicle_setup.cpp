@@ -58,6 +58,7 @@ TEST(vehicle_setup, an_airplane_is_classified_from_its_elements) {
   EXPECT_FLOAT_EQ(motor_a->fuel_left, 500);
   EXPECT_EQ(motor_a->control, control_engine);
   EXPECT_EQ(wheel->control, control_brake);
+  EXPECT_FLOAT_EQ(wheel->rest_height, -1.25f);
   (void)spoiler;
 
   // The same fin rolled flat lifts.
