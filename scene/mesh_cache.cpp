@@ -47,11 +47,15 @@ void scene_proxie::release_mesh(mesh*& m) {
 }
 
 void scene_proxie::attach_to_objects(frame* f) {
-  if (f && g_scene.objects) g_scene.objects->add_child(f);
+  if (!f || !g_scene.objects) return;
+  f->owned = true;
+  g_scene.objects->add_child(f);
 }
 
 void scene_proxie::attach_to_effects(frame* f) {
-  if (f && g_scene.effects) g_scene.effects->add_child(f);
+  if (!f || !g_scene.effects) return;
+  f->owned = true;
+  g_scene.effects->add_child(f);
 }
 
 void scene::release_mesh_cache() {

@@ -55,7 +55,10 @@ void scene::create_object_arrays(bool with_managed) {
                               {&managed, "managed"}};
   for (const named_root& r : roots) {
     if (*r.slot || (r.slot == &managed && !with_managed)) continue;
-    if (create_frame(nullptr, r.slot, r.name)) (*r.slot)->radius = root_radius;
+    if (!create_frame(nullptr, r.slot, r.name)) continue;
+    (*r.slot)->radius = root_radius;
+    (*r.slot)->max_view_distance = root_radius;
+    (*r.slot)->never_cull = true;
   }
 }
 

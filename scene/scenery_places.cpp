@@ -24,6 +24,7 @@ constexpr float levelled_half_width = 100.0f;
 // Cells are visited in quarter-cell steps so that the turned band leaves no
 // gaps.
 constexpr float level_step = 0.25f;
+constexpr float level_step_limit = 64.0f * 1024.0f * 1024.0f;
 
 // Set when the last reading of locations.txt stopped before the end of the
 // file: rewriting it from the table would lose what follows. Main thread.
@@ -194,6 +195,11 @@ void scene::level_runway_ground() {
     if (!(L > 0) || !terrain.has_grid()) continue;
     const float b = x / L, c = z / L, d = length / L, w = levelled_half_width / L;
     if (!(d <= b && d <= c && c <= static_cast<float>(R) - d && b <= static_cast<float>(C) - d)) continue;
+    // A band of more quarter-cell steps than this is no runway of this grid.
+    if ((2.0f * d / level_step + 1.0f) * (2.0f * w / level_step + 1.0f) > level_step_limit) {
+      g_app.log_message("Runway %d not levelled: too large for the grid", r);
+      continue;
+    }
     const int32_t row0 = static_cast<int32_t>(c), col0 = static_cast<int32_t>(b);
     if (row0 < 0 || row0 >= R || col0 < 0 || col0 >= C) continue;
     const int16_t h = terrain.elevations[static_cast<size_t>(row0) * static_cast<size_t>(C) + static_cast<size_t>(col0)];
