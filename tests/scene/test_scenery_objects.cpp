@@ -310,6 +310,15 @@ TEST_F(scenery_objects_test, navaids_read_their_stations_and_skip_faulty_lines) 
   EXPECT_EQ(log_count("longer than 256"), 1);
 }
 
+TEST_F(scenery_objects_test, the_1025th_station_is_not_read) {
+  std::string text;
+  for (int i = 0; i < 1025; ++i) text += "VOR\tV" + std::to_string(i) + "\t113.9\t10.01\t50.01\t0\t100000\n";
+  folder.write("scenery/Bay/navaids.txt", text);
+  EXPECT_TRUE(g_world.load_navaids());
+  EXPECT_EQ(g_world.navaid_count, 1024);
+  EXPECT_STREQ(g_world.navaids[1023].name, "V1023");
+}
+
 TEST_F(scenery_objects_test, a_missing_navaid_file_leaves_an_empty_table) {
   g_world.navaid_count = 3;
   EXPECT_FALSE(g_world.load_navaids());
