@@ -306,6 +306,22 @@ void text_seeds() {
   put_text("scenery_txt", "rules.txt",
            "3\t256\n-10000\t0\t0\t100\t1\tsea.jpg\n1\t4\t0\t0.1\t0.5\tsand.jpg\n1\t10000\t0\t100\t1\tgrass.jpg\n"
            "\n2\n2\t3\t150\t200\t0x00000006\tbush.x\n1\t1\t50\t9000\tc\tpalm.x\n\n// description\n");
+  put_text("object_files", "objects.txt",
+           "// Imported Scenery\ncommon\\hut.x\t10.005\t50.005\t0\t0.5\t1\t1\t1\n"
+           "g.txt\t10.004\t50.004\t0\t1.5708\t2\t2\t2\nabs_g.txt\t0\t0\n"
+           "runway_a.jpg\t10.006\t50.006\t0\t1\t10\t0.3\t1\n[Blink]\t10.002\t50.003\t3\t1\t255\t128\t0\n"
+           "[Path]\t10.001\t50.001\t0\t0\t10\t100\t1\nhut.x\tbig.x\n");
+  put_text("object_index", "tile_objects.txt",
+           "\n[object_index]\n\ncommon\\tree.x\t0\t0\t1\t1\t1\nroad_x.jpg\t0\t0\t8\t100\t0\n\n[object_list]\n\n"
+           "100.5\t200.25\t0\n300\t40\t1\n");
+  put_text("object_index", "grass.txt",
+           "// trees\n// tile size = 694.5\ncommon\\tree.x 0.25 0.5 0 0 1 1 1\nroad_x.jpg 0.5 0.5 0 0 8 100 0\n");
+  put_text("scenery_places", "navaids.txt",
+           "// Trallis - NavAids File \n// \n// Type\tName\tFreq\tEast\tNorth\tHdg\tRange \n"
+           "// ----\t----\t----\t----\t-----\t---\t----- \n\nADF\tSBY\t375.00\t10.005\t50.005\t0\t100000\n"
+           "ILS\tIABC\t110.30\t10.002\t50.003\t283.00\t100000\n");
+  put_text("scenery_places", "locations.txt", "10.005000   50.005000   1.571\n10.006   50.002   0.5\n");
+  put_text("scenery_places", "titles.txt", "10.005000   50.005000   Harbour\n10.001 50.009     Hill\n");
   put_text("vehicle_cfg", "boat.cfg",
            "boat\t[type]\n12.5\t[boat_length]\n1\t[has_sails]\ninboard amphib\t[engine_type]\n2\t[num_props]\n");
   put_text("vehicle_cfg", "jet.cfg", "airplane\t[type]\r\n30\t[wing_span]\r\njet\t[engine_type]\r\n\r\n\r\n");

@@ -45,17 +45,6 @@ bool wrap_coordinate(float* value, float camera, float half, float span) {
 
 }  // namespace
 
-void create_scenery_object_frame(frame* anchor, frame*, frame*, frame*, int32_t kind, float offset_x, float offset_z,
-                                 int32_t entry) {
-  scene& s = g_scene;
-  const int32_t kinds = std::clamp(s.mesh_count, 0, mesh_table_capacity);
-  if (!anchor || kind < 0 || kind >= kinds) return;
-  frame* f = nullptr;
-  if (!create_frame(anchor, &f, s.mesh_names[static_cast<size_t>(kind)].data())) return;
-  f->set_position(offset_x, 0, offset_z);
-  if (s.object_frames && entry >= 0 && entry < object_capacity) s.object_frames[static_cast<size_t>(entry)] = f;
-}
-
 void scene::create_object_arrays(bool with_managed) {
   struct named_root {
     frame** slot;
@@ -66,7 +55,10 @@ void scene::create_object_arrays(bool with_managed) {
                               {&managed, "managed"}};
   for (const named_root& r : roots) {
     if (*r.slot || (r.slot == &managed && !with_managed)) continue;
-    if (create_frame(nullptr, r.slot, r.name)) (*r.slot)->radius = root_radius;
+    if (!create_frame(nullptr, r.slot, r.name)) continue;
+    (*r.slot)->radius = root_radius;
+    (*r.slot)->max_view_distance = root_radius;
+    (*r.slot)->never_cull = true;
   }
 }
 

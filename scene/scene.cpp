@@ -7,7 +7,7 @@
 #include "app/globals.h"
 #include "devices/media.h"
 #include "platform/gfx/gfx_device.h"
-#include "scene/sample_model.h"
+#include "platform/gfx/gfx_resources.h"
 #include "scene_graph/mesh.h"
 #include "vehicle/vehicle.h"
 
@@ -98,7 +98,8 @@ void scene::shut_down() {
   // context still exists, not at exit with the world object.
   g_world.release_effects();
   release_common_meshes();
-  release_sample_model();
+  if (g_world.scenery_map_texture) g_world.scenery_map_texture->release();
+  g_world.scenery_map_texture = nullptr;
   for (sound_buffer*& b : sounds) g_sound.release_buffer(&b);
   media_stop();
   media_close();
@@ -148,6 +149,7 @@ void scene::unload_scenery(bool all) {
   for (frame** root : {&objects, &effects, &anchors, &transps, &roads, &runways}) delete_frame(*root);
   const int32_t prototypes = std::clamp(mesh_count, 0, mesh_table_capacity);
   for (int32_t i = 0; i < prototypes; ++i) delete_frame(meshes[static_cast<size_t>(i)]);
+  release_mesh_cache();
 
   mesh_count = 0;
   object_count = 0;

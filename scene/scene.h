@@ -17,6 +17,8 @@
 class frame;
 struct vehicle;
 struct mesh;
+struct array;
+struct visual;
 struct sound_buffer;
 struct world_draw_steps;
 
@@ -32,6 +34,8 @@ constexpr int place_capacity = 1024;
 constexpr int beacon_capacity = 8192;
 constexpr int title_name_size = 40;
 constexpr int common_mesh_count = 4;
+// The shared meshes other parts ask for by file name.
+constexpr int mesh_cache_capacity = 2048;
 constexpr int scene_sound_count = 12;
 
 // One placed scenery object: grid position (metres east and north of the
@@ -110,6 +114,12 @@ struct scene : camera {
   std::array<uint32_t, beacon_capacity> beacon_colours{};
   std::array<int32_t, beacon_capacity> beacon_kinds{};  // 0 blink, 1 decal, 2 beam, 3 blinker definition
   std::array<std::array<char, title_name_size>, place_capacity> title_names{};
+
+  // Shared meshes by file name (exact); a cached mesh lives until the
+  // scenery is unloaded.
+  int32_t mesh_cache_count = 0;
+  std::array<std::array<char, mesh_name_size>, mesh_cache_capacity> mesh_cache_names{};
+  std::array<mesh*, mesh_cache_capacity> mesh_cache{};
 
   // Box, floating waypoint and two boats, in this order; null until loaded.
   mesh* common_meshes = nullptr;
@@ -248,4 +258,52 @@ struct scene : camera {
   // Start-up without a situation: the free camera goes over the first
   // indexed scenery, which is loaded.
   void place_camera_over_first_scenery();
+
+  // ---------------------------------------------------------------- scenery objects
+  // The ground and every object file of a scenery (nothing for "").
+  void load_scenery_objects(const char* name);
+  // Appends the objects of "scenery\<scenery>\<file>" (else "common\<file>");
+  // `relative` reads a group placed by the line just read. False when the
+  // file was not found (the tables unchanged).
+  bool load_objects_file(const char* file, bool relative);
+  // Replaces both tables by an object index of the scenery's folder; false
+  // when it cannot be opened (the tables unchanged).
+  bool load_object_index(const char* file);
+  // Builds an object index from the tile object files of the texture rules;
+  // true when a complete index was written.
+  bool write_tile_objects_index(const char* file);
+  // Converts an object file of geographic positions into an object index.
+  bool import_auto_objects(const char* source, const char* target);
+  // Renames array looks and object names through "common\array_table.txt".
+  void apply_array_table();
+  // The frame of instance `entry` (name entry `kind`) at (x, z) relative to
+  // its tile's four frames.
+  void create_scenery_object(frame* anchor, frame* transp, frame* road, frame* runway, int32_t kind, float x,
+                             float z, int32_t entry);
+  // The frame now showing instance `entry` (ignored outside the table).
+  void record_object_frame(int32_t entry, frame* f);
+  // Ground-following layouts: a row of lights, the lights of a runway, a
+  // draped patch, runway or road surface, a raised track. Headings in
+  // radians, lengths in metres.
+  void place_light_row(array* a, float heading, float spacing, float height, float length, float curve);
+  void place_runway_lights(array* a, float heading, float width, float height, float length, float curve);
+  bool drape_surface_object(visual* v, const char* name, float heading, float width, float length, float curve);
+  bool drape_track_object(visual* v, const char* name, float heading, float width, float length, float curve,
+                          float bed_height);
+  // Raises *height to the object surface of the fine height grids at world
+  // (x, z); `reference` (null: none) leaves out decks far above it. Without
+  // a height: whether an object stands there.
+  bool detail_height_at(float x, float z, float* height, const float* reference);
+  // Locations and titles of the scenery; the appending writers (false when
+  // one already lies there); levelling under runways.
+  void load_locations();
+  bool add_location(float east, float north, float heading);
+  bool add_title(float east, float north, const char* text);
+  void level_runway_ground();
+  // The companion files of the scenery, rewritten whole from the tables.
+  bool write_locations();
+  bool write_runways();
+  bool write_beacons();
+  // Forgets the shared meshes of the cache.
+  void release_mesh_cache();
 };

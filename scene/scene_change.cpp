@@ -1,20 +1,98 @@
 // Changing the scenery while the program runs: the old scenery goes, the new
-// one's ground comes, and the camera keeps its place on the globe, re-based
-// on the floating origin's 1000 m cells.
+// one's ground and objects come, and the camera keeps its place on the
+// globe, re-based on the floating origin's 1000 m cells.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/globals.h"
+#include "app/utilities.h"
+#include "design/navaid_builder.h"
+#include "platform/gfx/gfx_resources.h"
+#include "scene/scene_services.h"
+#include "scene_graph/frame.h"
+
+namespace {
+
+constexpr const char* generated_marker = "tile objects generated sucessfully.";
+
+// The loading screen for the length of a load; one already up stays.
+class loading_screen {
+ public:
+  loading_screen() : was_up_(g_overlay.loading_screen_active || g_overlay.gdi_splash_open) {
+    if (!was_up_) g_overlay.show_splash();
+  }
+  ~loading_screen() {
+    if (!was_up_ && (g_overlay.loading_screen_active || g_overlay.gdi_splash_open)) g_overlay.close_splash();
+  }
+  loading_screen(const loading_screen&) = delete;
+  loading_screen& operator=(const loading_screen&) = delete;
+
+ private:
+  bool was_up_;
+};
+
+void release_map_texture() {
+  if (g_world.scenery_map_texture) g_world.scenery_map_texture->release();
+  g_world.scenery_map_texture = nullptr;
+}
+
+// The generated object index: read when done.txt says it was made, else
+// made from auto_objects.txt or the tile object files and read.
+void load_generated_objects(scene& s, const std::string& folder) {
+  const std::string done = folder + "\\done.txt";
+  g_world.print_status("Reading Generated Objects");
+  const bool marked = utilities::file_has_line(done.c_str(), generated_marker);
+  if (marked && s.load_object_index("tile_objects.txt")) return;
+  g_world.print_status("Importing Generated Objects");
+  bool complete = s.import_auto_objects("auto_objects.txt", "tile_objects.txt");
+  if (!complete) complete = s.write_tile_objects_index("tile_objects.txt");
+  g_world.print_status("Reading Generated Objects");
+  const bool loaded = s.load_object_index("tile_objects.txt");
+  if (!loaded) g_app.log_message("Failed to load %s\\tile_objects.txt", g_world.scenery_name);
+  if (complete && loaded && !marked) utilities::append_line(done.c_str(), generated_marker);
+}
+
+}  // namespace
+
+void scene::load_scenery_objects(const char* name) {
+  if (!name || !*name) return;
+  loading_screen screen;
+  g_world.print_status("Loading Textures");
+  if (!terrain.load(name)) return;
+  const std::string folder = std::string("scenery\\") + g_world.scenery_name;
+
+  g_world.print_status("Loading Objects");
+  load_locations();
+  if (g_app.use_tile_objects) load_generated_objects(*this, folder);
+
+  g_world.print_status("Reading User Objects");
+  if (!load_objects_file("objects.txt", false)) g_app.log_message("Failed to load %s\\objects.txt", g_world.scenery_name);
+
+  g_world.print_status("Loading Objects");
+  if (g_app.use_3d_arrays) apply_array_table();
+  terrain.create_arrays();
+  write_locations();
+  write_runways();
+  write_beacons();
+  level_runway_ground();
+
+  g_world.print_status("Loading Map Texture");
+  release_map_texture();
+  g_app.load_texture_uncached((folder + "\\map.jpg").c_str(), &g_world.scenery_map_texture);
+
+  if (!g_world.load_navaids() &&
+      build_navaids(g_world.scenery_name, terrain.west, terrain.south, terrain.east, terrain.north))
+    g_world.load_navaids();
+}
 
 void scene::change_scenery(int index) {
   const float altitude = world_y() + g_world.origin_offset.y;
   unload_scenery(false);
   create_object_arrays(false);
+  g_world.navaid_count = 0;
   const int sceneries = std::clamp(g_world.scenery_count, 0, scenery_index_capacity);
-  if (index > 0 && index <= sceneries) {
-    g_world.print_status("Loading Textures");
-    terrain.load(g_world.scenery_names[static_cast<size_t>(index - 1)].data());
-  }
+  if (index > 0 && index <= sceneries) load_scenery_objects(g_world.scenery_names[static_cast<size_t>(index - 1)].data());
 
   // The camera's longitude and latitude on the new grid (or on the plain
   // globe when none loaded), the origin offsets in whole cells.
@@ -24,7 +102,19 @@ void scene::change_scenery(int index) {
   const float lx = std::fmod(x, c), ly = std::fmod(altitude, c), lz = std::fmod(z, c);
   g_world.origin_offset = {x - lx, altitude - ly, z - lz};
   set_position(lx, ly, lz);
-  if (g_app.objects_in_range) load_objects_in_range(true);
+
+  g_world.camera_altitude = altitude;
+  g_app.near_world = g_world.globe_altitude > altitude ? 1 : 0;
+  g_app.objects_in_range = g_world.max_objects_alt > altitude ? 1 : 0;
+  if (g_app.objects_in_range) {
+    loading_screen screen;
+    load_objects_in_range(true);
+    return;
+  }
+  g_scene_services.clear_design_lists();
+  for (frame* root : {anchors, transps, roads, runways})
+    if (root) root->release();
+  if (object_frames) std::fill_n(object_frames.get(), object_capacity, nullptr);
 }
 
 void scene::place_camera_over_first_scenery() {

@@ -2,23 +2,36 @@
 // offset so that absolute positions stay unchanged.
 #include "app/globals.h"
 #include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
 
 void scene::move_world(float dx, float dy, float dz) {
   // The scene's own camera moves with the world unless it rides on a
   // vehicle, whose frames move with their root.
   if (!parent) move_by(dx, dy, dz);
 
-  // Terrain grid, sea origin, sky and vehicles' bodies move here as those
-  // parts come to exist.
+  // The sea's grid stays on the water it stood on; the sky's clouds and
+  // bubbles move with the world. The terrain's patch grid moves here once it
+  // keeps an offset of its own.
+  terrain.sea_origin_x += dx;
+  terrain.sea_origin_z += dz;
+  sky.shift_origin(dx, dy, dz);
   frame* const near_roots[] = {effects, objects, managed};
   frame* const tile_roots[] = {anchors, transps, roads, runways};
   for (frame* root : near_roots)
     if (root) root->move_children_by(dx, dy, dz);
-  if (g_app.objects_in_range)
+  if (g_app.objects_in_range) {
     for (frame* root : tile_roots)
       if (root) root->move_children_by(dx, dy, dz);
+    // Tiles left behind by the move jump ahead and load their objects.
+    load_objects_in_range(false);
+  }
 
   frame* const all_roots[] = {effects, objects, managed, anchors, transps, runways, roads};
   for (frame* root : all_roots)
     if (root) root->shift_origin();
+
+  // The vehicles' rigid bodies follow their moved frames.
+  const int32_t n = present_vehicle_count();
+  for (int32_t i = 0; i < n; ++i)
+    if (vehicle* v = vehicles[static_cast<size_t>(i)]) v->sync_body_matrices();
 }

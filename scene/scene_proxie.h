@@ -12,6 +12,7 @@
 #include "platform/gfx/gfx_effect.h"
 
 class frame;
+struct mesh;
 struct rigid_body;
 struct controls;
 struct system_time;
@@ -82,8 +83,8 @@ constexpr float least_gust_cell_size = 0.1f;
 constexpr int selection_capacity = 1024;
 
 // A radio beacon: kind 1 ADF, 2 VOR, 3 ILS, 0 other; position in degrees;
-// altitude the ground's, absolute m; three more values in the order of the
-// navaid file.
+// altitude the ground's, absolute m; then the course (degrees), the
+// frequency (kHz for ADF, MHz otherwise) and the range (m) of the file.
 struct navaid {
   int32_t kind = 0;
   char name[navaid_name_size] = {};
@@ -373,6 +374,8 @@ struct scene_proxie {
   uint8_t reflection_map_night = 0;  // which map `reflection_map` holds
   gfx_texture* dense_texture = nullptr;
   gfx_texture* world_map_texture = nullptr;
+  // The current scenery's map picture ("map.jpg", outside the cache).
+  gfx_texture* scenery_map_texture = nullptr;
   // 640 x 480 R5G6B5 pictures painted with GDI: flight data, attitude, one
   // more.
   gfx_texture* hud_texture = nullptr;
@@ -434,6 +437,18 @@ struct scene_proxie {
   std::array<frame*, selection_capacity> selection{};
   uint8_t show_ground_grid = 0;
   float ground_grid_height = 0;
+
+  // The navaid table from the current scenery's navaids.txt; false when the
+  // file cannot be opened (the table is then empty).
+  bool load_navaids();
+  // The shared mesh of a file, loaded once (a name too long for the cache,
+  // or a full cache, gives an owned private mesh); null when it cannot be
+  // made. release_mesh frees only such owned meshes.
+  mesh* find_or_load_mesh(mesh** out, const char* file);
+  void release_mesh(mesh*& m);
+  // Owned children of the scene's "objects" and "effects" roots.
+  void attach_to_objects(frame* f);
+  void attach_to_effects(frame* f);
 
   // Queries and actions on the world (floating-origin coordinates).
   // Ground altitude under world (x, z), written to *out; returns out.

@@ -3,6 +3,7 @@
 // default ground height off it); until the sea is set up it lies flat at the
 // water level.
 #include "app/globals.h"
+#include "scene/scene_services.h"
 
 float* scene_proxie::ground_altitude(float x, float z, float* out) {
   *out = g_scene.terrain.ground_altitude(x, z);
@@ -17,9 +18,12 @@ void scene_proxie::sea_surface_height(float x, float z, float* out) {
   *out = water_level - origin_offset.y;
 }
 
-// The dense object height grids are filled by the height-map pass, which
-// does not exist yet: nothing to raise.
-bool scene_proxie::detail_height_at(float, float, float*, float) { return false; }
+// The fine object height grids of the scene; a reference height of
+// no_reference_height or more leaves no deck out.
+bool scene_proxie::detail_height_at(float x, float z, float* height, float reference_height) {
+  const bool has_reference = reference_height < 0.5f * no_reference_height;
+  return g_scene.detail_height_at(x, z, height, has_reference ? &reference_height : nullptr);
+}
 
 // Needs the vehicles' deck frames; none is walkable yet.
 bool scene_proxie::deck_under_point(float, float, float*, int32_t) { return false; }

@@ -10,7 +10,6 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
-#include "scene/sample_model.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -275,11 +274,6 @@ void scene::render_scene() {
     }
     draw_default_panel();
     d->end_scene();
-    // The sample boat stands in for the world's own models until the scene
-    // loads them; it draws through a camera of its own, so the scene's
-    // camera takes the view back afterwards.
-    draw_sample_model();
-    bind_view_globals();
     steps.gui();
     last_present = d->present(nullptr, nullptr, nullptr, nullptr);
   }

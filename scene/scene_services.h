@@ -47,8 +47,8 @@ struct scene_services {
 };
 
 const scene_services& real_scene_services();
-// The scenery object factory's least form: a plain frame named after the
-// object's kind under the anchor tile, remembered as the entry's frame.
+// The scenery object factory (scene::create_scenery_object) as the table's
+// entry.
 void create_scenery_object_frame(frame* anchor, frame* transp, frame* road, frame* runway, int32_t kind,
                                  float offset_x, float offset_z, int32_t entry);
 // The table in use; starts as the real one.

@@ -13,4 +13,6 @@ bool blinker::load(const char* path, float, float, float) {
   return false;
 }
 
+uint32_t blinker::definition_color(const char*) { return 0; }
+
 hresult create_blinker(frame* parent, blinker** out) { return create_owned_frame(parent, out); }

@@ -11,6 +11,11 @@ struct blinker : frame {
   // Reads the definition file with the model scale; false while definition
   // files are not read (the blinker keeps its path as its name).
   bool load(const char* path, float scale_x, float scale_y, float scale_z);
+  // The colour (ARGB) of the definition's first coloured sector; 0 while
+  // definition files are not read.
+  static uint32_t definition_color(const char* path);
+  // The definition puts the light on the sea surface.
+  bool floats_on_sea = false;
 };
 
 // A new owned blinker attached to `parent` (when given); E_FAIL when

@@ -170,6 +170,8 @@ struct terrain : sea {
   bool write_texture_map() const;
   // Forgets the scenery's ground: no grid afterwards, no current scenery.
   void unload();
+  // The arrays of the array rules, registered with the scene.
+  void create_arrays();
   // Recomputes patch_span and grid_half_extent from cell_size.
   void update_patch_span();
   // True when an elevation grid is in place.

@@ -10,7 +10,6 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
-#include "scene/sample_model.h"
 
 temp_work_folder::temp_work_folder() {
   static std::atomic<int> serial{0};
@@ -48,6 +47,8 @@ void reset_setting_owners() {
   g_controls = controls{};
   g_overlay.transparency = 255.0f;
   g_world = scene_proxie{};
+  // A new world points at a neutral view; the scene's camera is the view.
+  g_scene.bind_view_globals();
   g_scene.fov = g_scene.default_fov = 1.0f;
   // The sea in the terrain holds a worker thread and cannot be copied: the
   // terrain is made afresh in place (its destructor stops the worker).
@@ -66,8 +67,6 @@ null_device_session::null_device_session(uint32_t width, uint32_t height) {
 }
 
 null_device_session::~null_device_session() {
-  // A frame drawn on this device may have built the sample boat on it.
-  release_sample_model();
   g_world.release_resources();
   g_world.release_effects();
   g_app.release_cached_textures();

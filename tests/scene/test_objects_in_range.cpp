@@ -24,6 +24,8 @@ class objects_in_range_test : public update_test {
     g_scene.mesh_count = 2;
     std::snprintf(g_scene.mesh_names[0].data(), mesh_name_size, "%s", "house");
     std::snprintf(g_scene.mesh_names[1].data(), mesh_name_size, "%s", "tree");
+    // Found models: an entry whose file is missing makes no frame.
+    g_scene.mesh_placements[0][5] = g_scene.mesh_placements[1][5] = 1.0f;
     created.clear();
     g_scene_services.create_scenery_object = [](frame* anchor, frame* transp, frame* road, frame* runway,
                                                 int32_t kind, float dx, float dz, int32_t entry) {

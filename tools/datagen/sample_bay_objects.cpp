@@ -1,0 +1,394 @@
+#include "tools/datagen/sample_bay_objects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/math/math.h"
+#include "platform/xfile/x_writer.h"
+#include "tools/datagen/mesh_normals.h"
+#include "tools/datagen/output_files.h"
+#include "tools/datagen/sample_bay_shape.h"
+#include "tools/datagen/texture_canvas.h"
+
+namespace {
+
+// ---------------------------------------------------------------- shapes
+// Faces turned to their outward side, boxes and rings of quads, as the
+// other generated models are built.
+
+x_material plain(float r, float g, float b, const char* texture = "") {
+  x_material m;
+  m.diffuse = {r, g, b, 1};
+  m.power = 20;
+  m.specular = {0.25f, 0.25f, 0.25f, 1};
+  m.emissive = {0, 0, 0, 1};
+  m.texture_file = texture;
+  return m;
+}
+
+uint32_t vertex(x_mesh& m, vec3 p, vec2 uv) {
+  m.positions.push_back(p);
+  m.texcoords.push_back(uv);
+  return static_cast<uint32_t>(m.positions.size() - 1);
+}
+
+void face(x_mesh& m, std::vector<uint32_t> corners, vec3 outward, uint32_t material) {
+  vec3 facing{};
+  const vec3 a = m.positions[corners[0]];
+  for (size_t k = 1; k + 1 < corners.size(); ++k)
+    facing = facing + vec3_cross(m.positions[corners[k]] - a, m.positions[corners[k + 1]] - a);
+  if (vec3_dot(facing, outward) < 0) std::reverse(corners.begin(), corners.end());
+  x_mesh_add_face(m, corners.data(), corners.size());
+  m.face_materials.push_back(material);
+}
+
+// An axis-aligned box; every side has vertices of its own, so it stays flat.
+void box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material) {
+  vec3 c[8];
+  for (int i = 0; i < 8; ++i) c[i] = {(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+  const int sides[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6}, {1, 5, 7, 3}, {4, 5, 1, 0}, {2, 3, 7, 6}};
+  const vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
+  for (int s = 0; s < 6; ++s) {
+    const uint32_t a = vertex(m, c[sides[s][0]], {0, 1}), b = vertex(m, c[sides[s][1]], {1, 1});
+    const uint32_t d = vertex(m, c[sides[s][2]], {1, 0}), e = vertex(m, c[sides[s][3]], {0, 0});
+    face(m, {a, b, d, e}, normals[s], material);
+  }
+}
+
+// A ring about the y axis from radius r0 at y0 to r1 at y1 (a cone when one
+// radius is 0), with caps where asked.
+void ring(x_mesh& m, float r0, float y0, float r1, float y1, uint32_t material, bool bottom, bool top) {
+  constexpr int segments = 16;
+  std::vector<uint32_t> low, high;
+  for (int i = 0; i <= segments; ++i) {
+    const float a = 2 * math_pi * static_cast<float>(i) / segments, u = static_cast<float>(i) / segments;
+    low.push_back(vertex(m, {r0 * std::sin(a), y0, r0 * std::cos(a)}, {u, 1}));
+    high.push_back(vertex(m, {r1 * std::sin(a), y1, r1 * std::cos(a)}, {u, 0}));
+  }
+  for (int i = 0; i < segments; ++i) {
+    const float a = 2 * math_pi * (static_cast<float>(i) + 0.5f) / segments;
+    const vec3 out{std::sin(a), r0 - r1 > 0 ? (r0 - r1) / std::max(0.01f, y1 - y0) : 0.0f, std::cos(a)};
+    if (r0 > 0 && r1 > 0)
+      face(m, {low[i], low[i + 1], high[i + 1], high[i]}, out, material);
+    else if (r0 > 0)
+      face(m, {low[i], low[i + 1], high[i]}, out, material);
+    else
+      face(m, {low[i], low[i + 1], high[i + 1]}, out, material);
+  }
+  auto cap = [&](float r, float y, vec3 out) {
+    std::vector<uint32_t> rim;
+    for (int i = 0; i < segments; ++i) {
+      const float a = 2 * math_pi * static_cast<float>(i) / segments;
+      rim.push_back(vertex(m, {r * std::sin(a), y, r * std::cos(a)}, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}));
+    }
+    face(m, rim, out, material);
+  };
+  if (bottom && r0 > 0) cap(r0, y0, {0, -1, 0});
+  if (top && r1 > 0) cap(r1, y1, {0, 1, 0});
+}
+
+x_scene one_mesh(x_mesh m) {
+  x_scene s;
+  x_add_mesh(s, std::move(m), x_none);
+  add_missing_normals(s);
+  return s;
+}
+
+// ---------------------------------------------------------------- buoys
+// A buoy's origin is at its bottom and its waterline 1 m up: the object
+// line's vertical scale is then its draught.
+
+constexpr float black[3] = {0.08f, 0.08f, 0.08f};
+constexpr float yellow[3] = {0.95f, 0.78f, 0.05f};
+
+x_scene can_buoy() {
+  x_mesh m;
+  m.name = "can";
+  m.materials.push_back(plain(0.85f, 0.1f, 0.08f));
+  ring(m, 0.7f, 0, 0.7f, 2.4f, 0, true, true);
+  return one_mesh(std::move(m));
+}
+
+x_scene cone_buoy() {
+  x_mesh m;
+  m.name = "cone";
+  m.materials.push_back(plain(0.1f, 0.6f, 0.2f));
+  ring(m, 0.8f, 0, 0.8f, 1.5f, 0, true, false);
+  ring(m, 0.8f, 1.5f, 0, 3.0f, 0, false, false);
+  return one_mesh(std::move(m));
+}
+
+// A cardinal mark: a pillar in its bands and two cones on top, pointing as
+// the quarter it marks: north both up, south both down, east away from each
+// other, west toward each other.
+x_scene cardinal_buoy(const float (*bands)[3], int band_count, bool upper_up, bool lower_up) {
+  x_mesh m;
+  m.name = "cardinal";
+  m.materials.push_back(plain(black[0], black[1], black[2]));
+  for (int b = 0; b < band_count; ++b) m.materials.push_back(plain(bands[b][0], bands[b][1], bands[b][2]));
+  const float pillar = 3.0f;
+  for (int b = 0; b < band_count; ++b) {
+    const float y0 = pillar * static_cast<float>(b) / band_count, y1 = pillar * static_cast<float>(b + 1) / band_count;
+    ring(m, 0.6f, y0, 0.6f, y1, static_cast<uint32_t>(b + 1), b == 0, b == band_count - 1);
+  }
+  auto cone = [&](float base, bool up) {
+    if (up)
+      ring(m, 0.45f, base, 0, base + 0.7f, 0, true, false);
+    else
+      ring(m, 0, base, 0.45f, base + 0.7f, 0, false, true);
+  };
+  cone(pillar + 0.2f, lower_up);
+  cone(pillar + 1.1f, upper_up);
+  return one_mesh(std::move(m));
+}
+
+// ---------------------------------------------------------------- harbour
+
+// 40 m long (along z), 4 m wide, the deck 1.5 m above the origin, piles to
+// 10 m below it: it is placed at the water level, not on the bottom.
+x_scene pier() {
+  x_scene s;
+  const uint32_t deck = x_add_frame(s, "deck", x_none, mat4_identity());
+  x_mesh planks;
+  planks.name = "planks";
+  planks.materials.push_back(plain(0.55f, 0.42f, 0.3f));
+  box(planks, {-2, 1.2f, 0}, {2, 1.5f, 40}, 0);
+  x_add_mesh(s, std::move(planks), deck);
+  const uint32_t piles = x_add_frame(s, "piles", x_none, mat4_identity());
+  x_mesh posts;
+  posts.name = "posts";
+  posts.materials.push_back(plain(0.35f, 0.27f, 0.2f));
+  for (int k = 0; k <= 8; ++k)
+    for (float x : {-1.8f, 1.8f}) box(posts, {x - 0.15f, -10, 5.0f * k - 0.15f}, {x + 0.15f, 1.2f, 5.0f * k + 0.15f}, 0);
+  x_add_mesh(s, std::move(posts), piles);
+  add_missing_normals(s);
+  return s;
+}
+
+// 60 m of stone wall along x, 3 m thick, 11 m high from its foot.
+x_scene quay_wall() {
+  x_mesh m;
+  m.name = "quay";
+  m.materials.push_back(plain(0.62f, 0.6f, 0.56f));
+  box(m, {-30, 0, -1.5f}, {30, 11, 1.5f}, 0);
+  return one_mesh(std::move(m));
+}
+
+// A house 8 m by 6 m with a pitched roof; windows lit in the night variant.
+x_scene house(float r, float g, float b, bool night) {
+  x_mesh m;
+  m.name = "house";
+  m.materials.push_back(plain(r, g, b));
+  m.materials.push_back(plain(0.55f, 0.2f, 0.15f));
+  m.materials.push_back(night ? plain(1.0f, 0.85f, 0.45f) : plain(0.2f, 0.25f, 0.3f));
+  if (night) m.materials[2].emissive = {1.0f, 0.85f, 0.45f, 1};
+  box(m, {-4, 0, -3}, {4, 5, 3}, 0);
+  const uint32_t a = vertex(m, {-4.3f, 5, -3.3f}, {0, 1}), bb = vertex(m, {4.3f, 5, -3.3f}, {1, 1});
+  const uint32_t c = vertex(m, {4.3f, 7.5f, 0}, {1, 0}), d = vertex(m, {-4.3f, 7.5f, 0}, {0, 0});
+  face(m, {a, bb, c, d}, {0, 1, -1}, 1);
+  const uint32_t e = vertex(m, {-4.3f, 5, 3.3f}, {0, 1}), f = vertex(m, {4.3f, 5, 3.3f}, {1, 1});
+  const uint32_t gg = vertex(m, {4.3f, 7.5f, 0}, {1, 0}), h = vertex(m, {-4.3f, 7.5f, 0}, {0, 0});
+  face(m, {e, f, gg, h}, {0, 1, 1}, 1);
+  for (float side : {-1.0f, 1.0f}) {
+    const uint32_t p = vertex(m, {side * 4, 5, -3}, {0, 1}), q = vertex(m, {side * 4, 5, 3}, {1, 1});
+    const uint32_t t = vertex(m, {side * 4, 7.5f, 0}, {0.5f, 0});
+    face(m, {p, q, t}, {side, 0, 0}, 0);
+  }
+  for (float x : {-2.2f, 2.2f}) box(m, {x - 0.7f, 2, -3.05f}, {x + 0.7f, 3.4f, -3.0f}, 2);
+  return one_mesh(std::move(m));
+}
+
+// A tree for the grass tiles: a trunk and two cones of leaves, 9 m high.
+x_scene tree() {
+  x_mesh m;
+  m.name = "tree";
+  m.materials.push_back(plain(0.35f, 0.25f, 0.15f));
+  m.materials.push_back(plain(0.15f, 0.38f, 0.12f));
+  ring(m, 0.3f, 0, 0.25f, 2.5f, 0, false, false);
+  ring(m, 2.4f, 2.0f, 0, 6.0f, 1, true, false);
+  ring(m, 1.8f, 4.5f, 0, 9.0f, 1, true, false);
+  return one_mesh(std::move(m));
+}
+
+image road_picture() {
+  constexpr uint32_t size = 128;
+  image img = make_argb_picture(size, size);
+  if (img.empty()) return img;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const bool edge = y < 6 || y >= size - 6;
+      const bool dash = y >= 62 && y < 66 && x % 64 < 32;
+      const uint32_t grain = (x * 7 + y * 13) % 9;
+      const float grey = 0.28f + 0.01f * static_cast<float>(grain);
+      put_texel(img, x, y, edge || dash ? argb_of(0.9f, 0.9f, 0.85f) : argb_of(grey, grey, grey + 0.02f));
+    }
+  return img;
+}
+
+// ---------------------------------------------------------------- placing
+
+// Degrees of a point metres east and north of the tile's centre.
+void degrees_at(double e, double n, double* lon, double* lat) {
+  using namespace sample_bay;
+  *lat = centre_lat + n / metres_per_degree;
+  *lon = centre_lon + e / (metres_per_degree * std::cos(*lat / 57.29578));
+}
+
+std::string object_line(const char* name, double e, double n, float p0, float p1, float p2, float p3, float p4) {
+  double lon = 0, lat = 0;
+  degrees_at(e, n, &lon, &lat);
+  char line[256];
+  std::snprintf(line, sizeof line, "%s\t%f\t%f\t%f\t%f\t%f\t%f\t%f\n", name, lon, lat, p0, p1, p2, p3, p4);
+  return line;
+}
+
+std::string place_line(double e, double n, float heading, const char* text) {
+  double lon = 0, lat = 0;
+  degrees_at(e, n, &lon, &lat);
+  char line[256];
+  if (text)
+    std::snprintf(line, sizeof line, "%8.6f   %8.6f   %s\n", lon, lat, text);
+  else
+    std::snprintf(line, sizeof line, "%8.6f   %8.6f   %5.3f\n", lon, lat, heading);
+  return line;
+}
+
+// The user object file of the harbour.
+std::string objects_txt() {
+  std::string t = "// Sample Bay: the harbour, its marks and the houses above the quay.\n";
+  // Lateral marks either side of the channel into the harbour's mouth, and
+  // the four cardinal marks round the shoal south-east of it. Draught 1 m.
+  t += object_line("common\\float_can_red.x", 230, -420, 0, 0, 1, 1, 1);
+  t += object_line("common\\float_cone_green.x", 420, -250, 0, 0, 1, 1, 1);
+  t += object_line("common\\float_cardinal_n.x", 800, -600, 0, 0, 1, 1, 1);
+  t += object_line("common\\float_cardinal_e.x", 1000, -800, 0, 0, 1, 1, 1);
+  t += object_line("common\\float_cardinal_s.x", 800, -1000, 0, 0, 1, 1, 1);
+  t += object_line("common\\float_cardinal_w.x", 600, -800, 0, 0, 1, 1, 1);
+  // The quay along the basin's northern edge (its foot on the basin's
+  // floor, 8 m down) and the pier off it, standing at the water level.
+  t += object_line("common\\quay_wall.x", 0, 292, 0, 0, 1, 1, 1);
+  t += object_line("common\\pier_group_fixed.x", -120, 250, 0, 3.14159f, 1, 1, 1);
+  // The lighthouse at the end of the breakwater.
+  t += object_line("common\\lighthouse.x", 120, -318, 0, 0, 1, 1, 1);
+  // Houses above the quay; the first has lit windows at night.
+  t += object_line("common\\house_a.x", -160, 440, 0, 0.2f, 1, 1, 1);
+  t += object_line("common\\house_b.x", -60, 470, 0, -0.1f, 1, 1, 1);
+  t += object_line("common\\house_c.x", 60, 455, 0, 0.15f, 1, 1, 1);
+  t += object_line("common\\house_d.x", 170, 430, 0, -0.3f, 1.2f, 1, 1.2f);
+  // The road along the quay, heading east, 8 m wide and 320 m long.
+  t += object_line("common\\road_quay.jpg", -160, 330, 0, 0, 8, 320, 0);
+  // Crates on the quay, a relative group turned by an eighth of a turn and
+  // twice the size; the harbour lights, an absolute group.
+  t += object_line("moorings.txt", -40, 310, 0, 0.7854f, 2, 2, 2);
+  t += object_line("abs_harbour_lights.txt", 0, 0, 0, 0, 1, 1, 1);
+  return t;
+}
+
+// Crates in a row, metres from the group's line.
+std::string moorings_txt() {
+  return "// Crates on the quay, metres east and north of the group's place.\n"
+         "common\\box.x\t0\t0\t0\t0\t1\t1\t1\n"
+         "common\\box.x\t2\t0\t0\t0\t1\t1\t1\n"
+         "common\\box.x\t4\t0\t0\t0.3\t1\t1\t1\n"
+         "common\\box.x\t1\t0\t1\t0\t1\t1\t1\n";
+}
+
+std::string harbour_lights_txt() {
+  std::string t = "// The lights of the harbour's mouth, geographic positions.\n";
+  t += object_line("[Blink]", 230, -420, 3, 1.5f, 255, 0, 0);
+  t += object_line("[Blink]", 420, -250, 3, 1.5f, 0, 255, 0);
+  t += object_line("[Blink]", 120, -318, 20, 2.5f, 255, 255, 255);
+  return t;
+}
+
+// Trees on the grass: a few per tile of the texture map, in tile fractions.
+std::string grass_tiles_txt(float tile_metres) {
+  char head[128];
+  std::snprintf(head, sizeof head, "// Trees of the grass texture\n// tile size = %.1f\n", tile_metres);
+  std::string t = head;
+  const float spots[][2] = {{0.2f, 0.3f}, {0.7f, 0.2f}, {0.45f, 0.65f}, {0.8f, 0.8f}, {0.15f, 0.85f}};
+  for (const auto& s : spots) {
+    char line[128];
+    std::snprintf(line, sizeof line, "common\\tree.x %.2f %.2f 0 0 1 1 1\n", s[0], s[1]);
+    t += line;
+  }
+  return t;
+}
+
+std::string locations_txt() {
+  return place_line(0, 0, 1.5708f, nullptr) + place_line(300, -600, 2.4f, nullptr) +
+         place_line(-1500, -900, 0.8f, nullptr);
+}
+
+std::string titles_txt() {
+  return place_line(0, 0, 0, "Sample Harbour") + place_line(-700, 1700, 0, "West Hill") +
+         place_line(900, 1200, 0, "East Hill") + place_line(800, -800, 0, "Shoal");
+}
+
+std::string navaids_txt() {
+  std::string t =
+      "// Trallis - NavAids File \n"
+      "// \n"
+      "// Type\tName\tFreq\tEast\tNorth\tHdg\tRange \n"
+      "// ----\t----\t----\t----\t-----\t---\t----- \n"
+      "\n";
+  char line[160];
+  double lon = 0, lat = 0;
+  degrees_at(120, -318, &lon, &lat);
+  std::snprintf(line, sizeof line, "ADF\t%s\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n", "SBY", 375.0, lon, lat);
+  t += line;
+  degrees_at(-700, 1700, &lon, &lat);
+  std::snprintf(line, sizeof line, "VOR\t%s\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n", "WHL", 113.9, lon, lat);
+  t += line;
+  degrees_at(0, -1500, &lon, &lat);
+  std::snprintf(line, sizeof line, "ILS\t%s\t%5.2f\t%8.6f\t%8.6f\t%5.2f\t100000\n", "ISBH", 110.3, lon, lat, 0.0);
+  t += line;
+  return t;
+}
+
+bool write_text(const std::string& path, const std::string& text) { return write_output_file(path, text.data(), text.size()); }
+
+bool write_model(const std::string& path, const x_scene& s) {
+  return x_write_scene_file(path.c_str(), s, x_write_format::text);
+}
+
+}  // namespace
+
+bool write_sample_bay_objects(const std::string& run) {
+  const std::string common = run + "/common/";
+  const float north_bands[2][3] = {{yellow[0], yellow[1], yellow[2]}, {black[0], black[1], black[2]}};
+  const float south_bands[2][3] = {{black[0], black[1], black[2]}, {yellow[0], yellow[1], yellow[2]}};
+  const float east_bands[3][3] = {
+      {black[0], black[1], black[2]}, {yellow[0], yellow[1], yellow[2]}, {black[0], black[1], black[2]}};
+  const float west_bands[3][3] = {
+      {yellow[0], yellow[1], yellow[2]}, {black[0], black[1], black[2]}, {yellow[0], yellow[1], yellow[2]}};
+  const bool models = write_model(common + "float_can_red.x", can_buoy()) &&
+                      write_model(common + "float_cone_green.x", cone_buoy()) &&
+                      write_model(common + "float_cardinal_n.x", cardinal_buoy(north_bands, 2, true, true)) &&
+                      write_model(common + "float_cardinal_s.x", cardinal_buoy(south_bands, 2, false, false)) &&
+                      write_model(common + "float_cardinal_e.x", cardinal_buoy(east_bands, 3, true, false)) &&
+                      write_model(common + "float_cardinal_w.x", cardinal_buoy(west_bands, 3, false, true)) &&
+                      write_model(common + "pier_group_fixed.x", pier()) &&
+                      write_model(common + "quay_wall.x", quay_wall()) &&
+                      write_model(common + "house_a.x", house(0.92f, 0.88f, 0.78f, false)) &&
+                      write_model(common + "house_a_n.x", house(0.92f, 0.88f, 0.78f, true)) &&
+                      write_model(common + "house_b.x", house(0.85f, 0.72f, 0.55f, false)) &&
+                      write_model(common + "house_c.x", house(0.95f, 0.95f, 0.92f, false)) &&
+                      write_model(common + "house_d.x", house(0.7f, 0.78f, 0.86f, false)) &&
+                      write_model(common + "tree.x", tree()) &&
+                      write_picture(common + "road_quay.jpg", road_picture(), image_file_format::jpg, 90);
+  if (!models) return false;
+
+  // The texture tile of the generator: 32 cells of 0.1 degree / 512 rows.
+  const float tile_metres = 32.0f * static_cast<float>(sample_bay::tile_degrees * sample_bay::metres_per_degree /
+                                                       sample_bay::grid_lines);
+  const std::string scenery = run + "/scenery/Sample Bay/";
+  return write_text(scenery + "objects.txt", objects_txt()) && write_text(scenery + "moorings.txt", moorings_txt()) &&
+         write_text(scenery + "abs_harbour_lights.txt", harbour_lights_txt()) &&
+         write_text(scenery + "bay_grass.txt", grass_tiles_txt(tile_metres)) &&
+         write_text(scenery + "locations.txt", locations_txt()) && write_text(scenery + "titles.txt", titles_txt()) &&
+         write_text(scenery + "navaids.txt", navaids_txt());
+}
