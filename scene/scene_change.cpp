@@ -24,6 +24,7 @@ void scene::change_scenery(int index) {
   const float lx = std::fmod(x, c), ly = std::fmod(altitude, c), lz = std::fmod(z, c);
   g_world.origin_offset = {x - lx, altitude - ly, z - lz};
   set_position(lx, ly, lz);
+  terrain.reset_grid_offset();
   if (g_app.objects_in_range) load_objects_in_range(true);
 }
 

@@ -10,6 +10,7 @@ void scene::move_world(float dx, float dy, float dz) {
 
   // Terrain grid, sea origin, sky and vehicles' bodies move here as those
   // parts come to exist.
+  terrain.shift_grid(dx, dy, dz);
   frame* const near_roots[] = {effects, objects, managed};
   frame* const tile_roots[] = {anchors, transps, roads, runways};
   for (frame* root : near_roots)
