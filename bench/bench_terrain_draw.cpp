@@ -87,14 +87,20 @@ void make_sample_land() {
   land->textures[5] = grey_volume(0xFF808080u);
   land->textures[6] = grey_volume(0xFF8080FFu);
   land->textures[7] = grey_volume(0xFF8080FFu);
-  // The grid centred on the island's middle; the camera 30 m up on its
-  // southern shore looking north across it.
+  // The camera 30 m up, 4 km south of the island's middle, looking north
+  // across it; the floating origin in the camera's 1000 m cell, and the
+  // grid re-centred under the camera as the update does it.
   const float centre = static_cast<float>(half);
-  land->grid_offset = {centre - std::fmod(centre, land->patch_span), 0.0f,
-                       centre - std::fmod(centre, land->patch_span)};
+  const vec3 absolute{centre, 30.0f, centre - 4000.0f};
+  g_world.origin_offset = {1000.0f * std::floor(absolute.x / 1000.0f), 0.0f, 1000.0f * std::floor(absolute.z / 1000.0f)};
+  const vec3 eye{absolute.x - g_world.origin_offset.x, absolute.y, absolute.z - g_world.origin_offset.z};
+  land->reset_grid_offset();
+  const float span = land->patch_span;
+  const float dx = eye.x - land->grid_offset.x, dz = eye.z - land->grid_offset.z;
+  land->shift_grid(dx - std::fmod(dx, span), 0.0f, dz - std::fmod(dz, span));
   land->update_patches();
-  const vec3 eye{centre, 30.0f, centre - 4000.0f};
-  const mat4 view = mat4_look_at_lh(eye, {centre, 0.0f, centre}, {0.0f, 1.0f, 0.0f});
+  const vec3 at{eye.x, 0.0f, eye.z + 4000.0f};
+  const mat4 view = mat4_look_at_lh(eye, at, {0.0f, 1.0f, 0.0f});
   mat4_inverse(camera_world, view);
   const mat4 projection =
       mat4_perspective_fov_lh(0.785f, static_cast<float>(view_width) / view_height, 1.0f, 150000.0f);

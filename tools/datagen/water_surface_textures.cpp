@@ -45,8 +45,8 @@ image make_water_surface_bumps() {
           tiling_fractal_at(waves, static_cast<float>(x) / static_cast<float>(n), static_cast<float>(y) / static_cast<float>(n));
   auto at = [&](int x, int y) { return height[static_cast<size_t>(((y + n) % n) * n + (x + n) % n)]; };
   // Slopes across the wrap; the height field spans about 2 units over a
-  // tile, scaled so that the steepest waves lean about 30 degrees.
-  const float strength = 0.15f * static_cast<float>(n);
+  // tile, scaled so that most waves lean less than 20 degrees.
+  const float strength = 0.05f * static_cast<float>(n);
   for (int y = 0; y < n; ++y) {
     for (int x = 0; x < n; ++x) {
       const float sx = 0.5f * (at(x + 1, y) - at(x - 1, y)) * strength;
