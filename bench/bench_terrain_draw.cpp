@@ -272,9 +272,11 @@ int main(int argc, char** argv) {
   std::printf("\n%d x %d over the sample island, median on the wall:\n", view_width, view_height);
   std::printf("terrain pass: %u draw calls, %u land and %u water triangles; merged reference: 2 draw calls\n", draws,
               merged_land_triangles, merged_water_triangles);
-  summary.print_ratio("terrain pass against merged (<= 1.3)", "terrain_pass", "merged_reference");
-  std::printf("refill of every patch and tile (target <= 10 ms on one core): median %.2f ms\n",
-              summary.median("refill_every_patch_and_tile") * 1e3);
+  if (summary.has("terrain_pass") && summary.has("merged_reference"))
+    summary.print_ratio("terrain pass against merged (<= 1.3)", "terrain_pass", "merged_reference");
+  if (summary.has("refill_every_patch_and_tile"))
+    std::printf("refill of every patch and tile (target <= 10 ms on one core): median %.2f ms\n",
+                summary.median("refill_every_patch_and_tile") * 1e3);
 
   land->release_textures();
   land->release_grids();

@@ -30,6 +30,10 @@ void patch_test::TearDown() {
   g_app.use_offset = 0;
   g_world.camera_altitude = 0;
   g_world.water_level = 0;
+  // The frame drawing flags the update wrote.
+  g_world.camera_low = g_world.below_dense_altitude = g_world.shadows_near = 0;
+  g_world.water_in_view = g_world.waves_on = g_world.reflection_maps_on = 0;
+  g_world.caustics_on = g_world.shadows_on = 0;
   terrain_test::TearDown();
 }
 
