@@ -169,9 +169,9 @@ struct scene : camera {
   // Fog, clear colour, ambient and sun light for the camera's side of the
   // water; the mesh effect's constants for the three ways meshes are drawn.
   void set_fog_and_light(bool above_water);
-  void set_mesh_light_constants();
+  void set_plain_mesh_constants();
   void set_mesh_shader_constants();
-  void set_mesh_underwater_constants();
+  void set_caustic_mesh_constants();
   // Keeps the effects root's children ordered far to near (at most every
   // 200 ms).
   void sort_effects();

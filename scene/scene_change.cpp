@@ -103,6 +103,7 @@ void scene::change_scenery(int index) {
   g_world.origin_offset = {x - lx, altitude - ly, z - lz};
   set_position(lx, ly, lz);
 
+  terrain.reset_grid_offset();
   g_world.camera_altitude = altitude;
   g_app.near_world = g_world.globe_altitude > altitude ? 1 : 0;
   g_app.objects_in_range = g_world.max_objects_alt > altitude ? 1 : 0;

@@ -91,7 +91,7 @@ void scene::set_fog_and_light(bool above_water) {
   w.caustics_material.diffuse = w.caustics_material.ambient = {level, level, level, level};
 }
 
-void scene::set_mesh_light_constants() {
+void scene::set_plain_mesh_constants() {
   gfx_effect* e = g_world.mesh_effect;
   if (!e) return;
   set_light_and_view(e);
@@ -106,14 +106,14 @@ void scene::set_mesh_light_constants() {
 void scene::set_mesh_shader_constants() {
   gfx_effect* e = g_world.mesh_effect;
   if (!e) return;
-  set_mesh_light_constants();
+  set_plain_mesh_constants();
   e->set_texture("g_ShadowTexture0", g_world.shadow_maps[0]);
   e->set_texture("g_ShadowTexture1", g_world.shadow_maps[1]);
   e->set_texture("g_ShadowTexture2", g_world.shadow_maps[2]);
   e->set_technique("MeshUseShadow");
 }
 
-void scene::set_mesh_underwater_constants() {
+void scene::set_caustic_mesh_constants() {
   gfx_effect* e = g_world.mesh_effect;
   if (!e) return;
   set_light_and_view(e);

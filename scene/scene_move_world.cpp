@@ -9,9 +9,9 @@ void scene::move_world(float dx, float dy, float dz) {
   // vehicle, whose frames move with their root.
   if (!parent) move_by(dx, dy, dz);
 
-  // The sea's grid stays on the water it stood on; the sky's clouds and
-  // bubbles move with the world. The terrain's patch grid moves here once it
-  // keeps an offset of its own.
+  // The terrain's patch grid keeps its offset; the sea's grid stays on the
+  // water it stood on; the sky's clouds and bubbles move with the world.
+  terrain.shift_grid(dx, dy, dz);
   terrain.sea_origin_x += dx;
   terrain.sea_origin_z += dz;
   sky.shift_origin(dx, dy, dz);

@@ -525,6 +525,8 @@ struct scene_proxie {
   int32_t current_vehicle_index = -1;
   // Frame drawing flag: the fine height grids are in use this frame.
   uint8_t below_dense_altitude = 0;
+  // Frame drawing flag: an effect wants the whole view in a texture.
+  uint8_t view_texture_requested = 0;
   // The frame last taken out of the world; weapons drop it as a target.
   frame* picked_frame = nullptr;
   // The vehicle whose deck was found under a point last (index + 1, 0 none).
@@ -625,6 +627,15 @@ struct scene_proxie {
   bool target_screen_offset(float* vertical, float* horizontal, bool relative_to_camera);
   // A blast of radius r, m: above 50 m every vehicle within r crashes.
   void apply_blast(float x, float y, float z, float r);
+
+  // The off-screen passes the terrain's planning runs each frame.
+  void render_reflection_map();
+  void render_refraction_map();
+  void prepare_height_map();
+  void update_shadow_cascades(bool render);
+  void render_view_texture();
+  void render_shore_map();
+  void update_shadow_map();
 
   // Device resources: the shared textures, GDI objects, programs and effects
   // at start-up (render targets by the frames that need them); all of them

@@ -198,7 +198,7 @@ void scene::render_scene() {
         set_mesh_shader_constants();
         g_app.shadow_mode = 1;
       } else {
-        set_mesh_light_constants();
+        set_plain_mesh_constants();
       }
       for (frame* root : roots) render_root(root);
       g_app.shadow_mode = 3;
@@ -261,7 +261,7 @@ void scene::render_scene() {
       {
         objects_range range(near_objects_range);
         g_app.shadow_mode = 2;
-        set_mesh_underwater_constants();
+        set_caustic_mesh_constants();
         for (frame* root : {anchors, objects, roads, runways, transps, effects}) render_root(root);
         for_vehicles(*this, outside, [&](vehicle* v) { steps.vehicle(v, vehicle_draw::model, shadows_on); });
         g_app.shadow_mode = 3;
@@ -312,7 +312,7 @@ void scene::render_underwater_content(bool with_managed) {
   objects_range range(near_objects_range);
   g_app.shadow_mode = 2;
   g_app.refraction_pass = 1;
-  set_mesh_underwater_constants();
+  set_caustic_mesh_constants();
   render_near_content(*this, steps, with_managed);
   g_app.refraction_pass = 0;
   g_app.shadow_mode = 3;

@@ -238,6 +238,8 @@ uint32_t scene_proxie::render_passes_on() const {
   if (caustics_on) on |= pass_shadow_map;
   if (below_dense_altitude) on |= pass_height_maps;
   if (g_app.night_vision) on |= pass_view_texture;
+  if (reflection_maps_on) on |= pass_water_maps;
+  if (view_texture_requested) on |= pass_view_texture;
   for (hwnd window : g_app.external_windows)
     if (window) on |= pass_external_windows;
   return on;

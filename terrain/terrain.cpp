@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
+#include "platform/gfx/gfx_device.h"
 #include "terrain/elevation_files.h"
 
 namespace {
@@ -63,6 +64,8 @@ bool terrain::load(const char* scenery_name) {
   load_land_textures();
   g_world.print_status("Loading Dense Textures");
   load_dense_textures();
+  // The patches for this scenery's cell size, filled from its grid.
+  create_patch_grids();
   update_patches();
   g_world.scenery_loaded = 1;
   return true;
@@ -188,6 +191,7 @@ void terrain::unload() {
   release_textures();
   cols = 0;
   rows = 0;
+  recentre_pending = true;
   update_patches();
   g_world.scenery_name[0] = 0;
   g_world.scenery_loaded = 0;
@@ -196,5 +200,16 @@ void terrain::unload() {
 // The grid goes with the device objects, and the sea's with them.
 void terrain::release() {
   unload();
+  release_grids();
+  for (gfx_vertex_shader*& s : vertex_shaders) {
+    if (s) s->release();
+    s = nullptr;
+  }
+  for (gfx_pixel_shader*& s : pixel_shaders) {
+    if (s) s->release();
+    s = nullptr;
+  }
+  g_app.release_texture(&spray_texture);
+  g_app.release_texture(&water_texture);
   sea::release();
 }

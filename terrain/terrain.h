@@ -13,9 +13,14 @@
 #include <thread>
 
 #include "ocean_sky/sea.h"
+#include "platform/gfx/gfx_types.h"
 #include "platform/math/math_types.h"
+#include "terrain/terrain_patch.h"
 
 class gfx_volume_texture;
+class gfx_vertex_shader;
+class gfx_pixel_shader;
+class gfx_texture;
 
 // One texture rule of scenery.txt. The slope bounds are held as the square of
 // the rise across one grid cell, (slope x cell size)^2, which is what the map
@@ -78,6 +83,39 @@ class texture_saver {
 };
 
 struct terrain : sea {
+  // Material of the fixed-function land passes.
+  gfx_material material{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 50.0f};
+  // The land's own programs (resources); no pass draws with them.
+  std::array<int32_t, 3> vertex_shader_ids{356, 389, 389};
+  std::array<int32_t, 3> pixel_shader_ids{354, 365, 396};
+  std::array<gfx_vertex_shader*, 3> vertex_shaders{};
+  std::array<gfx_pixel_shader*, 3> pixel_shaders{};
+  // "graphics\spray.jpg" (foam) and "graphics\water.jpg" (the water's bumps).
+  gfx_texture* spray_texture = nullptr;
+  gfx_texture* water_texture = nullptr;
+  // Camera height above the sea over the detailed sea's extent; the flat
+  // water's bumps fade with it.
+  float sea_height_ratio = 0;
+  // The next update re-centres the grids whatever the camera did.
+  bool recentre_pending = true;
+  // World position of the centre of the patch grids; y only triggers a
+  // re-centre.
+  vec3 grid_offset{0, 0, 0};
+  // 16 x 16 land patches and 5 x 5 outer tiles (the centre one empty), row
+  // 0 at the smallest z; absent until made or when they could not be.
+  std::unique_ptr<terrain_patch[]> land_patches;
+  std::unique_ptr<terrain_patch[]> outer_tiles;
+  int32_t tiles_per_side = 5;
+  // The level-of-detail distance unit, in patch widths.
+  float lod_distance_factor = 4.8f;
+  // Refreshed every frame: the detailed sea's extent (m, at least 1), the
+  // camera's height above the sea (m) and the land grid's width (m).
+  float sea_range = 1.0f;
+  float height_above_sea = 0;
+  float grid_extent = 0;
+  // Frame clock (ms) before which the water maps are not drawn again.
+  int32_t next_refresh_ms = 0;
+
   // Grid columns (west to east, along x) and rows (south to north, along z);
   // both 0 while no scenery is loaded.
   int32_t cols = 0;
@@ -246,10 +284,48 @@ struct terrain : sea {
   // detail of the patches.
   void init_device_objects();
   void update_patches();
+
+  // ---- Patch grids (terrain_grid.cpp).
+
+  void create_patch_grids();
+  void reposition_patch_grids();
+  void load_shaders();
+  void release_grids();
+  void shift_grid(float dx, float dy, float dz);
+  // Triangles of both lists over every patch and tile.
+  int32_t triangle_count() const;
+  // The grid offset from the floating origin; the next update re-centres.
+  void reset_grid_offset();
+
+  // ---- Level of detail (terrain_update.cpp).
+
+  // The frame drawing flags and the off-screen passes the frame needs.
+  void plan_passes();
+  // Fixed function with the land volumes: with all, the outer tiles and
+  // every patch with the dense volume on stage 1; else the full-resolution
+  // patches.
+  void render_textured(bool all);
+
+  // ---- Drawing (terrain_draw.cpp, terrain_water_tiles.cpp).
+
   // The frame's draws: the land with the terrain effect, or fixed function
   // (with the outer tiles or without); the water surface; the sea floor.
   void render_shaded();
   void render_textured_all(bool include_outer);
   void render_water();
+  // The flat water on the patches' shore lists, inside the water effect's
+  // passes: above water the outer tiles and every patch, under water the
+  // full-resolution patches.
+  void render_water_tiles();
   void render_bottom();
+  void render_bottom_map();
+  void render_shores();
+  void render_detail(bool all);
+  void render_caustics();
+  void render_flat();
+  void render_depth();
+  void set_shaded_technique();
+  void set_bottom_technique();
+  void set_bottom_map_technique();
+  void set_shores_technique();
 };

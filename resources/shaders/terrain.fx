@@ -5,7 +5,10 @@
 //
 // Patch vertices carry the position (altitude above the datum; g_mWorld
 // lifts them by the floating origin), the normal, the coordinate into the
-// land volume texture (three components) and a detail coordinate. Shadow
+// land volume texture (u, v and the rule's slice) and the earth-curvature
+// drop at the vertex (m, taken off the height). The normal volumes
+// (g_BumpTexture, g_DenseBumpTexture) hold a rule's bumps in its slice;
+// the dense volumes repeat dense_scale times a metre. Shadow
 // maps hold the light-space depth (z / w) in red; 0 where nothing was
 // drawn. g_LightDir is the direction the light travels; positions are in
 // world axes (floating-origin metres).
@@ -25,8 +28,8 @@ parameter float dense_scale
 parameter texture g_ShadowTexture0 2d
 parameter texture g_ShadowTexture1 2d
 parameter texture g_ShadowTexture2 2d
-parameter texture g_BumpTexture 2d
-parameter texture g_DenseBumpTexture 2d
+parameter texture g_BumpTexture volume
+parameter texture g_DenseBumpTexture volume
 parameter float water_alt
 parameter texture g_CausticTexture 2d
 parameter texture g_ShadowTexture3 2d
@@ -80,7 +83,7 @@ float shadow_term(sampler2D map, vec4 p) {
 
 @vertex
 void land_vs() {
-  vec4 p = vec4(a_position.xyz, 1.0);
+  vec4 p = vec4(a_position.x, a_position.y - a_tex1.x, a_position.z, 1.0);
   gl_Position = g_mWorldViewProjection * p;
   v_tex0 = a_tex0;
   v_tex1 = g_mWorld * p;
@@ -103,12 +106,18 @@ float detail_weight() {
   return clamp(1.0 - view_distance() / reach, 0.0, 1.0);
 }
 
+// The dense volume's coordinate: world metres times dense_scale, in the
+// rule's slice.
+vec3 dense_coordinate() {
+  float scale = dense_scale > 0.0 ? dense_scale : 1.0;
+  return vec3(v_tex1.xz * scale, v_tex0.z);
+}
+
 vec3 land_colour() {
   vec3 base = texture(g_VolumeTexture, v_tex0.xyz).rgb;
   float w = detail_weight();
   if (w > 0.0) {
-    float scale = dense_scale > 0.0 ? dense_scale : 1.0;
-    vec3 detail = texture(g_VolumeDense, vec3(v_tex0.xy * scale, v_tex0.z)).rgb;
+    vec3 detail = texture(g_VolumeDense, dense_coordinate()).rgb;
     base = mix(base, clamp(base * detail * 2.0, 0.0, 1.0), w);
   }
   return base;
@@ -116,8 +125,8 @@ vec3 land_colour() {
 
 vec3 land_normal() {
   vec3 n = normalize(v_tex2.xyz);
-  vec3 coarse = texture(g_BumpTexture, v_tex3.xy).rgb * 2.0 - 1.0;
-  vec3 fine = texture(g_DenseBumpTexture, v_tex3.xy * 8.0).rgb * 2.0 - 1.0;
+  vec3 coarse = texture(g_BumpTexture, v_tex0.xyz).rgb * 2.0 - 1.0;
+  vec3 fine = texture(g_DenseBumpTexture, dense_coordinate()).rgb * 2.0 - 1.0;
   vec2 tilt = 0.15 * coarse.xy + 0.25 * detail_weight() * fine.xy;
   return normalize(n + vec3(tilt.x, 0.0, tilt.y));
 }
@@ -196,7 +205,7 @@ vec4 shores_ps() {
   float onshore = 0.5;
   if (dot(wind, wind) > 0.0 && dot(n.xz, n.xz) > 0.0)
     onshore = 0.5 + 0.5 * max(dot(normalize(n.xz), -normalize(wind)), 0.0);
-  float breakup = 0.6 + 0.4 * texture(g_BumpTexture, v_tex1.xz * 0.05).r;
+  float breakup = 0.6 + 0.4 * texture(g_BumpTexture, vec3(v_tex1.xz * 0.05, v_tex0.z)).r;
   float a = foam * onshore * breakup;
   return vec4(a, a, a, a);
 }

@@ -1,0 +1,392 @@
+// The land's draws by their recorded draw calls on a null device: what each
+// walks, the technique and parameters each sets, and the device states put
+// back after each.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/gfx/gfx.h"
+#include "support_patches.h"
+
+namespace {
+
+class terrain_draw_test : public patch_test {
+ protected:
+  void SetUp() override {
+    patch_test::SetUp();
+    g_world.load_effects();
+    ASSERT_NE(g_world.terrain_effect, nullptr);
+    ASSERT_NE(g_world.water_effect, nullptr);
+    g_app.fog_distance = 8000.0f;
+    g_app.fog_colour = 0xFF8090A0u;
+    g_app.set_default_states(true);
+    land->create_patch_grids();
+  }
+  void TearDown() override {
+    g_world.release_effects();
+    g_world.shadows_on = g_world.shadows_near = g_world.caustics_on = 0;
+    g_world.camera_above_water = 1;
+    g_world.dense_texture = nullptr;
+    g_world.origin_offset = {};
+    g_world.underwater_brightness = 1.0f;
+    g_world.sea_r = 0;
+    g_world.sea_g = 64;
+    g_world.sea_b = 96;
+    g_world.fog_sea = 50.0f;
+    g_world.fog_alt = 1000.0f;
+    g_world.wind_x = 0.0f;
+    g_world.wind_z = 5.0f;
+    g_app.fog_distance = 10000.0f;
+    g_app.fog_colour = 0xFFFFFFFFu;
+    patch_test::TearDown();
+  }
+
+  // Every patch and tile refilled at one height (no scenery loaded).
+  void fill_all(float height) {
+    g_world.default_ground_height = height;
+    land->update_patches();
+  }
+
+  // Land patches at full resolution (step 1) after the last update.
+  size_t full_resolution() const {
+    size_t n = 0;
+    for (int k = 0; k < 256; ++k) n += land->land_patches[static_cast<size_t>(k)].step < 2 ? 1 : 0;
+    return n;
+  }
+
+  std::vector<gfx_recorded_draw> record(const std::function<void()>& draw) {
+    device->clear_recording();
+    device->set_recording(true);
+    draw();
+    device->set_recording(false);
+    return device->recorded_draws();
+  }
+
+  static const float* parameter(gfx_effect* e, const char* name) {
+    for (const gfx_param& p : e->params_.params)
+      if (std::strcmp(p.name, name) == 0) return p.value.data();
+    return nullptr;
+  }
+
+  static std::string technique_of(gfx_effect* e) {
+    return e->techniques_[e->technique_].name;
+  }
+};
+
+// Draws of outer tiles (17 x 17 vertices a patch width apart) among the
+// recorded ones.
+int tile_draws(const std::vector<gfx_recorded_draw>& draws) {
+  int n = 0;
+  for (const gfx_recorded_draw& d : draws)
+    n += d.num_vertices == 17u * 17u && d.vertex(1).position.x == 960.0f ? 1 : 0;
+  return n;
+}
+
+TEST_F(terrain_draw_test, each_draw_walks_its_share_of_the_grids_and_never_the_centre_tile) {
+  fill_all(10.0f);  // all land
+  const size_t near = full_resolution();
+  ASSERT_GT(near, 0u);
+  ASSERT_LT(near, 256u) << "patch steps follow the distance";
+  struct walk_case {
+    const char* name;
+    std::function<void()> draw;
+    size_t draws;
+    int tiles;
+  };
+  const walk_case land_cases[] = {
+      {"shaded", [&] { land->render_shaded(); }, 280, 24},
+      {"textured with outer tiles", [&] { land->render_textured_all(true); }, 280, 24},
+      {"textured", [&] { land->render_textured_all(false); }, 256, 0},
+      {"plain all", [&] { land->render_textured(true); }, 280, 24},
+      {"plain full resolution", [&] { land->render_textured(false); }, near, 0},
+      {"detail", [&] { land->render_detail(false); }, 0, 0},
+  };
+  for (const walk_case& c : land_cases) {
+    const auto draws = record(c.draw);
+    EXPECT_EQ(draws.size(), c.draws) << c.name;
+    EXPECT_EQ(tile_draws(draws), c.tiles) << c.name;
+  }
+
+  fill_all(-50.0f);  // all under water
+  const walk_case floor_cases[] = {
+      {"bottom", [&] { land->render_bottom(); }, 256, 0},
+      {"bottom map", [&] { land->render_bottom_map(); }, 280, 24},
+      {"shores", [&] { land->render_shores(); }, 256, 0},
+      {"detail all", [&] { land->render_detail(true); }, 280, 24},
+      {"detail", [&] { land->render_detail(false); }, near, 0},
+      {"flat", [&] { land->render_flat(); }, 280, 24},
+      {"shaded", [&] { land->render_shaded(); }, 0, 0},
+  };
+  for (const walk_case& c : floor_cases) {
+    const auto draws = record(c.draw);
+    EXPECT_EQ(draws.size(), c.draws) << c.name;
+    EXPECT_EQ(tile_draws(draws), c.tiles) << c.name;
+  }
+}
+
+TEST_F(terrain_draw_test, patches_are_placed_at_the_grid_offset_below_the_origin_height) {
+  fill_all(10.0f);
+  land->grid_offset = {100.0f, 0.0f, -200.0f};
+  g_world.origin_offset = {0.0f, 1000.0f, 0.0f};
+  g_world.water_level = 3.0f;
+  const auto land_draws = record([&] { land->render_textured_all(false); });
+  ASSERT_EQ(land_draws.size(), 256u);
+  EXPECT_FLOAT_EQ(land_draws[0].world.m[3][0], 100.0f - 7680.0f);
+  EXPECT_FLOAT_EQ(land_draws[0].world.m[3][1], -1000.0f);
+  EXPECT_FLOAT_EQ(land_draws[17].world.m[3][2], -200.0f - 7680.0f + 960.0f);
+  EXPECT_EQ(land_draws[0].fvf, 0x10212u);
+  EXPECT_EQ(land_draws[0].stride, 44u);
+  const auto quads = static_cast<uint32_t>(land->land_patches[0].quads);
+  EXPECT_EQ(land_draws[0].primitive_count, quads * quads * 2u);
+  EXPECT_EQ(land_draws[0].num_vertices, (quads + 1) * (quads + 1));
+
+  fill_all(-50.0f);
+  const auto flat = record([&] { land->render_flat(); });
+  ASSERT_FALSE(flat.empty());
+  EXPECT_FLOAT_EQ(flat[0].world.m[3][1], 3.0f - 1000.0f) << "pressed onto the sea surface";
+  EXPECT_FLOAT_EQ(flat[0].world.m[1][1], 0.001f);
+  EXPECT_FLOAT_EQ(flat[0].material.diffuse.b, 0.88f);
+  EXPECT_FLOAT_EQ(land->material.diffuse.b, 1.0f) << "the terrain's material is white again";
+}
+
+TEST_F(terrain_draw_test, the_shaded_technique_follows_the_shadow_flags) {
+  fill_all(10.0f);
+  struct flag_case {
+    uint8_t shadows_on, below_shadow_altitude;
+    const char* technique;
+  };
+  const flag_case cases[] = {{1, 1, "ShadedScene"}, {1, 0, "SimpleScene"}, {0, 1, "SimpleScene"}, {0, 0, "SimpleScene"}};
+  gfx_effect* e = g_world.terrain_effect;
+  for (const flag_case& c : cases) {
+    g_world.shadows_on = c.shadows_on;
+    g_world.shadows_near = c.below_shadow_altitude;
+    land->render_shaded();
+    EXPECT_EQ(technique_of(e), c.technique) << int(c.shadows_on) << int(c.below_shadow_altitude);
+  }
+  g_world.fog_alt = 1000.0f;
+  g_world.origin_offset = {0.0f, 200.0f, 0.0f};
+  land->dense_scale = 0.25f;
+  land->render_shaded();
+  EXPECT_FLOAT_EQ(*parameter(e, "fog_alt"), 800.0f);
+  EXPECT_FLOAT_EQ(*parameter(e, "dense_scale"), 0.25f);
+  EXPECT_FLOAT_EQ(parameter(e, "FogColor")[0], 225.0f / 255.0f);
+}
+
+TEST_F(terrain_draw_test, floor_and_shore_set_ups_take_the_water_values) {
+  fill_all(-50.0f);
+  gfx_effect* e = g_world.terrain_effect;
+  g_world.underwater_brightness = 0.5f;
+  g_world.sea_r = 0;
+  g_world.sea_g = 102;
+  g_world.sea_b = 204;
+  g_world.fog_sea = 40.0f;
+  g_world.water_level = 2.0f;
+  g_world.origin_offset = {0.0f, 500.0f, 0.0f};
+  land->render_bottom();
+  EXPECT_EQ(technique_of(e), "BottomScene");
+  EXPECT_FLOAT_EQ(parameter(e, "FogColor")[1], 0.2f);
+  EXPECT_FLOAT_EQ(parameter(e, "FogColor")[2], 0.4f);
+  EXPECT_FLOAT_EQ(*parameter(e, "fog_air"), 40.0f);
+  EXPECT_FLOAT_EQ(*parameter(e, "water_alt"), -498.0f);
+  land->render_bottom_map();
+  EXPECT_EQ(technique_of(e), "BottomSceneMap");
+  land->wave_height = 1.5f;
+  g_world.wind_x = 3.0f;
+  g_world.wind_z = -4.0f;
+  land->render_shores();
+  EXPECT_EQ(technique_of(e), "ShoresScene");
+  EXPECT_FLOAT_EQ(*parameter(e, "water_alt"), -499.5f);
+  EXPECT_FLOAT_EQ(parameter(e, "g_WindDir")[0], 3.0f);
+  EXPECT_FLOAT_EQ(parameter(e, "g_WindDir")[2], -4.0f);
+  EXPECT_FLOAT_EQ(*parameter(e, "fog_air"), 40.0f) << "the shore set-up keeps the last fog";
+}
+
+TEST_F(terrain_draw_test, water_tiles_cover_everything_above_water_and_the_near_patches_below) {
+  fill_all(-50.0f);
+  g_world.water_level = 3.0f;
+  g_world.origin_offset = {0.0f, 1000.0f, 0.0f};
+  gfx_effect* e = g_world.water_effect;
+  auto tiles = [&] {
+    uint32_t passes = 0;
+    e->begin(&passes, 0);
+    e->begin_pass(0);
+    land->render_water_tiles();
+    e->end_pass();
+    e->end();
+  };
+  g_world.camera_above_water = 1;
+  const auto above = record(tiles);
+  EXPECT_EQ(above.size(), 280u);
+  EXPECT_EQ(tile_draws(above), 24);
+  EXPECT_FLOAT_EQ(parameter(e, "g_mWorld")[13], -997.0f) << "row 4, column 2: raised to the sea level";
+  g_world.camera_above_water = 0;
+  const auto below = record(tiles);
+  EXPECT_EQ(below.size(), full_resolution());
+  EXPECT_EQ(tile_draws(below), 0);
+  fill_all(10.0f);
+  EXPECT_TRUE(record(tiles).empty()) << "dry land has no water on it";
+}
+
+TEST_F(terrain_draw_test, detail_falls_back_to_the_dense_picture_and_tiles_it) {
+  fill_all(-50.0f);
+  gfx_texture* dense = nullptr;
+  ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &dense), S_OK);
+  g_world.dense_texture = dense;
+  land->cell_size = 30.0f;
+  const auto draws = record([&] { land->render_detail(false); });
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws[0].textures[0], dense);
+  EXPECT_EQ(draws[0].stage_states[0][TSS_TEXTURETRANSFORMFLAGS], TTFF_COUNT3);
+  EXPECT_FLOAT_EQ(draws[0].texture_transforms[0].m[0][0], 300.0f);
+  EXPECT_FLOAT_EQ(draws[0].texture_transforms[0].m[2][2], 1.0f);
+  g_world.dense_texture = nullptr;
+  device->set_texture(0, nullptr);
+  dense->release();
+}
+
+TEST_F(terrain_draw_test, caustics_fog_holds_its_divisor_at_a_metre) {
+  fill_all(-50.0f);
+  g_world.caustics_on = 1;
+  g_world.fog_sea = 0.0f;
+  g_app.fog_distance = 0.0f;
+  const auto draws = record([&] { land->render_detail(false); });
+  ASSERT_EQ(draws.size(), 2 * full_resolution()) << "the detail, then the caustics";
+  const gfx_recorded_draw& c = draws.back();
+  EXPECT_EQ(c.render_states[RS_FOGDENSITY], gfx_float_bits(2.3f));
+  EXPECT_EQ(c.render_states[RS_FOGCOLOR] & 0xFFFFFFu, 0u);
+  EXPECT_EQ(c.render_states[RS_SRCBLEND], BLEND_SRCCOLOR);
+  EXPECT_EQ(c.render_states[RS_DESTBLEND], BLEND_ONE);
+  EXPECT_EQ(c.stage_states[0][TSS_TEXCOORDINDEX], TSS_TCI_CAMERASPACEPOSITION);
+  uint32_t density = 0;
+  device->get_render_state(RS_FOGDENSITY, &density);
+  EXPECT_EQ(density, gfx_float_bits(2.3f));
+}
+
+TEST_F(terrain_draw_test, depth_pass_sets_the_sonar_constants_and_clears_its_programs) {
+  fill_all(-50.0f);
+  EXPECT_TRUE(record([&] { land->render_depth(); }).empty()) << "no programs, no pass";
+  ASSERT_EQ(device->create_vertex_shader_from_resource(376, &g_world.sonar_vertex_shader), S_OK);
+  ASSERT_EQ(device->create_pixel_shader_from_resource(375, &g_world.sonar_pixel_shader), S_OK);
+  g_world.origin_offset = {0.0f, 300.0f, 0.0f};
+  const auto draws = record([&] { land->render_depth(); });
+  EXPECT_EQ(draws.size(), 280u);
+  EXPECT_EQ(draws[0].vertex_shader, g_world.sonar_vertex_shader);
+  float c4[4];
+  device->get_vertex_shader_constant_f(4, c4, 1);
+  EXPECT_FLOAT_EQ(c4[1], 1.0f);
+  EXPECT_FLOAT_EQ(c4[3], 0.0f) << "the patch's lift by -300 m and the origin's 300 m cancel";
+  gfx_vertex_shader* vs = nullptr;
+  gfx_pixel_shader* ps = nullptr;
+  device->get_vertex_shader(&vs);
+  device->get_pixel_shader(&ps);
+  EXPECT_EQ(vs, nullptr);
+  EXPECT_EQ(ps, nullptr);
+  g_world.sonar_vertex_shader->release();
+  g_world.sonar_pixel_shader->release();
+  g_world.sonar_vertex_shader = nullptr;
+  g_world.sonar_pixel_shader = nullptr;
+}
+
+TEST_F(terrain_draw_test, every_draw_puts_the_device_states_back) {
+  g_world.caustics_on = 1;
+  struct state_case {
+    const char* name;
+    float height;
+    std::function<void()> draw;
+  };
+  const state_case cases[] = {
+      {"shaded", 10, [&] { land->render_shaded(); }},
+      {"textured all", 10, [&] { land->render_textured_all(true); }},
+      {"plain", 10, [&] { land->render_textured(true); }},
+      {"bottom", -50, [&] { land->render_bottom(); }},
+      {"bottom map", -50, [&] { land->render_bottom_map(); }},
+      {"shores", -50, [&] { land->render_shores(); }},
+      {"detail", -50, [&] { land->render_detail(false); }},
+      {"detail all", -50, [&] { land->render_detail(true); }},
+      {"caustics", -50, [&] { land->render_caustics(); }},
+      {"flat", -50, [&] { land->render_flat(); }},
+      {"depth", -50, [&] { land->render_depth(); }},
+  };
+  for (const state_case& c : cases) {
+    fill_all(c.height);
+    g_app.set_default_states(true);
+    const gfx_state before = device->state();
+    const auto draws = record(c.draw);
+    const gfx_state& after = device->state();
+    EXPECT_EQ(before.render, after.render) << c.name;
+    EXPECT_EQ(before.stage[0], after.stage[0]) << c.name;
+    EXPECT_EQ(before.sampler[0], after.sampler[0]) << c.name;
+    EXPECT_EQ(before.sampler[1], after.sampler[1]) << c.name;
+    EXPECT_EQ(std::memcmp(&before.texture_transform[0], &after.texture_transform[0], sizeof(mat4)), 0) << c.name;
+    EXPECT_EQ(after.vertex_shader, nullptr) << c.name;
+    EXPECT_EQ(after.pixel_shader, nullptr) << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The top-left texel of a render-target texture.
+uint32_t first_texel(gfx_device* d, gfx_texture* t) {
+  gfx_surface* level = nullptr;
+  gfx_surface* copy = nullptr;
+  uint32_t c = 0;
+  if (!t || t->get_surface_level(0, &level) != S_OK) return 0;
+  gfx_surface_desc desc;
+  level->get_desc(&desc);
+  if (d->create_offscreen_plain_surface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
+      d->get_render_target_data(level, copy) == S_OK) {
+    gfx_locked_rect locked;
+    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+      std::memcpy(&c, locked.bits, 4);
+      copy->unlock_rect();
+    }
+  }
+  if (copy) copy->release();
+  level->release();
+  return c & 0xFFFFFF;
+}
+
+TEST_F(terrain_draw_test, planned_water_maps_hold_the_clear_colour_and_are_paced_while_objects_are_in_them) {
+  g_app.present_parameters.back_buffer_width = 64;
+  g_app.present_parameters.back_buffer_height = 64;
+  g_world.camera_above_water = 1;
+  g_world.camera_altitude = 2.0f;
+  g_world.now_ms = 0;
+  g_world.frame_ms = 1.0f;
+  land->plan_passes();
+  ASSERT_EQ(g_world.reflection_maps_on, 1);
+  EXPECT_NE(g_world.render_passes_on() & pass_water_maps, 0u) << "the maps are wanted";
+  g_world.make_render_targets(pass_water_maps);
+  ASSERT_NE(g_world.reflection_texture, nullptr);
+  g_app.clear_colour = 0xFF3366CCu;
+  land->next_refresh_ms = 0;
+  land->plan_passes();
+  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x3366CCu);
+  EXPECT_EQ(first_texel(device, g_world.refraction_texture), 0x3366CCu);
+  EXPECT_EQ(land->next_refresh_ms, 30) << "three frames of 1 ms, held at 30 ms at least";
+  // Before the next refresh the maps keep what they hold.
+  g_app.clear_colour = 0xFF112233u;
+  g_world.now_ms = 29;
+  land->plan_passes();
+  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x3366CCu);
+  g_world.now_ms = 30;
+  land->plan_passes();
+  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x112233u);
+  // Without objects in the maps every frame draws them.
+  land->use_objects_in_ref = 0;
+  g_app.clear_colour = 0xFF445566u;
+  g_world.now_ms = 31;
+  land->plan_passes();
+  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x445566u);
+  g_world.release_render_targets();
+  g_world.now_ms = 0;
+  g_app.clear_colour = 0xFFFFFFFFu;
+}
+
+}  // namespace
