@@ -18,6 +18,10 @@ void scene::move_world(float dx, float dy, float dz) {
     for (frame* root : tile_roots)
       if (root) root->move_children_by(dx, dy, dz);
 
+  // The light boxes keep their place in the world.
+  for (vec3& centre : g_world.shadow_centre) centre = centre + vec3{dx, dy, dz};
+  for (int32_t i = 0; i < 3; ++i) place_cascade_light(i, false);
+
   frame* const all_roots[] = {effects, objects, managed, anchors, transps, runways, roads};
   for (frame* root : all_roots)
     if (root) root->shift_origin();
