@@ -40,14 +40,6 @@ void render_root(frame* root) {
   if (root) root->render();
 }
 
-// The water plane as a user clip plane keeping the side above it (or below).
-void clip_at_water(gfx_device* d, bool keep_above) {
-  const float h = g_world.origin_offset.y - g_world.water_level;
-  const float plane[4] = {0.0f, keep_above ? 1.0f : -1.0f, 0.0f, keep_above ? h : -h};
-  d->set_clip_plane(0, plane);
-  d->set_render_state(RS_CLIPPLANEENABLE, 1);
-}
-
 // A vehicle draw of the vehicle camera: every frame drawn (no view test) and
 // the vehicle shown, whatever the main camera made of it.
 void draw_vehicle(vehicle* v, vehicle_draw what) {
@@ -99,14 +91,11 @@ void scene::render_reflection_map() {
     g_app.set_default_states(false);
     set_view_transforms(false);
     d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
-    if (above) {
+    // Seen from below, the surface mirrors the water's own world.
+    if (above)
       render_water_map_content(true);
-    } else {
-      // Seen from below, the surface mirrors the water's own world.
-      clip_at_water(d, false);
+    else
       render_underwater_content(false);
-      d->set_render_state(RS_CLIPPLANEENABLE, 0);
-    }
   });
   g_app.reset_cull_mode();
   set_view_transforms(true);
@@ -123,13 +112,10 @@ void scene::render_refraction_map() {
     set_fog_and_light(!above);
     g_app.set_default_states(true);
     d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
-    if (above) {
-      clip_at_water(d, false);
+    if (above)
       render_underwater_content(false);
-      d->set_render_state(RS_CLIPPLANEENABLE, 0);
-    } else {
+    else
       render_water_map_content(false);
-    }
   });
   set_fog_and_light(above);
 }

@@ -16,6 +16,7 @@
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "scene/render_passes.h"
+#include "scene/scene_render.h"
 #include "scene_graph/mesh.h"
 #include "support_scene.h"
 
@@ -183,6 +184,7 @@ struct passes_display : ::testing::Test {
     g_world.view_globals = neutral_view_pointers();
     g_scene.roads = g_scene.objects = nullptr;
     g_pass_steps = nullptr;
+    g_scene.draw_steps = nullptr;
     if (g_app.device) {
       g_world.release_resources();
       g_world.release_effects();
@@ -459,6 +461,76 @@ TEST_F(passes_display, pictures_with_and_without_alpha_replace_the_slot) {
   slot->get_level_desc(0, &desc);
   EXPECT_EQ(desc.format, FMT_X8R8G8B8);
   slot->release();
+}
+
+// The frame render's calls into the sky, land, sea and vehicles, drawing
+// nothing: the water maps then hold only the test's own objects.
+void no_sky(bool) {}
+void no_step() {}
+void no_precipitation(emitter) {}
+void no_terrain(bool) {}
+void no_vehicle(vehicle*, vehicle_draw, bool) {}
+void no_wait(uint32_t) {}
+const world_draw_steps quiet_steps{no_sky,   no_step, no_step, no_step, no_precipitation, no_step, no_step, no_step,
+                                   no_terrain, no_step, no_step, no_step, no_vehicle,       no_step, no_wait};
+
+// Where a world point lands in a texture of the camera's view, in texels.
+void project(vec3 p, uint32_t size, int* col, int* row) {
+  const mat4 m = g_scene.inverse_world * g_scene.projection;
+  const vec3 c = vec3_transform_coord(p, m);
+  *col = static_cast<int>((c.x * 0.5f + 0.5f) * static_cast<float>(size));
+  *row = static_cast<int>((0.5f - c.y * 0.5f) * static_cast<float>(size));
+}
+
+TEST_F(passes_display, the_water_maps_mirror_the_world_above_and_show_the_world_below_in_the_water_fog) {
+  g_world.request_render_passes(pass_water_maps);
+  ASSERT_NE(g_world.reflection_texture, nullptr);
+  ASSERT_NE(g_world.refraction_texture, nullptr);
+  g_scene.draw_steps = &quiet_steps;
+  x_mesh b;
+  add_box(b, {-2, 5, 58}, {2, 8, 62});
+  write_mesh("box.x", b);
+  auto box = load_mesh("box.x");
+  box->update_world();
+  frame objects;
+  objects.add_child(box.get(), true);
+  g_scene.objects = &objects;
+  // The camera 10 m above the water, looking north.
+  g_scene.reset_transform();
+  g_scene.set_position(0, 10, 0);
+  g_scene.update_world();
+  mat4_inverse(g_scene.inverse_world, g_scene.world);
+  g_scene.bind_view_globals();
+  g_world.camera_height = g_world.camera_height_above_sea = 10;
+  g_world.camera_altitude = 10;
+  g_world.camera_above_water = 1;
+
+  g_scene.render_reflection_map();
+  uint32_t w = 0;
+  const std::vector<uint32_t> mirrored = texels(g_world.reflection_texture, &w);
+  ASSERT_FALSE(mirrored.empty());
+  const uint32_t sky = g_app.clear_colour & 0xFFFFFF;
+  int col = 0, row = 0;
+  project({0, -6.5f, 60}, w, &col, &row);
+  EXPECT_NE(mirrored[static_cast<size_t>(row) * w + static_cast<size_t>(col)] & 0xFFFFFF, sky)
+      << "the box at its mirror point below the water";
+  project({0, 6.5f, 60}, w, &col, &row);
+  EXPECT_EQ(mirrored[static_cast<size_t>(row) * w + static_cast<size_t>(col)] & 0xFFFFFF, sky)
+      << "nothing where the box itself stands";
+
+  g_scene.set_fog_and_light(false);
+  const uint32_t water_fog = g_app.clear_colour & 0xFFFFFF;
+  g_scene.set_fog_and_light(true);
+  g_scene.render_refraction_map();
+  const std::vector<uint32_t> below = texels(g_world.refraction_texture, &w);
+  ASSERT_FALSE(below.empty());
+  EXPECT_NE(water_fog, sky);
+  EXPECT_EQ(below[w / 2] & 0xFFFFFF, water_fog) << "the under-water fog colour";
+  EXPECT_EQ(g_app.clear_colour & 0xFFFFFF, sky) << "the fog of the camera's side comes back";
+  objects.remove_child(box.get());
+  g_scene.draw_steps = nullptr;
+  g_scene.reset_transform();
+  g_scene.update_world();
 }
 
 }  // namespace

@@ -284,3 +284,13 @@ TEST_F(facade_test, a_floating_origin_shift_moves_the_cascade_centres_with_the_w
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(facade_test, a_device_reset_without_a_device_reports_failure) {
+  g_app.device = nullptr;
+  g_app.windowed = 1;
+  EXPECT_FALSE(g_scene.reset_device());
+}
+
+}  // namespace
