@@ -3,17 +3,21 @@
 // shadow cascades' boxes, and malformed inputs from peers and scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "ocean_sky/sea.h"
 #include "platform/math/math.h"
 #include "scene/render_passes.h"
+#include "scene/scene_render.h"
+#include "scene_graph/pov_camera.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "support_scene.h"
@@ -291,6 +295,63 @@ TEST_F(facade_test, a_device_reset_without_a_device_reports_failure) {
   g_app.device = nullptr;
   g_app.windowed = 1;
   EXPECT_FALSE(g_scene.reset_device());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_steps;
+void note_sky(bool) { g_steps.emplace_back("sky"); }
+void note_nothing() {}
+void note_clouds() { g_steps.emplace_back("clouds"); }
+void note_precipitation(emitter) {}
+void note_terrain(bool) { g_steps.emplace_back("terrain"); }
+void note_vehicle(vehicle*, vehicle_draw what, bool) {
+  g_steps.emplace_back(what == vehicle_draw::model ? "model" : what == vehicle_draw::edit_overlays ? "overlays" : "other");
+}
+void note_wait(uint32_t) {}
+const world_draw_steps noting_steps{note_sky,     note_nothing, note_nothing, note_clouds, note_precipitation,
+                                    note_nothing, note_nothing, note_nothing, note_terrain, note_nothing,
+                                    note_nothing, note_nothing, note_vehicle, note_nothing, note_wait};
+void note_shadow_land() { g_steps.emplace_back("shadow land"); }
+void note_shores() { g_steps.emplace_back("shores"); }
+void note_detail() { g_steps.emplace_back("detail"); }
+void note_water(bool) { g_steps.emplace_back("water"); }
+const render_pass_steps noting_pass_steps{note_shadow_land, note_shores, note_detail, note_water};
+
+bool drew(const char* what) { return std::find(g_steps.begin(), g_steps.end(), what) != g_steps.end(); }
+
+TEST_F(facade_test, the_vehicle_camera_shows_no_sky_under_water_and_puts_the_view_back) {
+  null_device_session session;
+  g_world.request_render_passes(pass_vehicle_camera);
+  ASSERT_NE(g_world.camera_texture, nullptr);
+  vehicle* own = add("tug");
+  g_scene.own_vehicle = own;
+  pov_camera eye;
+  own->chase_camera = &eye;
+  g_scene.draw_steps = &noting_steps;
+  g_pass_steps = &noting_pass_steps;
+  const view_pointers kept = g_world.view_globals;
+  g_world.camera_above_water = 1;
+  for (float height : {5.0f, -5.0f}) {
+    g_steps.clear();
+    eye.set_position(0, height, 0);
+    eye.update_world();
+    g_scene.render_vehicle_camera();
+    const bool above = height > 0;
+    EXPECT_EQ(drew("sky"), above) << height;
+    EXPECT_EQ(drew("detail"), !above) << height;
+    EXPECT_TRUE(drew("water")) << height;
+    EXPECT_TRUE(drew("model")) << "the stub vehicle within 1000 m";
+    EXPECT_EQ(drew("overlays"), !above) << height;
+    EXPECT_EQ(g_world.camera_above_water, 1) << "the frame's flag comes back";
+    EXPECT_EQ(g_world.view_globals.world, kept.world) << "the view globals come back";
+  }
+  own->chase_camera = nullptr;
+  g_scene.draw_steps = nullptr;
+  g_pass_steps = nullptr;
+  g_scene.remove_all_vehicles();
 }
 
 }  // namespace
