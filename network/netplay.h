@@ -16,4 +16,14 @@ struct netplay_session {
 
   // Once per scene update: connects, disconnects and received messages.
   void poll();
+
+  // The last vehicle list received: count, folder names and positions
+  // (degrees east and north, absolute altitude m).
+  int32_t received_vehicle_count = 0;
+  std::array<std::array<char, 40>, 24> received_names{};
+  std::array<float, 24> received_east{};
+  std::array<float, 24> received_north{};
+  std::array<float, 24> received_altitude{};
+  // Loads the received vehicles unless the scene already holds that list.
+  void sync_vehicle_list();
 };

@@ -211,6 +211,8 @@ bool scene::save_situation(const char*, const char*, bool) { return false; }
 bool scene::reset_device() {
   // A reset ends any keyboard capture of the GUI.
   g_gui_context.drop_keyboard_holds();
+  // Without a device there is nothing to reset: not a success.
+  if (!g_app.device) return false;
   if (!g_app.windowed) return false;
   return g_app.resize_device();
 }

@@ -146,6 +146,8 @@ struct scene : camera {
   // The other subsystems' draws the render calls; null for the real ones (a
   // test puts recorders here).
   const world_draw_steps* draw_steps = nullptr;
+  // Set while a pass draws the frame into a texture: no GUI, no present.
+  uint8_t in_offscreen_pass = 0;
   // When the effects root was last sorted, ms of the frame clock.
   int32_t effects_sorted_ms = 0;
 
@@ -164,8 +166,25 @@ struct scene : camera {
   void render_water_map_content(bool mirrored);
   void render_underwater_content(bool with_managed);
   // The external windows' pages, each presented into its own window.
-  void draw_external_windows();
-  void draw_default_panel();
+  void render_external_windows();
+  void render_panel();
+  // The off-screen passes into the world's render targets; each skips when
+  // its target is missing or its begin fails, and puts back what it changes.
+  void render_vehicle_camera();
+  void render_height_maps();
+  void update_shadow_map();
+  void place_shadow_map_light();
+  void render_shadow_map();
+  void update_shadow_cascades(bool render);
+  void place_cascade_light(int32_t index, bool move_centre);
+  void render_shadow_cascade(int32_t index);
+  // A fresh texture of the whole view in the slot (the old one released);
+  // the slot stays empty when it cannot be made.
+  void render_picture(gfx_texture** slot, uint32_t width, uint32_t height, bool with_alpha);
+  void render_view_texture();
+  void render_reflection_map();
+  void render_refraction_map();
+  void render_shore_map();
   // Fog, clear colour, ambient and sun light for the camera's side of the
   // water; the mesh effect's constants for the three ways meshes are drawn.
   void set_fog_and_light(bool above_water);

@@ -26,6 +26,10 @@ void scene::move_world(float dx, float dy, float dz) {
     load_objects_in_range(false);
   }
 
+  // The light boxes keep their place in the world.
+  for (vec3& centre : g_world.shadow_centre) centre = centre + vec3{dx, dy, dz};
+  for (int32_t i = 0; i < 3; ++i) place_cascade_light(i, false);
+
   frame* const all_roots[] = {effects, objects, managed, anchors, transps, runways, roads};
   for (frame* root : all_roots)
     if (root) root->shift_origin();

@@ -345,6 +345,9 @@ struct scene_proxie {
   gfx_texture* reflection_texture = nullptr;
   gfx_texture* refraction_texture = nullptr;
   gfx_texture* view_texture = nullptr;  // the night-vision view
+  // 1024 x 1024 A8R8G8B8 through the large renderer: the foam of the shores
+  // and the wakes as the camera sees them, for the water.
+  gfx_texture* shore_map = nullptr;
   gfx_texture* camera_texture = nullptr;
   // 1024 x 1024 A8R8G8B8: the external windows' pages, then those of the
   // radar, sonar, chart and water passes, then two more.
@@ -628,15 +631,6 @@ struct scene_proxie {
   // A blast of radius r, m: above 50 m every vehicle within r crashes.
   void apply_blast(float x, float y, float z, float r);
 
-  // The off-screen passes the terrain's planning runs each frame.
-  void render_reflection_map();
-  void render_refraction_map();
-  void prepare_height_map();
-  void update_shadow_cascades(bool render);
-  void render_view_texture();
-  void render_shore_map();
-  void update_shadow_map();
-
   // Device resources: the shared textures, GDI objects, programs and effects
   // at start-up (render targets by the frames that need them); all of them
   // at shut-down (the effects by release_effects, which the destructor also
@@ -669,6 +663,59 @@ struct scene_proxie {
   // Ray through a pixel, in world space: from the camera's perspective, or
   // straight into an orthographic view (the panel's). Returns true.
   bool screen_ray(float px, float py, bool perspective, vec3* direction, vec3* origin) const;
+
+  // ---------------------------------------------------------------- shadow passes
+  // Centre of each light box (world m; 0 to 2 the cascades, 3 the shadow
+  // map), the extent of the box placed last (m), the light's yaw and pitch
+  // of that placement (rad), and the clock time (ms) from which the shadow
+  // map may be drawn again. `shadow_view` and `shadow_projection` hold each
+  // box's light matrices.
+  std::array<vec3, shadow_map_count> shadow_centre{};
+  float shadow_extent = 0;
+  float light_yaw = 0;
+  float light_pitch = 0;
+  int32_t next_shadow_ms = 0;
+
+  // ---------------------------------------------------------------- render-pass forwarders
+  void update_shadow_map();
+  void update_shadow_cascades(bool render);
+  void prepare_height_map();
+  void render_view_texture();
+  void render_reflection_map();
+  void render_refraction_map();
+  void render_shore_map();
+  void set_fog_and_light(bool above_water);
+  void set_mesh_shader_constants();
+
+  // ---------------------------------------------------------------- world and vehicle operations
+  void attach_to_managed(frame* f);
+  // Puts the own vehicle (or the camera) at a geographic position and an
+  // absolute altitude, m, moving the vertical origin to the altitude's cell;
+  // non-finite values are refused.
+  void move_to_geo_position(float east, float north, float altitude);
+  // Positive just under a wave trough, negative under a crest, 0 elsewhere.
+  float near_surface_factor(float x, float y, float z);
+  // A boat's bow wave: the one nearest the camera this frame wins.
+  void register_near_event(vec3 position, vec3 velocity, float length, float wave_scale);
+  void reverse_waypoints();
+  // Waypoint number of vehicle `vehicle_number` (1-based; 0 every one).
+  void set_next_waypoint(int32_t waypoint, int32_t vehicle_number);
+  void clear_nav_tuning();
+  bool tune_nav_station(int32_t navaid_index, int32_t receiver);
+  // Page 1 chart, 2 GPS, 3 marine radar.
+  void open_vehicle_page(int32_t page, bool open);
+  void end_cruise();
+
+  // ---------------------------------------------------------------- previews
+  // A 256 x 256 picture of a model file in a fresh texture of the slot (k is
+  // the zoom; the slot stays empty when the file does not load).
+  void render_mesh_thumbnail(const char* path, gfx_texture** slot, float k);
+  // A picture of a frame tree saved as a JPEG file.
+  void save_object_picture(frame* f, const char* path, uint32_t width, uint32_t height);
+  // The side view of a frame tree into a 256 x 256 lockable surface.
+  void render_object_to_surface(frame* f, gfx_surface** slot);
+  // The plan view of a frame tree cut at a level (the fitted model's units).
+  void render_object_thumbnail(frame* f, gfx_texture** slot, float cut);
 
   scene_proxie() = default;
   scene_proxie(const scene_proxie&) = default;

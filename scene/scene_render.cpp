@@ -180,7 +180,7 @@ void scene::render_scene() {
     g_overlay.draw_image_part(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0xFFFFFFFFu, g_world.view_texture);
     d->set_pixel_shader(nullptr);
     restore_world_states(d);
-    draw_default_panel();
+    render_panel();
     d->end_scene();
     steps.gui();
     last_present = d->present(nullptr, nullptr, nullptr, nullptr);
@@ -272,12 +272,14 @@ void scene::render_scene() {
       steps.sky_shaded();
       if (own_vehicle && own_vehicle->inside_view) steps.vehicle(own_vehicle, vehicle_draw::last_pass, false);
     }
-    draw_default_panel();
+    render_panel();
     d->end_scene();
+    // A pass drawing the frame into a texture wants the world alone.
+    if (in_offscreen_pass) return;
     steps.gui();
     last_present = d->present(nullptr, nullptr, nullptr, nullptr);
   }
-  draw_external_windows();
+  render_external_windows();
 }
 
 void scene::render_water_map_content(bool mirrored) {
@@ -318,7 +320,7 @@ void scene::render_underwater_content(bool with_managed) {
   g_app.shadow_mode = 3;
 }
 
-void scene::draw_default_panel() {
+void scene::render_panel() {
   gfx_device* d = g_app.device;
   if (!d || !g_app.panel_shown) return;
   // The panel sits in an orthographic view as wide as the camera's aspect,
@@ -346,7 +348,7 @@ void scene::draw_default_panel() {
   d->set_transform(TS_PROJECTION, g_world.view_globals.projection);
 }
 
-void scene::draw_external_windows() {
+void scene::render_external_windows() {
   gfx_device* d = g_app.device;
   if (!d) return;
   if (g_app.wireframe) d->set_render_state(RS_FILLMODE, FILL_SOLID);

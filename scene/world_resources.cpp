@@ -283,9 +283,10 @@ void scene_proxie::make_render_targets(uint32_t passes) {
     g_app.create_render_to_surface(&camera_renderer, half_width, half_height, FMT_X8R8G8B8);
     half_screen(&camera_texture);
   }
-  if (passes & (pass_external_windows | pass_pictures))
+  if (passes & (pass_external_windows | pass_pictures | pass_water_maps))
     g_app.create_render_to_surface(&large_renderer, large_target_size, large_target_size, FMT_A8R8G8B8);
   if (passes & pass_external_windows) large(&window_texture, FMT_A8R8G8B8);
+  if (passes & pass_water_maps) large(&shore_map, FMT_A8R8G8B8);
   if (passes & pass_pictures) {
     for (gfx_texture*& t : pass_textures) large(&t, FMT_A8R8G8B8);
     for (gfx_texture*& t : spare_textures) large(&t, FMT_A8R8G8B8);
@@ -317,6 +318,7 @@ void scene_proxie::release_render_targets() {
   for (std::vector<float>& grid : height_grids) std::vector<float>().swap(grid);
   release(reflection_texture);
   release(refraction_texture);
+  release(shore_map);
   release(view_texture);
   release(window_texture);
   release_all(pass_textures);

@@ -7,7 +7,8 @@
 // g_mShadowViewProjection0..3 take them into the light's clip space of each
 // shadow region, g_mWorldViewProjection into the camera's. Shadow maps hold
 // the light-space depth (z / w) in their red channel, as PrepareShadow
-// writes it. Directions and positions given by the scene are in world axes
+// writes it, never below a smallest positive depth: a map texel of 0 or
+// less holds no caster (the passes clear to 0) and shades nothing. Directions and positions given by the scene are in world axes
 // (floating-origin metres); g_LightDir is the direction the light travels.
 //
 // Varyings: v_tex0 texture coordinate, v_tex1 world position, v_tex2
@@ -65,7 +66,7 @@ technique MeshCasutic
 technique PrepareShadow
   pass vertex=depth_vs pixel=depth_ps
 
-// World height of the surfaces below, for the height grids.
+// World height of the surfaces below plus 5000 m, for the height grids.
 technique PrepareHeight
   pass vertex=height_vs pixel=height_ps
 
@@ -82,7 +83,8 @@ float shadow_term(sampler2D map, vec4 p) {
   float lit = 0.0;
   for (int i = 0; i < 4; ++i) {
     vec2 o = vec2(float(i & 1) - 0.5, float(i >> 1) - 0.5) * texel;
-    lit += (q.z - 0.002 <= texture(map, uv + o).r) ? 0.25 : 0.0;
+    float caster = texture(map, uv + o).r;
+    lit += (caster <= 0.0 || q.z - 0.002 <= caster) ? 0.25 : 0.0;
   }
   return lit;
 }
@@ -180,10 +182,14 @@ vec4 caustic_ps() {
 }
 
 vec4 depth_ps() {
-  float z = v_tex0.z / v_tex0.w;
+  // A caster on the light's near plane still counts as one.
+  float z = max(v_tex0.z / v_tex0.w, 1.0e-7);
   return vec4(z, z, z, 1.0);
 }
 
+// The height grids hold 5000 m above the world height, so that 0 (the
+// cleared texel) lies far below any surface.
 vec4 height_ps() {
-  return vec4(v_tex1.y, v_tex1.y, v_tex1.y, 1.0);
+  float h = v_tex1.y + 5000.0;
+  return vec4(h, h, h, 1.0);
 }

@@ -350,7 +350,7 @@ TEST_F(scene_render_test, an_external_window_gets_its_page_over_the_whole_pictur
   g_app.wireframe = 1;
   gfx_device* d = session->device();
   d->set_recording(true);
-  g_scene.draw_external_windows();
+  g_scene.render_external_windows();
   g_app.external_windows[1] = nullptr;
   destroy_window(window);
   unregister_class("render_external");

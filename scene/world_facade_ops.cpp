@@ -1,0 +1,139 @@
+// The world object's operations for the other subsystems: the render-pass
+// forwarders, placing the own vehicle at a geographic position, the sea's
+// near-surface factor and bow wave, waypoints, the cockpit radios and pages,
+// and the end of a cruise.
+#include <algorithm>
+#include <cmath>
+
+#include "app/globals.h"
+#include "devices/speech.h"
+#include "dynamics/rigid_body.h"
+#include "ocean_sky/sea.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+// Scene sound of a page opened from a cockpit switch.
+constexpr int32_t page_switch_sound = 4;
+// A bow wave lasts this long without a new registration, ms.
+constexpr int32_t bow_wave_life_ms = 200;
+constexpr int32_t main_menu_command = 2;
+
+}  // namespace
+
+void scene_proxie::update_shadow_map() { g_scene.update_shadow_map(); }
+void scene_proxie::update_shadow_cascades(bool render) { g_scene.update_shadow_cascades(render); }
+void scene_proxie::prepare_height_map() { g_scene.render_height_maps(); }
+void scene_proxie::render_view_texture() { g_scene.render_view_texture(); }
+void scene_proxie::render_reflection_map() { g_scene.render_reflection_map(); }
+void scene_proxie::render_refraction_map() { g_scene.render_refraction_map(); }
+void scene_proxie::render_shore_map() { g_scene.render_shore_map(); }
+void scene_proxie::set_fog_and_light(bool above_water) { g_scene.set_fog_and_light(above_water); }
+void scene_proxie::set_mesh_shader_constants() { g_scene.set_mesh_shader_constants(); }
+
+void scene_proxie::attach_to_managed(frame* f) {
+  if (f && g_scene.managed) g_scene.managed->add_child(f, false);
+}
+
+void scene_proxie::move_to_geo_position(float east, float north, float altitude) {
+  if (!std::isfinite(east) || !std::isfinite(north) || !std::isfinite(altitude)) return;
+  g_app.near_world = altitude < globe_altitude ? 1 : 0;
+  const float cell = g_scene.cell_size > 0.0f ? g_scene.cell_size : 1000.0f;
+  const float a = altitude - std::fmod(altitude, cell);
+  shift_origin(0.0f, a - origin_offset.y, 0.0f);
+  float x = 0, z = 0;
+  g_scene.terrain.geo_to_world(east, north, &x, &z);
+  frame* placed = g_scene.own_vehicle && g_scene.own_vehicle->model_frame ? g_scene.own_vehicle->model_frame
+                                                                           : static_cast<frame*>(&g_scene);
+  placed->set_position(x, altitude - origin_offset.y, z);
+  g_scene.camera::update(g_scene.pointer.look_pitch, g_scene.pointer.look_heading);
+}
+
+float scene_proxie::near_surface_factor(float x, float y, float z) {
+  if (!waves_on) return 0.0f;
+  float h = 0;
+  sea_surface_height(x, z, &h);
+  const float depth = h - y;
+  const sea* s = g_sea.load(std::memory_order_acquire);
+  const float p = s ? s->wave_cell : 1.0f;
+  if (!(depth > 0.0f && depth < p)) return 0.0f;
+  const float sign = h <= water_level - origin_offset.y ? 1.0f : -1.0f;
+  return std::sqrt(p - depth) * sign;
+}
+
+void scene_proxie::register_near_event(vec3 position, vec3 velocity, float length, float wave_scale) {
+  sea* s = g_sea.load(std::memory_order_acquire);
+  if (!s) return;
+  const mat4& eye = *view_globals.world;
+  const vec3 d = position - vec3{eye.m[3][0], eye.m[3][1], eye.m[3][2]};
+  const float distance = vec3_length(d);
+  if (!(distance < s->wave_source_distance)) return;
+  s->wave_source_distance = distance;
+  sea_wave_source& w = s->wave_source;
+  w.expiry_ms = now_ms + bow_wave_life_ms;
+  w.wave_scale = wave_scale;
+  w.length = length;
+  w.distance = distance;
+  w.position = position;
+  w.velocity = velocity;
+}
+
+void scene_proxie::reverse_waypoints() {
+  const int32_t n = std::clamp(shared_waypoint_count, 0, static_cast<int32_t>(shared_waypoints.size()));
+  const auto copy = shared_waypoints;
+  for (int32_t i = 0; i < n; ++i) shared_waypoints[static_cast<size_t>(i)] = copy[static_cast<size_t>(n - 1 - i)];
+  vehicle* own = g_scene.own_vehicle;
+  if (!own) return;
+  own->waypoint_count = n;
+  for (size_t k = 0; k < shared_waypoints.size() && k < own->waypoint_east.size(); ++k) {
+    own->waypoint_east[k] = shared_waypoints[k][0];
+    own->waypoint_north[k] = shared_waypoints[k][1];
+    own->waypoint_altitude[k] = shared_waypoints[k][2];
+  }
+}
+
+void scene_proxie::set_next_waypoint(int32_t waypoint, int32_t vehicle_number) {
+  const int32_t n = g_scene.present_vehicle_count();
+  if (vehicle_number < 0 || vehicle_number > n) return;
+  for (int32_t i = 0; i < n; ++i) {
+    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (v && (vehicle_number == 0 || vehicle_number == i + 1)) v->waypoint_index = waypoint;
+  }
+}
+
+// The panels' radios are not built yet: a tuning is refused and there is
+// nothing to clear.
+void scene_proxie::clear_nav_tuning() {}
+
+bool scene_proxie::tune_nav_station(int32_t navaid_index, int32_t) {
+  if (navaid_index < 0 || navaid_index >= std::min(navaid_count, navaid_capacity)) return false;
+  return false;
+}
+
+void scene_proxie::open_vehicle_page(int32_t page, bool open) {
+  // The chart, GPS and marine radar pages are not built yet: each is a
+  // least-form page under its caption.
+  static const page_handler pages[3] = {
+      [](gui_window* w, int e) { least_form_page(w, e, "Chart"); },
+      [](gui_window* w, int e) { least_form_page(w, e, "GPS"); },
+      [](gui_window* w, int e) { least_form_page(w, e, "Marine Radar"); },
+  };
+  if (page < 1 || page > 3) return;
+  const page_handler handler = pages[page - 1];
+  if (open)
+    g_gui.open_page(handler, 0);
+  else
+    g_gui.close_page(handler);
+  play_sound(page_switch_sound, 0);
+}
+
+void scene_proxie::end_cruise() {
+  g_scene.save_situation("situations\\# Last Position.txt", "", true);
+  stop_music();
+  g_speech.stop();
+  g_scene.stop_all_sounds();
+  // The network session closes by no longer running.
+  g_netplay.running = false;
+  g_scene.unload_scenery(true);
+  g_overlay.gui_command = main_menu_command;
+}
