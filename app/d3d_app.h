@@ -158,6 +158,8 @@ struct d3d_application_fields {
   // Panel.
   uint8_t real_weather_on = 0;
   uint8_t flood_lights = 0;
+  // The load-factor tint of the GUI pass.
+  uint8_t g_load_tint = 1;
 
   // Light, fog and culling.
   float fog_distance = 10000.0f;

@@ -274,10 +274,7 @@ bool ray_hits_triangle(const vec3& origin, const vec3& direction, const vec3& a,
   const vec3 q = vec3_cross(s, e1);
   const float v = vec3_dot(direction, q);
   if (v < 0 || u + v > det) return false;
-  if (distance) {
-    const vec3 n = vec3_cross(e1, e2);
-    const float dn = vec3_dot(direction, n);
-    *distance = dn != 0 ? vec3_dot(s, n) / dn : 0.0f;
-  }
+  // The ray parameter of the hit: positive in front of the origin.
+  if (distance) *distance = vec3_dot(e2, q) / det;
   return true;
 }

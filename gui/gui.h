@@ -203,6 +203,13 @@ struct gui_rect {
   bool hit_test(float x, float y) const;
   // An edit field (kind 24) or text rect (kind 10) takes a file's text.
   void load_text_file(const char* path, bool skip_marker);
+  // Draws the element in the window's current transform: `pressed` when it
+  // is the window's pressed or focused rect, `hovered` when hovered; its text
+  // goes into the font's batch when `batched`, else is drawn at once.
+  void draw(bool pressed, bool hovered, float text_scale_x, float text_scale_y, bool batched);
+  // Whether a pick ray (world space) meets the front of the rect placed by
+  // the window's world matrix; the ray parameter of the hit in *distance.
+  bool hit_ray(const vec3& origin, const vec3& direction, const mat4& window_world, float* distance) const;
 };
 
 // Measures text of an overlay font kind in pixels; the GUI asks it for text
@@ -235,6 +242,9 @@ struct gui_window {
   uint8_t scroll_up = 1;
   uint8_t drops_below = 1;
   uint8_t notify_parent = 1;
+  // The world matrix has no inverse (a zero scale): the window is neither
+  // drawn nor hit until its transform changes.
+  uint8_t degenerate = 0;
   float width = 0, height = 0;
   float hit_distance = 0;
   float text_scale_x = 1, text_scale_y = 1;
@@ -338,6 +348,10 @@ struct gui_window {
   void send_event_to_tree(int32_t event);
   void notify_parent_of_change();
   void on_key_message(hwnd window, uint32_t message, wparam wp, lparam lp);
+  // Pages drawn on a cockpit panel, operated by a pick ray in world space.
+  bool hover_ray(const vec3& origin, const vec3& direction);
+  bool mouse_down_ray(const vec3& origin, const vec3& direction);
+  void mouse_move_ray(const vec3& origin, const vec3& direction);
 
   // ---------------------------------------------------------------- controls
   void layout();
@@ -402,6 +416,10 @@ struct gui_context {
   const font_metrics& metrics() const;
   // Drops edit mode, the list keyboard hold and a pending type-ahead.
   void drop_keyboard_holds();
+  // The GUI takes the keyboard: an edit field, a list or text box, a list's
+  // type-ahead or a page waiting for one key. The scene then leaves keys
+  // alone.
+  bool holds_keyboard() const;
   // Back to the start-up state, including the overlay's message box fields
   // and the pending command; the clock, key state and fonts stay injected.
   void reset();

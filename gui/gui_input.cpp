@@ -3,12 +3,15 @@
 // Positions given to these operations are root units (clip coordinates of
 // the root's view); each window maps them through its `pick_inverse`.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/globals.h"
 #include "gui/gui.h"
 #include "gui/gui_registry.h"
+#include "gui/main_pages.h"
+#include "platform/math/math.h"
 
 namespace {
 
@@ -69,6 +72,7 @@ handle_signs signs_of(int32_t kind) {
 
 bool gui_window::hover(float x, float y) {
   hovered = hovered_child = 0;
+  if (degenerate) return false;
   for (int32_t i = child_count - 1; i >= 0; --i) {
     gui_window* c = child_at(i);
     if (!c || !c->open || !c->hover(x, y)) continue;
@@ -98,6 +102,7 @@ bool gui_window::mouse_down(float x, float y) {
   gui_context& c = g_gui_context;
   c.drop_keyboard_holds();
   pressed = 0;
+  if (degenerate) return false;
   const uint64_t self = id;
   for (int32_t i = child_count - 1; i >= 0; --i) {
     gui_window* child = child_at(i);
@@ -290,6 +295,7 @@ void gui_window::mouse_up() {
   gui_rect* r = pressed_rect();
   if (!r) {
     active_child_index = 0;
+    set_cursor_shape(cursor_arrow);
     return;
   }
   gui_context& ctx = g_gui_context;
@@ -385,6 +391,7 @@ void gui_window::mouse_up() {
   }
   pressed = 0;
   active_child_index = 0;
+  set_cursor_shape(cursor_arrow);
 }
 
 void gui_window::key_down(int32_t key) {
@@ -447,12 +454,389 @@ void gui_window::notify_parent_of_change() {
   send_event(p, event_child_changed);
 }
 
-// The key, character and wheel routing of a root is not built yet: keys go
-// on to the scene.
-void gui_window::on_key_message(hwnd, uint32_t, wparam, lparam) {}
 
-void gui::mouse_move(int32_t, int32_t, int32_t) {}
+// ------------------------------------------------------------------ keyboard
 
-bool gui::mouse_down(int32_t, int32_t, int32_t) { return false; }
+namespace {
 
-void gui::mouse_up() {}
+constexpr int32_t scene_click_sound = 4;
+// Key codes a page waiting for one key never takes: Shift, Control, Alt,
+// Pause and Caps Lock.
+constexpr int32_t first_modifier = 16, last_modifier = 20;
+constexpr int32_t shift_bit = 0x100, control_bit = 0x200;
+
+void play_gui_click() { g_world.play_sound(scene_click_sound, 0); }
+
+bool is_dialog(const gui_window* w) { return w && (w->kind == wk_dialog || w->kind == wk_dialog_fixed); }
+
+// The root a message of the main window or of an external window belongs
+// to: an external window's focus flag is set while its procedure runs.
+gui_window* root_for_message(gui_window* self) {
+  if (self != &g_gui) return self;
+  for (size_t i = 0; i < g_gui.external.size(); ++i)
+    if (g_app.external_focus[i]) return &g_gui.external[i];
+  return self;
+}
+
+int32_t edit_length() {
+  return static_cast<int32_t>(strnlen(g_gui_context.edit_buffer, edit_buffer_size - 1));
+}
+
+void edit_key_down(int32_t key) {
+  gui_context& c = g_gui_context;
+  char* b = c.edit_buffer;
+  const int32_t n = edit_length();
+  c.caret = std::clamp(c.caret, 0, n);
+  auto printable = [b](int32_t i) { return static_cast<unsigned char>(b[i]) > 31; };
+  switch (key) {
+    case VK_LEFT: c.caret = std::max(0, c.caret - 1); break;
+    case VK_RIGHT: c.caret = std::min(n, c.caret + 1); break;
+    case VK_UP:
+      while (c.caret > 0 && printable(c.caret - 1)) --c.caret;
+      while (c.caret > 0 && !printable(c.caret - 1)) --c.caret;
+      break;
+    case VK_DOWN: {
+      int32_t at = c.caret;
+      while (at < n && printable(at)) ++at;
+      while (at < n && !printable(at)) ++at;
+      // Not past the last character, nor back from where it stood.
+      if (at > c.caret) c.caret = std::min(at, std::max(n - 1, c.caret));
+      break;
+    }
+    case VK_DELETE:
+      // At the end there is nothing under the caret: the terminator stays.
+      if (c.caret < n) {
+        std::memmove(b + c.caret, b + c.caret + 1, static_cast<size_t>(n - c.caret));
+        commit_edit();
+      }
+      break;
+    default: break;
+  }
+}
+
+void edit_char(gui_window* root, int32_t ch) {
+  gui_context& c = g_gui_context;
+  char* b = c.edit_buffer;
+  const int32_t n = edit_length();
+  c.caret = std::clamp(c.caret, 0, n);
+  if (ch == VK_RETURN && !c.multi_line_edit && !c.shift() && !c.control()) {
+    root->key_down(VK_RETURN);
+    return;
+  }
+  if (ch == VK_BACK) {
+    if (c.caret > 0 && n > 0) {
+      std::memmove(b + c.caret - 1, b + c.caret, static_cast<size_t>(n - c.caret + 1));
+      --c.caret;
+      commit_edit();
+    }
+    return;
+  }
+  // The buffer holds 1023 characters and the terminator: a character that
+  // would need a 1025th byte is dropped.
+  if (n + 1 >= edit_buffer_size) return;
+  std::memmove(b + c.caret + 1, b + c.caret, static_cast<size_t>(n - c.caret + 1));
+  b[c.caret] = static_cast<char>(ch);
+  ++c.caret;
+  commit_edit();
+}
+
+void escape(gui_window* root) {
+  play_gui_click();
+  if (!root->open) {
+    root->set_page(main_menu_bar);
+    return;
+  }
+  const uint64_t self = root->id;
+  bool closed_open_one = false;
+  for (int32_t i = root->child_count - 1; i >= 0 && !closed_open_one && window_alive(self); --i) {
+    gui_window* c = root->child_at(i);
+    if (!is_dialog(c)) continue;
+    closed_open_one = c->open != 0;
+    root->remove_child(i);
+  }
+  if (closed_open_one || !window_alive(self)) return;
+  root->open_page(quit_page);
+  if (g_app.at_start_screen && window_alive(self)) root->open_page(quit_page);
+}
+
+}  // namespace
+
+bool gui_context::holds_keyboard() const {
+  return edit_mode || key_focus || type_ahead_pending || resolve(capture_window) != nullptr;
+}
+
+void gui_window::on_key_message(hwnd, uint32_t message, wparam wp, lparam) {
+  gui_window* root = root_for_message(this);
+  gui_context& c = g_gui_context;
+  const int32_t code = static_cast<int32_t>(wp & 0xFFFF);
+  if (message == WM_KEYDOWN && code == VK_ESCAPE) {
+    escape(root);
+    return;
+  }
+  if (message == WM_KEYDOWN || message == WM_CHAR) {
+    if (gui_window* capture = resolve(c.capture_window)) {
+      if (code >= first_modifier && code <= last_modifier) return;
+      c.captured_key = code + (c.shift() ? shift_bit : 0) + (c.control() ? control_bit : 0);
+      send_event(capture, event_enter);
+      return;
+    }
+  }
+  switch (message) {
+    case WM_KEYDOWN:
+      if (c.edit_mode) {
+        play_gui_click();
+        edit_key_down(code);
+      } else {
+        root->key_down(code);
+      }
+      return;
+    case WM_CHAR:
+      if (c.edit_mode) {
+        edit_char(root, code);
+        return;
+      }
+      if (gui_window* list = resolve(c.key_focus_window); c.key_focus && list && list->kind == wk_list_box) {
+        list->list_key(code);
+        c.type_ahead_pending = 1;
+        c.type_ahead_time = c.now_ms();
+      }
+      return;
+    case WM_MOUSEWHEEL: {
+      const bool forward = static_cast<int16_t>((wp >> 16) & 0xFFFF) > 0;
+      if (c.key_focus && resolve(c.key_focus_window)) {
+        root->key_down(forward ? VK_UP : VK_DOWN);
+        return;
+      }
+      const int32_t event = forward ? event_wheel_forward : event_wheel_back;
+      root->send_event_to_tree(event);
+      gui_window* marker = resolve(c.marker_window);
+      gui_window* external = resolve(c.hovered_external);
+      if (marker && marker->handler)
+        send_event(marker, event);
+      else if (external && external->handler)
+        send_event(external, event);
+      return;
+    }
+    default: return;
+  }
+}
+
+// ------------------------------------------------------------------ pointer routing
+
+namespace {
+
+// Pixels of a client area of w x h to root units (clip coordinates).
+void pixels_to_root(int32_t x, int32_t y, float w, float h, float& rx, float& ry) {
+  w = std::isfinite(w) && w >= 1 ? w : 1;
+  h = std::isfinite(h) && h >= 1 ? h : 1;
+  rx = 2.0f * static_cast<float>(x) / w - 1.0f;
+  ry = -(2.0f * static_cast<float>(y) / h - 1.0f);
+}
+
+void main_viewport_to_root(int32_t x, int32_t y, float& rx, float& ry) {
+  if (gfx_device* d = g_app.device) {
+    gfx_viewport v;
+    d->get_viewport(&v);
+    pixels_to_root(x, y, static_cast<float>(v.width), static_cast<float>(v.height), rx, ry);
+    return;
+  }
+  g_world.screen_to_clip(static_cast<float>(x), static_cast<float>(y), &rx, &ry);
+}
+
+// The external window whose procedure runs now, -1 for the main window.
+int focused_external() {
+  for (size_t i = 0; i < g_app.external_focus.size(); ++i)
+    if (g_app.external_focus[i]) return static_cast<int>(i);
+  return -1;
+}
+
+void external_to_root(int index, int32_t x, int32_t y, float& rx, float& ry) {
+  win_rect r{};
+  hwnd w = g_app.external_windows[static_cast<size_t>(index)];
+  if (!w || !get_client_rect(w, &r)) r = {0, 0, 1, 1};
+  pixels_to_root(x, y, static_cast<float>(r.right - r.left), static_cast<float>(r.bottom - r.top), rx, ry);
+}
+
+void restore_arrow() {
+  if (g_overlay.cursor_changed) set_cursor_shape(cursor_arrow);
+  g_overlay.cursor_changed = 0;
+}
+
+}  // namespace
+
+void gui::mouse_move(int32_t x, int32_t y, int32_t buttons) {
+  if (!open) return;
+  float rx = 0, ry = 0;
+  const int e = focused_external();
+  if (e >= 0) {
+    gui_window& w = external[static_cast<size_t>(e)];
+    external_to_root(e, x, y, rx, ry);
+    if (buttons & 1) {
+      w.mouse_move(rx, ry);
+      return;
+    }
+    const bool hit = w.hover(rx, ry);
+    if (!hit) restore_arrow();
+    // Only the camera and map windows take the wheel for their pages.
+    if (e <= 1) g_gui_context.hovered_external = hit ? make_window_ref(&w) : window_ref{};
+    return;
+  }
+  g_app.gui_has_wheel = 0;
+  g_overlay.mouse_buttons = buttons;
+  main_viewport_to_root(x, y, rx, ry);
+  g_overlay.pointer_x = rx;
+  g_overlay.pointer_y = ry;
+  if (buttons) {
+    gui_window::mouse_move(rx, ry);
+    return;
+  }
+  if (!hover(rx, ry)) {
+    restore_arrow();
+    g_gui_context.tooltip_rect = {};
+  }
+}
+
+bool gui::mouse_down(int32_t x, int32_t y, int32_t buttons) {
+  if (!open) return false;
+  float rx = 0, ry = 0;
+  const int e = focused_external();
+  if (e >= 0) {
+    external_to_root(e, x, y, rx, ry);
+    return external[static_cast<size_t>(e)].mouse_down(rx, ry);
+  }
+  g_overlay.mouse_buttons = buttons;
+  main_viewport_to_root(x, y, rx, ry);
+  g_overlay.pointer_x = rx;
+  g_overlay.pointer_y = ry;
+  const uint64_t self = id;
+  const bool taken = gui_window::mouse_down(rx, ry);
+  if (!window_alive(self)) return taken;
+  // A dialog pressed behind another comes to the front: it is drawn last and
+  // tested first.
+  const int32_t hit = active_child_index - 1;
+  const int32_t last = child_count - 1;
+  if (taken && hit >= 0 && hit < last && is_dialog(child_at(hit))) {
+    std::swap(children[static_cast<size_t>(hit)], children[static_cast<size_t>(last)]);
+    active_child_index = last + 1;
+  }
+  return taken;
+}
+
+void gui::mouse_up() {
+  if (!open) return;
+  const int e = focused_external();
+  if (e >= 0)
+    external[static_cast<size_t>(e)].mouse_up();
+  else
+    gui_window::mouse_up();
+}
+
+// ------------------------------------------------------------------ pick rays
+
+bool gui_rect::hit_ray(const vec3& origin, const vec3& direction, const mat4& window_world, float* distance) const {
+  if (!pressable || !visible) return false;
+  float ax1, ay1, ax2, ay2;
+  shown_corners(ax1, ay1, ax2, ay2);
+  const vec3 a = vec3_transform_coord({ax1, ay1, 0}, window_world);
+  const vec3 b = vec3_transform_coord({ax1, ay2, 0}, window_world);
+  const vec3 c = vec3_transform_coord({ax2, ay2, 0}, window_world);
+  const vec3 d = vec3_transform_coord({ax2, ay1, 0}, window_world);
+  float t = 0;
+  if (ray_hits_triangle(origin, direction, a, b, c, &t) || ray_hits_triangle(origin, direction, c, d, a, &t)) {
+    if (!std::isfinite(t)) return false;
+    if (distance) *distance = t;
+    return true;
+  }
+  return false;
+}
+
+bool gui_window::hover_ray(const vec3& origin, const vec3& direction) {
+  hovered = hovered_child = 0;
+  if (degenerate) return false;
+  for (int32_t i = child_count - 1; i >= 0; --i) {
+    gui_window* c = child_at(i);
+    if (c && c->open && c->hover_ray(origin, direction)) {
+      hovered_child = i + 1;
+      return true;
+    }
+  }
+  for (int32_t i = rect_count - 1; i >= 0; --i) {
+    gui_rect* r = rect_at(i);
+    float t = 0;
+    if (!r || !r->hover_active || !r->hit_ray(origin, direction, world, &t)) continue;
+    hovered = i + 1;
+    hit_distance = t;
+    if (r->kind == rk_marker) g_gui_context.marker_window = make_window_ref(this);
+    return true;
+  }
+  return false;
+}
+
+bool gui_window::mouse_down_ray(const vec3& origin, const vec3& direction) {
+  layout();
+  gui_context& c = g_gui_context;
+  c.drop_keyboard_holds();
+  pressed = 0;
+  if (degenerate) return false;
+  const uint64_t self = id;
+  for (int32_t i = child_count - 1; i >= 0; --i) {
+    gui_window* child = child_at(i);
+    active_child_index = i + 1;
+    if (child && child->open && child->mouse_down_ray(origin, direction)) return true;
+    if (!window_alive(self)) return false;
+  }
+  active_child_index = 0;
+  if (kind != wk_list_box) focus = 0;
+  for (int32_t i = rect_count - 1; i >= 0; --i) {
+    gui_rect* r = rect_at(i);
+    float t = 0;
+    if (!r || !r->hit_ray(origin, direction, world, &t)) continue;
+    pressed = i + 1;
+    hit_distance = t;
+    const vec3 p = vec3_transform_coord(vec3_add(origin, vec3_scale(direction, t)), world_inverse);
+    pointer_in_window[0] = last_ray_x = p.x;
+    pointer_in_window[1] = last_ray_y = p.y;
+    press_scale_x = local.m[0][0];
+    press_scale_y = local.m[1][1];
+    if (r->kind == rk_row) focus = pressed;
+    if (r->kind == rk_edit) {
+      focus = pressed;
+      c.edit_window = make_window_ref(this);
+      c.multi_line_edit = r->multi_line;
+      const size_t length = std::strlen(r->get_text());
+      if (length < static_cast<size_t>(edit_buffer_size)) {
+        std::memcpy(c.edit_buffer, r->get_text(), length + 1);
+        c.caret = static_cast<int32_t>(length);
+        c.edit_mode = 1;
+      } else {
+        c.edit_buffer[0] = 0;
+        c.caret = 0;
+      }
+    }
+    break;
+  }
+  return press_rect();
+}
+
+void gui_window::mouse_move_ray(const vec3& origin, const vec3& direction) {
+  layout();
+  const uint64_t self = id;
+  const int32_t saved = active_child_index;
+  for (int32_t i = 0; i < child_count; ++i) {
+    gui_window* c = child_at(i);
+    if (!c || !c->open) continue;
+    active_child_index = i + 1;
+    c->mouse_move_ray(origin, direction);
+    if (!window_alive(self)) return;
+  }
+  active_child_index = saved;
+  if (degenerate) return;
+  const vec3 p = vec3_transform_coord(vec3_add(origin, vec3_scale(direction, hit_distance)), world_inverse);
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+  pointer_in_window[0] = p.x;
+  pointer_in_window[1] = p.y;
+  const float dx = p.x - last_ray_x, dy = p.y - last_ray_y;
+  last_ray_x = p.x;
+  last_ray_y = p.y;
+  drag(dx, dy);
+}

@@ -325,10 +325,21 @@ bool gui_rect::hover_test(float x, float y) {
   constexpr float grow_x = 0.003125f, grow_y = 0.004166f;
   const bool inside = x >= ax1 - grow_x && x <= ax2 + grow_x && y >= ay1 - grow_y && y <= ay2 + grow_y;
   if (visible && hover_active && inside) {
-    if (kind == rk_knob || (kind >= rk_handle_top_left && kind <= rk_handle_top)) g_overlay.cursor_changed = 1;
+    int shape = -1;
+    if (kind == rk_knob || (kind >= rk_handle_top_left && kind <= rk_handle_bottom_right))
+      shape = cursor_size_all;
+    else if (kind == rk_handle_left || kind == rk_handle_right)
+      shape = cursor_size_we;
+    else if (kind == rk_handle_bottom || kind == rk_handle_top)
+      shape = cursor_size_ns;
+    if (shape >= 0) {
+      set_cursor_shape(shape);
+      g_overlay.cursor_changed = 1;
+    }
     g_gui_context.tooltip_rect = make_rect_ref(this);
     return true;
   }
+  if (visible && draggable && inside) set_cursor_shape(cursor_size_all);
   return false;
 }
 

@@ -1,5 +1,6 @@
 // Windows: building them from standard rects, taking them apart, and the
 // accessors pages use to reach their rects and children.
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -303,12 +304,19 @@ void gui_window::update_transforms(const mat4& view, bool parent_changed) {
   const bool changed = dirty || parent_changed;
   if (changed) {
     world = parent ? mat4_multiply(local, parent->world) : local;
-    if (!mat4_inverse(world_inverse, world)) world_inverse = mat4_identity();
-    if (!mat4_inverse(pick_inverse, mat4_multiply(world, view))) pick_inverse = mat4_identity();
-    const float sx = world.m[0][0], sy = world.m[1][1];
-    text_scale_x = sx != 0 ? g_overlay.base_text_scale_x / sx : g_overlay.base_text_scale_x;
-    text_scale_y = sy != 0 ? g_overlay.base_text_scale_y / sy : g_overlay.base_text_scale_y;
-    if (parent && (sx <= 0.75f || sy <= 0.75f)) small = 1;
+    // A window scaled to nothing has no inverse: it is neither hit nor
+    // drawn, and no identity stands in for the inverse it lacks.
+    const bool world_ok = mat4_inverse(world_inverse, world);
+    const bool pick_ok = mat4_inverse(pick_inverse, mat4_multiply(world, view));
+    degenerate = world_ok && pick_ok ? 0 : 1;
+    if (!world_ok) world_inverse = mat4_identity();
+    if (!pick_ok) pick_inverse = mat4_identity();
+    // Root units per window unit along the world's x and y axes.
+    const float sx = std::sqrt(world.m[0][0] * world.m[0][0] + world.m[0][1] * world.m[0][1] + world.m[0][2] * world.m[0][2]);
+    const float sy = std::sqrt(world.m[1][0] * world.m[1][0] + world.m[1][1] * world.m[1][1] + world.m[1][2] * world.m[1][2]);
+    text_scale_x = sx > 0 ? g_overlay.base_text_scale_x / sx : g_overlay.base_text_scale_x;
+    text_scale_y = sy > 0 ? g_overlay.base_text_scale_y / sy : g_overlay.base_text_scale_y;
+    small = parent && (sx <= 0.75f || sy <= 0.75f) ? 1 : 0;
     dirty = 0;
   }
   for (int32_t i = 0; i < child_count; ++i)

@@ -10,6 +10,7 @@
 
 #include "app/d3d_font.h"
 #include "app/globals.h"
+#include "platform/math/math.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
 
@@ -34,24 +35,36 @@ struct message_line {
 };
 message_line message;
 
+// A finite value, 0 for NaN or infinity.
+float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// An int from a float, clamped first so that no conversion overflows.
+int to_int(float v, float lo, float hi) { return static_cast<int>(std::clamp(finite(v), lo, hi)); }
+
 // Degrees as whole degrees, minutes and thousandths of a minute, with the
 // hemisphere letter.
 void format_angle(char* out, size_t size, float degrees, char positive, char negative) {
-  const float a = std::fabs(degrees);
+  degrees = finite(degrees);
+  const float a = std::min(std::fabs(degrees), 1.0e6f);
   const int whole = static_cast<int>(a);
   const float minutes = 60.0f * (a - static_cast<float>(whole));
-  const int whole_minutes = static_cast<int>(minutes);
-  const int thousandths = static_cast<int>(1000.0f * (minutes - static_cast<float>(whole_minutes)));
+  const int whole_minutes = std::clamp(static_cast<int>(minutes), 0, 59);
+  const int thousandths = std::clamp(static_cast<int>(1000.0f * (minutes - static_cast<float>(whole_minutes))), 0, 999);
   std::snprintf(out, size, "%02d:%02d.%03d%c", whole, whole_minutes, thousandths,
                 degrees >= 0.0f ? positive : negative);
 }
 
 void take_status_text() {
-  if (!g_world.status_text[0]) return;
+  // The text may fill all its bytes without a terminator.
+  char text[status_text_size + 1];
+  const size_t n = strnlen(g_world.status_text, sizeof g_world.status_text);
+  if (n == 0) return;
+  std::memcpy(text, g_world.status_text, n);
+  text[n] = 0;
   if (g_app.use_verbose) {
-    g_world.push_message(g_world.status_text);
+    g_world.push_message(text);
   } else {
-    std::snprintf(message.text, sizeof message.text, "%s", g_world.status_text);
+    std::snprintf(message.text, sizeof message.text, "%s", text);
     message.until_ms = g_world.now_ms + message_show_ms;
   }
   std::memset(g_world.status_text, 0, sizeof g_world.status_text);
@@ -89,23 +102,31 @@ void status_readout(int mode, char* out, int size) {
     return;
   }
   if (mode != 2) return;
-  const float t = g_world.time_of_day;
-  const float minutes = 60.0f * (t - std::trunc(t));
-  const float seconds = 60.0f * (minutes - std::trunc(minutes));
+  const float t = std::clamp(finite(g_world.time_of_day), 0.0f, 24.0f);
+  const int hours = static_cast<int>(t);
+  const float minutes = 60.0f * (t - static_cast<float>(hours));
+  const int whole_minutes = std::clamp(static_cast<int>(minutes), 0, 59);
+  const int seconds = std::clamp(static_cast<int>(60.0f * (minutes - static_cast<float>(whole_minutes))), 0, 59);
   char clock[16], east[24], north[24];
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(t), static_cast<int>(minutes),
-                static_cast<int>(seconds));
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", hours, whole_minutes, seconds);
   format_angle(east, sizeof east, g_world.camera_east, 'E', 'W');
   format_angle(north, sizeof north, g_world.camera_north, 'N', 'S');
-  const int height = static_cast<int>(g_world.camera_altitude - g_world.water_level);
+  // Height above the sea: the camera's world height made absolute.
+  const float altitude = g_scene.world_position().y + g_world.origin_offset.y - g_world.water_level;
+  const int height = to_int(altitude, -1.0e9f, 1.0e9f);
   const vehicle* own = g_scene.own_vehicle;
-  // The camera's look heading runs the other way; its frame heading is the
-  // compass direction it faces.
+  // The camera frame's heading is the compass direction it faces: the
+  // negated yaw of its look angles.
   const float heading_rad = own ? own->heading : g_scene.heading;
-  int heading = static_cast<int>(heading_rad * degrees_per_radian);
+  int heading = to_int(heading_rad * degrees_per_radian, -360.0f, 360.0f);
   if (heading < 0) heading += 360;
-  const frame* moving = own && own->frame ? own->frame : static_cast<const frame*>(&g_scene);
-  const float knots = moving->speed() * knots_per_mps;
+  float speed = 0;
+  if (own) {
+    speed = own->speed;
+  } else if (g_world.frame_time > 0) {
+    speed = vec3_length(g_scene.displacement) / g_world.frame_time;
+  }
+  const float knots = std::clamp(finite(speed * knots_per_mps), -1.0e9f, 1.0e9f);
   std::snprintf(out, static_cast<size_t>(size), "%s  %s  %s  %d m  %03d deg  %3.1f kts  %d fps", clock, east, north,
                 height, heading, static_cast<double>(knots), g_world.frame_rate);
 }

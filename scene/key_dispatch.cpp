@@ -64,10 +64,13 @@ void run_scene_action(int32_t slot) {
 }  // namespace
 
 bool scene::handle_window_message(hwnd window, uint32_t message, wparam wp, lparam lp) {
+  // While the GUI holds the keyboard (also while a page waits for a key to
+  // assign) the key is the GUI's alone, also when the GUI lets go of it on
+  // this very key.
+  const bool held = g_gui_context.holds_keyboard();
   g_gui.on_key_message(window, message, wp, lp);
   pointer.on_message(window, message, wp, lp);
-  if (g_app.at_start_screen || g_gui_context.edit_mode || g_gui_context.key_focus ||
-      g_gui_context.type_ahead_pending) return false;
+  if (g_app.at_start_screen || held || g_gui_context.holds_keyboard()) return false;
   on_mouse_wheel(message, wp);
   g_world.dispatch_key(g_controls, message, wp);
   return false;

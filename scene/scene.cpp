@@ -210,7 +210,7 @@ bool scene::save_situation(const char*, const char*, bool) { return false; }
 
 bool scene::reset_device() {
   // A reset ends any keyboard capture of the GUI.
-  g_gui_context.drop_keyboard_holds();
+  if (g_gui_context.holds_keyboard()) g_gui_context.drop_keyboard_holds();
   // Without a device there is nothing to reset: not a success.
   if (!g_app.device) return false;
   if (!g_app.windowed) return false;

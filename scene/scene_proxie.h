@@ -26,6 +26,9 @@ class gfx_pixel_shader;
 class gfx_surface;
 
 constexpr int status_text_size = 128;
+// Images of the controls overlay's tapes.
+constexpr int compass_tape_image_id = 600;
+constexpr int pitch_tape_image_id = 601;
 constexpr int progress_text_size = 120;
 constexpr int console_line_count = 1024;
 constexpr int console_line_size = 128;
@@ -468,6 +471,22 @@ struct scene_proxie {
   void draw_box_3d(vec3 box_min, vec3 box_max, float drop_height, uint32_t colour);
   // A cross at the origin of the current world transform.
   void draw_origin_cross(float half_length, uint32_t colour);
+  // The controls overlay, the traffic scope (returns the vehicles shown),
+  // the load-factor tint, a 3D cross, a marker of kind 0 to 5 and the
+  // designer's ground grid at a height (absolute m).
+  void draw_controls_overlay();
+  int32_t draw_traffic_scope(float x, float y, float radius);
+  void draw_g_load_tint();
+  void draw_cross(float x, float y, float z, float half_length, uint32_t colour);
+  void draw_marker(float x, float y, float size, int32_t kind, uint32_t colour);
+  void draw_ground_grid(float height);
+  // The controls overlay is not drawn while now_ms is before this (0 when
+  // it was never held off).
+  int32_t controls_hold_off_ms = 0;
+  // The controls overlay's compass tape (1024 x 64, north in the middle)
+  // and pitch tape (64 x 1024), from the program's images; made on first use.
+  gfx_texture* compass_tape_texture = nullptr;
+  gfx_texture* pitch_tape_texture = nullptr;
   // Takes the first empty impostor slot and makes a render-target texture
   // of three levels (512, 256, 128) in it; null when all are taken or the
   // texture cannot be made. Release clears every slot holding the texture.

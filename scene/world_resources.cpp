@@ -379,6 +379,8 @@ void scene_proxie::release_effects() {
 }
 
 void scene_proxie::release_resources() {
+  release(compass_tape_texture);
+  release(pitch_tape_texture);
   release(reflection_map);
   release(sun_texture);
   release(white_texture);

@@ -297,6 +297,12 @@ bool set_cursor_pos(int x, int y);
 bool screen_to_client(hwnd window, win_point* pt);
 bool client_to_screen(hwnd window, win_point* pt);
 int show_cursor(bool show);
+// The pointer's shape: arrow, move-all arrows, left-right and up-down
+// arrows (the system cursors); shapes outside these give the arrow.
+enum cursor_shapes : int { cursor_arrow = 0, cursor_size_all = 1, cursor_size_we = 2, cursor_size_ns = 3 };
+void set_cursor_shape(int shape);
+// The shape set last, also without a display.
+int cursor_shape();
 void set_capture(hwnd window);
 void release_capture();
 

@@ -267,6 +267,7 @@ TEST(gui_elements, ray_meets_a_triangle_from_its_front_only) {
   const vec3 a{0, 0, 0}, b{0, 1, 0}, c{1, 1, 0};
   float d = 0;
   EXPECT_TRUE(ray_hits_triangle({0.2f, 0.6f, -1}, {0, 0, 1}, a, b, c, &d));
+  EXPECT_FLOAT_EQ(d, 1.0f) << "one direction length in front of the origin";
   EXPECT_FALSE(ray_hits_triangle({0.2f, 0.6f, 1}, {0, 0, -1}, a, b, c, &d));
   EXPECT_FALSE(ray_hits_triangle({0.9f, 0.1f, -1}, {0, 0, 1}, a, b, c, &d));
 }

@@ -66,7 +66,9 @@ TEST_F(status_line_test, the_readout_by_status_mode) {
   g_world.time_of_day = 13.75390625f;  // 13:45:14
   g_world.camera_east = -0.5f;
   g_world.camera_north = 0.0f;
-  g_world.camera_altitude = 123.9f;
+  // The camera 123.9 m above the sea, standing still.
+  g_scene.world.m[3][1] = 123.9f;
+  g_scene.displacement = {};
   g_scene.heading = -10.0f / 57.29578f;
   struct readout_case {
     int mode;

@@ -77,6 +77,7 @@ TEST_F(scene_display, a_started_scene_renders_the_empty_world_in_the_sky_colour)
   if (g_app.device->is_null()) GTEST_SKIP() << "no GL device";
   g_scene.update();
   g_world.info_mode = 0;  // the status line's read-out off: the world alone
+  g_app.see_controls = 0;  // and the controls overlay
   g_scene.render_scene();
   g_scene.render_scene();
   const std::vector<uint32_t> pixels = shown();
