@@ -397,6 +397,28 @@ void sound_seeds() {
   put("wav", "short.wav", wav_seed(1, 8, 200, 10));
 }
 
+// Replays of the fuzz target's vehicle "Skiff": an empty one and one with a
+// record, a track point and a trail point.
+void replay_seeds() {
+  auto replay = [](int32_t count) {
+    std::vector<uint8_t> out(40, 0);
+    std::memcpy(out.data(), "Skiff", 5);
+    auto put_count = [&out](int32_t n) {
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(n) >> (8 * i)));
+    };
+    put_count(count);
+    for (int32_t i = 0; i < count; ++i)
+      for (int b = 0; b < 132; ++b) out.push_back(static_cast<uint8_t>(i + b));
+    for (int list = 0; list < 2; ++list) {
+      put_count(count);
+      for (int32_t i = 0; i < count * 12; ++i) out.push_back(static_cast<uint8_t>(i));
+    }
+    return out;
+  };
+  put("replay", "empty.rpl", replay(0));
+  put("replay", "one.rpl", replay(1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,5 +436,6 @@ int main(int argc, char** argv) {
   controls_scheme_seeds();
   text_seeds();
   sound_seeds();
+  replay_seeds();
   return all_written ? 0 : 1;
 }

@@ -1,41 +1,29 @@
 #include "scene/sample_model.h"
 
 #include "app/globals.h"
-#include "ocean_sky/floater.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
 #include "scene/sample_animated.h"
 #include "scene_graph/camera.h"
-#include "scene_graph/hierarchy.h"
 #include "scene_graph/light.h"
 
 namespace {
 
 struct sample_scene {
   frame* root = nullptr;
-  // The boat rides the waves: its model hangs in a floater.
-  floater* hull = nullptr;
-  hierarchy* boat = nullptr;
   light* sun = nullptr;
   light* lamp = nullptr;
   camera* eye = nullptr;
   bool tried = false;
-  int32_t turned_ms = 0;
 };
 
 sample_scene sample;
-
-// One turn of the boat every two minutes, rad per ms.
-constexpr float turn_rate = 6.2831853f / 120000.0f;
-// The keel lies this far below the boat's waterline (its model's origin), m;
-// the floater's origin is at the keel, so that it floats at this draught.
-constexpr float boat_draught = 0.5f;
 
 bool build() {
   sample.tried = true;
   if (!create_frame(nullptr, &sample.root, "sample")) return false;
   // Lights first: they switch themselves on as they are drawn, before the
-  // boat is.
+  // models are.
   if (create_light(sample.root, &sample.sun) == S_OK) {
     sample.sun->d3d_light.type = LIGHT_DIRECTIONAL;
     sample.sun->set_color(1.0f, 0.97f, 0.9f);
@@ -50,16 +38,12 @@ bool build() {
     sample.lamp->set_range(12.0f);
     sample.lamp->set_position(2.5f, 2.0f, -1.5f);
   }
-  if (create_floater(sample.root, &sample.hull) != S_OK) return false;
-  sample.hull->draught_setting = boat_draught;
-  if (create_hierarchy(sample.hull, &sample.boat) != S_OK || !sample.boat->load("common\\boat1.x")) {
-    g_app.log_message("Failed to load the sample model %s", "common\\boat1.x");
-    return false;
-  }
-  sample.boat->set_position(0, boat_draught, 0);
-  sample.hull->set_position(0, -boat_draught, 0);
-  sample.hull->compute_box();
   add_animated_samples(sample.root);
+  // Only the lights: no sample model to show.
+  bool any_model = false;
+  for (int32_t i = 0; i < sample.root->child_count; ++i)
+    if (frame* c = sample.root->children[i]; c && c->type != frame_type_light) any_model = true;
+  if (!any_model) return false;
   sample.eye = new camera;
   const vec3 eye{-5.0f, 2.6f, -6.0f};
   sample.eye->set_position(eye.x, eye.y, eye.z);
@@ -75,14 +59,7 @@ void draw_sample_model() {
   gfx_device* d = g_app.device;
   if (!d) return;
   if (!sample.tried) build();
-  if (!sample.boat || !sample.eye) return;
-
-  // The turn goes onto the floater, about its own up axis, so that the
-  // footprint it samples turns with the hull and its pitch and roll stay.
-  const int32_t elapsed = g_world.now_ms - sample.turned_ms;
-  sample.turned_ms = g_world.now_ms;
-  if (elapsed > 0 && elapsed < 1000) sample.hull->rotate_own_axes(turn_rate * static_cast<float>(elapsed), 0, 0);
-  sample.hull->update();
+  if (!sample.root || !sample.eye) return;
   step_animated_samples();
   sample.root->update_world();
   if (d->begin_scene() != S_OK) return;

@@ -21,9 +21,6 @@ void scene_proxie::sea_surface_height(float x, float z, float* out) {
 // does not exist yet: nothing to raise.
 bool scene_proxie::detail_height_at(float, float, float*, float) { return false; }
 
-// Needs the vehicles' deck frames; none is walkable yet.
-bool scene_proxie::deck_under_point(float, float, float*, int32_t) { return false; }
-
 void scene_proxie::shift_origin(float dx, float dy, float dz) {
   origin_offset.x += dx;
   origin_offset.y += dy;

@@ -1,8 +1,8 @@
 // A vehicle as the scene drives it, in least form until vehicles are built
 // by their types: loading reads vehicle.cfg, makes the vehicle's named
-// frames, loads the main model of the folder and binds the part slots; the
-// default elements, companion files, dynamics, bow wave, recordings, dock
-// lines, sounds and the key and joystick commands do not exist yet.
+// frames, loads the main model of the folder, builds the type's least
+// element tree and binds the part slots; companion files, dock lines,
+// sounds and the key and joystick commands do not exist yet.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -90,28 +90,12 @@ bool vehicle::load(const char* folder, int32_t index) {
   else
     reference_speed = std::sqrt(total_weight / (0.6f * wing_sur));
 
+  build_by_type();
   bind_part_slots();
   for (int32_t s = 0; s < vehicle_part_slot_count; ++s)
     if (frame_node* f = part_slots[static_cast<size_t>(s)]) part_rest_matrices[static_cast<size_t>(s)] = f->local;
   return true;
 }
-
-void vehicle::update() {}
-
-void vehicle::update_bow_wave() {}
-
-void vehicle::place(float heading_angle, float, float, bool) {
-  heading = heading_angle;
-  if (!frame) return;
-  // On the sea surface where it stands until the land and decks are asked.
-  const float x = frame->local_x(), z = frame->local_z();
-  frame->set_rotation(heading_angle, 0, 0);
-  frame->set_position(x, g_world.water_level - g_world.origin_offset.y, z);
-}
-
-void vehicle::reset_motion() {}
-
-void vehicle::clear_recordings() {}
 
 void vehicle::apply_dock_flags(int32_t) {}
 
@@ -125,10 +109,3 @@ bool vehicle::is_surface_vehicle() const {
 
 void vehicle::apply_sound_volumes() {}
 
-void vehicle::stop_sounds() {}
-
-void vehicle::crash(float severity) {
-  crashed = 1;
-  crash_severity = severity;
-  last_crash_time = g_world.now_ms;
-}

@@ -1,0 +1,24 @@
+#include "effects/smoke.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/globals.h"
+
+void smoke::init(smoke_look l, const char* texture_file) {
+  look = l;
+  std::snprintf(texture, sizeof texture, "%s", texture_file ? texture_file : "");
+  emission_rate = 1;
+}
+
+void smoke::update() {
+  emission_rate = std::max(0.0f, emission_rate - burn_out_rate * g_world.frame_time);
+  frame::update();
+}
+
+void delete_smoke(smoke*& s) {
+  if (!s) return;
+  frame* f = s;
+  delete_frame(f);
+  s = nullptr;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A smoke emitter: a column of rising puffs, as a fire or as white smoke,
+// that burns out at its rate. Least form until smoke is simulated and
+// drawn: the frame keeps its settings and its emission rate, which burns
+// down each update at the burn-out rate, but nothing shows.
+#include <cstdint>
+
+#include "scene_graph/frame.h"
+
+enum class smoke_look : int32_t { fire = 0, white = 1 };
+constexpr int smoke_texture_size = 64;
+
+struct smoke : frame {
+  smoke_look look = smoke_look::fire;
+  char texture[smoke_texture_size] = {};
+  int32_t particle_count = 0;
+  float start_size = 1, end_size = 1;
+  float rise_speed = 1;  // m/s
+  uint8_t red = 255, green = 255, blue = 255;
+  // Emission 1 when lit, falling by the burn-out rate a second; 0 spent.
+  float emission_rate = 0;
+  float burn_out_rate = 0;
+
+  smoke() { type = frame_type_smoke; }
+  void init(smoke_look l, const char* texture_file);
+  void update() override;
+};
+
+// Detaches, releases and deletes the emitter and nulls the pointer; a null
+// pointer is left alone.
+void delete_smoke(smoke*& s);
