@@ -17,9 +17,10 @@ namespace {
 constexpr int32_t boat_hull_points = 7;
 // Hull points along the length (fractions of the half length, bow +) and
 // across (fractions of the half beam): the stem, two fore, two mid and two
-// aft quarters, so the hull pitches and rolls on the waves.
+// aft quarters, so the hull pitches and rolls on the waves. Out at the
+// sides, so that the springs right the hull against its weight above them.
 constexpr float hull_point_z[boat_hull_points] = {0.9f, 0.5f, 0.5f, -0.1f, -0.1f, -0.8f, -0.8f};
-constexpr float hull_point_x[boat_hull_points] = {0.0f, -0.7f, 0.7f, -0.9f, 0.9f, -0.8f, 0.8f};
+constexpr float hull_point_x[boat_hull_points] = {0.0f, -0.9f, 0.9f, -1.0f, 1.0f, -0.9f, 0.9f};
 // A model narrower than this is taken this wide, m.
 constexpr float least_beam = 0.5f;
 

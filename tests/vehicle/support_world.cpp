@@ -119,6 +119,8 @@ std::unique_ptr<vehicle> world_test::make_vehicle(int32_t type, float x, float y
   apply_type_presets(*v);
   v->mass = 1400;
   v->boat_length = 6;
+  // The keel half a metre under the waterline, the weight at the waterline.
+  v->boat_alt = v->boat_cgy = 0.5f;
   create_frame(nullptr, &v->frame, "mass_frame");
   create_frame(v->frame, &v->model_frame, "body_frame");
   create_frame(v->model_frame, &v->view_frame, "view_frame");
