@@ -9,6 +9,10 @@
 // hand-over cost on top of the arithmetic itself.
 //
 // Target: at most 2 ms a frame on one core (run as taskset -c 0,1).
+//
+// On a line of its own: the per-frame state update and crash checks of 23
+// boats floating on the same sea (ground, sea, deck, wind and collision
+// queries, the atmosphere, control lags), against the same reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +27,9 @@
 #include "dynamics/rigid_body.h"
 #include "platform/math/math.h"
 #include "scene/scene_services.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_state.h"
 
 namespace {
 
@@ -112,6 +119,47 @@ void bm_bodies_frame(benchmark::State& state) {
 }
 BENCHMARK(bm_bodies_frame)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------- vehicle state
+
+struct fleet {
+  std::vector<std::unique_ptr<vehicle>> boats;
+  fleet() {
+    g_world.water_level = 0;
+    g_world.frame_time = g_world.real_frame_time = frame_seconds;
+    g_surface_services = real_surface_services();
+    for (int i = 0; i < vehicle_count; ++i) {
+      auto v = std::make_unique<vehicle>();
+      std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "boat %d", i);
+      v->vehicle_index = i;
+      v->mass = 2000;
+      v->has_engine = v->engine_on = 1;
+      v->throttle = 0.7f;
+      create_frame(nullptr, &v->frame, "mass_frame");
+      create_frame(v->frame, &v->model_frame, "body_frame");
+      v->frame->set_position(40.0f * static_cast<float>(i), 0, 0);
+      v->frame->update_world();
+      v->build_by_type();
+      v->place(0.1f * static_cast<float>(i), 0, 0, false);
+      boats.push_back(std::move(v));
+    }
+  }
+  void frame() {
+    for (auto& v : boats) {
+      update_state(*v);
+      check_crash(*v);
+    }
+  }
+};
+
+void bm_vehicle_state(benchmark::State& state) {
+  fleet boats;
+  for (auto _ : state) {
+    boats.frame();
+    benchmark::DoNotOptimize(boats.boats.front()->air_density);
+  }
+}
+BENCHMARK(bm_vehicle_state)->Unit(benchmark::kMicrosecond);
+
 // ---------------------------------------------------------------- reference
 
 // One contact element as a plain record: a spring-damper normal force with
@@ -162,5 +210,6 @@ int main(int argc, char** argv) {
   summary.print_ratio("rate 1 (one sub-step)", "bm_bodies_frame/1", "bm_flat_forces/1",
                       "target: at most 2 ms a frame");
   summary.print_ratio("rate 4 (four sub-steps)", "bm_bodies_frame/4", "bm_flat_forces/4");
+  summary.print_ratio("state and crash checks of 23 vehicles", "bm_vehicle_state", "bm_flat_forces/1");
   return 0;
 }

@@ -1,6 +1,9 @@
-// The smoke emitter's least form: its values.
 #include "effects/smoke.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "app/globals.h"
 #include "scene_graph/owned_frames.h"
 
 smoke::smoke() {
@@ -8,6 +11,24 @@ smoke::smoke() {
   set_name("smoke");
 }
 
+void smoke::init(smoke_look l, const char* texture_file) {
+  look = l;
+  std::snprintf(texture, sizeof texture, "%s", texture_file ? texture_file : "");
+  emission_rate = 1;
+}
+
 bool smoke::load_texture(const char*) { return false; }
 
+void smoke::update() {
+  emission_rate = std::max(0.0f, emission_rate - burn_out_rate * g_world.frame_time);
+  frame::update();
+}
+
 hresult create_smoke(frame* parent, smoke** out) { return create_owned_frame(parent, out); }
+
+void delete_smoke(smoke*& s) {
+  if (!s) return;
+  frame* f = s;
+  delete_frame(f);
+  s = nullptr;
+}

@@ -1,23 +1,43 @@
 #pragma once
-// A smoke or fire emitter. In this least form it keeps the values its
-// creators set; it emits and draws nothing yet.
+// A smoke emitter: a column of rising puffs, as a fire or as white smoke,
+// that burns out at its rate. Least form until smoke is simulated and
+// drawn: the frame keeps the settings its creators give it (scenery objects
+// and crashed vehicles) and its emission rate, which burns down each update
+// at the burn-out rate, but nothing shows.
 #include <cstdint>
 
 #include "platform/result.h"
 #include "scene_graph/frame.h"
 
+enum class smoke_look : int32_t { fire = 0, white = 1 };
+constexpr int smoke_texture_size = 64;
+
 struct smoke : frame {
+  smoke_look look = smoke_look::fire;
   bool fire = false;
-  // Height value, size and the two further size values of the emitter, m.
+  char texture[smoke_texture_size] = {};
+  int32_t particle_count = 0;
+  float start_size = 1, end_size = 1;
+  float rise_speed = 1;  // m/s
+  // A scenery emitter's height value, size and two further size values, m.
   float rise_height = 0;
   float size = 0;
   float size_b = 0;
   float size_c = 0;
   int32_t colour[3] = {255, 255, 255};
+  uint8_t red = 255, green = 255, blue = 255;
+  // Emission 1 when lit, falling by the burn-out rate a second; 0 spent.
+  float emission_rate = 0;
+  float burn_out_rate = 0;
 
   smoke();
+  void init(smoke_look l, const char* texture_file);
   // False while textures are not loaded.
   bool load_texture(const char* path);
+  void update() override;
 };
 
 hresult create_smoke(frame* parent, smoke** out);
+// Detaches, releases and deletes the emitter and nulls the pointer; a null
+// pointer is left alone.
+void delete_smoke(smoke*& s);

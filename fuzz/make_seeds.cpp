@@ -442,6 +442,26 @@ void vehicle_file_seeds() {
   uint8_t bytes[vehicle_state_record_bytes];
   encode_state_record(r, bytes);
   put("state_record", "record.bin", bytes, sizeof bytes);
+// Replays of the fuzz target's vehicle "Skiff": an empty one and one with a
+// record, a track point and a trail point.
+void replay_seeds() {
+  auto replay = [](int32_t count) {
+    std::vector<uint8_t> out(40, 0);
+    std::memcpy(out.data(), "Skiff", 5);
+    auto put_count = [&out](int32_t n) {
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(n) >> (8 * i)));
+    };
+    put_count(count);
+    for (int32_t i = 0; i < count; ++i)
+      for (int b = 0; b < 132; ++b) out.push_back(static_cast<uint8_t>(i + b));
+    for (int list = 0; list < 2; ++list) {
+      put_count(count);
+      for (int32_t i = 0; i < count * 12; ++i) out.push_back(static_cast<uint8_t>(i));
+    }
+    return out;
+  };
+  put("replay", "empty.rpl", replay(0));
+  put("replay", "one.rpl", replay(1));
 }
 
 }  // namespace
@@ -462,5 +482,6 @@ int main(int argc, char** argv) {
   text_seeds();
   sound_seeds();
   vehicle_file_seeds();
+  replay_seeds();
   return all_written ? 0 : 1;
 }

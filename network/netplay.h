@@ -8,8 +8,18 @@ struct netplay_player {
   char name[24] = {};
 };
 
+// A vehicle a peer asks every player to load: its folder name (NUL within
+// the 40 bytes), longitude and latitude in degrees, absolute altitude in m.
+struct remote_vehicle_request {
+  char name[40] = {};
+  float east = 0, north = 0, altitude = 0;
+};
+
 struct netplay_session {
   bool running = false;
+  bool connected = false;
+  // The last vehicle request received.
+  remote_vehicle_request received_vehicle;
   int32_t player_count = 0;
   int32_t own_player = 0;
   std::array<netplay_player, 24> players{};
@@ -26,4 +36,9 @@ struct netplay_session {
   std::array<float, 24> received_altitude{};
   // Loads the received vehicles unless the scene already holds that list.
   void sync_vehicle_list();
+
+  // Adds the received vehicle to the scene at its position; a name that is
+  // not one plain folder name, a position that is not a number, or a
+  // vehicle the folder lacks is reported and skipped. False then.
+  bool load_remote_vehicle();
 };

@@ -8,6 +8,7 @@
 #include "devices/media.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_resources.h"
+#include "scene/sample_boat.h"
 #include "scene_graph/mesh.h"
 #include "vehicle/vehicle.h"
 
@@ -80,6 +81,7 @@ bool scene::start_up() {
     set_position(0.0f, start_camera_height, 0.0f);
     place_camera_over_first_scenery();
   }
+  launch_sample_boat(*this);
 
   g_overlay.close_splash();
   return true;

@@ -553,6 +553,20 @@ struct scene_proxie {
   frame* picked_frame = nullptr;
   // The vehicle whose deck was found under a point last (index + 1, 0 none).
   int32_t deck_vehicle = 0;
+  // That deck's velocity at the point, m/s; the vehicle the deck query
+  // skips besides the one being updated (-1 none).
+  vec3 deck_velocity;
+  int32_t deck_skip_index = -1;
+  // The last ray answers: the ground's height at a hit, the horizontal
+  // direction of a steep slope met, the velocity and body of a hit vehicle.
+  float ground_hit_height = 0;
+  vec3 ground_slope_direction{0, 1, 0};
+  vec3 hit_vehicle_velocity;
+  rigid_body* hit_vehicle_body = nullptr;
+  // The particle system or smoke emitter spawned last.
+  frame* last_effect = nullptr;
+  // A ray passes under ground this much higher than itself, m (bridges).
+  float bridge_clearance = 10.0f;
   // The element the designer's element editor works on; null when none.
   rigid_body* selected_element = nullptr;
   // Three values every vehicle's panel reads alike (gauge slots 27 to 29):
@@ -602,6 +616,39 @@ struct scene_proxie {
   bool own_vehicle_has_waypoints() const;
   // The shared waypoint list from the own vehicle; empty without one.
   void copy_own_waypoints();
+
+  // ---------------------------------------------------------------- waypoints, effects, vehicle queries
+  // A waypoint (degrees) onto vehicle `vehicle_number` (index + 1), else the
+  // own vehicle, else every vehicle and the shared list; the markers follow.
+  void add_waypoint(float east, float north, int32_t vehicle_number);
+  void remove_last_waypoint(int32_t vehicle_number);
+  // False only for two equal sides other than 0.
+  static bool are_hostile(int32_t side_a, int32_t side_b);
+  // Every vehicle's track, trail and replay emptied; the vehicle count.
+  int32_t clear_all_recordings();
+  // Effects at (x, y, z) in the frame's axes, or the world's without one,
+  // as owned children of the frame or the effects root; null when out of
+  // memory.
+  frame* spawn_water_drop(float x, float y, float z, float size);
+  frame* spawn_smoke_burst(float x, float y, float z, frame* parent, float size);
+  frame* spawn_blast(float x, float y, float z, frame* parent, float size);
+  frame* spawn_splash_burst(float x, float y, float z, frame* parent, float size);
+  frame* spawn_muzzle_smoke(frame* muzzle, float burst_size, float particle_size);
+  frame* spawn_smoke_emitter(float x, float y, float z, frame* parent, float size);
+  frame* spawn_white_smoke(float x, float y, float z, frame* parent, float size);
+  // Velocity of the remembered deck at (x, z); zero without one.
+  void deck_point_velocity(vec3* out, float x, float z) const;
+  // Another vehicle in the water closing on the one being updated.
+  bool vehicle_on_collision_course() const;
+  // Moves vehicle `index` clear of the others along the camera's view.
+  void separate_vehicle(int32_t index);
+  // The fine height grids along a ray: distance (m) to the ground met.
+  bool ray_hits_height_grids(vec3 direction, vec3 start, float* distance, bool* hit);
+  // Land rising above the start height along a horizontal direction.
+  bool land_along_ray(vec3 direction, vec3 start, float* distance);
+  // Another vehicle's hull within 50 m along a unit ray; the value is the
+  // negated distance.
+  bool ray_hits_vehicles(vec3 direction, vec3 start, float* value);
 
   // ---------------------------------------------------------------- geography, time, ground
   // Grid metres (no floating-origin offset) and world metres <-> degrees.

@@ -25,9 +25,6 @@ bool scene_proxie::detail_height_at(float x, float z, float* height, float refer
   return g_scene.detail_height_at(x, z, height, has_reference ? &reference_height : nullptr);
 }
 
-// Needs the vehicles' deck frames; none is walkable yet.
-bool scene_proxie::deck_under_point(float, float, float*, int32_t) { return false; }
-
 void scene_proxie::shift_origin(float dx, float dy, float dz) {
   origin_offset.x += dx;
   origin_offset.y += dy;

@@ -45,9 +45,10 @@ void real_controls_update(float* look_pitch, float* look_heading, bool mounted) 
 }
 void real_vehicle_update(vehicle* v) { v->update(); }
 void real_vehicle_bow_wave(vehicle* v) { v->update_bow_wave(); }
-// Land along a ray needs an elevation grid; the sea is open everywhere until
-// the land has one.
-bool real_land_along_ray(vec3, vec3) { return false; }
+bool real_land_along_ray(vec3 start, vec3 direction) {
+  float distance = 0;
+  return g_world.land_along_ray(direction, start, &distance);
+}
 void real_camera_update(float look_pitch, float look_heading) { g_scene.camera::update(look_pitch, look_heading); }
 void real_load_objects_in_range(bool clear) { g_scene.load_objects_in_range(clear); }
 // The scenery designer keeps no lists yet.

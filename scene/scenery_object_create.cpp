@@ -30,7 +30,7 @@ constexpr int32_t element_limit = 65536;
 // Size of a ground patch or runway before its scale, m.
 constexpr float patch_side = 100.0f;
 constexpr const char* light_look = "graphics\\light.dds";
-constexpr const char* smoke_look = "graphics\\smoke.dds";
+constexpr const char* smoke_texture_file = "graphics\\smoke.dds";
 constexpr const char* beam_model = "graphics\\beam.x";
 
 bool has(const char* name, const char* word) { return std::strstr(name, word) != nullptr; }
@@ -165,7 +165,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
       e->colour[1] = static_cast<int32_t>(p[3]);
       e->colour[2] = static_cast<int32_t>(p[4]);
     }
-    e->load_texture(smoke_look);
+    e->load_texture(smoke_texture_file);
     e->set_name(name);
     made = e;
   } else if (has(name, "[Light]")) {

@@ -1,7 +1,6 @@
-// The world's answers to the rigid-body elements: the terrain, the sea and
-// the wind of the world object. No vehicle carries a hull shape for rays yet
-// and the scenery height grids are not drawn yet, so those ray queries meet
-// nothing.
+// The world's answers to the rigid-body elements: the terrain, the sea, the
+// decks and hulls of the vehicles, the fine height grids and the wind of
+// the world object.
 #include "app/globals.h"
 #include "platform/math/math.h"
 #include "scene/scene_services.h"
@@ -47,12 +46,32 @@ bool real_deck_under_point(float x, float z, float* height, bool mark) {
   return g_world.deck_under_point(x, z, height, mark ? 1 : 0);
 }
 
-// Only asked after the deck query found a deck, which it does not yet.
-vec3 real_deck_point_velocity(float, float) { return {}; }
+vec3 real_deck_point_velocity(float x, float z) {
+  vec3 v;
+  g_world.deck_point_velocity(&v, x, z);
+  return v;
+}
 
-bool real_ray_hits_vehicles(vec3, vec3, surface_hit*) { return false; }
+bool real_ray_hits_vehicles(vec3 direction, vec3 start, surface_hit* hit) {
+  float value = 0;
+  if (!g_world.ray_hits_vehicles(direction, start, &value)) return false;
+  hit->value = value;
+  hit->normal = g_world.hit_normal;
+  hit->velocity = g_world.hit_vehicle_velocity;
+  hit->body = g_world.hit_vehicle_body;
+  return true;
+}
 
-bool real_ray_hits_height_grids(vec3, vec3, surface_hit*) { return false; }
+bool real_ray_hits_height_grids(vec3 direction, vec3 start, surface_hit* hit) {
+  float distance = 0;
+  bool met = false;
+  if (!g_world.ray_hits_height_grids(direction, start, &distance, &met)) return false;
+  hit->value = distance;
+  hit->normal = g_world.ground_slope_direction;
+  hit->velocity = {};
+  hit->body = nullptr;
+  return true;
+}
 
 vec3 real_wind_at(float x, float y, float z) { return g_world.wind_at(x, y, z); }
 

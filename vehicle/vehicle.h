@@ -578,6 +578,30 @@ struct vehicle {
   void stop_sounds();
   // The crash response, by severity.
   void crash(float severity);
+  // Sounds and effects of a crash: above 0 a break, above 1 a splash or
+  // smoke, above 2 an explosion.
+  void crash_effects(float severity);
+  // Onto the deck under the frame, moving with it; nothing without a deck.
+  void settle_on_object();
+  // The autopilot's terms, the held stick, rudder and throttle, the
+  // selected cockpit control.
+  void clear_controls();
+  void update_motion_cues();
+  // A traffic start point on a circle round the camera, with a route.
+  void find_spawn_point();
+  // The main element takes the frame's pose and `velocity`.
+  void sync_body_from_frame();
+  // Seconds of full power in every engine; negative fills to [fuel_time].
+  void set_fuel(float seconds);
+  // A replay file of this vehicle into the recordings, playing from its
+  // first record; false (recordings kept) when it is missing, another
+  // vehicle's or damaged.
+  bool load_replay(const char* path);
+  // State record `index` to the network's peers.
+  void send_controls(int32_t index);
+  // The type's element tree when the vehicle has no element list of its
+  // own; the frames must exist.
+  void build_by_type();
 
   // The vehicle's draws in the passes of the frame render.
   void render_model(bool shadows_on);

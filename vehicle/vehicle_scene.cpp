@@ -1,9 +1,10 @@
 // A vehicle as the scene drives it, in least form until vehicles are built
 // by their types: loading reads vehicle.cfg, makes the vehicle's named
 // frames, reads the components or the elements file, loads the main model
-// of the folder, reads the box, views, trails and dock points and binds the
-// part slots; the default elements, dynamics, bow wave, recordings, dock
-// lines, sounds and the key and joystick commands do not exist yet.
+// of the folder, builds the type's least element tree when no elements file
+// gave one, reads the box, views, trails and dock points and binds the part
+// slots; dock lines, sounds and the key and joystick commands do not exist
+// yet.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -96,6 +97,7 @@ bool vehicle::load(const char* folder, int32_t index) {
   else
     reference_speed = std::sqrt(total_weight / (0.6f * wing_sur));
 
+  if (!main_element) build_by_type();
   read_box();
   read_views();
   read_trails();
@@ -106,23 +108,6 @@ bool vehicle::load(const char* folder, int32_t index) {
     if (frame_node* f = part_slots[static_cast<size_t>(s)]) part_rest_matrices[static_cast<size_t>(s)] = f->local;
   return true;
 }
-
-void vehicle::update() {}
-
-void vehicle::update_bow_wave() {}
-
-void vehicle::place(float heading_angle, float, float, bool) {
-  heading = heading_angle;
-  if (!frame) return;
-  // On the sea surface where it stands until the land and decks are asked.
-  const float x = frame->local_x(), z = frame->local_z();
-  frame->set_rotation(heading_angle, 0, 0);
-  frame->set_position(x, g_world.water_level - g_world.origin_offset.y, z);
-}
-
-void vehicle::reset_motion() {}
-
-void vehicle::clear_recordings() {}
 
 void vehicle::apply_dock_flags(int32_t) {}
 
@@ -136,10 +121,3 @@ bool vehicle::is_surface_vehicle() const {
 
 void vehicle::apply_sound_volumes() {}
 
-void vehicle::stop_sounds() {}
-
-void vehicle::crash(float severity) {
-  crashed = 1;
-  crash_severity = severity;
-  last_crash_time = g_world.now_ms;
-}

@@ -114,6 +114,8 @@ TEST_F(geo_queries_test, universal_time_takes_off_the_zone_without_moving_the_da
 
 TEST_F(geo_queries_test, blasts_above_fifty_metres_crash_the_vehicles_within_reach) {
   record_neighbours();
+  // A vehicle crashes at most once a second of the frame clock.
+  g_world.now_ms = 10000;
   ASSERT_TRUE(g_scene.add_vehicle("near"));
   ASSERT_TRUE(g_scene.add_vehicle("far"));
   g_scene.vehicles[0]->frame->set_position(59, 0, 0);

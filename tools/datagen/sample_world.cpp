@@ -217,6 +217,10 @@ bool write_sample_world(const std::string& run) {
     definition->boat_length = v.length;
     definition->mass = v.mass;
     definition->has_sails = v.sailing ? 1 : 0;
+    // m: the keel 0.5 below the waterline (the model's origin), where the
+    // weight sits.
+    definition->boat_alt = 0.5f;
+    definition->boat_cgy = 0.5f;
     definition->camera_y = 1.4f;  // m: the helmsman's eye above the waterline
     definition->camera_z = -1.0f;
     if (!write_vehicle_cfg(*definition, (folder + "/vehicle.cfg").c_str())) {

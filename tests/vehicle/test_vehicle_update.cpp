@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "scene_graph/frame.h"
+#include "support_world.h"
+
+namespace {
+
+using vehicle_update = world_test;
+
+using call_list = std::vector<std::string>;
+
+bool has(const char* name) { return std::find(g_calls.begin(), g_calls.end(), name) != g_calls.end(); }
+
+// A boat at rest on a sea at `sea` m, heading east into the swell.
+std::unique_ptr<vehicle> boat_on_the_water(float sea) {
+  g_fixture.sea = sea;
+  auto v = world_test::make_vehicle(vehicle_boat, 10, 0, 20);
+  v->place(1.5707964f, 0, 0, false);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(vehicle_update, remote_wins_over_replay_and_records_its_track) {
+  record_neighbours();
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->remote_driven = 3;
+  v->replay_on = 1;
+  v->update();
+  const call_list expected{"interpolate_remote", "update_effects", "trim_sails", "update_level_of_detail",
+                           "update_playback_sounds", "update_weapons", "record_track"};
+  EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(vehicle_update, a_replayed_vehicle_hands_on_its_bow_wave_and_records_nothing) {
+  record_neighbours();
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->replay_on = 1;
+  v->update();
+  const call_list expected{"play_replay", "update_effects", "trim_sails", "update_level_of_detail",
+                           "update_playback_sounds", "update_weapons", "update_bow_wave"};
+  EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(vehicle_update, a_simulated_vehicle_runs_its_steps_in_order) {
+  record_neighbours();
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->auto_sail_on = 1;
+  v->update();
+  const call_list expected{"autopilot_step", "script_step", "autopilot_controller", "built_in_model",
+                           "update_effects", "trim_sails auto", "update_level_of_detail", "update_live_sounds",
+                           "update_weapons", "record_track"};
+  EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(vehicle_update, an_element_list_selects_the_element_model_and_an_unknown_type_runs_none) {
+  record_neighbours();
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->element_count = 1;
+  v->update();
+  EXPECT_TRUE(has("model_elements"));
+  EXPECT_FALSE(has("built_in_model"));
+  EXPECT_TRUE(has("autopilot_controller"));
+  g_calls.clear();
+  v->type = 13;
+  v->update();
+  EXPECT_FALSE(has("model_elements"));
+  EXPECT_FALSE(has("autopilot_controller"));
+  EXPECT_TRUE(has("record_track"));
+}
+
+TEST_F(vehicle_update, out_of_view_sounds_play_within_the_objects_distance_and_stop_at_it) {
+  record_neighbours();
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  g_world.max_objects_dist = 500;
+  v->replay_on = 1;
+  // Between the state update (which runs the visibility test) and the
+  // presentation: out of view at the distance kept in a work value.
+  g_vehicle_neighbours.update_effects = [](vehicle& w) {
+    w.is_visible = 0;
+    w.frame->camera_distance = w.model_values[0];
+  };
+  for (float distance : {499.0f, 500.0f, 501.0f}) {
+    g_calls.clear();
+    v->model_values[0] = distance;
+    v->update();
+    EXPECT_EQ(has("update_playback_sounds"), distance < 500) << distance;
+    EXPECT_FALSE(has("update_level_of_detail")) << distance;
+  }
+}
+
+TEST_F(vehicle_update, a_boat_placed_at_rest_sits_at_its_waterline_and_floats_there) {
+  auto v = boat_on_the_water(2);
+  EXPECT_NEAR(v->frame->world_y(), 2 - (v->waterline_height - v->boat_cgy), 1e-5);
+  EXPECT_EQ(v->in_water, 1);
+  EXPECT_FLOAT_EQ(v->speed, 0);
+  EXPECT_FLOAT_EQ(v->ap_altitude, 10);
+  EXPECT_NEAR(v->heading, 1.5707964f, 1e-6);
+  run(*v, 8);
+  // Seven points carry the weight at 0.981 of the spring depth.
+  const float keel = v->frame->world_y() - v->boat_cgy;
+  EXPECT_NEAR(2 - keel, 0.981f * v->waterline_height, 0.03f);
+  EXPECT_LT(std::fabs(v->main_element->velocity.y), 0.02f);
+  EXPECT_EQ(v->in_water, 1);
+  EXPECT_EQ(v->crashed, 0);
+  EXPECT_NEAR(v->altitude, v->frame->world_y(), 1e-4);
+}
+
+TEST_F(vehicle_update, a_boat_follows_a_slow_swell) {
+  auto v = boat_on_the_water(0);
+  run(*v, 5);
+  g_fixture.swell_amplitude = 0.5f;
+  g_fixture.swell_length = 200;
+  g_fixture.swell_period = 12;
+  run(*v, 12);  // the swell came up at once: one period to settle
+  float lowest = 1e9f, highest = -1e9f, worst = 0;
+  for (int i = 0; i < 600; ++i) {  // one period
+    run(*v, 0.02f);
+    const vec3 p = v->frame->world_position();
+    lowest = std::min(lowest, p.y);
+    highest = std::max(highest, p.y);
+    worst = std::max(worst, std::fabs(p.y - (fixture_sea(p.x, p.z) + 0.019f * v->waterline_height)));
+  }
+  EXPECT_NEAR(highest - lowest, 1.0f, 0.15f) << "heaves with the swell";
+  EXPECT_LT(worst, 0.15f) << "stays at its draught on the moving surface";
+  EXPECT_GT(std::fabs(v->pitch), 0.0f);
+  EXPECT_EQ(v->crashed, 0);
+}
+
+TEST_F(vehicle_update, motion_cues_filter_the_load_and_lean_the_view) {
+  auto v = make_vehicle(vehicle_airplane, 0, 100, 0);
+  v->g_smoothing_rate = 0.5f;
+  v->load_factor_raw = 2;
+  v->roll = 0.2f;
+  v->update_motion_cues();
+  EXPECT_NEAR(v->wing_load_factor, 2 * 2 * 0.02f, 1e-6);
+  EXPECT_NEAR(v->load_factor, 5 * 2 * 0.02f, 1e-6);
+  EXPECT_NEAR(v->tint_load_factor, 0.5f * 2 * 0.02f, 1e-6);
+  EXPECT_NEAR(v->roll_lagged, 2 * 0.2f * 0.02f, 1e-6);
+  // Roll lean 0.5 x rate x difference x 0.8 (level nose): the view rolls.
+  EXPECT_NEAR(frame_roll(v->view_frame), 0.5f * 0.5f * 0.2f * 0.8f, 1e-4);
+  // Across the wrap the lagged roll turns a whole turn, not back through 0.
+  v->roll = 3.0f;
+  v->roll_lagged = -3.0f;
+  v->update_motion_cues();
+  EXPECT_NEAR(v->roll_lagged, -3.0f + 6.2831855f + 2 * (6.0f - 6.2831855f) * 0.02f, 1e-4);
+}
+
+TEST_F(vehicle_update, the_model_tail_skips_the_load_factor_without_a_weight) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->total_weight = 0;
+  v->load_factor_raw = 1.5f;
+  model_tail(*v, true);
+  EXPECT_FLOAT_EQ(v->load_factor_raw, 1.5f);
+  EXPECT_TRUE(std::isfinite(v->alpha));
+}

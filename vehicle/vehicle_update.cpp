@@ -1,0 +1,188 @@
+// The vehicle's one entry point per frame: a remote vehicle follows the
+// records it receives, a replayed one its recording, every other one is
+// simulated (autopilot, script, state, controller, model); around that the
+// motion cues, effects, sails, crash checks, presentation, weapons and the
+// track recorder. Also the finishing steps every built-in model runs.
+#include <algorithm>
+#include <cmath>
+
+#include "app/globals.h"
+#include "devices/sound_manager.h"
+#include "dynamics/rigid_body.h"
+#include "panels/panel.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_presentation.h"
+#include "vehicle/vehicle_state.h"
+
+namespace {
+
+// Rates of the three load-factor filters that do not depend on [max_g], 1/s.
+constexpr float wing_load_rate = 2.0f;
+constexpr float load_rate = 5.0f;
+constexpr float roll_lag_rate = 2.0f;
+// Head motion: the eye dips with rising load and leans with the bank.
+constexpr float head_dip_gain = 0.05f;
+constexpr float head_lean_gain = 0.5f;
+// The lean fades as the nose points up or down: off beyond about 53 degrees.
+constexpr float lean_fade_limit = 0.8f;
+
+// Built-in models not built yet: the type's model is its finishing steps.
+bool has_surface_angles(int32_t type) {
+  return type == vehicle_balloon || type == vehicle_car || type == vehicle_boat || type == vehicle_submarine;
+}
+
+void no_step(vehicle&) {}
+void no_sails(vehicle&, bool) {}
+void real_script_step(vehicle& v) { v.script.step(v); }
+void real_built_in_model(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
+void real_model_elements(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
+void real_panel_update(panel& p) { p.update(); }
+
+void real_play_sound(vehicle& v, int32_t slot, bool restart) {
+  if (slot < 0 || slot >= vehicle_sound_slot_count) return;
+  sound_buffer* b = v.sound_buffers[static_cast<size_t>(slot)];
+  if (!b) return;
+  if (restart)
+    g_sound.restart(b);
+  else
+    g_sound.play_once(b);
+}
+
+// No network session exists yet: nothing is connected, nothing is sent.
+bool real_send_state(int32_t, const void*, int32_t) { return false; }
+
+constexpr vehicle_neighbours real_table{
+    interpolate_remote,     play_replay,     update_effects,        no_sails,
+    update_level_of_detail, update_live_sounds, update_playback_sounds, update_weapons,
+    record_track,           update_bow_wave,  real_panel_update,
+    no_step,                real_script_step, no_step,              real_built_in_model,
+    real_model_elements,    real_play_sound,  real_send_state,
+};
+
+void presentation(vehicle& v, void (*sounds)(vehicle&)) {
+  const vehicle_neighbours& n = g_vehicle_neighbours;
+  if (v.is_visible) {
+    if (v.is_user_vehicle && v.panel && v.panel->frame_visible) n.panel_update(*v.panel);
+    n.update_level_of_detail(v);
+    sounds(v);
+  } else if (v.frame && g_world.max_objects_dist > v.frame->camera_distance) {
+    sounds(v);
+  } else {
+    v.stop_sounds();
+  }
+}
+
+}  // namespace
+
+vehicle_neighbours g_vehicle_neighbours = real_table;
+
+const vehicle_neighbours& real_vehicle_neighbours() { return real_table; }
+
+void vehicle::update() {
+  const vehicle_neighbours& n = g_vehicle_neighbours;
+  water_masked = (in_water && !inside_view && (g_app.hide_water || hide_water)) ? 1 : 0;
+  if (panel && panel->panel_frame)
+    panel->panel_frame->active = inside_view || g_app.see_panel_outside || is_panel_outside;
+
+  if (remote_driven != 0) {
+    n.interpolate_remote(*this);
+    update_state(*this);
+    update_motion_cues();
+    n.update_effects(*this);
+    n.trim_sails(*this, false);
+    presentation(*this, n.update_playback_sounds);
+    n.update_weapons(*this);
+    n.record_track(*this);
+    return;
+  }
+  if (replay_on) {
+    n.play_replay(*this);
+    update_state(*this);
+    update_motion_cues();
+    n.update_effects(*this);
+    n.trim_sails(*this, false);
+    presentation(*this, n.update_playback_sounds);
+    n.update_weapons(*this);
+    n.update_bow_wave(*this);
+    return;
+  }
+  n.autopilot_step(*this);
+  n.script_step(*this);
+  update_state(*this);
+  if (type >= 0 && type < vehicle_type_count) {
+    n.autopilot_controller(*this);
+    if (element_count != 0)
+      n.model_elements(*this);
+    else
+      n.built_in_model(*this);
+  }
+  update_motion_cues();
+  n.update_effects(*this);
+  n.trim_sails(*this, auto_sail_on != 0);
+  check_crash(*this);
+  presentation(*this, n.update_live_sounds);
+  n.update_weapons(*this);
+  n.record_track(*this);
+}
+
+void vehicle::update_motion_cues() {
+  const float dt = g_world.frame_time;
+  wing_load_factor += wing_load_rate * (load_factor_raw - wing_load_factor) * dt;
+  load_factor += load_rate * (load_factor_raw - load_factor) * dt;
+  tint_load_factor += g_smoothing_rate * (load_factor_raw - tint_load_factor) * dt;
+  float d = roll - roll_lagged;
+  wrap_angle_tracking(d, roll_lagged);
+  roll_lagged += roll_lag_rate * d * dt;
+  if (!view_frame) return;
+  const float nose_up = model_frame ? std::fabs(model_frame->world_forward().y) : 0.0f;
+  const float k = std::max(0.0f, lean_fade_limit - nose_up);
+  const vec3 at{view_frame->local_x(), view_frame->local_y(), view_frame->local_z()};
+  view_frame->set_rotation(0, head_dip_gain * g_smoothing_rate * (load_factor - wing_load_factor),
+                           head_lean_gain * g_smoothing_rate * d * k);
+  view_frame->set_position(at.x, at.y, at.z);
+}
+
+void model_tail(vehicle& v, bool surface_angles) {
+  rigid_body* root = v.main_element;
+  if (!root) return;
+  root->update();
+  if (v.frame) {
+    v.frame->local = root->local;
+    v.frame->update_world();
+  }
+  const vec3 forward = v.model_frame ? v.model_frame->world_forward() : vec3{root->world.m[2][0], root->world.m[2][1], root->world.m[2][2]};
+  v.speed = vec3_dot(root->velocity, forward);
+  // A vehicle whose weight is not set yet has no load factor to show.
+  if (v.total_weight > 0) {
+    const vec3 up = v.frame ? v.frame->up_axis() : vec3{0, 1, 0};
+    const vec3 force = root->acceleration * root->mass + vec3{0, v.total_weight, 0};
+    v.load_factor_raw = vec3_dot(force, up) / v.total_weight;
+  }
+  if (surface_angles && v.frame) {
+    const float a = vec3_dot(v.velocity, v.frame->world_right());
+    const float b = vec3_dot(v.velocity, v.frame->up_axis());
+    const float c = vec3_dot(v.velocity, v.frame->world_forward());
+    v.alpha = std::atan2(-b, c);
+    v.beta = std::atan2(a, c);
+  }
+  if (v.has_engine) {
+    const rigid_body* m0 = v.motors[0];
+    const rigid_body* m1 = v.motors[1];
+    if (v.twin_throttles && m0 && m1) {
+      v.rpm_1 = m0->rpm;
+      v.rpm_2 = m1->rpm;
+      v.fuel_left = 0.5f * (m0->fuel_left + m1->fuel_left);
+      v.engine_on = (m0->running || m1->running) ? 1 : 0;
+      v.afterburner_on = (m0->afterburner_on || m1->afterburner_on) ? 1 : 0;
+    } else if (m0) {
+      v.rpm = m0->rpm;
+      v.fuel_left = m0->fuel_left;
+      v.engine_on = m0->running ? 1 : 0;
+      v.afterburner_on = m0->afterburner_on ? 1 : 0;
+    }
+  }
+  v.in_water = root->in_water ? 1 : 0;
+  v.on_ground = (root->point_contact || root->wheel_contact) ? 1 : 0;
+  v.velocity = root->velocity;
+}
