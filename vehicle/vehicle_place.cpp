@@ -34,8 +34,6 @@ constexpr float climb_after_placing = 500.0f;
 // density a placement in near vacuum divides by.
 constexpr float reference_density = 1.2f;
 constexpr float least_density = 1e-4f;
-// Earth's radius, m: no placement is faster than the orbital speed there.
-constexpr float earth_radius = 6366707.0f;
 constexpr int32_t spawn_trials = 25;
 // Traffic starts on a circle of this fraction of the traffic radius.
 constexpr float spawn_circle = 0.9f;
@@ -110,7 +108,7 @@ void vehicle::place(float heading_angle, float pitch_angle, float roll_angle, bo
     float s = 0;
     if (type != vehicle_helicopter && type != vehicle_balloon)
       s = std::min(reference_speed * std::sqrt(reference_density / std::max(air_density, least_density)),
-                   std::sqrt(gravity_acceleration * (altitude + earth_radius)));
+                   std::sqrt(gravity_acceleration * (altitude + static_cast<float>(earth_radius))));
     set_motion(*this, frame->world_forward() * s + vec3{g_world.wind_x, 0, g_world.wind_z});
     speed = s;
     if (has_rotor_start(*this))
