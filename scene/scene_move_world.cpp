@@ -8,8 +8,9 @@ void scene::move_world(float dx, float dy, float dz) {
   // vehicle, whose frames move with their root.
   if (!parent) move_by(dx, dy, dz);
 
-  // Terrain grid, sea origin, sky and vehicles' bodies move here as those
-  // parts come to exist.
+  // Terrain grid, sky and vehicles' bodies move here as those parts come to
+  // exist.
+  terrain.shift_origin(dx, dz);
   frame* const near_roots[] = {effects, objects, managed};
   frame* const tile_roots[] = {anchors, transps, roads, runways};
   for (frame* root : near_roots)

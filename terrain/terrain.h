@@ -16,6 +16,7 @@
 #include "platform/math/math_types.h"
 
 class gfx_volume_texture;
+class gfx_texture;
 
 // One texture rule of scenery.txt. The slope bounds are held as the square of
 // the rise across one grid cell, (slope x cell size)^2, which is what the map
@@ -249,5 +250,14 @@ struct terrain : sea {
   void render_shaded();
   void render_textured_all(bool include_outer);
   void render_water();
+  // The water's other draws: the flat water tiles (waves off), the water
+  // without the maps (the vehicle camera's view), and the water effect's
+  // set-up for a draw; the foam and ripple pictures it takes (null until
+  // loaded: the effect then takes plain white foam and the world's bumps).
+  void render_water_tiles();
+  void render_water_plain(bool waves);
+  void set_water_technique();
+  gfx_texture* spray_texture = nullptr;
+  gfx_texture* water_texture = nullptr;
   void render_bottom();
 };

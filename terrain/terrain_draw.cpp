@@ -13,6 +13,4 @@ void terrain::render_shaded() {}
 
 void terrain::render_textured_all(bool) {}
 
-void terrain::render_water() {}
-
 void terrain::render_bottom() {}

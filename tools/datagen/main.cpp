@@ -10,6 +10,7 @@
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/sample_world.h"
 #include "tools/datagen/sky_maps.h"
+#include "tools/datagen/wake_textures.h"
 
 namespace {
 
@@ -50,5 +51,6 @@ int main(int argc, char** argv) {
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
   if (!write_sky_maps(run)) return 1;
+  if (!write_wake_textures(run)) return 1;
   return 0;
 }
