@@ -14,10 +14,13 @@
 #include "app/globals.h"
 #include "bench_support.h"
 #include "ocean_sky/sea.h"
+#include "platform/gfx/gfx.h"
 
 namespace {
 
 std::unique_ptr<sea> make_sea() {
+  // The sea's mesh buffers want a device; a null one keeps them in memory.
+  if (!g_app.device) gfx_create_null_device(64, 64, &g_app.device);
   g_world.wind_speed = 8.0f;
   g_world.wind_direction = 0.6f;
   auto s = std::make_unique<sea>();

@@ -23,9 +23,16 @@
 #include <mutex>
 #include <thread>
 
+#include <memory>
+#include <vector>
+
+#include "platform/math/math.h"
 #include "platform/math/math_types.h"
 
 struct fftw_plan_s;
+class gfx_vertex_buffer;
+class gfx_index_buffer;
+class gfx_texture;
 
 constexpr int32_t sea_size = 128;                  // N
 constexpr int32_t sea_row_stride = sea_size + 2;   // doubles a row of an in-place real transform
@@ -62,6 +69,35 @@ struct sea_height_table {
   float heights[sea_size][sea_size];
   float wave_cell = 1.0f;
 };
+
+// A vertex of the sea mesh (44 bytes; FVF position, normal, diffuse, two
+// sets of two texture coordinates): metres from the sea origin, the unit
+// normal (or its blend with straight up), opaque white, texture 0 = (z, x)
+// in repeats of the water pictures, texture 1 u = foam.
+struct sea_vertex {
+  vec3 position;
+  vec3 normal;
+  uint32_t diffuse = 0xFFFFFFFFu;
+  float u0 = 0, v0 = 0;
+  float u1 = 0, v1 = 0;
+};
+static_assert(sizeof(sea_vertex) == 44, "the sea's vertex format is 44 bytes");
+
+// The adaptive mesh: vertices and indices the buffers hold, and the limits
+// the builder stays under (room for the last split's vertex and triangle).
+constexpr uint32_t sea_mesh_vertex_capacity = 133128;
+constexpr uint32_t sea_mesh_index_capacity = 399384;
+constexpr uint32_t sea_mesh_vertex_limit = 133125;
+constexpr uint32_t sea_mesh_index_limit = 399378;
+// The tile patch and the outer ring: 129 x 129 vertices, vertex (x, z) is
+// x x 129 + z; the ring buffer has room for 130 x 130.
+constexpr uint32_t sea_grid_side = sea_size + 1;
+constexpr uint32_t sea_grid_vertices = sea_grid_side * sea_grid_side;
+constexpr uint32_t sea_ring_vertex_capacity = 16900;
+constexpr uint32_t sea_ring_index_capacity = 101400;
+constexpr int32_t sea_tile_levels = 6;
+// The bow-wave pictures: 1024 rows of 1024 bytes, height = byte - 127.
+constexpr int32_t bow_wave_side = 1024;
 
 // The bow wave nearest to the camera, which raises the adaptive mesh.
 struct sea_wave_source {
@@ -134,7 +170,44 @@ struct sea {
   vec3 wave_normals[sea_size * sea_row_stride];
   // Foam per grid point, -0.5 to 1.
   float foam[sea_size * sea_row_stride];
+  // The mesh: the adaptive mesh's vertices and indices, the outer ring's,
+  // the indices of the last tiled draw (shown as polygons by the water
+  // settings page), the tile patch's vertices, and the first index and
+  // index count of each tile level in `mesh_indices`.
+  uint32_t mesh_vertex_count = 0;
+  uint32_t mesh_index_count = 0;
+  uint32_t ring_vertex_count = 0;
+  uint32_t ring_index_count = 0;
+  uint32_t tile_indices_drawn = 0;
+  uint32_t tile_vertex_count = 0;
+  int32_t level_first[sea_tile_levels] = {};
+  int32_t level_count[sea_tile_levels] = {};
+  // The buffers' memory while the builder has them locked.
+  sea_vertex* locked_vertices = nullptr;
+  uint32_t* locked_indices = nullptr;
+  // Whole-cell x and z and the detail weight of each adaptive-mesh vertex
+  // (0 where the finest triangles meet).
+  std::unique_ptr<int32_t[]> vertex_x;
+  std::unique_ptr<int32_t[]> vertex_z;
+  std::unique_ptr<float[]> vertex_detail;
+  // Refinement constant of the adaptive mesh, 0 to 16500 (the settings
+  // page's slider x 64); the distance factor of the refinement rule; how
+  // far ahead of the camera the adaptive mesh is centred, cells.
+  float detail = 15000.0f;
+  float detail_slope = 5.0f;
+  float lead_cells = 40.0f;
+  // Adaptive mesh, or the tile patch and the level index ranges in tiled
+  // mode; the outer ring. Managed pool; 32-bit indices.
+  gfx_vertex_buffer* mesh_vertices = nullptr;
+  gfx_index_buffer* mesh_indices = nullptr;
+  gfx_vertex_buffer* ring_vertices = nullptr;
+  gfx_index_buffer* ring_indices = nullptr;
+  // World transform of the sea draw under way.
+  mat4 world_matrix = mat4_identity();
   float swell_factor = 1.0f;
+  // Drift of the caustic pattern with the wind, m.
+  float caustic_offset_x = 0;
+  float caustic_offset_z = 0;
   // Underwater sun shafts: their number, the half edge of their box (m) and
   // their positions.
   int32_t shaft_count = sea_shaft_count;
@@ -179,19 +252,49 @@ struct sea {
   // mesh.
   void release();
 
+  // True while no step can be writing the fields the fills read.
+  bool main_thread_owns_step() const;
+  // An origin shift came while a step was under way: the vertices are
+  // refilled at the next hand-over.
+  bool refill_pending = false;
+
   // Element k of the four random tables seen as one run.
   float random_table_value(int32_t k) const;
   // True while the worker thread exists.
   bool worker_running() const { return sea_worker.joinable(); }
 
-  // The sea mesh and its drawing.
-  void render();
+  // ---- The sea mesh and its drawing (sea_mesh*.cpp).
+
+  // Rebuilds the mesh of the current mode (the ring and the tile index sets,
+  // or the adaptive mesh around the camera).
   void reset_mesh();
+  void add_vertex(float x, float y, float z);
+  // Splits the right triangle (a, b, c) (a to c the hypotenuse) while it is
+  // large for its distance from the camera.
+  void subdivide(uint32_t a, uint32_t b, uint32_t c);
   void fill_ring_vertices();
   void build_tile_indices();
+  // Refill the vertices of the tile patch or of the adaptive mesh from the
+  // last finished step.
   void fill_tile_vertices();
   void fill_mesh_vertices();
+  // A floating-origin shift, m.
+  void shift_origin(float dx, float dz);
+  void set_use_tiles(bool on);
+  // The draws, inside a pass of the water effect.
+  void render_tiles();
+  void render_adaptive();
+  // The caustic frame index and texture matrix of the world.
   void update_caustics();
+  // The underwater sun shafts (sea_shafts.cpp).
+  void render_sun_shafts();
+  // The level of detail of a tile whose centre lies `patches` patches from
+  // the camera, and its bump scale.
+  static int32_t tile_level(float patches);
+  // The bow-wave pictures' bytes, taken once from each texture the world
+  // loaded; null for a picture that is missing or not 1024 x 1024 with one
+  // byte a texel.
+  const uint8_t* bow_wave_picture(int32_t index);
 
  private:
   // The step proper with the inputs it was handed.
@@ -204,6 +307,10 @@ struct sea {
   void stop_worker();
   void free_fft();
   void fill_vertices();
+  bool create_mesh_buffers();
+  void release_mesh_buffers();
+  // Sets the world matrix and the effect's transforms for a draw.
+  void set_draw_transform(float x, float y, float z);
 
   std::thread sea_worker;
   std::mutex worker_mutex;
@@ -220,6 +327,12 @@ struct sea {
   // When the previous step finished, for the foam's decay.
   std::chrono::steady_clock::time_point last_finish;
   bool finished_once = false;
+  // The bow-wave pictures' bytes and the textures they were taken from,
+  // with their size and format (which also stand for a picture refused
+  // once, so that it is logged once).
+  std::vector<uint8_t> bow_wave_bytes[2];
+  const gfx_texture* bow_wave_seen[2] = {};
+  uint32_t bow_wave_seen_shape[2][3] = {};
 };
 
 // Sine and cosine of the phases omega[j] x time (single precision, as the
@@ -230,3 +343,6 @@ void sea_phase_sincos(const float* omega, float time, int32_t count, float* sine
 // The sea that the worker and the surface-height queries reach; set by
 // init_device_objects, cleared by release.
 extern std::atomic<sea*> g_sea;
+// The sun shafts' box centre (x, z) at their last draw, m; 0 at start.
+extern float sun_shaft_previous_x;
+extern float sun_shaft_previous_z;

@@ -16,6 +16,7 @@
 
 #include "app/globals.h"
 #include "ocean_sky/sea.h"
+#include "platform/gfx/gfx.h"
 
 bool sea::init_device_objects() {
   if (worker_running()) return true;
@@ -44,6 +45,12 @@ bool sea::init_device_objects() {
     g_app.log_message("Failed to make the sea's transform buffers");
     stop_worker();
     free_fft();
+    return false;
+  }
+  if (!create_mesh_buffers()) {
+    stop_worker();
+    free_fft();
+    release_mesh_buffers();
     return false;
   }
   init_spectrum(true);
@@ -92,9 +99,52 @@ void sea::free_fft() {
   }
 }
 
+bool sea::create_mesh_buffers() {
+  gfx_device* d = g_app.device;
+  if (!d) {
+    g_app.log_message("No device for the sea's mesh buffers");
+    return false;
+  }
+  vertex_x.reset(new (std::nothrow) int32_t[sea_mesh_vertex_capacity]);
+  vertex_z.reset(new (std::nothrow) int32_t[sea_mesh_vertex_capacity]);
+  vertex_detail.reset(new (std::nothrow) float[sea_mesh_vertex_capacity]);
+  if (!vertex_x || !vertex_z || !vertex_detail) return false;
+  constexpr uint32_t fvf = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX2;
+  constexpr uint32_t vertex = sizeof(sea_vertex);
+  return g_app.check_hr(
+             d->create_vertex_buffer(sea_mesh_vertex_capacity * vertex, 0, fvf, POOL_MANAGED, &mesh_vertices),
+             "sea", __LINE__) &&
+         g_app.check_hr(d->create_index_buffer(sea_mesh_index_capacity * 4, 0, FMT_INDEX32, POOL_MANAGED,
+                                               &mesh_indices),
+                        "sea", __LINE__) &&
+         g_app.check_hr(
+             d->create_vertex_buffer(sea_ring_vertex_capacity * vertex, 0, fvf, POOL_MANAGED, &ring_vertices),
+             "sea", __LINE__) &&
+         g_app.check_hr(d->create_index_buffer(sea_ring_index_capacity * 4, 0, FMT_INDEX32, POOL_MANAGED,
+                                               &ring_indices),
+                        "sea", __LINE__);
+}
+
+void sea::release_mesh_buffers() {
+  auto drop = [](auto*& buffer) {
+    if (buffer) buffer->release();
+    buffer = nullptr;
+  };
+  drop(mesh_vertices);
+  drop(mesh_indices);
+  drop(ring_vertices);
+  drop(ring_indices);
+  vertex_x.reset();
+  vertex_z.reset();
+  vertex_detail.reset();
+  mesh_vertex_count = mesh_index_count = 0;
+  ring_vertex_count = ring_index_count = tile_vertex_count = 0;
+}
+
 void sea::release() {
   stop_worker();
   free_fft();
+  release_mesh_buffers();
   sea* self = this;
   g_sea.compare_exchange_strong(self, nullptr);
 }
@@ -152,6 +202,7 @@ void sea::update() {
     if (has_worker && !parked_asked) {
       if (step_ready.load()) {
         fill_vertices();
+        refill_pending = false;
         std::lock_guard<std::mutex> lock(worker_mutex);
         next_inputs = current_step_inputs();
         step_ready.store(false);
@@ -160,12 +211,19 @@ void sea::update() {
     } else if (!has_worker || worker_suspended.load()) {
       step_waves();
       fill_vertices();
+      refill_pending = false;
     }
     // Parking asked but the worker is still finishing its step: the frame
     // keeps its vertices and does not step beside it.
   }
   // Once, after the frame's decisions: a worker woken by a resume before
   // the frame has taken the ready step would step twice for one frame.
+  // An origin shift that met a running step refills as soon as the fields
+  // are the main thread's again.
+  if (refill_pending && main_thread_owns_step()) {
+    fill_vertices();
+    refill_pending = false;
+  }
   if (has_worker) worker_wake.notify_all();
   if (g_world.caustics_on) update_caustics();
 }

@@ -12,8 +12,7 @@ void scene::move_world(float dx, float dy, float dz) {
   // The terrain's patch grid keeps its offset; the sea's grid stays on the
   // water it stood on; the sky's clouds and bubbles move with the world.
   terrain.shift_grid(dx, dy, dz);
-  terrain.sea_origin_x += dx;
-  terrain.sea_origin_z += dz;
+  terrain.shift_origin(dx, dz);
   sky.shift_origin(dx, dy, dz);
   frame* const near_roots[] = {effects, objects, managed};
   frame* const tile_roots[] = {anchors, transps, roads, runways};

@@ -286,6 +286,8 @@ struct scene_proxie {
   mat4 identity_matrix = mat4_identity();
   mat4 view_2d_matrix = mat4_identity();
   mat4 caustics_matrix = mat4_identity();
+  // Where the water effect's foam pattern is anchored (g_FoamPosition).
+  vec4 foam_position{};
 
   // ---------------------------------------------------------------- shaders and effects
   // Null until loaded; a program or effect that fails to load stays null and
@@ -703,6 +705,9 @@ struct scene_proxie {
   // calls).
   void load_textures();
   void release_resources();
+  // The models' caustics record from the caustic frame and texture matrix
+  // the sea animates; empty (no caustics) while the frame has none.
+  void fill_model_caustics();
   // The passes on now: the requested ones and those the frame flags (shadows,
   // caustics, height grids), night vision and the external windows switch on.
   uint32_t render_passes_on() const;

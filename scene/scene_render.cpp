@@ -39,7 +39,7 @@ void real_terrain_shaded() { g_scene.terrain.render_shaded(); }
 void real_terrain_textured(bool include_outer) { g_scene.terrain.render_textured_all(include_outer); }
 void real_water() { g_scene.terrain.render_water(); }
 void real_sea_bottom() { g_scene.terrain.render_bottom(); }
-void real_sea_surface() { g_scene.terrain.sea::render(); }
+void real_sea_surface() { g_scene.terrain.render_sun_shafts(); }
 void real_vehicle(vehicle* v, vehicle_draw what, bool shadows_on) {
   switch (what) {
     case vehicle_draw::model: v->render_model(shadows_on); break;

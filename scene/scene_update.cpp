@@ -361,6 +361,7 @@ void scene::update() {
 
   if (g_app.near_world) {
     services.terrain_update();
+    g_world.fill_model_caustics();
     services.sky_update();
     if (g_app.objects_in_range && !g_app.paused) {
       services.update_object_roots();
@@ -369,6 +370,7 @@ void scene::update() {
   } else {
     services.sky_update_lighting();
     services.globe_update();
+    g_world.fill_model_caustics();
   }
 
   update_instruments();

@@ -317,6 +317,10 @@ struct terrain : sea {
   // passes: above water the outer tiles and every patch, under water the
   // full-resolution patches.
   void render_water_tiles();
+  // The water without the maps (the vehicle camera's view), and the water
+  // effect's set-up for a draw.
+  void render_water_plain(bool waves);
+  void set_water_technique();
   void render_bottom();
   void render_bottom_map();
   void render_shores();

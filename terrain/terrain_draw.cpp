@@ -240,7 +240,3 @@ void terrain::render_depth() {
   d->set_material(&g_world.plain_material);
   walk_patches(*this, patch_walk::tiles_and_land, [](terrain_patch& p) { p.draw_depth(); });
 }
-
-// The water surface in its least form: the sea mesh's draw and the water
-// effect's set-up join it later.
-void terrain::render_water() {}

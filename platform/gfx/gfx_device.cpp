@@ -330,6 +330,9 @@ void gfx_device::record_draw(gfx_draw_kind kind, uint32_t type, uint32_t count, 
   d.pixel_shader = state_.pixel_shader;
   d.render_target = state_.render_target;
   d.viewport = state_.viewport;
+  const gfx_shader* program = state_.vertex_shader ? static_cast<const gfx_shader*>(state_.vertex_shader)
+                                                   : static_cast<const gfx_shader*>(state_.pixel_shader);
+  if (program && program->params_) d.effect_params = program->params_->params;
   recorded_.push_back(std::move(d));
 }
 

@@ -155,6 +155,13 @@ class gfx_device : public gfx_object {
   hresult draw_primitive(uint32_t type, uint32_t start_vertex, uint32_t primitive_count);
   hresult draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_index, uint32_t num_vertices,
                                  uint32_t start_index, uint32_t primitive_count);
+  // The layer's stand-in for Direct3D 9's instancing by stream frequency:
+  // the indexed draw made `instance_count` times in one call. The vertex
+  // program tells the instances apart by gl_InstanceID and reads what
+  // differs between them from its constants (vc[]).
+  hresult draw_indexed_primitive_instanced(uint32_t type, int32_t base_vertex, uint32_t min_index,
+                                           uint32_t num_vertices, uint32_t start_index, uint32_t primitive_count,
+                                           uint32_t instance_count);
   hresult draw_primitive_up(uint32_t type, uint32_t primitive_count, const void* vertices, uint32_t stride);
   hresult draw_indexed_primitive_up(uint32_t type, uint32_t min_index, uint32_t num_vertices,
                                     uint32_t primitive_count, const void* indices, pixel_format index_format,

@@ -41,6 +41,13 @@ hresult gfx_device::draw_primitive(uint32_t type, uint32_t start_vertex, uint32_
 
 hresult gfx_device::draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_index,
                                            uint32_t num_vertices, uint32_t start_index, uint32_t count) {
+  return draw_indexed_primitive_instanced(type, base_vertex, min_index, num_vertices, start_index, count, 1);
+}
+
+hresult gfx_device::draw_indexed_primitive_instanced(uint32_t type, int32_t base_vertex, uint32_t min_index,
+                                                     uint32_t num_vertices, uint32_t start_index, uint32_t count,
+                                                     uint32_t instance_count) {
+  if (instance_count == 0) return D3DERR_INVALIDCALL;
   if (!valid_type(type) || count == 0 || num_vertices == 0) return D3DERR_INVALIDCALL;
   if (!state_.stream || !state_.indices || state_.stream_stride == 0) return D3DERR_INVALIDCALL;
   if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
@@ -53,12 +60,18 @@ hresult gfx_device::draw_indexed_primitive(uint32_t type, int32_t base_vertex, u
   if (first < 0 || end > state_.stream->data_.size()) return D3DERR_INVALIDCALL;
   const uint8_t* base = state_.stream->data_.data() + state_.stream_offset;
   const uint8_t* indices = state_.indices->data_.data() + static_cast<size_t>(start_index) * index_size;
-  if (recording_)
+  if (recording_) {
     record_draw(gfx_draw_kind::indexed, type, count, base, static_cast<uint32_t>(first), num_vertices,
                 state_.stream_stride, indices, index_size, n, base_vertex, 0, min_index, num_vertices, start_index);
+    if (instance_count > 1 && !recorded_.empty() && recorded_count_ == recorded_.size()) {
+      recorded_.back().instance_count = instance_count;
+      recorded_.back().vs_constants.assign(state_.vs_constants.begin(), state_.vs_constants.end());
+    }
+  }
   if (!backend_) return S_OK;
   gl_draw_call call = stream_call(state_, type, n);
   call.first_vertex = base_vertex;
+  call.instance_count = instance_count;
   call.index_buffer = state_.indices;
   call.index_offset = start_index * index_size;
   call.index_size = index_size;

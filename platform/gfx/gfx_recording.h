@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx_types.h"
+#include "platform/gfx/gfx_resources.h"
 
 class gfx_base_texture;
 class gfx_surface;
@@ -70,6 +71,14 @@ struct gfx_recorded_draw {
   const gfx_shader* pixel_shader = nullptr;
   const gfx_surface* render_target = nullptr;
   gfx_viewport viewport;
+  // Instances the draw makes (draw_indexed_primitive_instanced), 1 for
+  // every other draw; the instanced draws also keep the vertex program
+  // constants, where the instances find what tells them apart.
+  uint32_t instance_count = 1;
+  std::vector<vec4> vs_constants;
+  // The values of the effect parameters the draw's programs read, when
+  // they come from an effect (empty otherwise).
+  std::vector<gfx_param> effect_params;
 
   // Vertex i of the recorded vertices (0 .. vertex_count - 1), decoded.
   gfx_decoded_vertex vertex(uint32_t i) const;

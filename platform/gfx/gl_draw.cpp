@@ -547,7 +547,11 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
         gl->cache.element_buffer = ib;
       }
     }
-    glDrawElementsBaseVertex(mode, count, type, reinterpret_cast<const void*>(offset), first);
+    if (call.instance_count > 1)
+      glDrawElementsInstancedBaseVertex(mode, count, type, reinterpret_cast<const void*>(offset),
+                                        static_cast<GLsizei>(call.instance_count), first);
+    else
+      glDrawElementsBaseVertex(mode, count, type, reinterpret_cast<const void*>(offset), first);
   }
   return S_OK;
 }

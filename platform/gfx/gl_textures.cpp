@@ -357,7 +357,12 @@ void gl_apply_samplers(gl_backend* gl, gfx_device* device) {
   const gfx_state& st = device->state_;
   for (uint32_t unit = 0; unit < max_samplers; ++unit) {
     gfx_base_texture* t = st.textures[unit];
-    if (!t) continue;
+    if (!t) {
+      // A program that samples a unit without a texture reads (0, 0, 0, 1)
+      // as under Direct3D, not what an earlier draw left bound there.
+      gl_bind_texture(gl, unit, GL_TEXTURE_2D, 0);
+      continue;
+    }
     if (t->has_cpu_) gl_upload_texture(gl, t);
     if (t->render_target_ && t->gl_mips_dirty_ && t->levels_ > 1 && st.sampler[unit][SAMP_MIPFILTER] != TEXF_NONE)
       gl_generate_mips(gl, t);

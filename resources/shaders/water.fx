@@ -9,6 +9,10 @@
 // and refraction maps and the shore foam map are pictures of the camera's
 // own view, sampled where the pixel lies on the screen. g_LightDir is the
 // direction the light travels; positions are in world axes.
+//
+// The sea's tiles come as instanced draws (tile_places 1): instance i is
+// moved by (vc[i].x, 0, vc[i].y) from g_mWorld's place and has the bump
+// scale vc[i].z; every other draw has bump_scale.
 parameter float bump_strength
 parameter float bump_resolution
 parameter float bump_time
@@ -37,6 +41,7 @@ parameter float sea_bottom
 parameter float tide_alt
 parameter matrix g_mWorldViewProjection
 parameter matrix g_mWorld
+parameter float tile_places
 
 technique RefRefScene
   pass vertex=wave_vs pixel=refref_ps
@@ -65,15 +70,16 @@ technique FlatShadedScene
 @common
 @vertex
 // v_tex0 world position, v_tex1 normal, v_tex2 clip position, v_tex3 =
-// (foam, depth of the ground below, flat flag).
+// (foam, depth of the ground below, flat flag, bump scale).
 void wave_vs() {
-  vec4 p = vec4(a_position.xyz, 1.0);
+  vec4 place = tile_places > 0.5 ? vc[gl_InstanceID] : vec4(0.0, 0.0, bump_scale, 0.0);
+  vec4 p = vec4(a_position.x + place.x, a_position.y, a_position.z + place.y, 1.0);
   gl_Position = g_mWorldViewProjection * p;
   v_tex0 = g_mWorld * p;
   vec3 n = mat3(g_mWorld) * a_normal;
   v_tex1 = vec4(length(n) > 0.0 ? normalize(n) : vec3(0.0, 1.0, 0.0), 0.0);
   v_tex2 = gl_Position;
-  v_tex3 = vec4(a_tex1.x, -1.0, 0.0, 0.0);
+  v_tex3 = vec4(a_tex1.x, -1.0, 0.0, place.z);
 }
 
 void flat_vs() {
@@ -82,7 +88,7 @@ void flat_vs() {
   v_tex0 = g_mWorld * p;
   v_tex1 = vec4(0.0, 1.0, 0.0, 0.0);
   v_tex2 = gl_Position;
-  v_tex3 = vec4(0.0, tide_alt - a_position.y, 1.0, 0.0);
+  v_tex3 = vec4(0.0, tide_alt - a_position.y, 1.0, bump_scale);
 }
 
 @pixel
@@ -90,7 +96,7 @@ vec2 screen_uv() { return vec2(v_tex2.x / v_tex2.w * 0.5 + 0.5, 0.5 - v_tex2.y /
 
 // Two layers of the bump texture drifting apart tilt the surface.
 vec3 rippled(vec3 n) {
-  vec2 uv = v_tex0.xz * bump_resolution * bump_scale;
+  vec2 uv = v_tex0.xz * bump_resolution * v_tex3.w;
   vec3 a = texture(g_BumpTexture, uv + vec2(bump_time, 0.37 * bump_time)).rgb * 2.0 - 1.0;
   vec3 b = texture(g_BumpTexture, 1.93 * uv - vec2(0.61 * bump_time, bump_time)).rgb * 2.0 - 1.0;
   vec2 slope = 0.5 * (a.xy + b.xy) * bump_strength;

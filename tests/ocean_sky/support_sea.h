@@ -5,12 +5,16 @@
 
 #include <functional>
 
+class gfx_device;
+
 // Wind 5 m/s toward north, water level 0, no origin offset, waves on,
-// caustics off, not paused, a 20 ms frame step.
+// caustics off, not paused, a 20 ms frame step; a null device (recording
+// off) for the sea's buffers when the program has none.
 class sea_world_test : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  gfx_device* own_device = nullptr;
 };
 
 // Polls `done` until it holds or 20 s pass; true when it held.

@@ -82,15 +82,20 @@ TEST_F(scene_display, a_started_scene_renders_the_empty_world_in_the_sky_colour)
   g_scene.render_scene();
   const std::vector<uint32_t> pixels = shown();
   ASSERT_EQ(pixels.size(), static_cast<size_t>(view_width) * view_height);
-  // The sky's colour for the time of day (a blue morning sky) and nothing
-  // else: no land, no sea, no model in an empty data folder.
+  // The sky's colour for the time of day (a blue morning sky) above the
+  // horizon, and the sea around the camera below it: no land and no model
+  // in an empty data folder.
   auto byte = [](float c) { return static_cast<uint32_t>(static_cast<int32_t>(255.0f * c)); };
   const uint32_t expected = byte(g_world.sky_color[0]) << 16 | byte(g_world.sky_color[1]) << 8 | byte(g_world.sky_color[2]);
   EXPECT_GT(expected & 0xFF, 200u) << "a blue day sky";
-  size_t sky = 0;
-  for (uint32_t p : pixels)
-    if ((p & 0xFFFFFF) == expected) ++sky;
-  EXPECT_EQ(sky, pixels.size()) << std::hex << pixels[0] << " " << pixels[pixels.size() / 2];
+  const size_t quarter = pixels.size() / 4;
+  size_t sky_above = 0, sky_below = 0;
+  for (size_t i = 0; i < quarter; ++i) {
+    if ((pixels[i] & 0xFFFFFF) == expected) ++sky_above;
+    if ((pixels[pixels.size() - 1 - i] & 0xFFFFFF) == expected) ++sky_below;
+  }
+  EXPECT_EQ(sky_above, quarter) << std::hex << pixels[0];
+  EXPECT_EQ(sky_below, 0u) << "the sea below the horizon " << std::hex << pixels.back();
   EXPECT_TRUE(gl_messages.empty()) << gl_messages.front();
 }
 

@@ -12,6 +12,7 @@
 #include "tools/datagen/sample_world.h"
 #include "tools/datagen/sky_maps.h"
 #include "tools/datagen/water_surface_textures.h"
+#include "tools/datagen/wake_textures.h"
 
 namespace {
 
@@ -54,5 +55,6 @@ int main(int argc, char** argv) {
   if (!write_sample_sounds(run)) return 1;
   if (!write_sky_maps(run)) return 1;
   if (!write_water_surface_textures(run)) return 1;
+  if (!write_wake_textures(run)) return 1;
   return 0;
 }

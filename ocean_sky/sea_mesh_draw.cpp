@@ -1,0 +1,140 @@
+// The sea's draws inside a pass of the water effect: the tiled sea (the
+// outer ring, then the tiles of each level of detail) and the view-adaptive
+// mesh.
+//
+// The tiles of one level differ only in their place and their bump scale,
+// so they go to the device as instanced draws: the places and scales of up
+// to `tile_batch` tiles ride in the vertex program's constants, and the
+// water effect's wave program (with `tile_places` set) moves each instance
+// by its own. The picture is the one of a draw per tile.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/globals.h"
+#include "ocean_sky/sea.h"
+#include "platform/gfx/gfx.h"
+
+namespace {
+
+constexpr uint32_t sea_fvf = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX2;
+// Handles of the water effect's parameters (the order of the world's
+// name list).
+constexpr size_t bump_scale_param = 3;
+constexpr size_t world_view_projection_param = 26;
+constexpr size_t world_param = 27;
+// Tiles a draw can carry: one constant register each, of the 256.
+constexpr uint32_t tile_batch = 256;
+// The base of the tiles lies this share of tile_radius patches ahead of the
+// camera, so most of them lie in view.
+constexpr float tiles_ahead = 0.85f;
+constexpr float bump_fade = 0.75f;
+
+gfx_effect* water_effect() { return g_world.water_effect; }
+
+gfx_handle water_handle(size_t i) { return g_world.water_handles[i]; }
+
+// A whole-cell coordinate, reduced toward zero to a multiple of the grid.
+int32_t patch_cells(float cells) {
+  if (!std::isfinite(cells)) return 0;
+  const int32_t c = static_cast<int32_t>(std::clamp(cells, -1073741824.0f, 1073741824.0f));
+  return c - c % sea_size;
+}
+
+}  // namespace
+
+int32_t sea::tile_level(float patches) {
+  const float level = std::min(std::max(patches - 1.0f, 0.0f) / 2.0f, static_cast<float>(sea_tile_levels - 1));
+  return std::isfinite(level) ? static_cast<int32_t>(level) : sea_tile_levels - 1;
+}
+
+void sea::set_draw_transform(float x, float y, float z) {
+  world_matrix = mat4_translation(x, y, z);
+  gfx_device* d = g_app.device;
+  gfx_effect* e = water_effect();
+  mat4 view, projection;
+  d->get_transform(TS_VIEW, &view);
+  d->get_transform(TS_PROJECTION, &projection);
+  const mat4 wvp = mat4_multiply(mat4_multiply(world_matrix, view), projection);
+  e->set_matrix(water_handle(world_view_projection_param), &wvp);
+  e->set_matrix(water_handle(world_param), &world_matrix);
+}
+
+void sea::render_adaptive() {
+  gfx_device* d = g_app.device;
+  gfx_effect* e = water_effect();
+  if (!d || !e || !mesh_vertices || !mesh_indices || mesh_vertex_count == 0 || mesh_index_count < 3) return;
+  e->set_float("tile_places", 0.0f);
+  set_draw_transform(sea_origin_x, g_world.water_level - g_world.origin_offset.y, sea_origin_z);
+  e->commit_changes();
+  d->set_fvf(sea_fvf);
+  d->set_indices(mesh_indices);
+  d->set_stream_source(0, mesh_vertices, 0, sizeof(sea_vertex));
+  d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, mesh_vertex_count, 0, mesh_index_count / 3);
+}
+
+void sea::render_tiles() {
+  tile_indices_drawn = 0;
+  gfx_device* d = g_app.device;
+  gfx_effect* e = water_effect();
+  if (!d || !e) return;
+  const mat4& camera = *g_world.view_globals.world;
+  const vec3 eye{camera.m[3][0], camera.m[3][1], camera.m[3][2]};
+  const float cell = wave_cell;
+  const float ahead = static_cast<float>(tile_radius) * tiles_ahead * static_cast<float>(sea_size);
+  const float base_x = static_cast<float>(patch_cells((eye.x - sea_origin_x) / cell + ahead * camera.m[2][0])) * cell +
+                       sea_origin_x;
+  const float base_z = static_cast<float>(patch_cells((eye.z - sea_origin_z) / cell + ahead * camera.m[2][2])) * cell +
+                       sea_origin_z;
+  const float y = g_world.water_level - g_world.origin_offset.y;
+  d->set_fvf(sea_fvf);
+
+  e->set_float("tile_places", 0.0f);
+  if (ring_vertices && ring_indices && ring_vertex_count > 0 && ring_index_count >= 3) {
+    set_draw_transform(base_x, y, base_z);
+    e->set_float(water_handle(bump_scale_param), 1.0f);
+    e->commit_changes();
+    d->set_indices(ring_indices);
+    d->set_stream_source(0, ring_vertices, 0, sizeof(sea_vertex));
+    d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, ring_vertex_count, 0, ring_index_count / 3);
+    tile_indices_drawn += ring_index_count;
+  }
+  if (!mesh_vertices || !mesh_indices || tile_vertex_count == 0) return;
+
+  // Each tile's level and bump scale as a draw of its own would take them,
+  // gathered by level: (x and z from the base, bump scale, 0).
+  const float light_level = g_world.light_color[1];
+  const float radius = static_cast<float>(std::max(tile_radius, 1));
+  std::array<std::vector<vec4>, sea_tile_levels> places;
+  for (int32_t tz = -tile_radius; tz <= tile_radius; ++tz) {
+    for (int32_t tx = -tile_radius; tx <= tile_radius; ++tx) {
+      const float ox = static_cast<float>(tx) * wave_patch;
+      const float oz = static_cast<float>(tz) * wave_patch;
+      const vec3 r{eye.x - (base_x + ox), eye.y - y, eye.z - (base_z + oz)};
+      const float patches =
+          vec3_length({r.x - 0.5f * wave_patch, std::fabs(r.y), r.z - 0.5f * wave_patch}) / wave_patch;
+      const int32_t level = tile_level(patches);
+      const float bump = std::max(0.0f, 1.0f - bump_fade * patches / radius) * light_level;
+      places[static_cast<size_t>(level)].push_back({ox, oz, bump, 0.0f});
+      tile_indices_drawn += static_cast<uint32_t>(level_count[level]);
+    }
+  }
+
+  set_draw_transform(base_x, y, base_z);
+  e->set_float("tile_places", 1.0f);
+  d->set_indices(mesh_indices);
+  d->set_stream_source(0, mesh_vertices, 0, sizeof(sea_vertex));
+  for (int32_t level = 0; level < sea_tile_levels; ++level) {
+    const std::vector<vec4>& list = places[static_cast<size_t>(level)];
+    const uint32_t triangles = static_cast<uint32_t>(level_count[level]) / 3;
+    if (triangles == 0) continue;
+    for (size_t first = 0; first < list.size(); first += tile_batch) {
+      const uint32_t count = static_cast<uint32_t>(std::min<size_t>(tile_batch, list.size() - first));
+      d->set_vertex_shader_constant_f(0, &list[first].x, count);
+      e->commit_changes();
+      d->draw_indexed_primitive_instanced(PT_TRIANGLELIST, 0, 0, tile_vertex_count,
+                                          static_cast<uint32_t>(level_first[level]), triangles, count);
+    }
+  }
+  e->set_float("tile_places", 0.0f);
+}
