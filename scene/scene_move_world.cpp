@@ -7,6 +7,7 @@ void scene::move_world(float dx, float dy, float dz) {
   // The scene's own camera moves with the world unless it rides on a
   // vehicle, whose frames move with their root.
   if (!parent) move_by(dx, dy, dz);
+  sky.shift_origin(dx, dy, dz);
 
   // Terrain grid, sea origin, sky and vehicles' bodies move here as those
   // parts come to exist.

@@ -10,6 +10,8 @@
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/sample_world.h"
 #include "tools/datagen/sky_maps.h"
+#include "tools/datagen/sky_textures.h"
+#include "tools/datagen/earth_textures.h"
 
 namespace {
 
@@ -50,5 +52,7 @@ int main(int argc, char** argv) {
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
   if (!write_sky_maps(run)) return 1;
+  if (!write_sky_textures(run)) return 1;
+  if (!write_earth_textures(run)) return 1;
   return 0;
 }
