@@ -117,6 +117,10 @@ TEST_F(clouds_test, puffs_fade_above_the_clouds_and_only_the_layer_stays_high_up
   };
   const height_case cases[] = {{-500.0f, true, 1.0f}, {6000.0f, true, 0.2f}, {8000.0f, false, 0.0f}};
   c.set_cover(0.05f);
+  // A layer picture of its own: cover 0.05 names none.
+  c.layer.build();
+  c.layer.texture_number = 1;
+  ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &c.layer.texture), S_OK);
   for (const height_case& k : cases) {
     place_camera(0, 1000.0f + k.above_base, 0);
     g_world.now_ms += 1000;
@@ -131,8 +135,11 @@ TEST_F(clouds_test, puffs_fade_above_the_clouds_and_only_the_layer_stays_high_up
       EXPECT_EQ(draws().back().render_states[RS_CULLMODE], static_cast<uint32_t>(CULL_NONE));
     } else {
       EXPECT_EQ(c.puffs_drawn, 0) << k.above_base;
-      EXPECT_TRUE(draws().empty()) << "no layer picture at this cover either";
     }
+    // The layer first, seen from above and, with the setting on, from below.
+    ASSERT_FALSE(draws().empty());
+    EXPECT_EQ(draws()[0].primitive_count, 722u) << k.above_base;
+    EXPECT_EQ(draws().size(), static_cast<size_t>(1 + c.puffs_drawn));
     uint32_t z_write = 0;
     device->get_render_state(RS_ZWRITEENABLE, &z_write);
     EXPECT_EQ(z_write, 1u) << "depth writes back on";

@@ -81,14 +81,17 @@ TEST_F(scene_display, a_started_scene_renders_the_empty_world_in_the_sky_colour)
   g_scene.render_scene();
   const std::vector<uint32_t> pixels = shown();
   ASSERT_EQ(pixels.size(), static_cast<size_t>(view_width) * view_height);
-  // The sky's colour for the time of day (a blue morning sky) and nothing
-  // else: no land, no sea, no model in an empty data folder.
+  // The sky for the time of day (a blue morning sky, fading toward the pale
+  // fog at the horizon) and nothing else: no land, no sea, no model in an
+  // empty data folder.
   auto byte = [](float c) { return static_cast<uint32_t>(static_cast<int32_t>(255.0f * c)); };
-  const uint32_t expected = byte(g_world.sky_color[0]) << 16 | byte(g_world.sky_color[1]) << 8 | byte(g_world.sky_color[2]);
-  EXPECT_GT(expected & 0xFF, 200u) << "a blue day sky";
+  const uint32_t sky_colour = byte(g_world.sky_color[0]) << 16 | byte(g_world.sky_color[1]) << 8 | byte(g_world.sky_color[2]);
+  EXPECT_GT(sky_colour & 0xFF, 200u) << "a blue day sky";
   size_t sky = 0;
-  for (uint32_t p : pixels)
-    if ((p & 0xFFFFFF) == expected) ++sky;
+  for (uint32_t p : pixels) {
+    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    if (b > 200 && b >= g && g >= r) ++sky;
+  }
   EXPECT_EQ(sky, pixels.size()) << std::hex << pixels[0] << " " << pixels[pixels.size() / 2];
   EXPECT_TRUE(gl_messages.empty()) << gl_messages.front();
 }
