@@ -1,6 +1,5 @@
 // The sky object: construction, loading and release, and the colour map
-// "graphics\color_map.txt". The draws of dome, sun, moon, bolt, clouds and
-// precipitation have nothing to draw yet.
+// "graphics\color_map.txt".
 #include "ocean_sky/sky.h"
 
 #include <algorithm>
@@ -97,7 +96,7 @@ void clamp_colours(color_table* t) {
 
 }  // namespace
 
-sky::sky() : sun_matrix(mat4_identity()), moon_matrix(mat4_identity()) { stars.matrix = mat4_identity(); }
+sky::sky() : sun_matrix(mat4_identity()), moon_matrix(mat4_identity()) {}
 
 sky::~sky() { release(); }
 
@@ -111,15 +110,46 @@ void sky::load() {
     scene_light->set_enabled(true);
     scene_light->update_world();
   }
-  // The dome and the light cone are built with the sky's drawing.
-  g_app.load_texture("graphics\\sun.dds", &sun_texture, 0, false);
-  g_app.load_texture("graphics\\moon.dds", &moon_texture, 0, false);
+  if (!dome_buffer) build_dome();
+  if (!light_cone_buffer) build_light_cone();
+  if (!sun_texture) g_app.load_texture("graphics\\sun.dds", &sun_texture, 0, false);
+  if (!moon_texture) g_app.load_texture("graphics\\moon.dds", &moon_texture, 0, false);
   for (int i = 0; i < lightning_texture_count; ++i) {
     char path[64];
     std::snprintf(path, sizeof path, "graphics\\thund%d.dds", i);
-    g_app.load_texture(path, &lightning_textures[static_cast<size_t>(i)], 0, false);
+    gfx_texture*& slot = lightning_textures[static_cast<size_t>(i)];
+    if (!slot) g_app.load_texture(path, &slot, 0, false);
   }
+  set_up_precipitation();
+  stars.load();
+  build_moon_disc();
   if (!read_color_map(color_map_file)) set_default_color_map();
+  clouds.load();
+}
+
+void sky::set_up_precipitation() {
+  // Bubbles are quads a little ahead of the camera, always there while the
+  // caustics show; rain, hail and snow start without particles.
+  struct setup {
+    ::rain* box;
+    const char* texture;
+    float half_size, particle_size, fall_speed;
+  };
+  const setup boxes[] = {{&bubbles, "graphics\\bubble.dds", 2.0f, 0.02f, -0.25f},
+                         {&snow, "graphics\\snow.dds", 5.0f, 0.1f, 2.5f},
+                         {&hail, "graphics\\hail.dds", 3.0f, 0.03f, 10.0f},
+                         {&rain, "graphics\\drop.dds", 3.0f, 0.02f, 10.0f}};
+  for (const setup& b : boxes) {
+    b.box->half_size = b.half_size;
+    b.box->particle_size = b.particle_size;
+    b.box->fall_speed = b.fall_speed;
+    if (b.box == &bubbles) {
+      bubbles.quad_layout = 1;
+      bubbles.ahead = 0.5f;
+      bubbles.set_intensity(1.0f);
+    }
+    if (!b.box->vertex_buffer) b.box->init_device_objects(b.texture);
+  }
 }
 
 void sky::release() {
@@ -133,6 +163,14 @@ void sky::release() {
     delete_light(scene_light);
     scene_light = nullptr;
   }
+  stars.release();
+  clouds.release();
+  for (::rain* box : {&bubbles, &rain, &hail, &snow}) box->release();
+  for (gfx_vertex_buffer** b : {&dome_buffer, &light_cone_buffer}) {
+    if (*b) (*b)->release();
+    *b = nullptr;
+  }
+  dome_vertex_count = light_cone_vertex_count = 0;
   g_app.release_texture(&sun_texture);
   g_app.release_texture(&moon_texture);
   for (gfx_texture*& t : lightning_textures) g_app.release_texture(&t);
@@ -209,16 +247,8 @@ std::array<int32_t, 4> color_map_lookup(const color_table& table, int32_t key) {
   return out;
 }
 
-void sky::shift_origin(float, float, float) {
-  // Bubbles and clouds keep no positions of their own yet.
+void sky::shift_origin(float dx, float dy, float dz) {
+  // Rain, hail and snow find the camera again on their next update.
+  bubbles.shift(dx, dy, dz);
+  clouds.shift_origin(dx, dy, dz);
 }
-
-void sky::render(bool) {}
-
-void sky::render_shaded() {}
-
-void sky::render_lightning() {}
-
-void clouds::render() {}
-
-void rain::render() {}

@@ -4,50 +4,25 @@
 // turns the sun's height into light, fog and sky colours, the sun and moon
 // positions for the date, time and place, the weather step with its
 // forecast, the real-weather refresh and the lightning of a thunderstorm.
-// The dome, the sun and moon discs, the stars, the clouds and the
-// precipitation are not drawn yet: their objects carry the values the
-// weather and the lighting give them.
+// It draws the dome, the sun, the moon and the stars around the camera,
+// the light cone under water and the lightning bolt, and owns the clouds
+// and the four precipitation boxes.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "ocean_sky/clouds.h"
+#include "ocean_sky/rain.h"
+#include "ocean_sky/stars.h"
 #include "platform/gfx/gfx_types.h"
 #include "platform/math/math_types.h"
 
 struct light;
 class gfx_texture;
+class gfx_vertex_buffer;
 class http_request;
-
-// A particle emitter drawn around the camera: rain, hail, snow, or the
-// bubbles seen under water. It has no particles yet, so it never holds
-// vertices and nothing is drawn.
-struct rain {
-  int32_t intensity = 0;  // 0 or 1
-  int32_t vertex_count = 0;
-  void set_intensity(int32_t value) { intensity = value; }
-  void update() {}
-  void render();
-};
-
-// The cloud layer and its puffs: the weather sets their cover and thickness.
-struct clouds {
-  float cover = 0;        // fraction of the sky, 0..1
-  float thickness = 1000.0f;  // m
-  int32_t texture_number = 0;  // the cloud layer's picture, 0 for none
-  void set_cover(float value) { cover = value; }
-  void set_thickness(float value) { thickness = value; }
-  void update() {}
-  void render();
-};
-
-// The star field's orientation and colour, set by the lighting for the
-// stars' drawing.
-struct stars {
-  mat4 matrix;
-  color4 color{0, 0, 0, 1};
-};
 
 // Colour-map tables: seven rows of (r, g, b, x, key); keys rise from row 0
 // to row 6 on a circle of 240 and row 6's key lies above 120.
@@ -57,6 +32,26 @@ constexpr int forecast_entries = 11;
 constexpr int lightning_texture_count = 4;
 // The weather service's answers are cut at this many bytes.
 constexpr size_t weather_answer_size = 8192;
+
+// Vertices of the sky's geometry: position and colour (dome, light cone),
+// position, normal and texture pair (moon disc), position, colour and
+// texture pair (sun layers, bolt).
+struct sky_vertex {
+  float x, y, z;
+  uint32_t colour;
+};
+struct sky_lit_vertex {
+  float x, y, z;
+  float nx, ny, nz;
+  float u, v;
+};
+struct sky_sprite_vertex {
+  float x, y, z;
+  uint32_t colour;
+  float u, v;
+};
+constexpr int32_t dome_vertex_capacity = 1296;
+constexpr int32_t moon_disc_capacity = 640;
 
 // Sun and moon above the horizon, radians; `sun_height` is the sine of the
 // sun's altitude.
@@ -90,9 +85,9 @@ struct sky {
   std::array<int32_t, 3> high_sky{};
 
   light* scene_light = nullptr;
-  struct stars stars;
-  struct clouds clouds;
-  struct rain rain, hail, snow, bubbles;
+  class stars stars;
+  class clouds clouds;
+  class rain bubbles, snow, hail, rain;
 
   mat4 sun_matrix;
   mat4 moon_matrix;
@@ -103,6 +98,17 @@ struct sky {
   // (0 new, 1 full).
   sky_position position;
   float moon_phase = 0;
+
+  // The dome (a unit cone with a skirt), the light cone under water and the
+  // moon's disc, built at load; the sun's two breathing phases (radians).
+  int32_t dome_vertex_count = 0;
+  gfx_vertex_buffer* dome_buffer = nullptr;
+  int32_t light_cone_vertex_count = 0;
+  gfx_vertex_buffer* light_cone_buffer = nullptr;
+  int32_t moon_disc_count = 0;
+  std::array<sky_lit_vertex, moon_disc_capacity> moon_disc{};
+  float sun_phase_a = 0;
+  float sun_phase_b = 0;
 
   // Lightning: thunder is on, a flash is running, its grey, the bolt picture
   // (0..63), the light's multiplier, the seconds to the next flash, the
@@ -141,8 +147,12 @@ struct sky {
   sky(const sky&) = delete;
   sky& operator=(const sky&) = delete;
 
-  // The scene light, the textures and the colour map, in this order.
+  // The scene light, the dome and light cone, the textures, the
+  // precipitation, the stars, the moon disc, the colour map and the clouds,
+  // in this order.
   void load();
+  // Sizes, speeds and textures of the four precipitation boxes.
+  void set_up_precipitation();
   // Everything load made; a real-weather request under way is cancelled
   // and its thread joined.
   void release();
@@ -151,10 +161,17 @@ struct sky {
   bool read_color_map(const char* path);
   void set_default_color_map();
 
-  // The dome, sun, moon and stars: plain (fixed function) or with the sky
-  // shaders.
-  void render(bool plain);
-  void render_shaded();
+  // Geometry of the dome and the light cone (false when a buffer cannot be
+  // made) and of the moon disc.
+  bool build_dome();
+  bool build_light_cone();
+  void build_moon_disc();
+  // Dome, sun, stars and moon around the camera (the argument is unused).
+  void render(int32_t pass);
+  void draw_dome();
+  void draw_sun();
+  void draw_moon();
+  void render_underwater_light();
   void render_lightning();
   // Per frame in the near world: buffet drift, forecast or real weather,
   // precipitation and lightning, then the lighting and the clouds.

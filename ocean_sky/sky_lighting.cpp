@@ -40,7 +40,7 @@ void sky::update_lighting() {
   position = compute_sun_and_moon(w.time_of_day, w.time_offset, w.time_zone, w.camera_east, w.camera_north);
   const sky_position& p = position;
 
-  stars.matrix = mat4_multiply(mat4_rotation_y(p.sidereal_angle), mat4_rotation_x(p.co_latitude));
+  stars.world = mat4_multiply(mat4_rotation_y(p.sidereal_angle), mat4_rotation_x(p.co_latitude));
   sun_matrix = mat4_rotation_yaw_pitch_roll(p.sun_azimuth + math_pi, p.sun_altitude, 0.0f);
   moon_matrix = mat4_rotation_yaw_pitch_roll(p.moon_azimuth + math_pi, p.moon_altitude, 0.0f);
 
@@ -97,7 +97,7 @@ void sky::update_lighting() {
 
   const float star_level = static_cast<float>(light_rgb[3]) / 255.0f;
   const float b = 2.0f * f - 1.0f > star_level ? 2.0f * f - 1.0f : star_level;
-  stars.color = {b, b, b, 1.0f};
+  stars.set_color(b, b, b, 1.0f);
 
   const float mb = std::min(std::max(0.5f, star_level), phase);
   moon_material.diffuse = moon_material.ambient = {mb, mb, mb, 1.0f};

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "app/globals.h"
-#include "ocean_sky/globe.h"
 #include "ocean_sky/sea.h"
 #include "ocean_sky/sky.h"
 #include "platform/math/math.h"
@@ -146,13 +145,13 @@ void sky::capture_forecast_start() {
   // The forecast starts from the waves the sea shows now.
   if (const sea* water = g_sea.load(std::memory_order_acquire)) wave_height = water->wave_height;
   float index = 0.5f;
-  if (snow.intensity != 0)
+  if (snow.intensity() != 0.0f)
     index = 8.5f;
-  else if (hail.intensity != 0)
+  else if (hail.intensity() != 0.0f)
     index = thunder ? 7.5f : 6.5f;
-  else if (rain.intensity != 0)
+  else if (rain.intensity() != 0.0f)
     index = thunder ? 5.5f : 4.5f;
-  else if (clouds.cover != 0.0f || clouds.texture_number != 0)
+  else if (clouds.cover != 0.0f || clouds.layer.texture_number != 0)
     index = thunder ? 3.5f : (w.fog_air < hazy_visibility ? 2.5f : 1.5f);
   w.forecast_start = {w.wind_direction, w.wind_speed, wave_height,  w.fog_air,          clouds.cover, w.time_of_day,
                       w.cloud_base,     w.fog_alt,    w.fog_max,    clouds.thickness,   index};
@@ -226,6 +225,3 @@ void sky::step_lightning() {
   }
   strike_active = true;
 }
-
-// No cap to rebuild until the globe has one.
-void globe::update() {}

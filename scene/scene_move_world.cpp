@@ -8,6 +8,7 @@ void scene::move_world(float dx, float dy, float dz) {
   // The scene's own camera moves with the world unless it rides on a
   // vehicle, whose frames move with their root.
   if (!parent) move_by(dx, dy, dz);
+  sky.shift_origin(dx, dy, dz);
 
   // The terrain's patch grid keeps its offset; the sea's grid stays on the
   // water it stood on; the sky's clouds and bubbles move with the world.

@@ -21,8 +21,8 @@ constexpr float near_objects_range = 1000.0f;
 constexpr float array_sort_key = 1000000.0f;
 constexpr int32_t effects_sort_interval_ms = 200;
 
-void real_sky(bool plain) { g_scene.sky.render(plain); }
-void real_sky_shaded() { g_scene.sky.render_shaded(); }
+void real_sky(bool plain) { g_scene.sky.render(plain ? 1 : 0); }
+void real_sky_shaded() { g_scene.sky.render_underwater_light(); }
 void real_lightning() { g_scene.sky.render_lightning(); }
 void real_clouds() { g_scene.sky.clouds.render(); }
 void real_precipitation(emitter which) {
@@ -247,7 +247,7 @@ void scene::render_scene() {
         steps.precipitation(emitter::rain);
         steps.precipitation(emitter::hail);
         steps.precipitation(emitter::snow);
-        if (sky.thunder) steps.lightning();
+        if (sky.strike_active) steps.lightning();
       } else {
         render_root(transps);
         render_shadowed({effects});

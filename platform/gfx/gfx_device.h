@@ -41,6 +41,10 @@
 //   modulating keeps the lit or vertex colour, and vertex alpha survives
 //   where the alpha operation modulates (as the application's default
 //   states set it); Direct3D's own default, alpha = texture, is opaque.
+// - V8U8 (format code 60) is a signed two-channel texture (GL RG8_SNORM):
+//   programs read du in red and dv in green, each -1..1; the application's
+//   bump-map loader turns an image's slopes (or its blue and red bytes)
+//   into it.
 // - Vertex and pixel programs, and effects, are GLSL among the resources;
 //   their conventions are in gfx_resources.h (gfx_shader) and gfx_effect.h.
 // - Reset refuses (D3DERR_INVALIDCALL) while default-pool resources other

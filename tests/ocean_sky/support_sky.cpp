@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
+#include "platform/math/math.h"
 
 float date_counter(int year, int month, int day) {
   static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -16,17 +17,25 @@ float date_counter(int year, int month, int day) {
 }
 
 void reset_sky_world() {
-  g_app.reset();
-  g_world = scene_proxie{};
+  // The sky lets go of its textures before the application empties its
+  // texture cache.
   sky& s = g_scene.sky;
   s.release();
-  s.rain = s.hail = s.snow = s.bubbles = rain{};
-  s.clouds = clouds{};
+  g_scene.globe.release();
+  g_app.reset();
+  g_world = scene_proxie{};
+  for (rain* box : {&s.rain, &s.hail, &s.snow, &s.bubbles}) box->reset();
+  s.clouds.reset();
   s.thunder = 0;
   s.strike_active = false;
   s.light_scale = 1.0f;
   s.strike_timer = 5.0f;
   s.wave_height = s.k_bump = 0;
+  s.sun_matrix = s.moon_matrix = mat4_identity();
+  s.sun_phase_a = s.sun_phase_b = 0;
+  s.flash_color = 0xFFFFFFFFu;
+  s.strike_texture = 0;
+  s.strike_x = s.strike_z = 0;
   s.last_forecast_step = 0;
   s.next_weather_refresh = 0;
 }

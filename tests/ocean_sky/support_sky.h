@@ -8,7 +8,8 @@
 float date_counter(int year, int month, int day);
 
 // Puts the world object, the application flags and the scene's sky back to
-// their construction values (the sky's light and request are released).
+// their construction values (the sky's light, request, buffers and textures
+// and the globe's are released).
 void reset_sky_world();
 
 // A fresh temporary folder as the working folder until destruction.

@@ -102,13 +102,14 @@ TEST_F(real_weather_test, zones_and_times) {
 }
 
 TEST_F(real_weather_test, an_empty_answer_switches_the_weather_effects_off) {
-  g_scene.sky.rain.intensity = g_scene.sky.snow.intensity = 1;
+  g_scene.sky.rain.set_intensity(1);
+  g_scene.sky.snow.set_intensity(1);
   g_scene.sky.thunder = 1;
   g_app.use_buffet = 1;
   g_world.set_wind(4, 1);
   apply("");
-  EXPECT_EQ(g_scene.sky.rain.intensity, 0);
-  EXPECT_EQ(g_scene.sky.snow.intensity, 0);
+  EXPECT_EQ(g_scene.sky.rain.intensity(), 0.0f);
+  EXPECT_EQ(g_scene.sky.snow.intensity(), 0.0f);
   EXPECT_EQ(g_scene.sky.thunder, 0);
   EXPECT_EQ(g_app.use_buffet, 0);
   EXPECT_FLOAT_EQ(g_scene.sky.wave_height, 0.2f);
@@ -138,9 +139,9 @@ TEST_F(real_weather_test, a_gust_below_the_wind_still_turns_the_buffets_on) {
 
 TEST_F(real_weather_test, weather_words_count_only_in_the_weather_list) {
   apply(R"({"weather":[{"main":"Clear","description":"clear sky"}],"name":"Bahrain","x":0})");
-  EXPECT_EQ(g_scene.sky.rain.intensity, 0) << "a place called Bahrain is not rain";
+  EXPECT_EQ(g_scene.sky.rain.intensity(), 0.0f) << "a place called Bahrain is not rain";
   apply(R"({"weather":[{"main":"Rain","description":"light rain"},{"description":"thunderstorm"}],"x":0})");
-  EXPECT_EQ(g_scene.sky.rain.intensity, 1);
+  EXPECT_EQ(g_scene.sky.rain.intensity(), 1.0f);
   EXPECT_EQ(g_scene.sky.thunder, 1);
   EXPECT_TRUE(console_has("Rain"));
   EXPECT_TRUE(console_has("Thunderstorm"));
@@ -162,11 +163,11 @@ TEST_F(real_weather_test, a_fetched_answer_is_applied_then_the_sky_beeps) {
 }
 
 TEST_F(real_weather_test, a_failing_reply_leaves_the_weather_as_it_was) {
-  g_scene.sky.rain.intensity = 1;
+  g_scene.sky.rain.set_intensity(1);
   g_world.set_wind(3, 0);
   loopback_http_server server({{path(), loopback_http_server::reply(500, R"({"wind":{"speed":30},"x":0})")}});
   fetch(server);
-  EXPECT_EQ(g_scene.sky.rain.intensity, 1);
+  EXPECT_EQ(g_scene.sky.rain.intensity(), 1.0f);
   EXPECT_FLOAT_EQ(g_world.wind_speed, 3.0f);
   EXPECT_EQ(g_world.message_count, 0);
 }

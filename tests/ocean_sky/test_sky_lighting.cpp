@@ -135,7 +135,7 @@ TEST_F(sky_lighting_test, summer_noon_is_white_light_under_a_blue_sky) {
   EXPECT_NEAR(g_world.ambient_color[0], 0.65f * ((1 - h) * 116 / 255.0f + h + 0.9f * 225 / 255.0f), 1e-5);
   EXPECT_NEAR(g_world.ambient_color[2], 0.65f * ((1 - h) * 1.0f + h + 0.9f * 1.0f), 1e-5);
   EXPECT_EQ(g_world.night, 0);
-  EXPECT_FLOAT_EQ(s.stars.color.r, 0.0f) << "no stars by day";
+  EXPECT_FLOAT_EQ(s.stars.material.diffuse.r, 0.0f) << "no stars by day";
 }
 
 TEST_F(sky_lighting_test, after_sunset_it_counts_as_night_while_the_sun_still_lights) {
@@ -159,7 +159,7 @@ TEST_F(sky_lighting_test, a_moonlit_night_takes_the_night_row_scaled_by_the_phas
   for (float c : g_world.sky_color) EXPECT_FLOAT_EQ(c, 0.0f);
   EXPECT_EQ(g_world.fog_color[0], static_cast<int32_t>(31 * phase * (1 - 0.5f * phase)));
   EXPECT_EQ(g_world.fog_color[2], static_cast<int32_t>(95 * phase));
-  EXPECT_FLOAT_EQ(s.stars.color.r, 1.0f) << "full star level of the night row";
+  EXPECT_FLOAT_EQ(s.stars.material.diffuse.r, 1.0f) << "full star level of the night row";
   EXPECT_NEAR(s.moon_material.diffuse.r, phase, 1e-6);
   EXPECT_EQ(g_world.night, 1);
 }

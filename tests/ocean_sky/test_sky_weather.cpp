@@ -98,9 +98,9 @@ TEST_F(forecast_test, the_captured_start_holds_the_weather_now_with_its_precipit
   };
   for (const band_case& c : cases) {
     SCOPED_TRACE(c.what);
-    s.rain.intensity = c.rain;
-    s.hail.intensity = c.hail;
-    s.snow.intensity = c.snow;
+    s.rain.set_intensity(static_cast<float>(c.rain));
+    s.hail.set_intensity(static_cast<float>(c.hail));
+    s.snow.set_intensity(static_cast<float>(c.snow));
     s.thunder = c.thunder;
     s.clouds.cover = c.cover;
     g_world.fog_air = c.fog_air;
@@ -134,9 +134,9 @@ TEST_F(forecast_test, precipitation_bands_of_the_blended_index) {
     plain_records();
     g_world.forecast_start[10] = g_world.forecast_target[10] = c.index;
     step_at(1.0f);
-    EXPECT_EQ(s.rain.intensity, c.rain);
-    EXPECT_EQ(s.hail.intensity, c.hail);
-    EXPECT_EQ(s.snow.intensity, c.snow);
+    EXPECT_EQ(s.rain.intensity(), static_cast<float>(c.rain));
+    EXPECT_EQ(s.hail.intensity(), static_cast<float>(c.hail));
+    EXPECT_EQ(s.snow.intensity(), static_cast<float>(c.snow));
     EXPECT_EQ(s.thunder, c.thunder);
   }
 }

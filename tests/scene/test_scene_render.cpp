@@ -80,6 +80,8 @@ class scene_render_test : public ::testing::Test {
     g_scene.unload_scenery(true);
     g_scene.last_present = S_OK;
     g_scene.device_lost = 0;
+    g_scene.sky.thunder = 0;
+    g_scene.sky.strike_active = false;
     gfx_reset_test_hooks();
     session.reset();
     reset_setting_owners();
@@ -181,6 +183,7 @@ TEST_F(scene_render_test, shadows_near_the_ground_draw_the_opaque_roots_and_effe
   g_world.shadows_near = 1;
   g_world.camera_altitude = 10;
   g_scene.sky.thunder = 1;
+  g_scene.sky.strike_active = true;
   const lines expected = {"sky plain",        "land shaded",      "water", "anchors m1 r7000", "objects m1 r7000",
                           "roads m1 r7000",   "runways m1 r7000", "clouds", "transps m3 r7000", "effects m1 r7000",
                           "rain",             "hail",             "snow",   "lightning",        "gui"};

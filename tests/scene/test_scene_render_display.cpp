@@ -82,17 +82,21 @@ TEST_F(scene_display, a_started_scene_renders_the_empty_world_in_the_sky_colour)
   g_scene.render_scene();
   const std::vector<uint32_t> pixels = shown();
   ASSERT_EQ(pixels.size(), static_cast<size_t>(view_width) * view_height);
-  // The sky's colour for the time of day (a blue morning sky) above the
-  // horizon, and the sea around the camera below it: no land and no model
-  // in an empty data folder.
+  // The sky for the time of day (a blue morning sky, fading toward the pale
+  // fog at the horizon) above the horizon, and the sea around the camera
+  // below it: no land and no model in an empty data folder.
   auto byte = [](float c) { return static_cast<uint32_t>(static_cast<int32_t>(255.0f * c)); };
-  const uint32_t expected = byte(g_world.sky_color[0]) << 16 | byte(g_world.sky_color[1]) << 8 | byte(g_world.sky_color[2]);
-  EXPECT_GT(expected & 0xFF, 200u) << "a blue day sky";
+  const uint32_t sky_colour = byte(g_world.sky_color[0]) << 16 | byte(g_world.sky_color[1]) << 8 | byte(g_world.sky_color[2]);
+  EXPECT_GT(sky_colour & 0xFF, 200u) << "a blue day sky";
+  auto sky_like = [](uint32_t p) {
+    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return b > 200 && b >= g && g >= r;
+  };
   const size_t quarter = pixels.size() / 4;
   size_t sky_above = 0, sky_below = 0;
   for (size_t i = 0; i < quarter; ++i) {
-    if ((pixels[i] & 0xFFFFFF) == expected) ++sky_above;
-    if ((pixels[pixels.size() - 1 - i] & 0xFFFFFF) == expected) ++sky_below;
+    if (sky_like(pixels[i])) ++sky_above;
+    if (sky_like(pixels[pixels.size() - 1 - i])) ++sky_below;
   }
   EXPECT_EQ(sky_above, quarter) << std::hex << pixels[0];
   EXPECT_EQ(sky_below, 0u) << "the sea below the horizon " << std::hex << pixels.back();

@@ -48,13 +48,13 @@ TEST(sky_maps, the_star_catalogue_is_even_on_the_sphere_with_many_faint_stars) {
     ASSERT_LT(s.around, 360.0f);
     ASSERT_GE(s.above, -90.0f);
     ASSERT_LE(s.above, 90.0f);
-    ASSERT_GE(s.size, 2.0f);
-    ASSERT_LE(s.size, 24.0f);
+    ASSERT_GE(s.size, 6.0f);
+    ASSERT_LE(s.size, 48.0f);
     north += s.above > 0 ? 1 : 0;
     east += s.around < 180 ? 1 : 0;
     sum_sin += std::sin(s.above * 3.14159265 / 180);
-    faint += s.size < 3 ? 1 : 0;
-    bright += s.size > 8 ? 1 : 0;
+    faint += s.size < 9 ? 1 : 0;
+    bright += s.size > 24 ? 1 : 0;
   }
   EXPECT_NEAR(north, generated_star_count / 2, 90);
   EXPECT_NEAR(east, generated_star_count / 2, 90);
@@ -62,7 +62,7 @@ TEST(sky_maps, the_star_catalogue_is_even_on_the_sphere_with_many_faint_stars) {
   // no latitude band (a third of the stars within 19.5 degrees of the
   // equator).
   EXPECT_NEAR(sum_sin / generated_star_count, 0.0, 0.05);
-  EXPECT_GT(faint, 3 * bright) << "a power law: about 45 % under size 3, 12 % over 8";
+  EXPECT_GT(faint, 3 * bright) << "a power law: about 45 % under size 9, 12 % over 24";
   EXPECT_GT(bright, 0);
 }
 

@@ -40,10 +40,12 @@ double uniform() {
 }
 
 constexpr unsigned star_seed = 20051;
-// Sizes from 2 up, density falling as size^-2.5, cut at 24.
-constexpr double least_star_size = 2.0;
+// Sizes from 6 up, density falling as size^-2.5, cut at 48. The sky draws
+// a star 0.00015 radians wide per unit of size, so the faintest cover about
+// a pixel of a 1280-pixel view a radian wide and the brightest several.
+constexpr double least_star_size = 6.0;
 constexpr double star_size_exponent = 2.5;
-constexpr double largest_star_size = 24.0;
+constexpr double largest_star_size = 48.0;
 constexpr double pi = 3.14159265358979323846;
 
 }  // namespace

@@ -1,0 +1,234 @@
+// Cloud puffs: their scatter, the cover that picks how many show, the drift
+// with the wind, the re-anchoring and wrapping around the camera, the
+// distance sort and the draw. Distances in metres, times in ms of the frame
+// clock.
+#include "ocean_sky/clouds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "platform/gfx/gfx.h"
+#include "platform/math/math.h"
+#include "platform/random.h"
+
+namespace {
+
+constexpr uint32_t puff_fvf = FVF_XYZ | FVF_NORMAL | FVF_TEX1;
+constexpr uint32_t puff_stride = sizeof(cloud_vertex);
+// The earth's radius for the curvature drop of far puffs.
+constexpr float earth_radius = 6366707.0f;
+constexpr int32_t sort_interval_ms = 200;
+// Puffs fade out over this many metres above twice the thickness over the
+// base; beyond they are not drawn at all.
+constexpr float fade_height = 5000.0f;
+// Puffs farther than this many extents are not drawn (the square's corners).
+constexpr float drawn_extents = 1.8f;
+constexpr float sort_key_range = 5.0f;
+// The emissive colour follows the fog colour at this scale (0..255 to a
+// little above 1).
+constexpr float emissive_scale = 1.0f / 192.0f;
+constexpr float least_thickness = 1.0f;
+constexpr float least_visibility = 1.0f;
+
+float draw_unit() { return static_cast<float>(random_next()) / static_cast<float>(random_max); }
+
+float clamp_cover(float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f; }
+
+void set_fog_density(gfx_device* d, float visibility) {
+  d->set_render_state(RS_FOGDENSITY, gfx_float_bits(2.3f / std::max(least_visibility, visibility)));
+}
+
+}  // namespace
+
+clouds::clouds() : world(mat4_identity()) {
+  puff_material.diffuse = {0.35f, 0.35f, 0.35f, 1.0f};
+  puff_material.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  puff_material.emissive = {0.25f, 0.25f, 0.25f, 1.0f};
+}
+
+clouds::~clouds() { release(); }
+
+void clouds::reset() {
+  release();
+  world = mat4_identity();
+  puff_count = 0;
+  extent = 25000.0f;
+  thickness = 1000.0f;
+  cover = 0;
+  puffs = {};
+  puff_quad = {};
+  next_sort_ms = 0;
+  puffs_drawn = 0;
+  layer.world = mat4_identity();
+  layer.texture_number = 0;
+}
+
+void clouds::load() {
+  layer.build();
+  set_thickness(thickness);
+  set_extent(extent);
+  for (int32_t i = 0; i < cloud_texture_count; ++i) {
+    char path[64];
+    std::snprintf(path, sizeof path, "graphics\\cloud%d.dds", i);
+    gfx_texture*& slot = puff_textures[static_cast<size_t>(i)];
+    if (!slot) g_app.load_texture(path, &slot, 2, true);
+  }
+}
+
+void clouds::set_thickness(float t) {
+  // A layer without thickness would ask for endless puffs.
+  thickness = t >= least_thickness ? t : least_thickness;
+  if (!std::isfinite(thickness)) thickness = least_thickness;
+  const float a = thickness, b = 0.5f * thickness;
+  puff_quad = {{{-a, b, 0, 0, 1, 0, 0, 0},
+                {a, b, 0, 0, 1, 0, 1, 0},
+                {-a, -b, 0, 0, 1, 0, 0, 1},
+                {a, -b, 0, 0, 1, 0, 1, 1},
+                {-a, -b, 0, 0, 1, 0, 0, 1},
+                {a, b, 0, 0, 1, 0, 1, 0}}};
+}
+
+void clouds::set_extent(float e) {
+  extent = e;
+  for (int32_t i = 0; i < cloud_puff_capacity; ++i) {
+    cloud_puff& p = puffs[static_cast<size_t>(i)];
+    p.z = extent * (1.0f - 2.0f * draw_unit());
+    p.x = extent * (1.0f - 2.0f * draw_unit());
+    p.y = 0;
+    p.seed = static_cast<float>(i) + 0.1f;
+    p.sort_key = sort_key_range * (1.0f - 2.0f * draw_unit());
+  }
+}
+
+void clouds::set_cover(float c) {
+  cover = clamp_cover(c);
+  const float across = 2.0f * extent / thickness;
+  const float wanted = across * across * cover;
+  puff_count = std::isfinite(wanted)
+                   ? static_cast<int32_t>(std::clamp(wanted, 0.0f, static_cast<float>(cloud_puff_capacity)))
+                   : 0;
+  // The puffs in use are those of the largest keys: an even random choice
+  // that grows with the cover without reshuffling the ones already shown.
+  std::stable_sort(puffs.begin(), puffs.end(),
+                   [](const cloud_puff& a, const cloud_puff& b) { return a.sort_key > b.sort_key; });
+  layer.set_cover(cover);
+}
+
+void clouds::update() {
+  const scene_proxie& w = g_world;
+  if (puff_count > 0) {
+    puff_count = std::min(puff_count, cloud_puff_capacity);
+    float& ax = world.m[3][0];
+    float& ay = world.m[3][1];
+    float& az = world.m[3][2];
+    if (!g_app.paused) {
+      ax += w.wind_x * w.frame_time;
+      az += w.wind_z * w.frame_time;
+    }
+    ay = w.cloud_base - w.origin_offset.y + 0.5f * thickness;
+    const mat4& camera = *w.view_globals.world;
+    const float camx = camera.m[3][0], camy = camera.m[3][1], camz = camera.m[3][2];
+    const float dx = camx - ax, dz = camz - az;
+    const auto n = static_cast<size_t>(puff_count);
+    if (std::fabs(dx) > extent || std::fabs(dz) > extent) {
+      for (size_t i = 0; i < n; ++i) {
+        puffs[i].x -= dx;
+        puffs[i].z -= dz;
+      }
+      ax += dx;
+      az += dz;
+    }
+    const float cx = camx - ax, cz = camz - az;
+    for (size_t i = 0; i < n; ++i) {
+      cloud_puff& p = puffs[i];
+      if (p.x > cx + extent) p.x -= 2.0f * extent;
+      if (p.x < cx - extent) p.x += 2.0f * extent;
+      if (p.z > cz + extent) p.z -= 2.0f * extent;
+      if (p.z < cz - extent) p.z += 2.0f * extent;
+      const float ex = p.x + ax - camx, ey = p.y + ay - camy, ez = p.z + az - camz;
+      p.distance = std::sqrt(ex * ex + ey * ey + ez * ez);
+      // The drop of the earth's surface at that distance.
+      p.y = std::sqrt(std::max(0.0f, earth_radius * earth_radius - p.distance * p.distance)) - earth_radius;
+    }
+    if (w.now_ms >= next_sort_ms) {
+      next_sort_ms = w.now_ms + sort_interval_ms;
+      std::stable_sort(puffs.begin(), puffs.begin() + puff_count,
+                       [](const cloud_puff& a, const cloud_puff& b) { return a.distance > b.distance; });
+    }
+  }
+  layer.update();
+}
+
+void clouds::render() {
+  puffs_drawn = 0;
+  gfx_device* d = g_app.device;
+  if (!d) return;
+  const scene_proxie& w = g_world;
+  const float top = w.cloud_base + thickness;
+  if (w.camera_altitude > top) {
+    layer.render();
+    if (w.camera_altitude > w.cloud_base + 2.0f * thickness + fade_height) return;
+  } else if (g_app.show_cloud_layer) {
+    layer.render();
+  }
+
+  const float fog_top = w.fog_alt - w.origin_offset.y;
+  const float cy = w.view_globals.world->m[3][1], ly = world.m[3][1];
+  float visibility;
+  if (std::min(cy, ly) > fog_top) {
+    visibility = w.fog_max;
+  } else if (fog_top > std::max(ly, cy)) {
+    visibility = w.fog_air;
+  } else {
+    // The fog top lies between the camera and the clouds: only the share of
+    // the sight line inside the fog is hazy.
+    const float dy = std::fabs(ly - cy);
+    const float inside = std::max(1.0f, std::min(fog_top - std::min(cy, ly), dy));
+    visibility = std::min(w.fog_max, w.fog_air * dy / inside);
+  }
+  set_fog_density(d, visibility);
+  d->set_render_state(RS_CULLMODE, CULL_NONE);
+  d->set_render_state(RS_ZWRITEENABLE, 0);
+
+  if (puff_count > 0) {
+    const float a = std::min(1.0f, 1.0f - (w.camera_altitude - w.cloud_base - 2.0f * thickness) / fade_height);
+    puff_material.diffuse.a = puff_material.ambient.a = puff_material.emissive.a = a;
+    puff_material.emissive.r = static_cast<float>(w.fog_color[0]) * emissive_scale;
+    puff_material.emissive.g = static_cast<float>(w.fog_color[1]) * emissive_scale;
+    puff_material.emissive.b = static_cast<float>(w.fog_color[2]) * emissive_scale;
+    d->set_material(&puff_material);
+    d->set_fvf(puff_fvf);
+    mat4 m = *w.view_globals.rotation;
+    const float limit = drawn_extents * extent;
+    const auto n = static_cast<size_t>(std::min(puff_count, cloud_puff_capacity));
+    for (size_t i = 0; i < n; ++i) {
+      const cloud_puff& p = puffs[i];
+      if (!(p.distance < limit)) continue;
+      m.m[3][0] = p.x + world.m[3][0];
+      m.m[3][1] = p.y + world.m[3][1];
+      m.m[3][2] = p.z + world.m[3][2];
+      d->set_transform(TS_WORLD, &m);
+      d->set_texture(0, puff_textures[static_cast<size_t>(static_cast<int32_t>(p.seed) % cloud_texture_count)]);
+      d->draw_primitive_up(PT_TRIANGLELIST, 2, puff_quad.data(), puff_stride);
+      ++puffs_drawn;
+    }
+  }
+  set_fog_density(d, g_app.fog_distance);
+  d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_app.cull_normal));
+  d->set_render_state(RS_ZWRITEENABLE, 1);
+}
+
+void clouds::shift_origin(float dx, float dy, float dz) {
+  world.m[3][0] += dx;
+  world.m[3][1] += dy;
+  world.m[3][2] += dz;
+  layer.shift(dx, dy, dz);
+}
+
+void clouds::release() {
+  for (gfx_texture*& t : puff_textures)
+    if (t) g_app.release_texture(&t);
+  layer.release();
+}

@@ -1,0 +1,159 @@
+// Clouds: the cover picks the puffs and the layer picture, the puff set
+// follows the camera without jumps, the puffs fade above the clouds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/globals.h"
+#include "ocean_sky/clouds.h"
+#include "platform/random.h"
+#include "support_sky_device.h"
+
+namespace {
+
+struct clouds_test : sky_device_test {
+  void SetUp() override {
+    sky_device_test::SetUp();
+    random_seed(1);
+    c.set_thickness(1000.0f);
+    c.set_extent(25000.0f);
+    g_world.view_globals.world = &camera;
+    g_world.view_globals.rotation = &rotation;
+    g_world.cloud_base = 1000.0f;
+    g_world.wind_x = g_world.wind_z = 0.0f;
+  }
+  void place_camera(float x, float y, float z) {
+    camera.m[3][0] = x;
+    camera.m[3][1] = y;
+    camera.m[3][2] = z;
+    g_world.camera_altitude = y;
+  }
+  clouds c;
+  mat4 camera = mat4_identity();
+  mat4 rotation = mat4_identity();
+};
+
+}  // namespace
+
+TEST_F(clouds_test, the_cover_sets_the_puff_count_and_the_layer_picture) {
+  struct cover_case {
+    float cover;
+    int32_t puffs;
+    int32_t layer;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const cover_case cases[] = {
+      {0.0f, 0, 0},    {0.05f, 125, 0}, {0.1f, 250, 1},  {0.5f, 1250, 4},
+      {1.0f, 2500, 8}, {1.2f, 2500, 8}, {-0.3f, 0, 0},   {nan, 0, 0},
+  };
+  for (const cover_case& k : cases) {
+    c.set_cover(k.cover);
+    EXPECT_EQ(c.puff_count, k.puffs) << k.cover;
+    EXPECT_EQ(c.layer.texture_number, k.layer) << k.cover << ": only clouds1 to clouds8 exist";
+  }
+  // A thin layer asks for more puffs, up to the capacity.
+  c.set_thickness(500.0f);
+  c.set_cover(0.5f);
+  EXPECT_EQ(c.puff_count, 4096);
+  c.set_thickness(0.0f);
+  EXPECT_EQ(c.thickness, 1.0f) << "a layer without thickness would want endless puffs";
+  c.set_cover(0.2f);
+  EXPECT_EQ(c.puff_count, 4096);
+}
+
+TEST_F(clouds_test, the_puffs_in_use_are_those_of_the_largest_keys) {
+  c.set_cover(0.5f);
+  for (int i = 1; i < c.puff_count; ++i)
+    EXPECT_GE(c.puffs[static_cast<size_t>(i - 1)].sort_key, c.puffs[static_cast<size_t>(i)].sort_key);
+  for (const cloud_puff& p : c.puffs) {
+    EXPECT_LE(std::fabs(p.x), 25000.0f);
+    EXPECT_LE(std::fabs(p.z), 25000.0f);
+  }
+}
+
+TEST_F(clouds_test, a_long_jump_re_anchors_once_and_the_puffs_keep_their_world_places) {
+  c.set_cover(0.2f);
+  place_camera(0, 10, 0);
+  g_world.now_ms = 1000;
+  c.update();
+  const float ax = c.world.m[3][0];
+  const cloud_puff first = c.puffs[0];
+  place_camera(30000.0f, 10, 0);
+  g_world.now_ms = 1010;  // within the sort interval: the order stays
+  c.update();
+  EXPECT_FLOAT_EQ(c.world.m[3][0], ax + 30000.0f) << "the anchor moved with the camera";
+  // The puff that was first is still first; in the world it stayed put or
+  // wrapped by a whole square edge into the window round the camera.
+  const float world_before = first.x + ax;
+  const float world_after = c.puffs[0].x + c.world.m[3][0];
+  const float moved = world_after - world_before;
+  EXPECT_TRUE(std::fabs(moved) < 1.0f || std::fabs(std::fabs(moved) - 50000.0f) < 1.0f) << moved;
+  for (int i = 0; i < c.puff_count; ++i) {
+    const cloud_puff& p = c.puffs[static_cast<size_t>(i)];
+    EXPECT_LE(std::fabs(p.x), 25000.0f + 1.0f) << "wrapped into the window round the camera";
+    EXPECT_LE(std::fabs(p.z), 25000.0f + 1.0f);
+  }
+  // A second frame at the same place does not re-anchor again.
+  c.update();
+  EXPECT_FLOAT_EQ(c.world.m[3][0], ax + 30000.0f);
+}
+
+TEST_F(clouds_test, the_puffs_are_sorted_farthest_first_at_most_every_200_ms) {
+  c.set_cover(0.3f);
+  place_camera(0, 10, 0);
+  g_world.now_ms = 5000;
+  c.update();
+  for (int i = 1; i < c.puff_count; ++i)
+    EXPECT_GE(c.puffs[static_cast<size_t>(i - 1)].distance, c.puffs[static_cast<size_t>(i)].distance);
+  EXPECT_EQ(c.next_sort_ms, 5200);
+}
+
+TEST_F(clouds_test, puffs_fade_above_the_clouds_and_only_the_layer_stays_high_up) {
+  struct height_case {
+    float above_base;
+    bool puffs;
+    float alpha;
+  };
+  const height_case cases[] = {{-500.0f, true, 1.0f}, {6000.0f, true, 0.2f}, {8000.0f, false, 0.0f}};
+  c.set_cover(0.05f);
+  // A layer picture of its own: cover 0.05 names none.
+  c.layer.build();
+  c.layer.texture_number = 1;
+  ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &c.layer.texture), S_OK);
+  for (const height_case& k : cases) {
+    place_camera(0, 1000.0f + k.above_base, 0);
+    g_world.now_ms += 1000;
+    c.update();
+    device->clear_recording();
+    c.render();
+    if (k.puffs) {
+      ASSERT_GT(c.puffs_drawn, 0) << k.above_base;
+      ASSERT_FALSE(draws().empty());
+      EXPECT_NEAR(draws().back().material.diffuse.a, k.alpha, 1e-5) << k.above_base;
+      EXPECT_EQ(draws().back().render_states[RS_ZWRITEENABLE], 0u);
+      EXPECT_EQ(draws().back().render_states[RS_CULLMODE], static_cast<uint32_t>(CULL_NONE));
+    } else {
+      EXPECT_EQ(c.puffs_drawn, 0) << k.above_base;
+    }
+    // The layer first, seen from above and, with the setting on, from below.
+    ASSERT_FALSE(draws().empty());
+    EXPECT_EQ(draws()[0].primitive_count, 722u) << k.above_base;
+    EXPECT_EQ(draws().size(), static_cast<size_t>(1 + c.puffs_drawn));
+    uint32_t z_write = 0;
+    device->get_render_state(RS_ZWRITEENABLE, &z_write);
+    EXPECT_EQ(z_write, 1u) << "depth writes back on";
+  }
+}
+
+TEST_F(clouds_test, the_layer_scrolls_by_whole_cells_and_shifts_its_picture_as_much) {
+  c.layer.build();
+  c.layer.world.m[3][0] = 39990.0f;
+  g_world.wind_x = 20.0f;
+  g_world.frame_time = 1.0f;
+  const float u_before = buffer_vertices<cloud_layer_vertex>(c.layer.vertex_buffer, 1)[0].u0;
+  c.layer.update();
+  EXPECT_FLOAT_EQ(c.layer.world.m[3][0], 10.0f);
+  EXPECT_FLOAT_EQ(buffer_vertices<cloud_layer_vertex>(c.layer.vertex_buffer, 1)[0].u0, u_before - 1.0f);
+  EXPECT_FLOAT_EQ(c.layer.world.m[3][1], 1000.0f) << "at the cloud base";
+}
