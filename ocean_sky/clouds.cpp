@@ -12,13 +12,14 @@
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
+#include "terrain/terrain_patch.h"
 
 namespace {
 
 constexpr uint32_t puff_fvf = FVF_XYZ | FVF_NORMAL | FVF_TEX1;
 constexpr uint32_t puff_stride = sizeof(cloud_vertex);
-// The earth's radius for the curvature drop of far puffs.
-constexpr float earth_radius = 6366707.0f;
+// The earth's radius for the curvature drop of far puffs, m.
+constexpr auto puff_earth_radius = static_cast<float>(earth_radius);
 constexpr int32_t sort_interval_ms = 200;
 // Puffs fade out over this many metres above twice the thickness over the
 // base; beyond they are not drawn at all.
@@ -150,7 +151,7 @@ void clouds::update() {
       const float ex = p.x + ax - camx, ey = p.y + ay - camy, ez = p.z + az - camz;
       p.distance = std::sqrt(ex * ex + ey * ey + ez * ez);
       // The drop of the earth's surface at that distance.
-      p.y = std::sqrt(std::max(0.0f, earth_radius * earth_radius - p.distance * p.distance)) - earth_radius;
+      p.y = std::sqrt(std::max(0.0f, puff_earth_radius * puff_earth_radius - p.distance * p.distance)) - puff_earth_radius;
     }
     if (w.now_ms >= next_sort_ms) {
       next_sort_ms = w.now_ms + sort_interval_ms;

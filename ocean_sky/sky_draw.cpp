@@ -12,6 +12,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "scene_graph/light.h"
+#include "terrain/terrain_patch.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ constexpr float moon_half = 2.0f;
 constexpr float moon_distance = 100.0f;
 constexpr float moon_light_range = 150.0f;
 
-constexpr float earth_radius = 6366707.0f;  // m
 // Above the fog top the dome's visibility blends over 500 m into clear
 // air of 10 km; the glow about the sun grows from 2 km to 4 km of it.
 constexpr float fog_blend_height = 500.0f;
@@ -207,7 +207,7 @@ void sky::draw_dome() {
   if (g_app.use_curvature) {
     // The horizon sinks as the camera climbs.
     const double q = static_cast<double>(w.camera_altitude) + earth_radius;
-    const double horizon = std::sqrt(std::max(0.0, q * q - static_cast<double>(earth_radius) * earth_radius));
+    const double horizon = std::sqrt(std::max(0.0, q * q - earth_radius * earth_radius));
     const float c = std::max(w.globe_altitude, static_cast<float>(horizon));
     world.m[3][1] = c > 0.0f ? -2.0f * w.camera_altitude / c : 0.0f;
   }

@@ -28,7 +28,7 @@ struct terrain_vertex {
 };
 static_assert(sizeof(terrain_vertex) == 44, "the patch vertex is 44 bytes");
 
-// Earth radius of the curvature drop, m.
+// The earth's radius, m: the curvature drop of land, sea and clouds.
 constexpr double earth_radius = 6366707.0;
 
 struct terrain_patch {
