@@ -384,6 +384,9 @@ void scene::render_external_windows() {
       surface->release();
     }
     d->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    // The page's GUI pass puts the mip filters back to linear when it ends.
+    d->set_sampler_state(0, SAMP_MIPFILTER, TEXF_NONE);
+    d->set_sampler_state(1, SAMP_MIPFILTER, TEXF_NONE);
     d->begin_scene();
     g_overlay.draw_image(-bx, -by, bx, by, 0xFFFFFFFFu, page);
     d->end_scene();

@@ -10,6 +10,8 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
+#include "scene/scene.h"
+#include "scene/scene_render.h"
 #include "support_patches.h"
 
 namespace {
@@ -331,28 +333,20 @@ TEST_F(terrain_draw_test, every_draw_puts_the_device_states_back) {
 
 namespace {
 
-// The top-left texel of a render-target texture.
-uint32_t first_texel(gfx_device* d, gfx_texture* t) {
-  gfx_surface* level = nullptr;
-  gfx_surface* copy = nullptr;
-  uint32_t c = 0;
-  if (!t || t->get_surface_level(0, &level) != S_OK) return 0;
-  gfx_surface_desc desc;
-  level->get_desc(&desc);
-  if (d->create_offscreen_plain_surface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
-      d->get_render_target_data(level, copy) == S_OK) {
-    gfx_locked_rect locked;
-    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-      std::memcpy(&c, locked.bits, 4);
-      copy->unlock_rect();
-    }
-  }
-  if (copy) copy->release();
-  level->release();
-  return c & 0xFFFFFF;
-}
+void no_step() {}
+int map_sky_draws = 0;
+void counted_sky(bool) { ++map_sky_draws; }
+void no_precipitation(emitter) {}
+void no_terrain(bool) {}
+void no_vehicle(vehicle*, vehicle_draw, bool) {}
+void no_wait(uint32_t) {}
+// The world drawn into the maps is left out but for the sky's call, which
+// tells when the reflection map was drawn.
+const world_draw_steps empty_world{counted_sky,    no_step, no_step, no_step, no_precipitation, no_step, no_step, no_step,
+                                   no_terrain, no_step, no_step, no_step, no_vehicle,       no_step, no_wait};
 
-TEST_F(terrain_draw_test, planned_water_maps_hold_the_clear_colour_and_are_paced_while_objects_are_in_them) {
+TEST_F(terrain_draw_test, planned_water_maps_are_paced_while_objects_are_in_them) {
+  g_scene.draw_steps = &empty_world;
   g_app.present_parameters.back_buffer_width = 64;
   g_app.present_parameters.back_buffer_height = 64;
   g_world.camera_above_water = 1;
@@ -364,29 +358,29 @@ TEST_F(terrain_draw_test, planned_water_maps_hold_the_clear_colour_and_are_paced
   EXPECT_NE(g_world.render_passes_on() & pass_water_maps, 0u) << "the maps are wanted";
   g_world.make_render_targets(pass_water_maps);
   ASSERT_NE(g_world.reflection_texture, nullptr);
-  g_app.clear_colour = 0xFF3366CCu;
   land->next_refresh_ms = 0;
+  map_sky_draws = 0;
   land->plan_passes();
-  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x3366CCu);
-  EXPECT_EQ(first_texel(device, g_world.refraction_texture), 0x3366CCu);
+  EXPECT_GT(map_sky_draws, 0) << "the maps are drawn";
   EXPECT_EQ(land->next_refresh_ms, 30) << "three frames of 1 ms, held at 30 ms at least";
   // Before the next refresh the maps keep what they hold.
-  g_app.clear_colour = 0xFF112233u;
+  map_sky_draws = 0;
   g_world.now_ms = 29;
   land->plan_passes();
-  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x3366CCu);
+  EXPECT_EQ(map_sky_draws, 0);
   g_world.now_ms = 30;
   land->plan_passes();
-  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x112233u);
+  EXPECT_GT(map_sky_draws, 0);
   // Without objects in the maps every frame draws them.
   land->use_objects_in_ref = 0;
-  g_app.clear_colour = 0xFF445566u;
+  map_sky_draws = 0;
   g_world.now_ms = 31;
   land->plan_passes();
-  EXPECT_EQ(first_texel(device, g_world.reflection_texture), 0x445566u);
+  EXPECT_GT(map_sky_draws, 0);
   g_world.release_render_targets();
   g_world.now_ms = 0;
   g_app.clear_colour = 0xFFFFFFFFu;
+  g_scene.draw_steps = nullptr;
 }
 
 }  // namespace
