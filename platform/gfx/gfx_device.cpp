@@ -324,7 +324,8 @@ void gfx_device::record_draw(gfx_draw_kind kind, uint32_t type, uint32_t count, 
   d.view = state_.view;
   d.projection = state_.projection;
   d.material = state_.material;
-  for (uint32_t i = 0; i < max_stored_lights; ++i)
+  // The record keeps the first 32 lights, one bit each.
+  for (uint32_t i = 0; i < 32; ++i)
     if (light_enabled_[i]) d.enabled_lights |= 1u << i;
   d.vertex_shader = state_.vertex_shader;
   d.pixel_shader = state_.pixel_shader;
