@@ -48,18 +48,11 @@ constexpr float ripple_resolution = 0.03f;
 constexpr float ripple_speed = 0.03f;
 constexpr float max_bump_strength = 0.5f;
 
-// Set while the vehicle camera's plain water is drawn: no shore map then.
-bool drawing_plain = false;
-
 gfx_handle handle(water_param p) { return g_world.water_handles[p]; }
 
 vec4 colour(float r, float g, float b, float a) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 
 vec4 scaled(vec4 v, float s) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
-
-// The shore (foam) map of the render passes; none is drawn yet, and the
-// effect then reads no foam from it.
-gfx_texture* shore_map() { return nullptr; }
 
 // The light the world is lit by: the sky's, or the world's own until the
 // sky exists.
@@ -94,16 +87,16 @@ void terrain::render_water() {
 }
 
 void terrain::render_water_plain(bool waves) {
+  gfx_texture* const kept_shore = g_world.shore_map;
   const uint8_t kept_waves = g_world.waves_on;
   const uint8_t kept_maps = g_world.reflection_maps_on;
-  const bool kept_plain = drawing_plain;
-  drawing_plain = true;
+  g_world.shore_map = nullptr;
   g_world.waves_on = waves ? 1 : 0;
   g_world.reflection_maps_on = 0;
   render_water();
+  g_world.shore_map = kept_shore;
   g_world.waves_on = kept_waves;
   g_world.reflection_maps_on = kept_maps;
-  drawing_plain = kept_plain;
 }
 
 void terrain::set_water_technique() {
@@ -126,7 +119,7 @@ void terrain::set_water_technique() {
   e->set_texture(handle(bump_texture), water_texture ? water_texture : w.bump_texture);
   e->set_texture(handle(refraction), w.refraction_texture);
   e->set_texture(handle(reflection), w.reflection_texture);
-  e->set_texture(handle(foam_map), drawing_plain ? nullptr : shore_map());
+  e->set_texture(handle(foam_map), w.shore_map);
 
   const gfx_light& l = scene_light();
   const vec4 ambient{l.ambient.r, l.ambient.g, l.ambient.b, l.ambient.a};

@@ -74,6 +74,12 @@ class terrain_draw_test : public patch_test {
     return nullptr;
   }
 
+  static const gfx_base_texture* texture_parameter(gfx_effect* e, const char* name) {
+    for (size_t i = 0; i < e->params_.params.size(); ++i)
+      if (std::strcmp(e->params_.params[i].name, name) == 0) return e->textures_[i];
+    return nullptr;
+  }
+
   static std::string technique_of(gfx_effect* e) {
     return e->techniques_[e->technique_].name;
   }
@@ -233,6 +239,89 @@ TEST_F(terrain_draw_test, water_tiles_cover_everything_above_water_and_the_near_
   EXPECT_TRUE(record(tiles).empty()) << "dry land has no water on it";
 }
 
+TEST_F(terrain_draw_test, the_water_technique_follows_the_frame_flags_and_the_map_settings) {
+  gfx_effect* e = g_world.water_effect;
+  g_world.camera_above_water = 1;
+  g_world.light_color = {0.8f, 0.8f, 0.8f};
+  g_world.sea_r = 40;
+  g_world.sea_g = 100;
+  g_world.sea_b = 240;
+  g_world.water_level = 3.0f;
+  struct flag_case {
+    uint8_t waves_on, reflection_maps_on, use_refmap, use_refrac;
+    const char* technique;
+  };
+  const flag_case cases[] = {
+      {1, 1, 1, 1, "RefRefScene"},      {1, 1, 1, 0, "ReflectScene"},         {1, 1, 0, 1, "RefractScene"},
+      {1, 0, 1, 1, "ShadedScene"},      {1, 0, 0, 1, "ShadedScene"},          {0, 1, 1, 1, "FlatRefRefScene"},
+      {0, 1, 1, 0, "FlatReflectScene"}, {0, 1, 0, 1, "FlatRefractScene"},     {0, 0, 1, 1, "FlatShadedScene"},
+      {0, 0, 1, 0, "FlatShadedScene"},
+  };
+  for (const flag_case& c : cases) {
+    g_world.waves_on = c.waves_on;
+    g_world.reflection_maps_on = c.reflection_maps_on;
+    land->use_refmap = c.use_refmap;
+    land->use_refrac = c.use_refrac;
+    land->set_water_technique();
+    const std::string where = std::string(c.technique) + " " + std::to_string(c.use_refmap) + std::to_string(c.use_refrac);
+    EXPECT_EQ(technique_of(e), c.technique) << where;
+    const float* shallow = parameter(e, "ShallowColor");
+    if (c.waves_on) {
+      // (min(1.5 r, 255), min(1.5 g, 255), b, 255) x L / 255.
+      EXPECT_FLOAT_EQ(shallow[0], 60.0f * 0.8f / 255.0f) << where;
+      EXPECT_FLOAT_EQ(shallow[1], 150.0f * 0.8f / 255.0f) << where;
+      EXPECT_FLOAT_EQ(shallow[2], 240.0f * 0.8f / 255.0f) << where;
+    } else {
+      // Flat water's own shallow colour, with the sea level it lies at.
+      EXPECT_FLOAT_EQ(shallow[0], 0.08f) << where;
+      EXPECT_FLOAT_EQ(shallow[1], 0.4f) << where;
+      EXPECT_FLOAT_EQ(shallow[2], 0.4f) << where;
+      EXPECT_FLOAT_EQ(shallow[3], 1.0f) << where;
+      EXPECT_FLOAT_EQ(*parameter(e, "tide_alt"), 3.0f) << where;
+    }
+  }
+  g_world.light_color = {1.0f, 1.0f, 1.0f};
+}
+
+TEST_F(terrain_draw_test, plain_water_goes_without_the_maps_and_puts_them_back) {
+  fill_all(-50.0f);
+  gfx_effect* e = g_world.water_effect;
+  gfx_texture* shore = nullptr;
+  ASSERT_EQ(device->create_texture(4, 4, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &shore), S_OK);
+  g_world.shore_map = shore;
+  g_world.waves_on = 0;
+  g_world.reflection_maps_on = 1;
+  land->set_water_technique();
+  EXPECT_EQ(texture_parameter(e, "g_FoamMap"), shore) << "the frame's water takes the shore foam";
+  EXPECT_EQ(technique_of(e), "FlatRefRefScene");
+
+  struct side_case {
+    uint8_t above;
+    int32_t cull;
+    size_t draws;
+  };
+  const side_case sides[] = {{1, g_app.cull_normal, 280}, {0, g_app.cull_mirrored, full_resolution()}};
+  for (const side_case& c : sides) {
+    g_world.camera_above_water = c.above;
+    g_world.waves_on = 1;
+    g_world.reflection_maps_on = 1;
+    const auto draws = record([&] { land->render_water_plain(false); });
+    EXPECT_EQ(technique_of(e), "FlatShadedScene") << int(c.above);
+    EXPECT_EQ(texture_parameter(e, "g_FoamMap"), nullptr) << int(c.above);
+    ASSERT_EQ(draws.size(), c.draws) << int(c.above);
+    EXPECT_EQ(draws[0].render_states[RS_CULLMODE], static_cast<uint32_t>(c.cull)) << int(c.above);
+    EXPECT_EQ(g_world.shore_map, shore) << int(c.above);
+    EXPECT_EQ(g_world.waves_on, 1) << int(c.above);
+    EXPECT_EQ(g_world.reflection_maps_on, 1) << int(c.above);
+    uint32_t cull = 0;
+    device->get_render_state(RS_CULLMODE, &cull);
+    EXPECT_EQ(cull, static_cast<uint32_t>(g_app.cull_normal)) << int(c.above);
+  }
+  e->set_texture("g_FoamMap", nullptr);
+  g_world.shore_map = nullptr;
+  shore->release();
+}
+
 TEST_F(terrain_draw_test, detail_falls_back_to_the_dense_picture_and_tiles_it) {
   fill_all(-50.0f);
   gfx_texture* dense = nullptr;
@@ -312,6 +401,8 @@ TEST_F(terrain_draw_test, every_draw_puts_the_device_states_back) {
       {"caustics", -50, [&] { land->render_caustics(); }},
       {"flat", -50, [&] { land->render_flat(); }},
       {"depth", -50, [&] { land->render_depth(); }},
+      {"water", -50, [&] { land->render_water(); }},
+      {"plain water", -50, [&] { land->render_water_plain(false); }},
   };
   for (const state_case& c : cases) {
     fill_all(c.height);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -103,6 +104,14 @@ struct terrain_display : ::testing::Test {
     }
     for (gfx_texture*& t : caustics)
       if (t) t->release(), t = nullptr;
+    for (gfx_texture** map : {&g_world.reflection_texture, &g_world.refraction_texture})
+      if (*map) (*map)->release(), *map = nullptr;
+    g_world.waves_on = g_world.reflection_maps_on = 0;
+    g_world.light_color = {1.0f, 1.0f, 1.0f};
+    g_world.fog_distance = 10000.0f;
+    g_world.sea_r = 0;
+    g_world.sea_g = 64;
+    g_world.sea_b = 96;
     g_world.wave_textures = {};
     g_world.release_effects();
     g_world.view_globals = neutral_view_pointers();
@@ -167,6 +176,31 @@ struct terrain_display : ::testing::Test {
     return c & 0xFFFFFF;
   }
 
+  // Looking at (480, 0, 480) from the south, `slant` rad off the vertical.
+  void look_slanted(float height, float slant) {
+    const vec3 eye{480.0f, height, 480.0f - height * std::tan(slant)};
+    const mat4 view = mat4_look_at_lh(eye, {480.0f, 0.0f, 480.0f}, {0.0f, 1.0f, 0.0f});
+    const mat4 projection =
+        mat4_perspective_fov_lh(1.0f, static_cast<float>(view_width) / view_height, 1.0f, 100000.0f);
+    d->set_transform(TS_VIEW, &view);
+    d->set_transform(TS_PROJECTION, &projection);
+    camera = mat4_identity();
+    camera.m[3][0] = eye.x;
+    camera.m[3][1] = eye.y;
+    camera.m[3][2] = eye.z;
+  }
+
+  // Flat water (no sea mesh, no ripples) without fog, lit from the side so
+  // that no sun glint lies in the picture's centre.
+  void calm_flat_water() {
+    ASSERT_NE(g_world.water_effect, nullptr);
+    g_world.waves_on = 0;
+    g_world.camera_above_water = 1;
+    g_world.fog_distance = 1e9f;
+    g_world.sun_light_record.direction = {0.6f, -0.8f, 0.0f};
+    land->k_bump = 0.0f;
+  }
+
   static int channel(uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
   static int distance(uint32_t a, uint32_t b) {
     return std::abs(channel(a, 16) - channel(b, 16)) + std::abs(channel(a, 8) - channel(b, 8)) +
@@ -229,6 +263,67 @@ TEST_F(terrain_display, caustics_move_on_the_sea_floor) {
   EXPECT_LE(distance(dark, rule_colour & 0xFFFFFF), 12) << std::hex << dark;
   EXPECT_GT(channel(bright, 0), channel(dark, 0) + 60) << std::hex << dark << " " << bright;
   g_world.caustic_frame = 0;
+  for (const std::string& m : gl_messages) ADD_FAILURE() << m;
+}
+
+TEST_F(terrain_display, flat_water_shows_the_set_ups_deep_and_shallow_colours) {
+  calm_flat_water();
+  g_world.reflection_maps_on = 0;
+  g_world.fog_sea = 50.0f;  // the floor fades by exp(-depth x 2 / 50)
+  g_world.light_color = {0.8f, 0.8f, 0.8f};
+  g_world.sea_r = 40;
+  g_world.sea_g = 100;
+  g_world.sea_b = 160;
+  look_down_from(300.0f);
+  struct depth_case {
+    int16_t ground;
+    float red, green, blue;
+  };
+  // Deep: (0.75 r, 0.75 g, b) x L; shallow: (0.1 L, 0.5 L, 0.5 L), mixed by
+  // how clearly the floor shows through.
+  const float deep[3] = {0.75f * 40 * 0.8f, 0.75f * 100 * 0.8f, 160 * 0.8f};
+  const float shallow[3] = {0.08f * 255, 0.4f * 255, 0.4f * 255};
+  auto mixed = [&](int depth, int k) {
+    const float clear = std::exp(-depth * 2.0f / 50.0f);
+    return deep[k] + (shallow[k] - deep[k]) * clear;
+  };
+  const depth_case cases[] = {{-100, mixed(100, 0), mixed(100, 1), mixed(100, 2)},
+                              {-1, mixed(1, 0), mixed(1, 1), mixed(1, 2)}};
+  for (const depth_case& c : cases) {
+    set_heights(c.ground);
+    const uint32_t p = centre_after([&] { land->render_water(); });
+    EXPECT_NEAR(channel(p, 16), c.red, 4) << c.ground << " " << std::hex << p;
+    EXPECT_NEAR(channel(p, 8), c.green, 4) << c.ground << " " << std::hex << p;
+    EXPECT_NEAR(channel(p, 0), c.blue, 4) << c.ground << " " << std::hex << p;
+  }
+  g_world.fog_sea = 50.0f;
+  for (const std::string& m : gl_messages) ADD_FAILURE() << m;
+}
+
+TEST_F(terrain_display, reflecting_water_shows_its_reflection_map) {
+  calm_flat_water();
+  set_heights(-100);
+  // No highlight, and a Fresnel exponent of 0.5 with a factor of 1.75: at
+  // 60 degrees off the vertical the surface is a whole mirror.
+  land->water_brightness = 1.5f;
+  g_world.sun_light_record.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+  constexpr uint32_t reflected = 0xFF20C040u, refracted = 0xFF802010u;
+  ASSERT_TRUE(g_app.create_filled_texture(&g_world.reflection_texture, 4, 4, true, reflected));
+  ASSERT_TRUE(g_app.create_filled_texture(&g_world.refraction_texture, 4, 4, true, refracted));
+  g_world.reflection_maps_on = 1;
+  look_slanted(100.0f, 1.0472f);
+  struct map_case {
+    uint8_t use_refmap, use_refrac;
+    uint32_t colour;  // the reflection map's, or the sky colour (the fog's) without it
+  };
+  const map_case cases[] = {{1, 0, reflected}, {1, 1, reflected}, {0, 1, 0xFFFF00FFu}};
+  for (const map_case& c : cases) {
+    land->use_refmap = c.use_refmap;
+    land->use_refrac = c.use_refrac;
+    const uint32_t p = centre_after([&] { land->render_water(); });
+    EXPECT_LE(distance(p, c.colour & 0xFFFFFF), 12)
+        << int(c.use_refmap) << int(c.use_refrac) << " " << std::hex << p;
+  }
   for (const std::string& m : gl_messages) ADD_FAILURE() << m;
 }
 
