@@ -17,10 +17,9 @@ constexpr float vehicle_camera_range = 1000.0f;
 constexpr float offscreen_objects_range = 1024.0f;
 
 void real_terrain_for_shadows() { g_scene.terrain.render_textured_all(false); }
-// The land's shore triangles are drawn by the terrain once it has them.
-void real_shores() {}
-void real_terrain_detail() { g_scene.terrain.render_bottom(); }
-void real_water_plain(bool) { g_scene.terrain.render_water(); }
+void real_shores() { g_scene.terrain.render_shores(); }
+void real_terrain_detail() { g_scene.terrain.render_detail(false); }
+void real_water_plain(bool waves) { g_scene.terrain.render_water_plain(waves); }
 
 const render_pass_steps& pass_steps() { return g_pass_steps ? *g_pass_steps : real_render_pass_steps(); }
 const world_draw_steps& world_steps() { return g_scene.draw_steps ? *g_scene.draw_steps : real_world_draw_steps(); }

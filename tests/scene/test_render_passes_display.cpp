@@ -18,7 +18,10 @@
 #include "scene/render_passes.h"
 #include "scene/scene_render.h"
 #include "scene_graph/mesh.h"
+#include "ocean_sky/wake.h"
 #include "support_scene.h"
+#include "terrain/terrain.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -185,6 +188,18 @@ struct passes_display : ::testing::Test {
     g_scene.roads = g_scene.objects = nullptr;
     g_pass_steps = nullptr;
     g_scene.draw_steps = nullptr;
+    g_scene.vehicles[0] = nullptr;
+    g_scene.vehicle_count = 0;
+    g_world.waves_on = 0;
+    g_world.camera_above_water = 1;
+    g_app.use_curvature = 1;
+    terrain& land = g_scene.terrain;
+    land.release_grids();
+    land.elevations.reset();
+    land.texture_map.reset();
+    land.levelled_map.reset();
+    land.rows = land.cols = 0;
+    land.grid_offset = {};
     if (g_app.device) {
       g_world.release_resources();
       g_world.release_effects();
@@ -531,6 +546,118 @@ TEST_F(passes_display, the_water_maps_mirror_the_world_above_and_show_the_world_
   g_scene.draw_steps = nullptr;
   g_scene.reset_transform();
   g_scene.update_world();
+}
+
+// The shore map seen straight down on (x, 0, 480) from 400 m, north up:
+// x 0 to 1024 of the map spans about 437 m, the centre column at x.
+struct shore_view {
+  mat4 view, projection;
+  void look_down_on(float x, mat4& camera) {
+    const vec3 eye{x, 400.0f, 480.0f};
+    view = mat4_look_at_lh(eye, {x, 0.0f, 480.0f}, {0.0f, 0.0f, 1.0f});
+    projection = mat4_perspective_fov_lh(1.0f, 1.0f, 10.0f, 2000.0f);
+    camera = mat4_translation(eye.x, eye.y, eye.z);
+    g_world.view_globals.view = &view;
+    g_world.view_globals.projection = &projection;
+  }
+};
+
+uint32_t red(uint32_t p) { return (p >> 16) & 0xFF; }
+
+TEST_F(passes_display, the_shore_map_holds_a_foam_line_where_the_land_meets_the_wave_troughs) {
+  g_world.request_render_passes(pass_water_maps);
+  ASSERT_NE(g_world.shore_map, nullptr);
+  ASSERT_NE(g_world.terrain_effect, nullptr);
+  terrain& land = g_scene.terrain;
+  // 30 m cells, the south-west corner at the world origin; the ground rises
+  // 1 m a cell eastwards, so altitude = x / 30 - 32 m. Troughs 1 m below
+  // the sea level put the foam line at x = 930 m.
+  land.rows = land.cols = 64;
+  land.elevations.reset(new int16_t[64 * 64]);
+  for (int r = 0; r < 64; ++r)
+    for (int c = 0; c < 64; ++c) land.elevations[static_cast<size_t>(r * 64 + c)] = static_cast<int16_t>(c - 32);
+  land.texture_map.reset(new uint8_t[64 * 64]());
+  land.levelled_map.reset(new uint8_t[64 * 64]());
+  land.create_patch_grids();
+  land.grid_offset = {960.0f, 0.0f, 960.0f};
+  land.wave_height = 1.0f;
+  g_app.use_curvature = 0;
+  land.update_patches();
+  g_world.water_level = 0.0f;
+  shore_view eye;
+  eye.look_down_on(930.0f, camera_world);
+  g_world.camera_above_water = 1;
+
+  g_scene.render_shore_map();
+  uint32_t w = 0;
+  const std::vector<uint32_t> map = texels(g_world.shore_map, &w);
+  ASSERT_EQ(w, 1024u);
+  auto at = [&](int col) { return map[512 * 1024 + static_cast<size_t>(col)]; };
+  // The foam (a, a, a, a) lands blended by its own alpha: a^2, about 0.09
+  // on the line with no wind and no bump texture.
+  EXPECT_GT(red(at(512)), 15u) << "foam on the line " << std::hex << at(512);
+  EXPECT_GT(at(512) >> 24, 15u) << "the foam's alpha " << std::hex << at(512);
+  for (int col : {400, 460, 570, 620})
+    EXPECT_LT(red(at(col)), red(at(512))) << "the foam fades off the line at " << col;
+  // 150 m either side the ground is 5 m above or below the troughs.
+  EXPECT_EQ(at(160), 0u) << "no foam out at sea " << std::hex << at(160);
+  EXPECT_EQ(at(864), 0u) << "no foam up the land " << std::hex << at(864);
+
+  // Under water the land's foam is not drawn.
+  g_world.camera_above_water = 0;
+  g_scene.render_shore_map();
+  EXPECT_EQ(texels(g_world.shore_map, &w)[512 * 1024 + 512], 0u);
+
+}
+
+TEST_F(passes_display, a_wake_ribbon_is_drawn_into_the_shore_map_while_the_waves_are_on) {
+  g_world.request_render_passes(pass_water_maps);
+  ASSERT_NE(g_world.shore_map, nullptr);
+  shore_view eye;
+  eye.look_down_on(0.0f, camera_world);
+  g_world.camera_above_water = 1;
+  auto boat = std::make_unique<vehicle>();
+  frame smoke;
+  boat->effects_frame = &smoke;
+  wake* trail = nullptr;
+  ASSERT_EQ(create_wake(&smoke, &trail), S_OK);
+  trail->init(true);
+  ASSERT_NE(trail->ribbon_vertices, nullptr);
+  // Two segments: a strip 20 m wide from z 400 to 560 along x = 0.
+  void* p = nullptr;
+  ASSERT_EQ(trail->ribbon_vertices->lock(0, 0, &p, 0), S_OK);
+  auto* v = static_cast<wake_vertex*>(p);
+  v[0].position = {-10, 0, 400};
+  v[1].position = {10, 0, 400};
+  v[2].position = {-10, 0, 560};
+  v[3].position = {10, 0, 560};
+  trail->ribbon_vertices->unlock();
+  trail->segment_count = 2;
+  trail->segment_length = 10.0f;
+  g_scene.vehicles[0] = boat.get();
+  g_scene.vehicle_count = 1;
+
+  struct wave_case {
+    uint8_t waves_on;
+    bool drawn;
+  };
+  for (const wave_case c : {wave_case{1, true}, wave_case{0, false}}) {
+    g_world.waves_on = c.waves_on;
+    g_scene.render_shore_map();
+    uint32_t w = 0;
+    const std::vector<uint32_t> map = texels(g_world.shore_map, &w);
+    ASSERT_EQ(w, 1024u);
+    const uint32_t on = map[512 * 1024 + 512], beside = map[512 * 1024 + 200];
+    if (c.drawn) {
+      EXPECT_GT(red(on), 200u) << "the ribbon " << std::hex << on;
+    } else {
+      EXPECT_EQ(on, 0u) << "a flat sea draws its wakes in the normal passes " << std::hex << on;
+    }
+    EXPECT_EQ(beside, 0u) << "nothing beside the ribbon " << std::hex << beside;
+  }
+  g_scene.vehicles[0] = nullptr;
+  g_scene.vehicle_count = 0;
+  delete_wake(trail);
 }
 
 }  // namespace
