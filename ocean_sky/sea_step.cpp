@@ -187,7 +187,16 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
   float cosines[block][sea_size];
   float sines[block][sea_size];
   for (int32_t c0 = 0; c0 < half; c0 += block) {
-    for (int32_t k = 0; k < block; ++k) sea_phase_sincos(s.omega[c0 + k], in.time, sea_size, sines[k], cosines[k]);
+    // A row's frequencies are even in j - N/2: the build squares the same
+    // float of either sign, so rows j and N - j hold equal frequencies and
+    // their phases are taken once.
+    for (int32_t k = 0; k < block; ++k) {
+      sea_phase_sincos(s.omega[c0 + k], in.time, half + 1, sines[k], cosines[k]);
+      for (int32_t j = half + 1; j < sea_size; ++j) {
+        sines[k][j] = sines[k][sea_size - j];
+        cosines[k][j] = cosines[k][sea_size - j];
+      }
+    }
     for (int32_t j = 0; j < sea_size; ++j) {
       double* h_out = height_field + j * sea_row_stride + 2 * c0;
       double* x_out = shift_x_field + j * sea_row_stride + 2 * c0;
