@@ -295,7 +295,9 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
   // extremes are those of the doubles rounded.
   lanes8_f highest = {};
   lanes8_f lowest = {};
-  float south_z[sea_size];
+  // The rows' z components, this row's and the one south of it, taking
+  // turns.
+  float nz_rows[2][sea_size];
   for (int32_t z = 0; z < sea_size; ++z) {
     if (z + 1 < sea_size - 1) put_right(z + 1);
     const int32_t zm = (z + sea_size - 1) % sea_size;
@@ -310,7 +312,8 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     const float previous_west = n[sea_size - 1].x;
     // Slopes first into plain arrays, loops the compiler turns into vector
     // instructions, then the normals.
-    float sx[sea_size], sz[sea_size], nx[sea_size], ny[sea_size], nz[sea_size];
+    float sx[sea_size], sz[sea_size], nx[sea_size], ny[sea_size];
+    float* nz = nz_rows[z & 1];
     auto slope_x = [&](int32_t xm, int32_t xp) {
       return static_cast<float>(h[xm] - h[xp]) / (cells - static_cast<float>(dx[xm] - dx[xp]));
     };
@@ -327,20 +330,21 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     }
     for (int32_t x = 0; x < sea_size; ++x) n[x] = {nx[x], ny[x], nz[x]};
 
-    const float* __restrict south = z == 0 ? previous_last_row : south_z;
+    const float* __restrict south = z == 0 ? previous_last_row : nz_rows[(z - 1) & 1];
     float* __restrict f = foam + at(0, z);
     float* __restrict heights = table.heights[z];
     float west[sea_size], crest[sea_size];
     west[0] = previous_west;
     for (int32_t x = 1; x < sea_size; ++x) west[x] = nx[x - 1];
-    // The crests, max(H, 0), by masks: a branch on the sign of a wave
-    // height is a guess lost every other time.
-    for (int32_t x = 0; x < sea_size; x += 2) {
-      const lanes_d v = {h[x], h[x + 1]};
-      const lanes_i keep = ~(v < 0.0);
-      const lanes_d c = __builtin_bit_cast(lanes_d, __builtin_bit_cast(lanes_i, v) & keep);
-      crest[x] = static_cast<float>(c[0]);
-      crest[x + 1] = static_cast<float>(c[1]);
+    for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
+    // The crests, max(H, 0), eight at a time from the float copy: a branch
+    // on the sign of a wave height is a guess lost every other time.
+    const lanes8_f level = {};
+    for (int32_t x = 0; x < sea_size; x += 8) {
+      lanes8_f v;
+      __builtin_memcpy(&v, heights + x, sizeof v);
+      const lanes8_f c = v < level ? level : v;
+      __builtin_memcpy(crest + x, &c, sizeof c);
     }
     for (int32_t x = 0; x < sea_size; ++x) {
       const float a = (west[x] - nx[x]) * sin_beta;
@@ -350,14 +354,12 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
       const float above = v < foam_min ? foam_min : v;
       f[x] = foam_max < above ? foam_max : above;
     }
-    for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
     for (int32_t x = 0; x < sea_size; x += 8) {
       lanes8_f v;
       __builtin_memcpy(&v, heights + x, sizeof v);
       highest = highest < v ? v : highest;
       lowest = v < lowest ? v : lowest;
     }
-    std::copy(nz, nz + sea_size, south_z);
   }
   float top = highest[0];
   float bottom = lowest[0];
