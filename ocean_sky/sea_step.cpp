@@ -312,7 +312,11 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     const float previous_west = n[sea_size - 1].x;
     // Slopes first into plain arrays, loops the compiler turns into vector
     // instructions, then the normals.
-    float sx[sea_size], sz[sea_size], nx[sea_size], ny[sea_size];
+    // The x components follow their west neighbour of the wrap, so that
+    // the foam reads the neighbours at x - 1 in place.
+    float sx[sea_size], sz[sea_size], ny[sea_size], west[sea_size + 1];
+    west[0] = previous_west;
+    float* nx = west + 1;
     float* nz = nz_rows[z & 1];
     auto slope_x = [&](int32_t xm, int32_t xp) {
       return static_cast<float>(h[xm] - h[xp]) / (cells - static_cast<float>(dx[xm] - dx[xp]));
@@ -333,9 +337,7 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     const float* __restrict south = z == 0 ? previous_last_row : nz_rows[(z - 1) & 1];
     float* __restrict f = foam + at(0, z);
     float* __restrict heights = table.heights[z];
-    float west[sea_size], crest[sea_size];
-    west[0] = previous_west;
-    for (int32_t x = 1; x < sea_size; ++x) west[x] = nx[x - 1];
+    float crest[sea_size];
     for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
     // The crests, max(H, 0), eight at a time from the float copy: a branch
     // on the sign of a wave height is a guess lost every other time.
