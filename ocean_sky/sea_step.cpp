@@ -61,6 +61,7 @@ typedef double lanes_d __attribute__((vector_size(16)));
 typedef int64_t lanes_i __attribute__((vector_size(16)));
 typedef double lanes4_d __attribute__((vector_size(32)));
 typedef int64_t lanes4_i __attribute__((vector_size(32)));
+typedef float lanes8_f __attribute__((vector_size(32)));
 
 // Angles whose quadrant count q stays below 2^20, so that q times the
 // leading part of pi/2 (33 bits) is exact; beyond it the library's reduction
@@ -178,33 +179,48 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
   const bool choppy = in.choppiness > 0.0f;
   const chop_directions& d = directions();
 
-  // One pass over the half spectrum fills all three transform inputs.
-  float cosines[sea_size];
-  float sines[sea_size];
-  for (int32_t c = 0; c < half; ++c) {
-    sea_phase_sincos(s.omega[c], in.time, sea_size, sines, cosines);
-    const sea_complex* a_row = s.h0[c];
-    const sea_complex* b_row = s.h0[sea_size - c];
-    sea_complex* k_row = hkt[c];
+  // One pass over the half spectrum fills all three transform inputs, four
+  // columns c at a time: their complex values make one 64-byte run of a
+  // transform row, so each run is written whole while in cache instead of
+  // a quarter of it on each of four passes down 128 rows.
+  constexpr int32_t block = 4;
+  float cosines[block][sea_size];
+  float sines[block][sea_size];
+  for (int32_t c0 = 0; c0 < half; c0 += block) {
+    // A row's frequencies are even in j - N/2: the build squares the same
+    // float of either sign, so rows j and N - j hold equal frequencies and
+    // their phases are taken once.
+    for (int32_t k = 0; k < block; ++k) {
+      sea_phase_sincos(s.omega[c0 + k], in.time, half + 1, sines[k], cosines[k]);
+      for (int32_t j = half + 1; j < sea_size; ++j) {
+        sines[k][j] = sines[k][sea_size - j];
+        cosines[k][j] = cosines[k][sea_size - j];
+      }
+    }
     for (int32_t j = 0; j < sea_size; ++j) {
-      const double cs = cosines[j];
-      const double sn = sines[j];
-      const sea_complex a = a_row[j];
-      const sea_complex b = b_row[sea_size - j];
-      // a e^(i wt) + conj(b) e^(-i wt)
-      const double re = a.re * cs - a.im * sn + b.re * cs - b.im * sn;
-      const double im = a.re * sn + a.im * cs - b.re * sn - b.im * cs;
-      k_row[j] = {re, im};
-      const int32_t e = j * sea_row_stride + 2 * c;
-      height_field[e] = factor * re;
-      height_field[e + 1] = factor * im;
-      if (choppy) {
-        const double dx = d.x[c][j];
-        const double dz = d.z[c][j];
-        shift_x_field[e] = im * dx;
-        shift_x_field[e + 1] = -re * dx;
-        shift_z_field[e] = im * dz;
-        shift_z_field[e + 1] = -re * dz;
+      double* h_out = height_field + j * sea_row_stride + 2 * c0;
+      double* x_out = shift_x_field + j * sea_row_stride + 2 * c0;
+      double* z_out = shift_z_field + j * sea_row_stride + 2 * c0;
+      for (int32_t k = 0; k < block; ++k) {
+        const int32_t c = c0 + k;
+        const double cs = cosines[k][j];
+        const double sn = sines[k][j];
+        const sea_complex a = s.h0[c][j];
+        const sea_complex b = s.h0[sea_size - c][sea_size - j];
+        // a e^(i wt) + conj(b) e^(-i wt)
+        const double re = a.re * cs - a.im * sn + b.re * cs - b.im * sn;
+        const double im = a.re * sn + a.im * cs - b.re * sn - b.im * cs;
+        hkt[c][j] = {re, im};
+        h_out[2 * k] = factor * re;
+        h_out[2 * k + 1] = factor * im;
+        if (choppy) {
+          const double dx = d.x[c][j];
+          const double dz = d.z[c][j];
+          x_out[2 * k] = im * dx;
+          x_out[2 * k + 1] = -re * dx;
+          z_out[2 * k] = im * dz;
+          z_out[2 * k + 1] = -re * dz;
+        }
       }
     }
   }
@@ -274,10 +290,14 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
   float previous_last_row[sea_size];  // z of (x, 127)
   for (int32_t x = 0; x < sea_size; ++x) previous_last_row[x] = wave_normals[at(x, sea_size - 1)].z;
 
-  // The largest and smallest height, kept per lane of even and odd x.
-  lanes_d highest = {0.0, 0.0};
-  lanes_d lowest = {0.0, 0.0};
-  float south_z[sea_size];
+  // The largest and smallest height, kept per lane of eight x, read from
+  // the single-precision copy: rounding to float keeps the order, so the
+  // extremes are those of the doubles rounded.
+  lanes8_f highest = {};
+  lanes8_f lowest = {};
+  // The rows' z components, this row's and the one south of it, taking
+  // turns.
+  float nz_rows[2][sea_size];
   for (int32_t z = 0; z < sea_size; ++z) {
     if (z + 1 < sea_size - 1) put_right(z + 1);
     const int32_t zm = (z + sea_size - 1) % sea_size;
@@ -292,7 +312,12 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     const float previous_west = n[sea_size - 1].x;
     // Slopes first into plain arrays, loops the compiler turns into vector
     // instructions, then the normals.
-    float sx[sea_size], sz[sea_size], nx[sea_size], ny[sea_size], nz[sea_size];
+    // The x components follow their west neighbour of the wrap, so that
+    // the foam reads the neighbours at x - 1 in place.
+    float sx[sea_size], sz[sea_size], ny[sea_size], west[sea_size + 1];
+    west[0] = previous_west;
+    float* nx = west + 1;
+    float* nz = nz_rows[z & 1];
     auto slope_x = [&](int32_t xm, int32_t xp) {
       return static_cast<float>(h[xm] - h[xp]) / (cells - static_cast<float>(dx[xm] - dx[xp]));
     };
@@ -309,20 +334,19 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     }
     for (int32_t x = 0; x < sea_size; ++x) n[x] = {nx[x], ny[x], nz[x]};
 
-    const float* __restrict south = z == 0 ? previous_last_row : south_z;
+    const float* __restrict south = z == 0 ? previous_last_row : nz_rows[(z - 1) & 1];
     float* __restrict f = foam + at(0, z);
     float* __restrict heights = table.heights[z];
-    float west[sea_size], crest[sea_size];
-    west[0] = previous_west;
-    for (int32_t x = 1; x < sea_size; ++x) west[x] = nx[x - 1];
-    // The crests, max(H, 0), by masks: a branch on the sign of a wave
-    // height is a guess lost every other time.
-    for (int32_t x = 0; x < sea_size; x += 2) {
-      const lanes_d v = {h[x], h[x + 1]};
-      const lanes_i keep = ~(v < 0.0);
-      const lanes_d c = __builtin_bit_cast(lanes_d, __builtin_bit_cast(lanes_i, v) & keep);
-      crest[x] = static_cast<float>(c[0]);
-      crest[x + 1] = static_cast<float>(c[1]);
+    float crest[sea_size];
+    for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
+    // The crests, max(H, 0), eight at a time from the float copy: a branch
+    // on the sign of a wave height is a guess lost every other time.
+    const lanes8_f level = {};
+    for (int32_t x = 0; x < sea_size; x += 8) {
+      lanes8_f v;
+      __builtin_memcpy(&v, heights + x, sizeof v);
+      const lanes8_f c = v < level ? level : v;
+      __builtin_memcpy(crest + x, &c, sizeof c);
     }
     for (int32_t x = 0; x < sea_size; ++x) {
       const float a = (west[x] - nx[x]) * sin_beta;
@@ -332,20 +356,20 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
       const float above = v < foam_min ? foam_min : v;
       f[x] = foam_max < above ? foam_max : above;
     }
-    for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
-    for (int32_t x = 0; x < sea_size; x += 2) {
-      const lanes_d v = {h[x], h[x + 1]};
-      const lanes_i bits = __builtin_bit_cast(lanes_i, v);
-      const lanes_i up = highest < v;
-      const lanes_i down = v < lowest;
-      highest = __builtin_bit_cast(lanes_d, (bits & up) | (__builtin_bit_cast(lanes_i, highest) & ~up));
-      lowest = __builtin_bit_cast(lanes_d, (bits & down) | (__builtin_bit_cast(lanes_i, lowest) & ~down));
+    for (int32_t x = 0; x < sea_size; x += 8) {
+      lanes8_f v;
+      __builtin_memcpy(&v, heights + x, sizeof v);
+      highest = highest < v ? v : highest;
+      lowest = v < lowest ? v : lowest;
     }
-    std::copy(nz, nz + sea_size, south_z);
   }
-  const double top = highest[0] < highest[1] ? highest[1] : highest[0];
-  const double bottom = lowest[1] < lowest[0] ? lowest[1] : lowest[0];
-  wave_amplitude.store(static_cast<float>((top - bottom) * 0.5), std::memory_order_relaxed);
+  float top = highest[0];
+  float bottom = lowest[0];
+  for (int32_t k = 1; k < 8; ++k) {
+    top = top < highest[k] ? highest[k] : top;
+    bottom = lowest[k] < bottom ? lowest[k] : bottom;
+  }
+  wave_amplitude.store(static_cast<float>((static_cast<double>(top) - bottom) * 0.5), std::memory_order_relaxed);
   published_heights.store(back, std::memory_order_release);
   step_count.fetch_add(1, std::memory_order_relaxed);
 }
