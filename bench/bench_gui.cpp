@@ -132,6 +132,10 @@ int main(int argc, char** argv) {
   g_app.device->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
   g_app.device->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
 
+  // The world loads its sea and land during its first frame, which then
+  // draws 27 calls against about 300 after; counted or timed before that,
+  // the frame without the page would be a lighter world than the one with.
+  draws_of_one_frame();
   const uint32_t without = draws_of_one_frame();
   g_gui.open_page(full_page);
   const uint32_t with = draws_of_one_frame();
