@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "bench_scene_window.h"
 #include "bench_support.h"
 #include "gui/gui.h"
 #include "platform/fs/fs.h"
@@ -109,26 +110,8 @@ uint32_t draws_of_one_frame() {
 
 int main(int argc, char** argv) {
   if (!bench_initialize(argc, argv)) return 1;
-  if (!win_init()) {
-    std::printf("bench_gui: no display; run it under xvfb-run\n");
-    return 0;
-  }
-  const std::string previous = fs_working_folder();
-  const std::string folder = fs_temp_folder() + "korrin_bench_gui";
-  fs_remove_tree(folder);
-  fs_create_directories(folder);
-  fs_set_working_folder(folder);
-
-  window_class cls;
-  cls.proc = def_window_proc;
-  std::strcpy(cls.class_name, "bench_gui");
-  register_class(cls);
-  g_app.main_window =
-      create_window(0, "bench_gui", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
-  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
-    std::printf("bench_gui: no OpenGL 3.3 device\n");
-    return 0;
-  }
+  bench_scene_window window;
+  if (!window.open("bench_gui", view_width, view_height)) return 0;
   g_app.device->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
   g_app.device->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
 
@@ -153,10 +136,5 @@ int main(int argc, char** argv) {
 
   corner->release();
   corner_copy->release();
-  g_scene.shut_down();
-  destroy_window(g_app.main_window);
-  g_app.main_window = nullptr;
-  fs_set_working_folder(previous);
-  fs_remove_tree(folder);
   return 0;
 }

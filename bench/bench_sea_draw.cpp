@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "bench_scene_window.h"
 #include "bench_support.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
@@ -187,23 +188,10 @@ void bm_draw_merged(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   if (!bench_initialize(argc, argv)) return 1;
-  if (!win_init()) {
-    std::printf("bench_sea_draw: no display; run it under xvfb-run\n");
-    return 0;
-  }
-  const std::string previous = fs_working_folder();
-  const std::string folder = fs_temp_folder() + "korrin_bench_sea_draw";
-  fs_remove_tree(folder);
-  fs_create_directories(folder);
-  fs_set_working_folder(folder);
-  window_class cls;
-  cls.proc = def_window_proc;
-  std::strcpy(cls.class_name, "bench_sea_draw");
-  register_class(cls);
-  g_app.main_window =
-      create_window(0, "bench_sea_draw", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
-  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null() || !g_world.water_effect) {
-    std::printf("bench_sea_draw: no OpenGL 3.3 device or water effect\n");
+  bench_scene_window window;
+  if (!window.open("bench_sea_draw", view_width, view_height)) return 0;
+  if (!g_world.water_effect) {
+    std::printf("bench_sea_draw: no water effect\n");
     return 0;
   }
   g_app.device->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
@@ -246,10 +234,5 @@ int main(int argc, char** argv) {
   merged_indices->release();
   corner->release();
   corner_copy->release();
-  g_scene.shut_down();
-  destroy_window(g_app.main_window);
-  g_app.main_window = nullptr;
-  fs_set_working_folder(previous);
-  fs_remove_tree(folder);
   return 0;
 }
