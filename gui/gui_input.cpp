@@ -25,6 +25,27 @@ void to_window_units(const gui_window* w, float x, float y, float& wx, float& wy
   wy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
 }
 
+// A press on a row or an edit field gives it the focus; an edit field also
+// starts the editor on a copy of its text. A text the editor cannot hold is
+// not edited: the buffer must never carry another field's text into this one.
+void focus_pressed_field(gui_window* w, const gui_rect* r) {
+  if (r->kind == rk_row) w->focus = w->pressed;
+  if (r->kind != rk_edit) return;
+  gui_context& c = g_gui_context;
+  w->focus = w->pressed;
+  c.edit_window = make_window_ref(w);
+  c.multi_line_edit = r->multi_line;
+  const size_t length = std::strlen(r->get_text());
+  if (length < static_cast<size_t>(edit_buffer_size)) {
+    std::memcpy(c.edit_buffer, r->get_text(), length + 1);
+    c.caret = static_cast<int32_t>(length);
+    c.edit_mode = 1;
+  } else {
+    c.edit_buffer[0] = 0;
+    c.caret = 0;
+  }
+}
+
 // Moves a thumb's committed and shown offset along its axis.
 void step_thumb(gui_rect* thumb, bool vertical, float step) {
   if (!thumb) return;
@@ -127,23 +148,7 @@ bool gui_window::mouse_down(float x, float y) {
       r->press_x = px;
       r->press_y = py;
     }
-    if (r->kind == rk_row) focus = pressed;
-    if (r->kind == rk_edit) {
-      focus = pressed;
-      c.edit_window = make_window_ref(this);
-      c.multi_line_edit = r->multi_line;
-      const size_t length = std::strlen(r->get_text());
-      // A text the editor cannot hold is not edited: the buffer must never
-      // carry another field's text into this one.
-      if (length < static_cast<size_t>(edit_buffer_size)) {
-        std::memcpy(c.edit_buffer, r->get_text(), length + 1);
-        c.caret = static_cast<int32_t>(length);
-        c.edit_mode = 1;
-      } else {
-        c.edit_buffer[0] = 0;
-        c.caret = 0;
-      }
-    }
+    focus_pressed_field(this, r);
     break;
   }
   return press_rect();
@@ -798,21 +803,7 @@ bool gui_window::mouse_down_ray(const vec3& origin, const vec3& direction) {
     pointer_in_window[1] = last_ray_y = p.y;
     press_scale_x = local.m[0][0];
     press_scale_y = local.m[1][1];
-    if (r->kind == rk_row) focus = pressed;
-    if (r->kind == rk_edit) {
-      focus = pressed;
-      c.edit_window = make_window_ref(this);
-      c.multi_line_edit = r->multi_line;
-      const size_t length = std::strlen(r->get_text());
-      if (length < static_cast<size_t>(edit_buffer_size)) {
-        std::memcpy(c.edit_buffer, r->get_text(), length + 1);
-        c.caret = static_cast<int32_t>(length);
-        c.edit_mode = 1;
-      } else {
-        c.edit_buffer[0] = 0;
-        c.caret = 0;
-      }
-    }
+    focus_pressed_field(this, r);
     break;
   }
   return press_rect();
