@@ -11,6 +11,7 @@
 #include "tools/datagen/mesh_normals.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/sample_bay_shape.h"
+#include "tools/datagen/sample_models.h"
 #include "tools/datagen/texture_canvas.h"
 
 namespace {
@@ -29,22 +30,6 @@ x_material plain(float r, float g, float b, const char* texture = "") {
   return m;
 }
 
-uint32_t vertex(x_mesh& m, vec3 p, vec2 uv) {
-  m.positions.push_back(p);
-  m.texcoords.push_back(uv);
-  return static_cast<uint32_t>(m.positions.size() - 1);
-}
-
-void face(x_mesh& m, std::vector<uint32_t> corners, vec3 outward, uint32_t material) {
-  vec3 facing{};
-  const vec3 a = m.positions[corners[0]];
-  for (size_t k = 1; k + 1 < corners.size(); ++k)
-    facing = facing + vec3_cross(m.positions[corners[k]] - a, m.positions[corners[k + 1]] - a);
-  if (vec3_dot(facing, outward) < 0) std::reverse(corners.begin(), corners.end());
-  x_mesh_add_face(m, corners.data(), corners.size());
-  m.face_materials.push_back(material);
-}
-
 // An axis-aligned box; every side has vertices of its own, so it stays flat.
 void box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material) {
   vec3 c[8];
@@ -52,9 +37,9 @@ void box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material) {
   const int sides[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6}, {1, 5, 7, 3}, {4, 5, 1, 0}, {2, 3, 7, 6}};
   const vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}};
   for (int s = 0; s < 6; ++s) {
-    const uint32_t a = vertex(m, c[sides[s][0]], {0, 1}), b = vertex(m, c[sides[s][1]], {1, 1});
-    const uint32_t d = vertex(m, c[sides[s][2]], {1, 0}), e = vertex(m, c[sides[s][3]], {0, 0});
-    face(m, {a, b, d, e}, normals[s], material);
+    const uint32_t a = add_vertex(m, c[sides[s][0]], {0, 1}), b = add_vertex(m, c[sides[s][1]], {1, 1});
+    const uint32_t d = add_vertex(m, c[sides[s][2]], {1, 0}), e = add_vertex(m, c[sides[s][3]], {0, 0});
+    add_face(m, {a, b, d, e}, normals[s], material);
   }
 }
 
@@ -65,26 +50,26 @@ void ring(x_mesh& m, float r0, float y0, float r1, float y1, uint32_t material, 
   std::vector<uint32_t> low, high;
   for (int i = 0; i <= segments; ++i) {
     const float a = 2 * math_pi * static_cast<float>(i) / segments, u = static_cast<float>(i) / segments;
-    low.push_back(vertex(m, {r0 * std::sin(a), y0, r0 * std::cos(a)}, {u, 1}));
-    high.push_back(vertex(m, {r1 * std::sin(a), y1, r1 * std::cos(a)}, {u, 0}));
+    low.push_back(add_vertex(m, {r0 * std::sin(a), y0, r0 * std::cos(a)}, {u, 1}));
+    high.push_back(add_vertex(m, {r1 * std::sin(a), y1, r1 * std::cos(a)}, {u, 0}));
   }
   for (int i = 0; i < segments; ++i) {
     const float a = 2 * math_pi * (static_cast<float>(i) + 0.5f) / segments;
     const vec3 out{std::sin(a), r0 - r1 > 0 ? (r0 - r1) / std::max(0.01f, y1 - y0) : 0.0f, std::cos(a)};
     if (r0 > 0 && r1 > 0)
-      face(m, {low[i], low[i + 1], high[i + 1], high[i]}, out, material);
+      add_face(m, {low[i], low[i + 1], high[i + 1], high[i]}, out, material);
     else if (r0 > 0)
-      face(m, {low[i], low[i + 1], high[i]}, out, material);
+      add_face(m, {low[i], low[i + 1], high[i]}, out, material);
     else
-      face(m, {low[i], low[i + 1], high[i + 1]}, out, material);
+      add_face(m, {low[i], low[i + 1], high[i + 1]}, out, material);
   }
   auto cap = [&](float r, float y, vec3 out) {
     std::vector<uint32_t> rim;
     for (int i = 0; i < segments; ++i) {
       const float a = 2 * math_pi * static_cast<float>(i) / segments;
-      rim.push_back(vertex(m, {r * std::sin(a), y, r * std::cos(a)}, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}));
+      rim.push_back(add_vertex(m, {r * std::sin(a), y, r * std::cos(a)}, {0.5f + 0.5f * std::sin(a), 0.5f + 0.5f * std::cos(a)}));
     }
-    face(m, rim, out, material);
+    add_face(m, rim, out, material);
   };
   if (bottom && r0 > 0) cap(r0, y0, {0, -1, 0});
   if (top && r1 > 0) cap(r1, y1, {0, 1, 0});
@@ -186,16 +171,16 @@ x_scene house(float r, float g, float b, bool night) {
   m.materials.push_back(night ? plain(1.0f, 0.85f, 0.45f) : plain(0.2f, 0.25f, 0.3f));
   if (night) m.materials[2].emissive = {1.0f, 0.85f, 0.45f, 1};
   box(m, {-4, 0, -3}, {4, 5, 3}, 0);
-  const uint32_t a = vertex(m, {-4.3f, 5, -3.3f}, {0, 1}), bb = vertex(m, {4.3f, 5, -3.3f}, {1, 1});
-  const uint32_t c = vertex(m, {4.3f, 7.5f, 0}, {1, 0}), d = vertex(m, {-4.3f, 7.5f, 0}, {0, 0});
-  face(m, {a, bb, c, d}, {0, 1, -1}, 1);
-  const uint32_t e = vertex(m, {-4.3f, 5, 3.3f}, {0, 1}), f = vertex(m, {4.3f, 5, 3.3f}, {1, 1});
-  const uint32_t gg = vertex(m, {4.3f, 7.5f, 0}, {1, 0}), h = vertex(m, {-4.3f, 7.5f, 0}, {0, 0});
-  face(m, {e, f, gg, h}, {0, 1, 1}, 1);
+  const uint32_t a = add_vertex(m, {-4.3f, 5, -3.3f}, {0, 1}), bb = add_vertex(m, {4.3f, 5, -3.3f}, {1, 1});
+  const uint32_t c = add_vertex(m, {4.3f, 7.5f, 0}, {1, 0}), d = add_vertex(m, {-4.3f, 7.5f, 0}, {0, 0});
+  add_face(m, {a, bb, c, d}, {0, 1, -1}, 1);
+  const uint32_t e = add_vertex(m, {-4.3f, 5, 3.3f}, {0, 1}), f = add_vertex(m, {4.3f, 5, 3.3f}, {1, 1});
+  const uint32_t gg = add_vertex(m, {4.3f, 7.5f, 0}, {1, 0}), h = add_vertex(m, {-4.3f, 7.5f, 0}, {0, 0});
+  add_face(m, {e, f, gg, h}, {0, 1, 1}, 1);
   for (float side : {-1.0f, 1.0f}) {
-    const uint32_t p = vertex(m, {side * 4, 5, -3}, {0, 1}), q = vertex(m, {side * 4, 5, 3}, {1, 1});
-    const uint32_t t = vertex(m, {side * 4, 7.5f, 0}, {0.5f, 0});
-    face(m, {p, q, t}, {side, 0, 0}, 0);
+    const uint32_t p = add_vertex(m, {side * 4, 5, -3}, {0, 1}), q = add_vertex(m, {side * 4, 5, 3}, {1, 1});
+    const uint32_t t = add_vertex(m, {side * 4, 7.5f, 0}, {0.5f, 0});
+    add_face(m, {p, q, t}, {side, 0, 0}, 0);
   }
   for (float x : {-2.2f, 2.2f}) box(m, {x - 0.7f, 2, -3.05f}, {x + 0.7f, 3.4f, -3.0f}, 2);
   return one_mesh(std::move(m));

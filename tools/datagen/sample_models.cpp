@@ -27,26 +27,6 @@ x_material material(float r, float g, float b, float a, const char* texture = ""
   return m;
 }
 
-uint32_t add_vertex(x_mesh& m, vec3 p, vec2 uv) {
-  m.positions.push_back(p);
-  m.texcoords.push_back(uv);
-  return static_cast<uint32_t>(m.positions.size() - 1);
-}
-
-// A face whose front (clockwise as seen from outside) faces `outward`; the
-// corners are reversed when given the other way round. The facing is that of
-// the whole polygon (the sum of its fan triangles' cross products): one
-// triangle alone can lie edge-on to `outward`, as at the boat's sharp bow.
-void add_face(x_mesh& m, std::vector<uint32_t> corners, vec3 outward, uint32_t material_index) {
-  vec3 facing{};
-  const vec3 a = m.positions[corners[0]];
-  for (size_t k = 1; k + 1 < corners.size(); ++k)
-    facing = facing + vec3_cross(m.positions[corners[k]] - a, m.positions[corners[k + 1]] - a);
-  if (vec3_dot(facing, outward) < 0) std::reverse(corners.begin(), corners.end());
-  x_mesh_add_face(m, corners.data(), corners.size());
-  m.face_materials.push_back(material_index);
-}
-
 void add_quad(x_mesh& m, vec3 p0, vec3 p1, vec3 p2, vec3 p3, vec3 outward, uint32_t material_index,
               vec2 uv_scale = {1, 1}) {
   uint32_t a = add_vertex(m, p0, {0, uv_scale.y});
@@ -313,6 +293,26 @@ bool write_model(const std::string& path, const x_scene& scene) {
 }
 
 }  // namespace
+
+uint32_t add_vertex(x_mesh& m, vec3 p, vec2 uv) {
+  m.positions.push_back(p);
+  m.texcoords.push_back(uv);
+  return static_cast<uint32_t>(m.positions.size() - 1);
+}
+
+// A face whose front (clockwise as seen from outside) faces `outward`; the
+// corners are reversed when given the other way round. The facing is that of
+// the whole polygon (the sum of its fan triangles' cross products): one
+// triangle alone can lie edge-on to `outward`, as at the boat's sharp bow.
+void add_face(x_mesh& m, std::vector<uint32_t> corners, vec3 outward, uint32_t material_index) {
+  vec3 facing{};
+  const vec3 a = m.positions[corners[0]];
+  for (size_t k = 1; k + 1 < corners.size(); ++k)
+    facing = facing + vec3_cross(m.positions[corners[k]] - a, m.positions[corners[k + 1]] - a);
+  if (vec3_dot(facing, outward) < 0) std::reverse(corners.begin(), corners.end());
+  x_mesh_add_face(m, corners.data(), corners.size());
+  m.face_materials.push_back(material_index);
+}
 
 x_scene make_box_model() {
   x_scene s;

@@ -4,9 +4,18 @@
 // small motor boat whose parts are named frames: hull, deck, cabin,
 // windows, mast, rudder and rudder2) and "common\lighthouse.x" (a tower of
 // nested named frames: base, tower, gallery, lantern, roof).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/xfile/xfile.h"
+
+// Mesh building for the generated models: a vertex with its texture
+// coordinates (its index returned), and a face whose front (clockwise as seen
+// from outside) faces `outward`, the corners reversed when given the other
+// way round.
+uint32_t add_vertex(x_mesh& m, vec3 p, vec2 uv);
+void add_face(x_mesh& m, std::vector<uint32_t> corners, vec3 outward, uint32_t material_index);
 
 // The models as scenes.
 x_scene make_box_model();
