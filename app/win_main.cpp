@@ -10,6 +10,7 @@
 #include "network/nmea_output.h"
 #include "platform/log.h"
 #include "platform/win/resource.h"
+#include "scene/scene_services.h"
 
 namespace {
 
@@ -178,6 +179,10 @@ int win_main(float start_hour) {
     return 0;
   }
   if (start_hour >= 0.0f) {
+    // The hour asked for is the local clock where the camera starts: take
+    // that place's time zone first, or the first frame would move the
+    // clock by the zone change.
+    follow_time_zone(g_world);
     g_world.time_of_day = start_hour;
     g_world.wrap_time_of_day();
   }

@@ -200,7 +200,10 @@ void scene::render_height_maps() {
     mat4 kept_view, kept_projection;
     d->get_transform(TS_VIEW, &kept_view);
     d->get_transform(TS_PROJECTION, &kept_projection);
+    gfx_surface* kept_depth = nullptr;
+    if (d->get_depth_stencil_surface(&kept_depth) != S_OK) kept_depth = nullptr;
     d->set_render_target(0, surface);
+    if (w.height_depth) d->set_depth_stencil_surface(w.height_depth);
     const bool began = g_app.check_hr(d->begin_scene(), "render_shadow_passes", __LINE__);
     const float s = 256.0f * cell;
     if (began) {
@@ -219,6 +222,8 @@ void scene::render_height_maps() {
       d->end_scene();
     }
     d->set_render_target(0, kept);
+    if (w.height_depth) d->set_depth_stencil_surface(kept_depth);
+    if (kept_depth) kept_depth->release();
     d->set_viewport(&kept_viewport);
     d->set_transform(TS_VIEW, &kept_view);
     d->set_transform(TS_PROJECTION, &kept_projection);

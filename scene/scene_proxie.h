@@ -343,6 +343,9 @@ struct scene_proxie {
   // made), the cell size of each level in metres and each one's origin
   // (x, y, z absolute and the half extent).
   std::array<gfx_surface*, 2> height_surfaces{};
+  // Their depth buffer: the device's own one may be multisampled, which a
+  // plain target cannot be drawn with.
+  gfx_surface* height_depth = nullptr;
   std::array<std::vector<float>, 2> height_grids;
   std::array<float, 2> height_cell{0.5f, 2.0f};
   std::array<vec4, 2> height_origin{};

@@ -301,6 +301,10 @@ void scene_proxie::make_render_targets(uint32_t passes) {
       g_app.create_render_target(&height_surfaces[k], height_surface_size, height_surface_size, FMT_R32F);
       height_grids[k].assign(static_cast<size_t>(height_surface_size) * height_surface_size, 0.0f);
     }
+    if (!height_depth && g_app.device &&
+        failed(g_app.device->create_depth_stencil_surface(height_surface_size, height_surface_size, FMT_D24S8,
+                                                          MULTISAMPLE_NONE, 0, true, &height_depth)))
+      height_depth = nullptr;
   }
   if (passes & pass_impostors)
     for (size_t i = 0; i < square_surfaces.size(); ++i)
@@ -315,6 +319,7 @@ void scene_proxie::release_render_targets() {
   release(camera_renderer);
   release_all(square_surfaces);
   release_all(height_surfaces);
+  release(height_depth);
   for (std::vector<float>& grid : height_grids) std::vector<float>().swap(grid);
   release(reflection_texture);
   release(refraction_texture);
