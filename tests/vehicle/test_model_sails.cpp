@@ -227,3 +227,24 @@ TEST_F(model_sails_test, before_the_wind_the_spinnaker_replaces_the_jib) {
   run(*v, 20);
   EXPECT_GT(v->speed, 0.5f);
 }
+
+TEST_F(model_sails_test, sloop_tree_carries_main_jib_and_spinnaker) {
+  auto v = make_yacht();
+  ASSERT_NE(v->main_sail_element, nullptr);
+  ASSERT_NE(v->jib_element, nullptr);
+  ASSERT_NE(v->spin_element, nullptr);
+  EXPECT_EQ(v->main_sail_element->control, control_main);
+  EXPECT_EQ(v->jib_element->control, control_jib);
+  EXPECT_EQ(v->spin_element->control, control_spin);
+  EXPECT_EQ(v->spin_element->kind, element_drag);
+  EXPECT_FALSE(v->spin_element->active);
+  EXPECT_FLOAT_EQ(v->main_sail_element->wing_sur, v->sur_sailb);
+  EXPECT_FLOAT_EQ(v->jib_element->wing_sur, v->sur_sails);
+  EXPECT_FLOAT_EQ(v->main_sail_element->wing_cla, v->clmax_sailb / v->wing_alm);
+  // Masts stand at half the box's height; the main sail aft of the jib.
+  EXPECT_FLOAT_EQ(v->main_sail_element->local.m[3][1], 3);
+  EXPECT_LT(v->main_sail_element->local.m[3][2], v->jib_element->local.m[3][2]);
+  // A sailing boat keeps no sail-less drag body in the tail slot.
+  EXPECT_EQ(v->horiz_stab, nullptr);
+  EXPECT_EQ(v->motors[0], nullptr);
+}
