@@ -326,3 +326,37 @@ TEST_F(model_boat_test, crew_weight_follows_the_viewpoint) {
   EXPECT_NEAR(m.m[3][2], -0.2f, 1e-6f);
   EXPECT_EQ(v->brake, 0);
 }
+
+TEST_F(model_boat_test, twin_engines_take_their_own_levers_and_azipods_and_read_back_both) {
+  auto v = build_model_vehicle(vehicle_boat, {{-1.6f, -0.8f, -5}, {1.6f, 1, 5}},
+                               [](vehicle& b) {
+                                 b.mass = 4000;
+                                 b.boat_length = 10;
+                                 b.boat_alt = b.boat_cgy = 0.5f;
+                                 b.has_engine = 1;
+                                 b.engine_type = engine_boat;
+                                 b.twin_throttles = 1;
+                                 b.has_azipods = 1;
+                                 b.motor_hp = 200;
+                                 b.prop_diam = 0.5f;
+                                 b.rpm_max = 3000;
+                                 b.rpm_min = 600;
+                                 b.engine_on = 1;
+                                 b.mixture = 1;
+                               },
+                               {});
+  v->throttle_right = 1;
+  v->throttle_left = 0.75f;
+  v->azipod_right = 0.3f;
+  v->azipod_left = -0.2f;
+  run(*v, 5);
+  EXPECT_FLOAT_EQ(v->motors[1]->throttle, 1);
+  EXPECT_FLOAT_EQ(v->motors[2]->throttle, 0.5f);
+  EXPECT_FLOAT_EQ(v->motors[1]->yaw, 0.3f);
+  EXPECT_FLOAT_EQ(v->motors[2]->yaw, -0.2f);
+  EXPECT_FLOAT_EQ(v->rpm_1, v->motors[1]->rpm);
+  EXPECT_FLOAT_EQ(v->rpm_2, v->motors[2]->rpm);
+  EXPECT_GT(v->rpm_1, v->rpm_2);
+  EXPECT_FLOAT_EQ(v->fuel_left, 0.5f * (v->motors[1]->fuel_left + v->motors[2]->fuel_left));
+  EXPECT_EQ(v->engine_on, 1);
+}
