@@ -13,6 +13,11 @@
 // On a line of its own: the per-frame state update and crash checks of 23
 // boats floating on the same sea (ground, sea, deck, wind and collision
 // queries, the atmosphere, control lags), against the same reference.
+//
+// And one line more: one frame of the built-in models of six example
+// vehicles on their default trees (motor boat, sloop, submarine, car,
+// light airplane, hot-air balloon), model steps and model tails with the
+// rigid-body step, against the same reference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +34,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_models.h"
 #include "vehicle/vehicle_state.h"
 
 namespace {
@@ -160,6 +166,78 @@ void bm_vehicle_state(benchmark::State& state) {
 }
 BENCHMARK(bm_vehicle_state)->Unit(benchmark::kMicrosecond);
 
+// ---------------------------------------------------------------- built-in models
+
+struct example_vehicle {
+  int32_t type;
+  vec3 lo, hi;
+  float mass;
+  float y;
+};
+// Boxes in the model's axes, m; masses kg; heights above the flat ground
+// (boats and submarine float at 0).
+constexpr example_vehicle examples[] = {
+    {vehicle_boat, {-1.4f, -0.8f, -4}, {1.4f, 0.8f, 4}, 2500, 0},
+    {vehicle_boat, {-1.5f, -1, -4.5f}, {1.5f, 6, 4.5f}, 3000, 0},
+    {vehicle_submarine, {-2, -2, -10}, {2, 2, 10}, 20000, 0},
+    {vehicle_car, {-0.9f, -0.7f, -2.2f}, {0.9f, 0.7f, 2.2f}, 1200, 1.5f},
+    {vehicle_airplane, {-5.5f, -1, -4}, {5.5f, 1.5f, 3.5f}, 1000, 2},
+    {vehicle_balloon, {-8, -1, -8}, {8, 20, 8}, 400, 2},
+};
+
+struct example_fleet {
+  std::vector<std::unique_ptr<vehicle>> vehicles;
+  example_fleet() {
+    g_world.water_level = 0;
+    g_world.frame_time = g_world.real_frame_time = frame_seconds;
+    g_surface_services = real_surface_services();
+    int i = 0;
+    for (const example_vehicle& e : examples) {
+      auto v = std::make_unique<vehicle>();
+      std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "example %d", i);
+      v->type = e.type;
+      apply_type_presets(*v);
+      v->mass = e.mass;
+      v->has_engine = v->engine_on = e.type != vehicle_balloon ? 1 : 0;
+      v->has_sails = i == 1 ? 1 : 0;
+      v->is_hot_air = e.type == vehicle_balloon ? 1 : 0;
+      v->engine_type = e.type == vehicle_car ? engine_car : e.type == vehicle_airplane ? engine_prop : engine_boat;
+      v->mixture = 1;
+      create_frame(nullptr, &v->frame, "mass_frame");
+      create_frame(v->frame, &v->model_frame, "body_frame");
+      create_frame(v->model_frame, &v->view_frame, "view_frame");
+      v->model_frame->box_min = e.lo;
+      v->model_frame->box_max = e.hi;
+      v->frame->set_position(60.0f * static_cast<float>(i), e.y, 0);
+      v->frame->update_world();
+      v->build_by_type();
+      v->throttle = 0.8f;
+      v->ballast_flow = e.type == vehicle_balloon ? -1.0f : 0.0f;
+      vehicles.push_back(std::move(v));
+      ++i;
+    }
+    for (int f = 0; f < 100; ++f) frame();
+  }
+  void frame() {
+    for (auto& v : vehicles) {
+      update_state(*v);
+      run_built_in_model(*v);
+      v->trim_sails(true);
+    }
+    g_world.now_ms += 10;
+  }
+};
+
+void bm_built_in_models(benchmark::State& state) {
+  scene_of_vehicles::set_rate(1);
+  example_fleet fleet;
+  for (auto _ : state) {
+    fleet.frame();
+    benchmark::DoNotOptimize(fleet.vehicles.front()->speed);
+  }
+}
+BENCHMARK(bm_built_in_models)->Unit(benchmark::kMicrosecond);
+
 // ---------------------------------------------------------------- reference
 
 // One contact element as a plain record: a spring-damper normal force with
@@ -211,5 +289,6 @@ int main(int argc, char** argv) {
                       "target: at most 2 ms a frame");
   summary.print_ratio("rate 4 (four sub-steps)", "bm_bodies_frame/4", "bm_flat_forces/4");
   summary.print_ratio("state and crash checks of 23 vehicles", "bm_vehicle_state", "bm_flat_forces/1");
+  summary.print_ratio("built-in models of 6 example vehicles", "bm_built_in_models", "bm_flat_forces/1");
   return 0;
 }

@@ -13,6 +13,8 @@ namespace {
 // m ahead of the camera: the whole boat in view from the start height.
 constexpr float boat_distance = 30.0f;
 constexpr float quarter_turn = 1.5707964f;
+constexpr float sample_boat_throttle = 0.8f;
+constexpr float sample_boat_helm = 0.15f;
 
 }  // namespace
 
@@ -26,5 +28,11 @@ bool launch_sample_boat(scene& s) {
                          s.world_z() + boat_distance * std::cos(heading));
   v->frame->update_world();
   v->place(heading + quarter_turn, 0, 0, false);
+  // Under way on a gentle turn until commands and autopilots can steer it:
+  // the lever's middle is stop, so 0.8 is a little over half ahead.
+  v->engine_on = 1;
+  v->mixture = 1;
+  v->throttle = sample_boat_throttle;
+  v->stick_x = sample_boat_helm;
   return true;
 }

@@ -603,6 +603,37 @@ struct vehicle {
   // own; the frames must exist.
   void build_by_type();
 
+  // ---------------------------------------------------------------- type builders, sails
+  // The default element trees the built-in models drive; each fits the tree
+  // to the main model's box and fills the element slots.
+  void build_boat();
+  void build_sub();
+  void build_car();
+  void build_balloon();
+  void build_aircraft();
+  void build_helicopter();
+  void build_hang_glider();
+  void build_para_glider();
+  void build_trike();
+  void build_paraplane();
+  void build_autogyro();
+  void load_model_files();
+  // Bumper points on the main element, offset by (dx, dy, dz) m.
+  void add_bumper_points(float dx, float dy, float dz);
+  // The sails from the apparent wind (automatic) or by the manual rule,
+  // within the limits; the spinnaker set and struck; the sails' drive.
+  void trim_sails(bool automatic);
+  // The set fractions and the spinnaker onto the sail elements, and the
+  // drawn sail variants for the side each sail stands on.
+  void apply_sail_states();
+  // After `spinnaker_up` changed: its part, the jib and the sound.
+  void toggle_spinnaker();
+  // Ties the hook to the given line element of another vehicle; false when
+  // it cannot.
+  bool attach_hook(rigid_body* hook);
+  // Rotorcraft: the main rotor's cyclic tilts, rad.
+  float rotor_tilt_pitch = 0, rotor_tilt_roll = 0;
+
   // The vehicle's draws in the passes of the frame render.
   void render_model(bool shadows_on);
   void render_edit_overlays();

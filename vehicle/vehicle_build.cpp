@@ -29,6 +29,33 @@ constexpr float least_beam = 0.5f;
 void vehicle::build_by_type() {
   clear_elements();
   validate_settings();
+  using builder = void (vehicle::*)();
+  builder built = nullptr;
+  switch (type) {
+    case vehicle_boat: built = &vehicle::build_boat; break;
+    case vehicle_submarine: built = &vehicle::build_sub; break;
+    case vehicle_car: built = &vehicle::build_car; break;
+    case vehicle_balloon: built = &vehicle::build_balloon; break;
+    case vehicle_ultralight:
+    case vehicle_glider:
+    case vehicle_airplane: built = &vehicle::build_aircraft; break;
+    case vehicle_helicopter: built = &vehicle::build_helicopter; break;
+    default: break;
+  }
+  if (built) {
+    (this->*built)();
+    // The running engine and rotor carry over into the new tree.
+    if (rotor_element) {
+      rotor_element->rotor_speed = rotor_speed;
+      rotor_element->fuel_left = fuel_left;
+    }
+    if (motors[0]) {
+      motors[0]->rpm = rpm;
+      motors[0]->fuel_left = fuel_left;
+    }
+    sync_body_from_frame();
+    return;
+  }
   auto* body = new (std::nothrow) rigid_body;
   if (!body) return;
   main_element = body;

@@ -12,6 +12,7 @@
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_models.h"
 #include "vehicle/vehicle_presentation.h"
 #include "vehicle/vehicle_state.h"
 
@@ -27,15 +28,15 @@ constexpr float head_lean_gain = 0.5f;
 // The lean fades as the nose points up or down: off beyond about 53 degrees.
 constexpr float lean_fade_limit = 0.8f;
 
-// Built-in models not built yet: the type's model is its finishing steps.
+// The element model is not built yet: it is its finishing steps.
 bool has_surface_angles(int32_t type) {
   return type == vehicle_balloon || type == vehicle_car || type == vehicle_boat || type == vehicle_submarine;
 }
 
 void no_step(vehicle&) {}
-void no_sails(vehicle&, bool) {}
+void real_trim_sails(vehicle& v, bool automatic) { v.trim_sails(automatic); }
 void real_script_step(vehicle& v) { v.script.step(v); }
-void real_built_in_model(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
+void real_built_in_model(vehicle& v) { run_built_in_model(v); }
 void real_model_elements(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
 void real_panel_update(panel& p) { p.update(); }
 
@@ -53,7 +54,7 @@ void real_play_sound(vehicle& v, int32_t slot, bool restart) {
 bool real_send_state(int32_t, const void*, int32_t) { return false; }
 
 constexpr vehicle_neighbours real_table{
-    interpolate_remote,     play_replay,     update_effects,        no_sails,
+    interpolate_remote,     play_replay,     update_effects,        real_trim_sails,
     update_level_of_detail, update_live_sounds, update_playback_sounds, update_weapons,
     record_track,           update_bow_wave,  real_panel_update,
     no_step,                real_script_step, no_step,              real_built_in_model,
