@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/utilities.h"
@@ -389,41 +390,46 @@ void vehicle::delete_deck_cache() {
   fs_delete_file(path);
 }
 
+bool profile_from_image(const image& picture, float z_min, float z_max, float* outline) {
+  // Another size or an unreadable form would be read past its rows.
+  if (picture.width != cached_image_size || picture.height != cached_image_size || picture.levels.empty())
+    return false;
+  image texels;
+  if (failed(image_convert(picture, FMT_A8R8G8B8, texels)) || texels.levels.empty()) return false;
+  const uint8_t* bits = texels.data(0, 0);
+  if (!bits) return false;
+  std::vector<uint32_t> rows(static_cast<size_t>(cached_image_size) * cached_image_size);
+  for (uint32_t r = 0; r < cached_image_size; ++r)
+    std::memcpy(rows.data() + static_cast<size_t>(r) * cached_image_size,
+                bits + static_cast<size_t>(r) * texels.levels[0].row_pitch, cached_image_size * 4);
+  return scan_profile(rows.data(), cached_image_size, z_min, z_max, outline);
+}
+
 void vehicle::load_profile_image() {
   if (type != vehicle_boat && type != vehicle_submarine) return;
   if (!model_frame) return;
   const std::string path = folder_file(*this, "profile.dds");
-  image stored, texels;
-  bool have = false;
+  const float z_min = model_frame->box_min.z, z_max = model_frame->box_max.z;
+  image stored;
   if (fs_exists(path) && !failed(image_read_file(path.c_str(), stored))) {
-    if (stored.width != cached_image_size || stored.height != cached_image_size) {
-      // Another size would be read past its rows: refused, the file kept.
+    // A file of another size is refused and kept as it is.
+    if (!profile_from_image(stored, z_min, z_max, hull_outline.data()))
       g_app.log_message("Wrong size of %s", path.c_str());
-    } else {
-      have = !failed(image_convert(stored, FMT_A8R8G8B8, texels));
-    }
   } else {
     g_app.log_message("Failed to load %s", path.c_str());
     gfx_surface* surface = nullptr;
     if (g_app.device) g_world.render_object_to_surface(model_frame, &surface);
     if (surface) {
       image drawn;
-      if (!failed(gfx_surface_to_image(surface, drawn)) && !failed(image_convert(drawn, FMT_A8R8G8B8, texels))) {
-        have = true;
-        if (failed(image_write_file(path.c_str(), texels, image_file_format::dds)))
+      if (!failed(gfx_surface_to_image(surface, drawn))) {
+        // A folder that cannot take the file: the drawn image serves this
+        // run.
+        if (failed(image_write_file(path.c_str(), drawn, image_file_format::dds)))
           g_app.log_message("Failed to save %s", path.c_str());
+        profile_from_image(drawn, z_min, z_max, hull_outline.data());
       }
       surface->release();
     }
-  }
-  if (have && texels.width == cached_image_size && texels.height == cached_image_size && !texels.levels.empty()) {
-    const uint8_t* bits = texels.data(0, 0);
-    const uint32_t pitch = texels.levels[0].row_pitch / 4;
-    std::array<uint32_t, cached_image_size * cached_image_size> copy{};
-    for (uint32_t r = 0; r < cached_image_size; ++r)
-      std::memcpy(copy.data() + r * cached_image_size, bits + static_cast<size_t>(r) * pitch * 4,
-                  cached_image_size * 4);
-    scan_profile(copy.data(), cached_image_size, model_frame->box_min.z, model_frame->box_max.z, hull_outline.data());
   }
   if (model) {
     const float width = std::max(model->box_max.x - model->box_min.x, 1.0f);
@@ -452,8 +458,8 @@ void vehicle::release() {
   }
   station_count = 0;
   release_weapon_stations();
-  delete ejector;
-  ejector = nullptr;
+  // The ejected pilot may hang in any tree, the vehicle's own included.
+  delete_frame_as(ejector);
   if (chase_camera) {
     chase_camera->detach();
     chase_camera->target = nullptr;

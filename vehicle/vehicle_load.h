@@ -19,3 +19,7 @@ bool vehicle_size_acceptable(float size);
 // drawn texel's z goes into entry 255 - row; rows with nothing drawn keep
 // their entry.
 bool scan_profile(const uint32_t* texels, uint32_t pitch_texels, float z_min, float z_max, float* outline);
+// The outline from a stored or drawn side view: false, the outline
+// untouched, for a picture that is not 256 x 256 or cannot be converted.
+struct image;
+bool profile_from_image(const image& picture, float z_min, float z_max, float* outline);

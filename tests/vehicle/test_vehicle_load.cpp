@@ -333,6 +333,10 @@ TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_caches_and_heap_as_
     };
     cycle();
     const texture_cache cache_after_first = g_app.cache;
+    // The allocator's own tables settle over the first dozen cycles (a few
+    // kB, less each time); what a load leaves behind would grow on.
+    for (int i = 0; i < 12; ++i) cycle();
+    EXPECT_EQ(g_app.cache.counts, cache_after_first.counts) << folder;
     const size_t heap = mallinfo2().uordblks;
     for (int i = 0; i < 20; ++i) cycle();
     EXPECT_EQ(g_app.cache.counts, cache_after_first.counts) << folder;
