@@ -14,6 +14,7 @@
 #include "platform/fs/fs.h"
 #include "platform/image/image.h"
 #include "platform/xfile/x_writer.h"
+#include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/pov_camera.h"
@@ -343,5 +344,36 @@ TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_caches_and_heap_as_
     EXPECT_EQ(g_app.cache.textures, cache_after_first.textures) << folder;
     const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap);
     EXPECT_LT(std::labs(grown), 8 * 1024) << folder;
+  }
+}
+
+// The scene's camera riding in, chasing, or looking through a vehicle that
+// goes: no pointer into the released vehicle stays behind.
+TEST_F(vehicle_load_test, removing_a_vehicle_the_camera_rides_or_chases_frees_the_camera) {
+  cfg("ride", "boat [type]\n");
+  model("ride", "boat.x", {-1, -1, -3}, {1, 1, 3});
+  enum { inside, chasing, through_its_camera };
+  for (int mode : {inside, chasing, through_its_camera}) {
+    auto* v = new vehicle;
+    ASSERT_TRUE(v->load("ride", 0));
+    g_scene.vehicles[0] = v;
+    g_scene.vehicle_count = 1;
+    if (mode == through_its_camera) {
+      ASSERT_NE(v->chase_camera, nullptr);
+      v->chase_camera->add_child(&g_scene);
+      g_scene.target = v->chase_camera;
+    } else {
+      g_scene.select_vehicle(0, mode == inside ? 0 : 1);
+      ASSERT_EQ(g_scene.own_vehicle, v) << mode;
+    }
+    g_scene.remove_vehicle(0);
+    EXPECT_EQ(g_scene.parent, nullptr) << mode;
+    EXPECT_EQ(g_scene.target, nullptr) << mode;
+    EXPECT_EQ(g_scene.own_vehicle, nullptr) << mode;
+    EXPECT_EQ(g_scene.vehicle_count, 0) << mode;
+    // The camera still moves as a frame of its own.
+    g_scene.set_position(1, 2, 3);
+    g_scene.update_world();
+    EXPECT_FLOAT_EQ(g_scene.world_y(), 2) << mode;
   }
 }
