@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   summary.print_all("definition_only");
   for (const char* folder : sample_fleet_folders) {
     const double warm = summary.median(std::string("warm/") + folder);
+    if (warm <= 0) continue;
     std::printf("%-20s warm load %.2f ms (target under 100 ms)\n", folder, warm * 1e3);
   }
   g_app.release_cached_textures();
