@@ -14,6 +14,7 @@
 #include "platform/fs/fs.h"
 #include "scene/number_text.h"
 #include "scene/scene_services.h"
+#include "scene_graph/pov_camera.h"
 #include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
 
@@ -96,6 +97,12 @@ void scene::forget_vehicle(int32_t index) {
   // The camera may ride or chase a vehicle that is not the own one.
   if (in_tree_of(parent, *v)) take_camera_off(*this);
   if (in_tree_of(target, *v)) {
+    target = nullptr;
+    look_at_target = false;
+  }
+  // The vehicle's viewpoint camera is no frame of its tree but goes with it.
+  if (v->chase_camera && parent == v->chase_camera) take_camera_off(*this);
+  if (v->chase_camera && target == v->chase_camera) {
     target = nullptr;
     look_at_target = false;
   }

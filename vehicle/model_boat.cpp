@@ -12,6 +12,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_build.h"
 #include "vehicle/vehicle_models.h"
 #include "vehicle/vehicle_state.h"
 
@@ -77,24 +78,6 @@ float hull_wave_factor(float x) {
   return x >= 1 ? 2 + 2.5f * g : 1 + 3.5f * g;
 }
 
-void vehicle_model_box(const vehicle& v, vec3& lo, vec3& hi) {
-  if (v.model && v.model->box_max.x > v.model->box_min.x) {
-    lo = v.model->box_min;
-    hi = v.model->box_max;
-    return;
-  }
-  if (v.model_frame && v.model_frame->box_max.x > v.model_frame->box_min.x) {
-    lo = v.model_frame->box_min;
-    hi = v.model_frame->box_max;
-    return;
-  }
-  // Without a model the hull is taken three times as long as it is wide.
-  const float length = std::max(v.boat_length, least_hull_length);
-  const float half_width = length / 6;
-  lo = {-half_width, -v.boat_alt, -0.5f * length};
-  hi = {half_width, v.boat_alt, 0.5f * length};
-}
-
 void drive_motor(rigid_body* motor, const vehicle& v, float demand) {
   if (!motor) return;
   motor->throttle = demand;
@@ -133,7 +116,11 @@ void waterline_step(vehicle& v, bool splash_allowed) {
   // were rather than index the outline with it.
   if (!std::isfinite(h)) return;
   vec3 lo, hi;
-  vehicle_model_box(v, lo, hi);
+  {
+    const model_box mb = vehicle_model_box(v);
+    lo = mb.lo;
+    hi = mb.hi;
+  }
   const float height = std::max(1.0f, hi.y - lo.y);
   const float model_y = v.model_frame ? v.model_frame->world_position().y : at.y;
   const float rows = (h - model_y - lo.y) * static_cast<float>(top_outline_row) / height;
@@ -193,7 +180,11 @@ void model_boat(vehicle& v) {
   if (root && v.model_frame &&
       (std::fabs(v.bow_thruster) > thruster_threshold || std::fabs(v.stern_thruster) > thruster_threshold)) {
     vec3 lo, hi;
-    vehicle_model_box(v, lo, hi);
+    {
+    const model_box mb = vehicle_model_box(v);
+    lo = mb.lo;
+    hi = mb.hi;
+  }
     const float p = v.thruster_power * 0.01f * v.total_weight;
     const float fb = p * v.bow_thruster, fs = p * v.stern_thruster;
     const float zc = 0.5f * (lo.z + hi.z);

@@ -211,14 +211,14 @@ struct vehicle {
   // 8. Figures and extra models.
   vehicle_figure pilot_figure;
   vehicle_figure wing_figure;
-  mesh* gear_model = nullptr;
-  mesh* parachute_model = nullptr;
+  SHierarchy* gear_model = nullptr;
+  SHierarchy* parachute_model = nullptr;
   uint8_t animations_running = 1;
   std::array<uint8_t, vehicle_extra_animation_count> animation_on{};
   std::array<float, vehicle_extra_animation_count> anim_position{};
   std::array<SHierarchy*, vehicle_extra_animation_count> animation_models{};
-  mesh* engine_model = nullptr;
-  mesh* wheels_model = nullptr;
+  SHierarchy* engine_model = nullptr;
+  SHierarchy* wheels_model = nullptr;
 
   // 9. Dock points, vehicle axes.
   std::array<vec3, vehicle_dock_capacity> dock_points{};
@@ -599,17 +599,51 @@ struct vehicle {
   bool load_replay(const char* path);
   // State record `index` to the network's peers.
   void send_controls(int32_t index);
-  // The type's element tree when the vehicle has no element list of its
-  // own; the frames must exist.
+  // Clamps the settings, deletes the element tree and builds the type's
+  // default one, carrying rotor speed, engine speed, fuel, velocity and
+  // attitude into it.
   void build_by_type();
 
-  // ---------------------------------------------------------------- type builders, sails
+  // ---------------------------------------------------------------- assembly
+  // Called by the builders once the frames exist: models and companion
+  // files in their fixed order.
+  void load_model_files();
+  // (Re)creates the panel named by [panel_name] at its position plus the
+  // offset, m; consumes the name.
+  void attach_panel(float dx, float dy, float dz);
+  // "deck.dds" and "profile.dds" of the folder, drawn and saved when
+  // missing.
+  void load_deck_texture();
+  void delete_deck_cache();
+  void load_profile_image();
+  // After the component set changed: box, part slots and element slots.
+  void rebuild_parts();
+  // The elements file, or else the type's defaults.
+  void load_elements_or_build();
+  // Bumper points round the hull box, offset by (dx, dy, dz) m.
+  void add_bumper_points(float dx, float dy, float dz);
+  // The builder of the type alone; `any_type` takes every unknown type for
+  // a boat, as loading does.
+  void build_for_type(bool any_type = true);
+  // Weight, fuel, reference speed; on the first build the named frames and
+  // the model files.
+  void begin_build();
+  // Main element of kind body named after the folder, with the vehicle's
+  // mass; box inertia, or m r^2 / k about each axis.
+  rigid_body* make_main_element();
+  rigid_body* make_main_element(float r, float k);
+  // The landing gear of the air types, with tail skid or wheel for rotor
+  // craft.
+  void add_air_gear(bool rotorcraft);
+  void set_gear_controls();
+  void add_cables(vec3 tow_default, vec3 hook_default, rigid_body* parent = nullptr);
   // The default element trees the built-in models drive; each fits the tree
   // to the main model's box and fills the element slots.
   void build_boat();
   void build_sub();
   void build_car();
   void build_balloon();
+  void build_gas_balloon();
   void build_aircraft();
   void build_helicopter();
   void build_hang_glider();
@@ -617,9 +651,6 @@ struct vehicle {
   void build_trike();
   void build_paraplane();
   void build_autogyro();
-  void load_model_files();
-  // Bumper points on the main element, offset by (dx, dy, dz) m.
-  void add_bumper_points(float dx, float dy, float dz);
   // The sails from the apparent wind (automatic) or by the manual rule,
   // within the limits; the spinnaker set and struck; the sails' drive.
   void trim_sails(bool automatic);
@@ -633,6 +664,22 @@ struct vehicle {
   bool attach_hook(rigid_body* hook);
   // Rotorcraft: the main rotor's cyclic tilts, rad.
   float rotor_tilt_pitch = 0, rotor_tilt_roll = 0;
+  // What the loader calls of the parts, lights, effects, crew, sound and
+  // weapon subsystems.
+  void read_parts();
+  void read_car_parts();
+  void init_part_slots();
+  void read_lights();
+  void read_smokes();
+  void read_flames();
+  void create_water_effects();
+  void load_pilot(float dx, float dy, float dz);
+  void load_crew();
+  void load_sounds();
+  void read_stores();
+  void release_weapon_stations();
+  // The element slot of a role (element_role); null out of range.
+  rigid_body** element_slot(int32_t role);
 
   // The vehicle's draws in the passes of the frame render.
   void render_model(bool shadows_on);
@@ -677,6 +724,38 @@ struct crew_member {
   ~crew_member();
   crew_member(const crew_member&) = delete;
   crew_member& operator=(const crew_member&) = delete;
+};
+
+// The element slots by role: each role holds at most one element, a later
+// store replacing the earlier one.
+enum element_role : int32_t {
+  role_main = 0,
+  role_main_gear_left,
+  role_main_gear_right,
+  role_nose_gear,
+  role_nose_gear_2,
+  role_sub_frame,
+  role_left_wing,
+  role_right_wing,
+  role_horiz_stab,
+  role_vert_stab,
+  role_lift_body,
+  role_hull,
+  role_vert_stab_2,
+  role_lift_body_2,
+  role_hull_2,
+  role_motor_1,
+  role_motor_2,
+  role_motor_3,
+  role_main_rotor,
+  role_tail_rotor,
+  role_tow_cable,
+  role_hook_cable,
+  role_main_sail,
+  role_jib_sail,
+  role_spinnaker,
+  role_crew_mass,
+  element_role_count,
 };
 
 // ---------------------------------------------------------------- definition file

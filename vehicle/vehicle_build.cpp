@@ -1,96 +1,256 @@
-// The type builders of the vehicle assembly, in least form until they are
-// built whole: a boat gets its body and seven hull points on springs that
-// float it at its waterline; other types get a bare body, which falls
-// until their builders give them contacts. Wings, drag bodies, motors,
-// rudders, cables and hooks are not made yet.
+// The default element sets: the dispatch by vehicle type, the steps every
+// builder shares (weight, reference speed, the named frames on the first
+// build, the main element, the air types' gear, the cables and the gear
+// controls), the bumper points round the hull and the element slots by role.
 #include <algorithm>
 #include <cmath>
 #include <new>
 
+#include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_build.h"
 
 namespace {
 
-constexpr int32_t boat_hull_points = 7;
-// Hull points along the length (fractions of the half length, bow +) and
-// across (fractions of the half beam): the stem, two fore, two mid and two
-// aft quarters, so the hull pitches and rolls on the waves. Out at the
-// sides, so that the springs right the hull against its weight above them.
-constexpr float hull_point_z[boat_hull_points] = {0.9f, 0.5f, 0.5f, -0.1f, -0.1f, -0.8f, -0.8f};
-constexpr float hull_point_x[boat_hull_points] = {0.0f, -0.9f, 0.9f, -1.0f, 1.0f, -0.9f, 0.9f};
-// A model narrower than this is taken this wide, m.
-constexpr float least_beam = 0.5f;
+constexpr float two_pi = 6.28318530717959f;
+constexpr float pi_f = 3.14159265358979f;
+// Yaw of the bumpers at the bow quarters, rad: they face out of the hull.
+constexpr float bumper_quarter_yaw = 0.7f;
+
+// The slots in role order.
+rigid_body* vehicle::* const slot_members[element_role_count] = {
+    &vehicle::main_element,    &vehicle::main_gear_left, &vehicle::main_gear_right, &vehicle::nose_gear,
+    &vehicle::nose_gear_2,     &vehicle::control_bar,    &vehicle::left_wing,       &vehicle::right_wing,
+    &vehicle::horiz_stab,      &vehicle::vert_stab,      &vehicle::horiz_body,      &vehicle::hull_element,
+    &vehicle::vert_stab_2,     &vehicle::body_drag_2,    &vehicle::hull_element_2,  nullptr,
+    nullptr,                   nullptr,                  &vehicle::rotor_element,   &vehicle::tail_rotor,
+    &vehicle::tow_cable,       &vehicle::hook_cable,     &vehicle::main_sail_element, &vehicle::jib_element,
+    &vehicle::spin_element,    &vehicle::crew_mass_element,
+};
 
 }  // namespace
 
-void vehicle::build_by_type() {
-  clear_elements();
-  validate_settings();
-  using builder = void (vehicle::*)();
-  builder built = nullptr;
+float rotorcraft_radius(float rotor_radius) {
+  return std::isfinite(rotor_radius) && rotor_radius >= least_rotor_radius ? rotor_radius : least_rotor_radius;
+}
+
+model_box vehicle_model_box(const vehicle& v) {
+  model_box b;
+  const hierarchy* h = v.model;
+  if (v.type == vehicle_car && v.component_count > 0 && v.components[0]) h = v.components[0];
+  if (h && h->box_max.x > h->box_min.x) {
+    b.lo = h->box_min;
+    b.hi = h->box_max;
+  } else if (v.model_frame && v.model_frame->box_max.x > v.model_frame->box_min.x) {
+    b.lo = v.model_frame->box_min;
+    b.hi = v.model_frame->box_max;
+  } else {
+    // Without a model the hull is taken three times as long as it is wide.
+    const float length = std::max(v.boat_length, 1.0f);
+    const float half_width = length / 6;
+    b.lo = {-half_width, -v.boat_alt, -0.5f * length};
+    b.hi = {half_width, v.boat_alt, 0.5f * length};
+  }
+  return b;
+}
+
+rigid_body** vehicle::element_slot(int32_t role) {
+  if (role < 0 || role >= element_role_count) return nullptr;
+  if (role >= role_motor_1 && role <= role_motor_3) return &motors[static_cast<size_t>(role - role_motor_1)];
+  return &(this->*slot_members[role]);
+}
+
+void vehicle::begin_build() {
+  total_weight = mass * gravity_acceleration;
+  fuel_left = fuel_time;
   switch (type) {
-    case vehicle_boat: built = &vehicle::build_boat; break;
-    case vehicle_submarine: built = &vehicle::build_sub; break;
-    case vehicle_car: built = &vehicle::build_car; break;
-    case vehicle_balloon: built = &vehicle::build_balloon; break;
-    case vehicle_ultralight:
-    case vehicle_glider:
-    case vehicle_airplane: built = &vehicle::build_aircraft; break;
-    case vehicle_helicopter: built = &vehicle::build_helicopter; break;
-    default: break;
-  }
-  if (built) {
-    (this->*built)();
-    // The running engine and rotor carry over into the new tree.
-    if (rotor_element) {
-      rotor_element->rotor_speed = rotor_speed;
-      rotor_element->fuel_left = fuel_left;
+    case vehicle_boat:
+    case vehicle_submarine:
+      // The speed of a wave as long as the hull; a hull under a metre is
+      // taken a metre long.
+      reference_speed = std::sqrt(std::max(boat_length, 1.0f) * gravity_acceleration / two_pi);
+      break;
+    case vehicle_autogyro:
+    case vehicle_helicopter: {
+      const float r = rotorcraft_radius(rotor_radius);
+      if (r != rotor_radius) g_app.log_message("Rotor radius of %s taken as %g m", vehicle_name, r);
+      wing_sur = pi_f * r * r;
+      reference_speed = std::sqrt(total_weight / (0.6f * wing_sur));
+      break;
     }
-    if (motors[0]) {
-      motors[0]->rpm = rpm;
-      motors[0]->fuel_left = fuel_left;
-    }
-    sync_body_from_frame();
-    return;
+    case vehicle_balloon:
+    case vehicle_car: break;
+    default: reference_speed = std::sqrt(total_weight / (0.6f * std::max(wing_sur, 1.0f)));
   }
+  if (type == vehicle_hang_glider || type == vehicle_trike) has_control_bar = 1;
+  if (frame) return;
+
+  if (!create_frame(nullptr, &frame, "mass_frame") || !create_frame(frame, &model_frame, "body_frame")) return;
+  const bool hang = type == vehicle_hang_glider, para = type == vehicle_para_glider;
+  if (hang) {
+    model_frame->set_position(0, wing_height, 0);
+    create_frame(frame, &pilot_frame, "pilot_frame");
+    if (pilot_frame) pilot_frame->set_position(pilot_x, pilot_y + wing_height, pilot_z);
+  } else {
+    create_frame(model_frame, &pilot_frame, "pilot_frame");
+    if (pilot_frame) pilot_frame->set_position(pilot_x, pilot_y, pilot_z);
+  }
+  if (para) {
+    create_frame(model_frame, &wing_frame, "wing_frame");
+    if (wing_frame) wing_frame->set_position(wing_x, wing_y, wing_z);
+  }
+  create_frame(hang || para ? pilot_frame : model_frame, &view_frame, "view_frame");
+  if (view_frame) view_frame->set_position(camera_x, camera_y, camera_z);
+  create_frame(pilot_frame, &view_camera, "view_camera");
+  create_frame(model_frame, &effects_frame, "smoke_frame");
+  frame->update_world();
+  load_model_files();
+}
+
+rigid_body* vehicle::make_main_element() {
   auto* body = new (std::nothrow) rigid_body;
-  if (!body) return;
-  main_element = body;
+  if (!body) return nullptr;
   body->kind = element_body;
   body->set_name(vehicle_name);
   body->mass = mass;
-  total_weight = gravity_acceleration * mass;
-  // Without a model the hull is taken three times as long as it is wide.
-  const float half_width = std::max(least_beam, boat_length / 3) / 2;
-  vec3 lo{-half_width, 0, -0.5f * boat_length}, hi{half_width, 0, 0.5f * boat_length};
-  if (model && model->box_max.x > model->box_min.x) {
-    lo = model->box_min;
-    hi = model->box_max;
-  }
+  main_element = body;
   set_inertia_from_box();
-  if (type == vehicle_boat) {
-    const float beam = std::max(hi.x - lo.x, least_beam);
-    waterline_height = std::max(boat_alt, 0.25f * beam);
-    const float half_beam = 0.5f * beam, half_length = 0.5f * std::max(hi.z - lo.z, least_beam);
-    const float centre_z = 0.5f * (hi.z + lo.z);
-    // The keel carries the body at its waterline: the points sink by about
-    // the spring depth under the boat's weight.
-    for (int32_t i = 0; i < boat_hull_points; ++i) {
-      rigid_body* p = body->add_point(hull_point_x[i] * half_beam, -boat_cgy, centre_z + hull_point_z[i] * half_length,
-                                      element_point, "hull");
-      if (!p) break;
-      p->control = control_hull;
-      p->set_hull_springs(mass, 0.2f * waterline_height, waterline_height, boat_hull_points);
-    }
+  return body;
+}
+
+rigid_body* vehicle::make_main_element(float r, float k) {
+  rigid_body* body = make_main_element();
+  if (!body) return nullptr;
+  const float i = mass * r * r / k;
+  body->i_xx = body->i_yy = body->i_zz = i;
+  return body;
+}
+
+void vehicle::add_air_gear(bool rotorcraft) {
+  rigid_body* m = main_element;
+  if (!m) return;
+  if (has_skids || has_floats) {
+    if (rotorcraft) m->add_point(0, 0, -rotor_radius, element_point, "tail_skid");
+    m->add_point(-main_gear_x, main_gear_y, main_gear_z, element_point, "main_skid");
+    m->add_point(main_gear_x, main_gear_y, main_gear_z, element_point, "main_skid");
+    m->add_point(-main_gear_x, nose_gear_y, nose_gear_z, element_point, "main_skid");
+    m->add_point(main_gear_x, nose_gear_y, nose_gear_z, element_point, "main_skid");
+    return;
   }
-  if (frame) {
-    frame->update_world();
-    body->local = frame->local;
+  main_gear_left = m->add_point(-main_gear_x, main_gear_y, main_gear_z, element_wheel, "main_gear");
+  main_gear_right = m->add_point(main_gear_x, main_gear_y, main_gear_z, element_wheel, "main_gear");
+  nose_gear = m->add_point(0, nose_gear_y, nose_gear_z, element_wheel, "nose_gear");
+  if (rotorcraft) m->add_point(0, 0, -rotor_radius, element_wheel, "tail_wheel");
+}
+
+void vehicle::set_gear_controls() {
+  if (nose_gear) nose_gear->control = nose_gear_z > 0 ? control_nosew : control_tailw;
+  if (main_gear_left) main_gear_left->control = control_brake;
+  if (main_gear_right) main_gear_right->control = control_brake;
+}
+
+void vehicle::add_cables(vec3 tow_default, vec3 hook_default, rigid_body* parent) {
+  rigid_body* p = parent ? parent : main_element;
+  if (!p) return;
+  const bool tow_set = cable_x != 0 || cable_y != 0 || cable_z != 0;
+  const bool hook_set = hook_x != 0 || hook_y != 0 || hook_z != 0;
+  const vec3 t = tow_set ? vec3{cable_x, cable_y, cable_z} : tow_default;
+  const vec3 h = hook_set ? vec3{hook_x, hook_y, hook_z} : hook_default;
+  tow_cable = p->add_point(t.x, t.y, t.z, element_cable, "tow_cable");
+  hook_cable = p->add_point(h.x, h.y, h.z, element_hook, "hook_cable");
+}
+
+void vehicle::add_bumper_points(float dx, float dy, float dz) {
+  rigid_body* m = main_element;
+  if (!m) return;
+  const model_box b = vehicle_model_box(*this);
+  const bool hull = type == vehicle_boat || type == vehicle_submarine;
+  struct bumper {
+    float x, z, yaw;
+    bool hull_only;
+  };
+  const bumper table[] = {
+      {0, b.hi.z + dz, 0, false},
+      {b.lo.x + dx, 0.75f * (b.hi.z + dz), -bumper_quarter_yaw, false},
+      {b.hi.x + dx, 0.75f * (b.hi.z + dz), bumper_quarter_yaw, false},
+      {b.lo.x + dx, 0.75f * (b.lo.z + dz), pi_f + bumper_quarter_yaw, true},
+      {b.hi.x + dx, 0.75f * (b.lo.z + dz), pi_f - bumper_quarter_yaw, true},
+      {0, b.lo.z + dz, pi_f, true},
+  };
+  bool first = true;
+  for (const bumper& e : table) {
+    if (e.hull_only && !hull) continue;
+    rigid_body* p = m->add_point(e.x, dy, e.z, element_bumper, "bumper_point");
+    if (!p) continue;
+    p->set_orientation(e.yaw, 0, 0);
+    // The stem bumper meets whatever is ahead with the whole hull.
+    if (first) p->on_object = true;
+    first = false;
   }
-  // The element list stays empty: it holds only elements read from the
-  // vehicle's own file, which select the element model.
-  body->update_world(nullptr);
+}
+
+void vehicle::build_for_type(bool any_type) {
+  switch (type) {
+    case vehicle_hang_glider: build_hang_glider(); break;
+    case vehicle_para_glider: build_para_glider(); break;
+    case vehicle_ultralight:
+    case vehicle_glider:
+    case vehicle_airplane: build_aircraft(); break;
+    case vehicle_trike: build_trike(); break;
+    case vehicle_paraplane: build_paraplane(); break;
+    case vehicle_autogyro: build_autogyro(); break;
+    case vehicle_helicopter: build_helicopter(); break;
+    case vehicle_balloon:
+      if (is_hot_air)
+        build_balloon();
+      else
+        build_gas_balloon();
+      break;
+    case vehicle_car: build_car(); break;
+    case vehicle_boat: build_boat(); break;
+    case vehicle_submarine: build_sub(); break;
+    default:
+      if (any_type) build_boat();
+  }
+}
+
+void vehicle::build_by_type() {
+  validate_settings();
+  clear_elements();
+  build_for_type(false);
+  if (rotor_element) {
+    rotor_element->rotor_speed = rotor_speed;
+    rotor_element->fuel_left = fuel_left;
+  }
+  if (rigid_body* m = motors[0]) {
+    m->rpm = rpm;
+    m->fuel_left = fuel_left;
+  }
+  sync_body_from_frame();
+}
+
+void vehicle::load_elements_or_build() {
+  clear_elements();
+  if (read_elements())
+    sync_body_from_frame();
+  else
+    build_by_type();
+}
+
+float sail_lift_slope(float cl_max, float stall_angle) {
+  return cl_max / (std::isfinite(stall_angle) ? std::max(stall_angle, least_sail_stall_angle) : least_sail_stall_angle);
+}
+
+float derived_autopilot_gain(float gain, float mass, float i_xx, float i_yy, float w, float h, float l) {
+  if (!(mass > 0)) return gain;
+  w = std::max(w, 1.0f);
+  h = std::max(h, 1.0f);
+  l = std::max(l, 1.0f);
+  const float f = i_xx / (mass * (h + l) * (h + l) / 12);
+  const float g = i_yy / (mass * (l + w) * (l + w) / 12);
+  const float derived = std::max(std::min(f, g), 0.1f);
+  return std::isfinite(derived) ? derived : gain;
 }

@@ -12,6 +12,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_build.h"
 #include "vehicle/vehicle_models.h"
 
 namespace {
@@ -37,35 +38,15 @@ struct box {
   float cz() const { return 0.5f * (lo.z + hi.z); }
 };
 
-box model_box(const vehicle& v) {
-  box b;
-  vehicle_model_box(v, b.lo, b.hi);
-  return b;
-}
-
-// The frames loading makes, when the vehicle has none yet; true when they
-// were there before (a rebuild keeps frames and models).
-bool ensure_frames(vehicle& v) {
-  if (v.frame) return true;
-  if (!create_frame(nullptr, &v.frame, "mass_frame") || !create_frame(v.frame, &v.model_frame, "body_frame") ||
-      !create_frame(v.model_frame, &v.pilot_frame, "pilot_frame") ||
-      !create_frame(v.model_frame, &v.view_frame, "view_frame") ||
-      !create_frame(v.model_frame, &v.effects_frame, "smoke_frame") ||
-      !create_frame(v.pilot_frame, &v.view_camera, "view_camera"))
-    return false;
-  v.pilot_frame->set_position(v.pilot_x, v.pilot_y, v.pilot_z);
-  v.view_frame->set_position(v.camera_x, v.camera_y, v.camera_z);
-  g_world.attach_to_managed(v.frame);
-  v.load_model_files();
-  return false;
+box fitted_box(const vehicle& v) {
+  const ::model_box m = vehicle_model_box(v);
+  return box{m.lo, m.hi};
 }
 
 // Steps every builder shares: the weight, the fuel and the frames; true
 // when a new tree is to be built (no main element came with the files).
 bool begin(vehicle& v) {
-  v.total_weight = v.mass * gravity_acceleration;
-  v.fuel_left = v.fuel_time;
-  ensure_frames(v);
+  v.begin_build();
   return v.main_element == nullptr;
 }
 
@@ -147,7 +128,7 @@ rigid_body* add_motor(rigid_body* parent, const vehicle& v, float x, float y, fl
 
 bool any(float a, float b, float c) { return a != 0 || b != 0 || c != 0; }
 
-void add_cables(vehicle& v, vec3 tow_default, vec3 hook_default, float dy, float dz) {
+void add_tow_and_hook(vehicle& v, vec3 tow_default, vec3 hook_default, float dy, float dz) {
   rigid_body* r = v.main_element;
   const vec3 tow = any(v.cable_x, v.cable_y, v.cable_z) ? vec3{v.cable_x, v.cable_y + dy, v.cable_z + dz} : tow_default;
   const vec3 hook = any(v.hook_x, v.hook_y, v.hook_z) ? vec3{v.hook_x, v.hook_y + dy, v.hook_z + dz} : hook_default;
@@ -202,7 +183,7 @@ float hull_depth(const vehicle& v, const box& b, float k) { return std::max(v.bo
 void vehicle::build_boat() {
   const bool fresh = begin(*this);
   reference_speed = hull_speed(boat_length);
-  const box b = model_box(*this);
+  const box b = fitted_box(*this);
   const float width = std::max(b.width(), least_beam);
   const bool twin_hull = has_catamaran != 0;
   const float depth = hull_depth(*this, b, twin_hull ? 0.1f : 0.25f);
@@ -284,7 +265,7 @@ void vehicle::build_boat() {
         s->wing_cd0 = wing_cd0;
         s->wing_cdi = wing_cdi;
         s->wing_sur = surfaces[i];
-        s->wing_cla = lift[i] / std::max(wing_alm, 0.01f);
+        s->wing_cla = sail_lift_slope(lift[i], wing_alm);
       }
       set_control(main_sail_element, control_main);
       set_control(jib_element, control_jib);
@@ -317,7 +298,7 @@ void vehicle::build_boat() {
     }
 
     const float yk = main_gear_y + 0.25f * width;
-    add_cables(*this, {0, yk, 0.75f * b.hi.z - cz}, {0, yk, 0.75f * b.lo.z - cz}, -boat_cgy, -cz);
+    add_tow_and_hook(*this, {0, yk, 0.75f * b.hi.z - cz}, {0, yk, 0.75f * b.lo.z - cz}, -boat_cgy, -cz);
     if ((crew_mass_element = add(r, element_mass, "crew_mass", 0, 0, 0))) {
       crew_mass_element->mass = crew_mass;
       crew_mass_element->not_saved = true;
@@ -336,7 +317,7 @@ void vehicle::build_boat() {
 void vehicle::build_sub() {
   const bool fresh = begin(*this);
   reference_speed = hull_speed(boat_length);
-  const box b = model_box(*this);
+  const box b = fitted_box(*this);
   const float depth = hull_depth(*this, b, 0.25f);
   waterline_height = depth;
   const float cx = b.cx(), cz = b.cz();
@@ -375,7 +356,7 @@ void vehicle::build_sub() {
     }
     if (has_engine != 0 && (motors[0] = add_motor(r, *this, 0, -boat_cgy, z0))) motors[0]->max_thrust = total_weight;
     const float yk = main_gear_y + 0.25f * std::max(b.width(), least_beam);
-    add_cables(*this, {0, yk, 0.75f * b.hi.z - cz}, {0, yk, 0.75f * b.lo.z - cz}, -boat_cgy, -cz);
+    add_tow_and_hook(*this, {0, yk, 0.75f * b.hi.z - cz}, {0, yk, 0.75f * b.lo.z - cz}, -boat_cgy, -cz);
     set_control(vert_stab, control_rudder);
     set_control(horiz_stab, control_elevator);
     set_control(motors[0], attach_props != 0 ? control_vector : control_engine);
@@ -389,7 +370,7 @@ void vehicle::build_sub() {
 
 void vehicle::build_car() {
   const bool fresh = begin(*this);
-  box b = model_box(*this);
+  box b = fitted_box(*this);
   if (component_count > 0 && components[0]) {
     b.lo = components[0]->box_min;
     b.hi = components[0]->box_max;
@@ -438,7 +419,7 @@ void vehicle::build_car() {
   }
   if (has_engine != 0 && (motors[0] = add_motor(r, *this, 0, main_gear_y, main_gear_z)))
     motors[0]->max_thrust = total_weight;
-  add_cables(*this, {0, 0, 0.75f * b.hi.z}, {0, 0, 0.75f * b.lo.z}, 0, 0);
+  add_tow_and_hook(*this, {0, 0, 0.75f * b.hi.z}, {0, 0, 0.75f * b.lo.z}, 0, 0);
   set_control(nose_gear, control_steer);
   set_control(nose_gear_2, control_steer);
   set_control(hull_element, control_rudder);
@@ -456,7 +437,7 @@ void vehicle::build_car() {
 void vehicle::build_balloon() {
   if (!begin(*this) || !new_main(*this)) return;
   rigid_body* r = main_element;
-  const box b = model_box(*this);
+  const box b = fitted_box(*this);
   scalar_inertia(*this, std::max({wing_span, b.width(), b.length()}), 16);
   for (int i = 0; i < 8; ++i)
     add(r, element_point, "body_point", (i & 1) ? b.hi.x : b.lo.x, (i & 4) ? b.hi.y : b.lo.y,
@@ -496,7 +477,7 @@ void vehicle::build_balloon() {
     e->is_hot_air = hot;
   }
   if (has_engine != 0 && (motors[0] = add_motor(r, *this, 0, 0, b.lo.z))) motors[0]->max_thrust = total_weight;
-  add_cables(*this, {}, {}, 0, 0);
+  add_tow_and_hook(*this, {}, {}, 0, 0);
   set_control(vert_stab, control_rudder);
   set_control(horiz_stab, control_elevator);
   set_control(motors[0], control_engine);
@@ -509,16 +490,13 @@ void vehicle::build_balloon() {
 void vehicle::build_aircraft() {
   const bool fresh = begin(*this);
   reference_speed = std::sqrt(total_weight / (reference_lift * wing_sur));
-  const box b = model_box(*this);
+  const box b = fitted_box(*this);
   if (!fresh) {
     if (auto_pilot_gain != 1 || !main_element) return;
     // The autopilot's gain from how hard the tree is to turn, against a
     // solid box of the model's size.
-    const float w = std::max(b.width(), 1.0f), h = std::max(b.height(), 1.0f), l = std::max(b.length(), 1.0f);
-    const float m = std::max(main_element->mass, 1.0f);
-    const float f = main_element->i_xx / (m * (h + l) * (h + l) / 12);
-    const float g = main_element->i_yy / (m * (l + w) * (l + w) / 12);
-    auto_pilot_gain = std::max(std::min(f, g), 0.1f);
+    auto_pilot_gain = derived_autopilot_gain(auto_pilot_gain, main_element->mass, main_element->i_xx,
+                                             main_element->i_yy, b.width(), b.height(), b.length());
     return;
   }
   if (!new_main(*this)) return;
@@ -589,7 +567,7 @@ void vehicle::build_aircraft() {
       motors[0]->prop_wash = 1;
     }
   }
-  add_cables(*this, {0, 0.5f * main_gear_y, 0.75f * b.hi.z}, {0, 0.5f * main_gear_y, 0.75f * b.lo.z}, 0, 0);
+  add_tow_and_hook(*this, {0, 0.5f * main_gear_y, 0.75f * b.hi.z}, {0, 0.5f * main_gear_y, 0.75f * b.lo.z}, 0, 0);
   set_control(vert_stab, control_rudder);
   set_control(horiz_stab, control_elevator);
   set_control(left_wing, control_wingl);
@@ -602,7 +580,8 @@ void vehicle::build_aircraft() {
 // ---------------------------------------------------------------- helicopter
 
 void vehicle::build_helicopter() {
-  wing_sur = pi * rotor_radius * rotor_radius;
+  const float radius_used = rotorcraft_radius(rotor_radius);
+  wing_sur = pi * radius_used * radius_used;
   if (!begin(*this)) return;
   reference_speed = std::sqrt(total_weight / (reference_lift * wing_sur));
   if (!new_main(*this)) return;
@@ -656,7 +635,7 @@ void vehicle::build_helicopter() {
     e->wing_al0 = rotor_al0;
     e->num_blades = num_blades;
   }
-  add_cables(*this, {cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z}, 0, 0);
+  add_tow_and_hook(*this, {cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z}, 0, 0);
   set_control(rotor_element, control_mrotor);
   set_control(tail_rotor, control_trotor);
   gear_controls(*this);

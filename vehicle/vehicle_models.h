@@ -45,7 +45,3 @@ void drive_motor(rigid_body* motor, const vehicle& v, float demand);
 // is the model's extra condition for the splash.
 void waterline_step(vehicle& v, bool splash_allowed);
 
-// The box of the vehicle's main model, in its own axes (m): the model's,
-// else the body frame's, else a hull three times as long as wide from
-// [boat_length].
-void vehicle_model_box(const vehicle& v, vec3& lo, vec3& hi);

@@ -19,7 +19,6 @@
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/texture_canvas.h"
 #include "tools/datagen/sample_models.h"
-#include "tools/datagen/sample_vehicle_files.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -174,17 +173,6 @@ bool write_terrain_files(const std::string& run, const std::string& scenery) {
   return ok;
 }
 
-struct sample_vehicle {
-  const char* folder;
-  float length, mass;  // m, kg
-  bool sailing;
-};
-
-constexpr sample_vehicle sample_vehicles[] = {
-    {"Harbour Launch", 6.5f, 1400, false},
-    {"Day Sloop", 8.2f, 2100, true},
-};
-
 bool make_folder(const std::string& path) {
   if (fs_create_directories(path)) return true;
   std::fprintf(stderr, "cannot create %s\n", path.c_str());
@@ -208,27 +196,5 @@ bool write_sample_world(const std::string& run) {
   }
   if (!write_terrain_files(run, scenery)) return false;
 
-  for (const sample_vehicle& v : sample_vehicles) {
-    const std::string folder = run + "/vehicles/" + v.folder;
-    if (!make_folder(folder)) return false;
-    // Every key of the definition, as the vehicle designer writes it.
-    auto definition = std::make_unique<vehicle>();
-    apply_type_presets(*definition);
-    definition->boat_length = v.length;
-    definition->mass = v.mass;
-    definition->has_sails = v.sailing ? 1 : 0;
-    // m: the keel 0.5 below the waterline (the model's origin), where the
-    // weight sits.
-    definition->boat_alt = 0.5f;
-    definition->boat_cgy = 0.5f;
-    definition->camera_y = 1.4f;  // m: the helmsman's eye above the waterline
-    definition->camera_z = -1.0f;
-    if (!write_vehicle_cfg(*definition, (folder + "/vehicle.cfg").c_str())) {
-      std::fprintf(stderr, "cannot write %s/vehicle.cfg\n", folder.c_str());
-      return false;
-    }
-    if (!write_vehicle_model(folder, v.sailing)) return false;
-    if (!v.sailing && !write_launch_views(folder)) return false;
-  }
   return true;
 }

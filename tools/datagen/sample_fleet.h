@@ -1,0 +1,19 @@
+#pragma once
+// The sample fleet of the default data tree: eight vehicle folders under
+// "vehicles", each a vehicle.cfg, a small model whose part names are the
+// texts the part slots look for, and a "views.cfg"; the ship has an
+// elements file with its azimuth thrusters and bow thruster, the car a
+// "box.cfg", the motor boat an engine sound of its own.
+#include <string>
+
+#include "platform/xfile/xfile.h"
+#include "scene/sample_boat.h"
+
+x_scene make_tug_model();
+x_scene make_submarine_model();
+x_scene make_plane_model();
+x_scene make_helicopter_model();
+x_scene make_balloon_model();
+x_scene make_car_model();
+
+bool write_sample_fleet(const std::string& run);

@@ -1,0 +1,27 @@
+#pragma once
+// Quantities the type builders share.
+#include "platform/math/math.h"
+
+struct vehicle;
+
+// A rotor smaller than this, m, would make the rotorcraft's reference speed
+// (divided by the disc area) unbounded.
+constexpr float least_rotor_radius = 0.5f;
+// Stall angles below this, rad, would make a sail's lift slope unbounded.
+constexpr float least_sail_stall_angle = 0.01f;
+
+// The model box the builders fit the elements to, m, vehicle axes: the
+// main model's, or for a car with components the first component's.
+struct model_box {
+  vec3 lo, hi;
+};
+model_box vehicle_model_box(const vehicle& v);
+
+// The rotor radius used for the disc area: at least 0.5 m, and a number.
+float rotorcraft_radius(float rotor_radius);
+// A sail's lift slope from its largest lift coefficient and stall angle.
+float sail_lift_slope(float cl_max, float stall_angle);
+// The aircraft's autopilot gain from the tree's inertia against the box
+// (w, h, l at least 1 m each), at least 0.1; the old gain when the main
+// element's mass is not positive.
+float derived_autopilot_gain(float gain, float mass, float i_xx, float i_yy, float w, float h, float l);
