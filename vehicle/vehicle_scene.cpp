@@ -103,9 +103,13 @@ bool vehicle::load(const char* folder, int32_t index) {
   read_trails();
   read_cables();
 
+  if (type == vehicle_car)
+    read_car_parts();
+  else if (type == vehicle_boat || type == vehicle_submarine)
+    read_parts();
   bind_part_slots();
-  for (int32_t s = 0; s < vehicle_part_slot_count; ++s)
-    if (frame_node* f = part_slots[static_cast<size_t>(s)]) part_rest_matrices[static_cast<size_t>(s)] = f->local;
+  init_part_slots();
+  read_lights();
   return true;
 }
 

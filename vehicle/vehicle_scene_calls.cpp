@@ -2,6 +2,7 @@
 // until vehicles are assembled: the vehicle's frames are drawn where the model
 // belongs, the cockpit view last; masks, overlays, helpers, dock lines and
 // cables do not exist yet.
+#include "app/globals.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
 
@@ -9,7 +10,9 @@ void vehicle::render_model(bool) {
   if (frame) frame->render();
 }
 
-void vehicle::render_edit_overlays() {}
+void vehicle::render_edit_overlays() {
+  if (is_visible && (lights_on || g_world.night)) render_light_halos();
+}
 
 void vehicle::render_water_mask() {}
 
