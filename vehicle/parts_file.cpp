@@ -204,6 +204,8 @@ void vehicle::read_parts() {
   std::string text;
   if (read_vehicle_file(vehicle_file_path(*this, "parts.cfg"), text) != file_read::ok) return;
   boat_parts p;
+  // Without the key the definition's value stands.
+  p.attach_props = attach_props;
   word_reader words{text};
   std::string_view value, key;
   while (words.next(&value) && words.next(&key)) {

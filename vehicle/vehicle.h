@@ -205,6 +205,9 @@ struct vehicle {
   std::array<uint8_t, vehicle_light_switch_count> light_on{};
   // Clock (ms) at which a strobe or blinker starts its next dark phase.
   std::array<int32_t, vehicle_light_capacity> light_blink_at{};
+  // The halos looked for the shared light texture; the texture cache keeps
+  // it for the program's life.
+  uint8_t light_texture_tried = 0;
   void* light_texture = nullptr;
   void* deck_texture = nullptr;
   void* chain_texture = nullptr;

@@ -267,6 +267,7 @@ void vehicle::apply_light_states(bool all) {
 
 namespace {
 
+constexpr const char* light_texture_path = "graphics\\light.dds";
 constexpr uint32_t halo_fvf = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;
 
 struct halo_vertex {
@@ -328,7 +329,13 @@ void vehicle::render_light_halos() {
   float bearing = view.heading ? *view.heading : 0.0f;
   if (!close) bearing = std::atan2(frame->world_x() - eye.x, frame->world_z() - eye.z);
 
-  auto* texture = static_cast<gfx_base_texture*>(light_texture);
+  if (!light_texture && !light_texture_tried) {
+    // Vehicles loaded without their light texture take the shared one, once.
+    light_texture_tried = 1;
+    gfx_texture* t = nullptr;
+    if (g_app.load_texture(light_texture_path, &t, 0, true)) light_texture = t;
+  }
+  auto* texture = static_cast<gfx_base_texture*>(static_cast<gfx_texture*>(light_texture));
   d->set_texture(0, texture);
   uint32_t blending = 0;
   d->get_render_state(RS_ALPHABLENDENABLE, &blending);

@@ -6,11 +6,14 @@
 // main models are made with the rest of the fleet.
 #include "tools/datagen/sample_fleet_parts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
 #include "platform/fs/fs.h"
+#include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "tools/datagen/mesh_normals.h"
@@ -215,9 +218,35 @@ bool write_car(const std::string& folder) {
                                  light("Reverse", 0, 0.8f, -2.1f, 0.1f)}));
 }
 
+// The halo of a vehicle light: white, its alpha a bright core fading to
+// nothing before the edge of the square, so the quad's outline never shows.
+image make_light_glow() {
+  constexpr uint32_t size = 64;
+  image img;
+  if (image_create(img, image_resource_type::texture, FMT_A8R8G8B8, size, size, 1, 0) != S_OK) return img;
+  const float centre = 0.5f * static_cast<float>(size);
+  for (uint32_t y = 0; y < size; ++y) {
+    uint8_t* row = img.data(0, 0) + y * img.levels[0].row_pitch;
+    for (uint32_t x = 0; x < size; ++x) {
+      const float r = std::hypot(static_cast<float>(x) + 0.5f - centre, static_cast<float>(y) + 0.5f - centre) / centre;
+      const float core = std::exp(-r * r / 0.015f);
+      const float glow = 0.45f * std::exp(-r * 4.0f);
+      const float edge = std::clamp((1.0f - r) / 0.2f, 0.0f, 1.0f);
+      const auto alpha = static_cast<uint32_t>(std::lround(255.0f * std::clamp(core + glow, 0.0f, 1.0f) * edge));
+      const uint32_t texel = (alpha << 24) | 0x00FFFFFFu;
+      std::memcpy(row + 4 * x, &texel, 4);
+    }
+  }
+  image_generate_mips(img, D3DX_DEFAULT);
+  return img;
+}
+
 }  // namespace
 
 bool write_sample_fleet_parts(const std::string& run) {
+  if (!fs_create_directories(run + "/graphics") ||
+      !write_picture(run + "/graphics/light.dds", make_light_glow(), image_file_format::dds))
+    return false;
   struct entry {
     const char* folder;
     bool (*write)(const std::string&);
