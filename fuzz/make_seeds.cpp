@@ -425,6 +425,15 @@ void vehicle_file_seeds() {
   put_text("elements_file", "keys.cfg",
            "Body [Element]\r\n// comment\r\nskipper\t[pilot_name]\r\n3\t[panel_x]\r\nPointWing\t[element]\r\n"
            "1e-3\t[kt]\r\nenginerudder\t[control]\r\n");
+  put_text("parts_lights", "boat_parts.cfg",
+           "0 [prop_x] -0.45 [prop_y] -2.6 [prop_z] 0 [prop_dx] 0 [prop_dy] 1 [prop_dz]\n"
+           "0 [rudder_x] -2.95 [rudder_z] 1 [attach_props] 0.35 [helm_x] 2 [sailb_y]\n");
+  put_text("parts_lights", "car_parts.cfg",
+           "-0.35 [x_st] 1 [y_st] 6 [n_wheels]\n-0.8 x 0.32 y 1.35 z 1 s\n0.8 x 0.32 y 1.35 z 1 s\n"
+           "-0.8 x 0.32 y -1.3 z 0 s\n0.8 x 0.32 y -1.3 z 0 s\n0 x 0 y 0 z 1 s\n0 x 0 y 0 z 0 s\n");
+  put_text("parts_lights", "lights.cfg",
+           "4\t[lights_num]\nRed_port\t[light_name]\n-1\t[light_x]\nWhite_Source\t[light_name]\n0.5\t[light_scale]\n"
+           "Green_Fore_Flat\t[light_name]\n1\t[light_x]\nBeam_Strobe_Blinker\t[light_name]\n3\t[light_z]\n");
   put_text("companion_files", "views.cfg", "2\n0.5 1 -1\n-0.25 1.5 2\n");
   put_text("companion_files", "trails.cfg", "1\t[trails_num]\n\n2\t[trail_x]\n1\t[trail_y]\n0\t[trail_z]\n0.5\t[diameter]\n");
   put_text("companion_files", "box.cfg", "-1.00 -0.50 -3.00\n 2.50  1.25  4.00\n");

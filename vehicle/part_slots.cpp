@@ -132,7 +132,7 @@ void vehicle::bind_part_slots() {
 
 void vehicle::set_part_visible(int32_t slot, bool visible) {
   if (slot < 0 || slot >= vehicle_part_slot_count) return;
-  if (frame_node* f = part_slots[static_cast<size_t>(slot)]) f->visible = visible;
+  if (frame_node* f = part_slots[static_cast<size_t>(slot)]) f->active = visible;
 }
 
 void vehicle::match_wheel_slots(rigid_body* const* elements, int32_t count) {

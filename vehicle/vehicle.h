@@ -55,6 +55,8 @@ constexpr int vehicle_light_switch_count = 136;
 constexpr int light_switch_anchor = 128;
 constexpr int light_switch_navigation = 129;
 constexpr int light_switch_cabin = 130;
+constexpr int light_switch_source = 131;
+constexpr int light_switch_mesh = 132;
 constexpr int vehicle_station_capacity = 24;
 constexpr int vehicle_dock_capacity = 16;
 constexpr int vehicle_element_capacity = 256;
@@ -151,6 +153,20 @@ struct vehicle {
   // 4. Animated part slots: frames in the models, and their rest matrices.
   std::array<frame_node*, vehicle_part_slot_count> part_slots{};
   std::array<mat4, vehicle_part_slot_count> part_rest_matrices{};
+  // Part animation: flap and spoiler positions (0..1), the hook and cable
+  // handle (0, 0.5 or 1 and between), door, sweep, fold and reverser angles
+  // (rad), the sliding doors' offset (m, 0 or below), the wheels' rolling
+  // speed (m/s) and the clocks of the parachute, engine and wheels models.
+  float flap_position = 0, spoiler_position = 0, hook_position = 0;
+  float door_angle = 0, slide_door_offset = 0, sweep_angle = 0, fold_angle = 0, reverser_angle = 0;
+  float wheel_spin_speed = 0;
+  float parachute_time = 0, engine_model_time = 0, wheels_model_time = 0;
+  // The side the main sail and the jib filled on at the last step.
+  uint8_t main_sail_side = 0, jib_side = 0;
+  // Fast propeller discs (slots 28 to 31) are modelled.
+  int32_t second_props = 0;
+  // Heading minus the apparent wind's direction, -pi..pi.
+  float apparent_wind_angle = 0;
 
   // 5. Effects and sounds.
   flame* exhaust_flame = nullptr;
@@ -187,6 +203,11 @@ struct vehicle {
   std::array<float, vehicle_light_capacity> light_beam_angles{};
   std::array<float, vehicle_light_capacity> light_beam_spreads{};
   std::array<uint8_t, vehicle_light_switch_count> light_on{};
+  // Clock (ms) at which a strobe or blinker starts its next dark phase.
+  std::array<int32_t, vehicle_light_capacity> light_blink_at{};
+  // The halos looked for the shared light texture; the texture cache keeps
+  // it for the program's life.
+  uint8_t light_texture_tried = 0;
   void* light_texture = nullptr;
   void* deck_texture = nullptr;
   void* chain_texture = nullptr;
@@ -555,6 +576,41 @@ struct vehicle {
   // Ties the car's wheel part slots to the nearest wheel elements.
   void match_wheel_slots(rigid_body* const* elements, int32_t count);
   void sync_body_matrices();
+  // Parts files, part models and the slots' rest state.
+  void read_parts();
+  void read_car_parts();
+  void load_part_model(int32_t slot, const char* file, vec3 position, vec3 direction, vec3 up, frame_node* parent);
+  // 0 when slots 24 to 27 are all taken.
+  int32_t pick_prop_slot(bool port_first);
+  int32_t pick_prop_slot_at(vec3 position);
+  void init_part_slots();
+  // Part animation and the model choice by size on screen.
+  void animate_parts();
+  void update_level_of_detail();
+  void restore_part_matrices();
+  void rotate_part_x(int32_t slot, float a);
+  void rotate_part_y(int32_t slot, float a);
+  void rotate_part_z(int32_t slot, float a);
+  void tilt_part(int32_t slot, float a, float b);
+  void rotate_rotor_part(int32_t slot, float a, float b, float c);
+  void rotate_elevator_part(int32_t slot, float a);
+  void flutter_part(int32_t slot, float a, float b);
+  void translate_part(int32_t slot, float x, float y, float z, bool relative);
+  void scale_part(int32_t slot, float sx, float sy, float sz);
+  void set_main_sail_part(int32_t slot, float a, float s);
+  void set_jib_part(int32_t slot, float a, float s);
+  void spin_part_z(int32_t slot, float a);
+  void spin_wheel_part(int32_t slot, float a, float h);
+  void spin_part_axis(int32_t slot, vec3 axis, float a, float h);
+  // Light points: "lights.cfg", the switches, the halos.
+  bool read_lights();
+  void apply_light_states(bool all);
+  void render_light_halos();
+  // The vehicle effects' reader, called when the part slots are set up;
+  // the waterline effects and the crew, run with the level of detail.
+  void read_effects();
+  void update_water_effects();
+  void animate_crew();
 
   // ---------------------------------------------------------------- per frame and commands
   // One frame: its dynamics run the clock's sub-steps.

@@ -1,7 +1,7 @@
 // The vehicle's presentation and recording, in least form until vehicles
 // are assembled: remote records time out, a replay moves the vehicle along
 // its recorded states, the horn ends on time and the track recorder hands
-// on to the bow wave; effects, level of detail, the vehicle's 3D sounds,
+// on to the bow wave; effects, the vehicle's 3D sounds,
 // the recording itself and the sea's wave sources do not exist yet.
 #include "vehicle/vehicle_presentation.h"
 
@@ -57,8 +57,6 @@ void play_replay(vehicle& v) {
 }
 
 void update_effects(vehicle&) {}
-
-void update_level_of_detail(vehicle&) {}
 
 void update_live_sounds(vehicle& v) {
   if (v.horn_on && g_world.now_ms > v.horn_until) v.horn_on = 0;

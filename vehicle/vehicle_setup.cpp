@@ -337,6 +337,6 @@ int32_t vehicle::dock_line_mask() const {
 
 void vehicle::set_user_vehicle(bool user) {
   is_user_vehicle = user ? 1 : 0;
-  // The weapon stations and the light states are not built yet; their
-  // user flags and the light refresh come with them.
+  // The weapon stations are not built yet; their user flags come with them.
+  apply_light_states(false);
 }

@@ -122,9 +122,9 @@ TEST_F(part_slots_test, hiding_a_part_and_an_empty_slot) {
   v->model_frame->add_child(v->model);
   v->bind_part_slots();
   v->set_part_visible(125, false);
-  EXPECT_FALSE(v->part_slots[125]->visible);
+  EXPECT_FALSE(v->part_slots[125]->active) << "the visibility pass rewrites `visible` every frame";
   v->set_part_visible(125, true);
-  EXPECT_TRUE(v->part_slots[125]->visible);
+  EXPECT_TRUE(v->part_slots[125]->active);
   v->set_part_visible(0, false);  // empty: nothing happens
   v->set_part_visible(-1, false);
   v->set_part_visible(140, false);

@@ -8,6 +8,7 @@
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_fleet.h"
+#include "tools/datagen/sample_fleet_parts.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/sample_world.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   if (!fs_create_directories(run) || !make_folders(data, run)) return 1;
   if (!write_sample_world(run)) return 1;
   if (!write_sample_fleet(run)) return 1;
+  if (!write_sample_fleet_parts(run)) return 1;
   if (!write_sample_models(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;
   if (!write_animated_models(run)) return 1;

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_system.h"
+#include "platform/image/image.h"
+#include "platform/math/math.h"
+#include "platform/win/win.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/hierarchy.h"
+#include "support_part_models.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+constexpr uint32_t view_size = 128;
+constexpr float pi = 3.14159265358979f;
+
+lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
+
+struct lights_display_test : ::testing::Test {
+  hwnd window = nullptr;
+  gfx_device* device = nullptr;
+  std::string previous, root;
+  view_pointers saved_view = g_world.view_globals;
+
+  void SetUp() override {
+    previous = fs_working_folder();
+    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_lights_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    ASSERT_TRUE(fs_set_working_folder(root));
+    set_headless(false);
+    if (!win_init()) GTEST_SKIP() << "no display";
+    window_class cls;
+    cls.proc = plain_window_proc;
+    std::strcpy(cls.class_name, "vehicle_lights");
+    register_class(cls);
+    window = create_window(0, "vehicle_lights", "lights", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
+    ASSERT_NE(window, nullptr);
+    gfx_system* system = gfx_create_system(32);
+    ASSERT_NE(system, nullptr);
+    gfx_present_parameters p = gfx_windowed_present_parameters(view_size, view_size, window);
+    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
+    system->release();
+    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
+    g_app.device = device;
+  }
+  void TearDown() override {
+    g_world.view_globals = saved_view;
+    g_app.release_cached_textures();
+    g_app.device = nullptr;
+    if (device) device->release();
+    if (window) destroy_window(window);
+    fs_set_working_folder(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+};
+
+std::vector<uint32_t> read_back(gfx_device* device) {
+  std::vector<uint32_t> pixels;
+  gfx_surface* rt = nullptr;
+  if (failed(device->get_back_buffer(0, 0, 0, &rt))) return pixels;
+  image raw, img;
+  if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
+    pixels.resize(static_cast<size_t>(view_size) * view_size);
+    for (uint32_t y = 0; y < view_size; ++y)
+      std::memcpy(&pixels[static_cast<size_t>(y) * view_size], img.data(0, 0) + y * img.levels[0].row_pitch,
+                  view_size * 4);
+  }
+  rt->release();
+  return pixels;
+}
+
+}  // namespace
+
+TEST_F(lights_display_test, from_dead_ahead_red_shows_on_the_right_and_green_on_the_left) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  std::filesystem::create_directories(root + "/vehicles/Launch");
+  std::ofstream(root + "/vehicles/Launch/lights.cfg")
+      << "2\t[lights_num]\nRed_port\t[light_name]\n-1.5\t[light_x]\n1\t[light_y]\n0.4\t[light_scale]\n"
+         "Green_starboard\t[light_name]\n1.5\t[light_x]\n1\t[light_y]\n0.4\t[light_scale]\n";
+  auto v = std::make_unique<vehicle>();
+  std::strcpy(v->vehicle_name, "Launch");
+  ASSERT_TRUE(create_frame(nullptr, &v->frame, "mass_frame"));
+  ASSERT_TRUE(create_frame(v->frame, &v->model_frame, "body_frame"));
+  v->model = named_parts_model(v->model_frame, {{"hull", {}}});
+  v->model->box_min = {-2, 0, -5};
+  v->model->box_max = {2, 2, 5};
+  v->model_size = 10;
+  ASSERT_TRUE(v->read_lights());
+  v->lights_on = 1;
+  v->apply_light_states(true);
+
+  // The camera 20 m ahead of the bow, looking aft at the boat.
+  const vec3 eye{0, 1, 20}, at{0, 1, 0}, up{0, 1, 0};
+  mat4 view = mat4_look_at_lh(eye, at, up);
+  mat4 projection = mat4_perspective_fov_lh(0.8f, 1.0f, 0.5f, 200.0f);
+  mat4 camera_world = mat4_rotation_y(pi) * mat4_translation(eye.x, eye.y, eye.z);
+  mat4 camera_rotation = mat4_rotation_y(pi);
+  float heading = pi, fov = 0.8f;
+  g_world.view_globals.world = &camera_world;
+  g_world.view_globals.rotation = &camera_rotation;
+  g_world.view_globals.heading = &heading;
+  g_world.view_globals.fov = &fov;
+  v->frame->camera_distance = 20;
+
+  device->set_transform(TS_VIEW, &view);
+  device->set_transform(TS_PROJECTION, &projection);
+  device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  device->begin_scene();
+  v->render_light_halos();
+  device->end_scene();
+  const std::vector<uint32_t> pixels = read_back(device);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(view_size) * view_size);
+
+  // Count strongly red and strongly green pixels on each half of the image.
+  int red_left = 0, red_right = 0, green_left = 0, green_right = 0;
+  for (uint32_t y = 0; y < view_size; ++y)
+    for (uint32_t x = 0; x < view_size; ++x) {
+      const uint32_t c = pixels[static_cast<size_t>(y) * view_size + x];
+      const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+      const bool left = x < view_size / 2;
+      if (r > 128 && g < 64 && b < 64) (left ? red_left : red_right)++;
+      if (g > 128 && r < 64 && b < 64) (left ? green_left : green_right)++;
+    }
+  EXPECT_GT(red_right, 20);
+  EXPECT_EQ(red_left, 0);
+  EXPECT_GT(green_left, 20);
+  EXPECT_EQ(green_right, 0);
+}
