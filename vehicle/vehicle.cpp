@@ -1,6 +1,8 @@
 // The vehicle record's construction and release, and the crew figure record.
 #include "vehicle/vehicle.h"
 
+#include "devices/sound_manager.h"
+#include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
@@ -19,6 +21,7 @@ void vehicle::release() {
     c = nullptr;
   }
   crew_count = 0;
+  for (sound_buffer*& b : sound_buffers) g_sound.release_buffer(&b);
   delete panel;
   panel = nullptr;
   // The element tree goes first: lines of other vehicles were cleared by the
@@ -43,7 +46,12 @@ void vehicle::release() {
   gear_model = parachute_model = engine_model = wheels_model = nullptr;
   animation_models.fill(nullptr);
   pilot_figure.mesh = wing_figure.mesh = nullptr;
-  bow_spray = splash = wake_left = wake_right = stern_spray = water_sprinkle = cabin_light = burner_light = nullptr;
+  bow_spray = splash = nullptr;
+  wake_left = wake_right = stern_spray = water_sprinkle = cabin_light = burner_light = nullptr;
+  stern_wake = propeller_wake = bow_thruster_wake = stern_thruster_wake = nullptr;
+  exhaust_flame = nullptr;
+  smokes.fill(nullptr);
+  smoke_count = 0;
   // A frame riding on the vehicle's viewpoint without belonging to it (the
   // scene's camera) leaves it before the vehicle's frames go.
   if (view_frame) {

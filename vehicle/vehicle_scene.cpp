@@ -3,7 +3,7 @@
 // frames, reads the components or the elements file, loads the main model
 // of the folder, builds the type's least element tree when no elements file
 // gave one, reads the box, views, trails and dock points and binds the part
-// slots; dock lines, sounds and the key and joystick commands do not exist
+// slots; dock lines and the key and joystick commands do not exist
 // yet.
 #include <algorithm>
 #include <cmath>
@@ -118,6 +118,4 @@ void vehicle::on_joystick_action(int32_t) {}
 bool vehicle::is_surface_vehicle() const {
   return type == vehicle_car || type == vehicle_boat || type == vehicle_submarine;
 }
-
-void vehicle::apply_sound_volumes() {}
 
