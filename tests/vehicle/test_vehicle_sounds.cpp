@@ -24,6 +24,7 @@ namespace {
 // The test program never opens a sound card.
 const bool silent_output = [] {
   ::setenv("ALSOFT_DRIVERS", "null", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   return true;
 }();
 
