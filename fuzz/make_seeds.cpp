@@ -450,6 +450,8 @@ void vehicle_file_seeds() {
   uint8_t bytes[vehicle_state_record_bytes];
   encode_state_record(r, bytes);
   put("state_record", "record.bin", bytes, sizeof bytes);
+}
+
 // Replays of the fuzz target's vehicle "Skiff": an empty one and one with a
 // record, a track point and a trail point.
 void replay_seeds() {
