@@ -14,6 +14,8 @@ bool flame::build() { return false; }
 
 void flame::update_colours() {}
 
+void flame::animate() {}
+
 void flame::release() {
   // The own trail is not a child: the frame's release would not reach it.
   delete own_trail;

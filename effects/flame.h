@@ -33,6 +33,8 @@ struct flame : frame {
   // False: no mesh is built yet.
   bool build();
   void update_colours();
+  // One step of the flicker at the sizes set; nothing yet.
+  void animate();
   void release() override;
 };
 

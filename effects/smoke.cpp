@@ -17,6 +17,18 @@ void smoke::init(smoke_look l, const char* texture_file) {
   emission_rate = 1;
 }
 
+bool smoke::init(const char* texture_file) {
+  std::snprintf(texture, sizeof texture, "%s", texture_file ? texture_file : "");
+  emission_rate = 1;
+  return true;
+}
+
+void smoke::set_colour(float r, float g, float b) {
+  colour_r = static_cast<int32_t>(r);
+  colour_g = static_cast<int32_t>(g);
+  colour_b = static_cast<int32_t>(b);
+}
+
 bool smoke::load_texture(const char*) { return false; }
 
 void smoke::update() {

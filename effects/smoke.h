@@ -24,14 +24,28 @@ struct smoke : frame {
   float size = 0;
   float size_b = 0;
   float size_c = 0;
-  int32_t colour[3] = {255, 255, 255};
-  uint8_t red = 255, green = 255, blue = 255;
   // Emission 1 when lit, falling by the burn-out rate a second; 0 spent.
   float emission_rate = 0;
   float burn_out_rate = 0;
+  // A vehicle's emitters: new puffs only while emitting; drawn only below
+  // the sea (propeller bubbles); the owner's horn and idle flags.
+  bool emitting = true, underwater = false, horn_smoke = false, idle_smoke = false;
+  int32_t colour_r = 127, colour_g = 127, colour_b = 127, colour_a = 127;
+  // The count the owner's configuration chose; owners copy it into
+  // `particle_count` as the engine demands.
+  int32_t configured_count = 32;
+  // Seconds between two puffs, the age a new puff starts with, its growth
+  // (m/s) and the extra velocity of the puffs (m/s, world axes).
+  float spacing = 0.2f, birth_age = 0;
+  float growth = 0.5f;
+  vec3 drift;
 
   smoke();
   void init(smoke_look l, const char* texture_file);
+  // A vehicle's emitter: keeps the texture path and lights it; true.
+  bool init(const char* texture_file);
+  // Truncated to the integer colour.
+  void set_colour(float r, float g, float b);
   // False while textures are not loaded.
   bool load_texture(const char* path);
   void update() override;

@@ -439,6 +439,14 @@ void vehicle_file_seeds() {
   put_text("companion_files", "box.cfg", "-1.00 -0.50 -3.00\n 2.50  1.25  4.00\n");
   put_text("companion_files", "components.cfg",
            "// vehicle components file\n// component name, x, y, z\n\nhull\t0.50\t0.00\t0.00\nmast 0 0 1\n");
+  put_text("vehicle_effect_files", "flames.cfg", "2 flames\n1 x 0 y -3 z 0.6 d 2100 t 1 s\n-1 x 0 y -3 z 0.6 d 0 t 0 s\n");
+  put_text("vehicle_effect_files", "smokes.cfg",
+           "2\t[smokes_num]\n0\t[smoke_x]\n6\t[smoke_y]\n-2\t[smoke_z]\n90\t[smoke_r]\n90\t[smoke_g]\n90\t[smoke_b]\n"
+           "1.5\t[smoke_s]\n-200\t[smoke_r]\n0.5\t[smoke_s]\n");
+  put_text("vehicle_effect_files", "effects.cfg", "2\nsail 0.5 0.25 canvas.dds\nhull 1 0 ..\\x.dds\n");
+  put_text("vehicle_effect_files", "pilot0.cfg",
+           "helmsman\n0.5\t[x_pos]\n1\t[auto_loop]\n0\t[steer0]\n2\t[steer1]\n3\t[loop0]\n5\t[loop1]\n"
+           "1\t[reefb0]\n2\t[reefb1]\n2\t[delay]\n");
   std::string cables;
   for (int i = 0; i < 16; ++i) cables += "-1.00  1.00  5.10\n";
   put_text("companion_files", "cables.cfg", cables);
@@ -451,6 +459,8 @@ void vehicle_file_seeds() {
   uint8_t bytes[vehicle_state_record_bytes];
   encode_state_record(r, bytes);
   put("state_record", "record.bin", bytes, sizeof bytes);
+}
+
 // Replays of the fuzz target's vehicle "Skiff": an empty one and one with a
 // record, a track point and a trail point.
 void replay_seeds() {

@@ -160,11 +160,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     e->size = p[1];
     e->size_b = 0.5f * p[1];
     e->size_c = 0.1f * p[1];
-    if (!e->fire) {
-      e->colour[0] = static_cast<int32_t>(p[2]);
-      e->colour[1] = static_cast<int32_t>(p[3]);
-      e->colour[2] = static_cast<int32_t>(p[4]);
-    }
+    if (!e->fire) e->set_colour(p[2], p[3], p[4]);
     e->load_texture(smoke_texture_file);
     e->set_name(name);
     made = e;

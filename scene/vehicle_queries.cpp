@@ -79,10 +79,10 @@ sprinkle* new_sprinkle(float x, float y, float z, frame* parent, int32_t kind, c
   if (!s) return nullptr;
   attach_created_frame(at, s, "sprinkle");
   s->set_position(x, y, z);
-  s->particle_count = count;
+  s->count = count;
   s->burst_size = burst;
-  s->particle_size = size;
-  s->init(kind, texture);
+  s->sprite_size = size;
+  s->init(texture, kind);
   return s;
 }
 
@@ -235,8 +235,7 @@ frame* scene_proxie::spawn_muzzle_smoke(frame* muzzle, float burst_size, float p
 frame* scene_proxie::spawn_smoke_emitter(float x, float y, float z, frame* parent, float size) {
   smoke* s = new_smoke(x, y, z, parent, smoke_look::fire, size, 5 * size);
   if (!s) return nullptr;
-  s->red = 191;
-  s->green = s->blue = 127;
+  s->set_colour(191, 127, 127);
   s->burn_out_rate = 0.05f;
   last_effect = s;
   return s;

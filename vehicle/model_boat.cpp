@@ -128,12 +128,12 @@ void waterline_step(vehicle& v, bool splash_allowed) {
   const float target = std::max(v.hull_outline[static_cast<size_t>(row)], 0.5f * hi.z);
   v.bow_offset += (target - v.bow_offset) * v.relax_rate;
   auto* spray = dynamic_cast<sprinkle*>(v.bow_spray);
-  if (spray) spray->bow_position = v.bow_offset;
+  if (spray) spray->forward_offset = v.bow_offset;
   if (auto* w = dynamic_cast<wake*>(v.wake_left)) w->forward_offset = v.bow_offset;
   const float immersion = (h - (at.y + v.pitch * v.bow_offset - v.boat_cgy)) / std::max(v.waterline_height, 0.01f);
   if (spray) {
-    spray->strength = std::min(std::max(splash_per_speed * v.speed, 0.0f), strongest_splash);
-    spray->immersion = std::min(std::max(immersion, 0.0f), deepest_immersion);
+    spray->fade_rate = std::min(std::max(splash_per_speed * v.speed, 0.0f), strongest_splash);
+    spray->alpha_life = std::min(std::max(immersion, 0.0f), deepest_immersion);
   }
   v.wave_drag_factor = std::max(least_wave_drag_factor, v.wave_resitance * (immersion - 1) + 1);
   if (!(immersion > v.splash_threshold) || !splash_allowed || g_world.now_ms <= v.next_splash_time) return;
@@ -141,7 +141,7 @@ void waterline_step(vehicle& v, bool splash_allowed) {
   v.next_splash_time = g_world.now_ms + splash_spacing_ms;
   auto* burst = dynamic_cast<sprinkle*>(v.splash);
   if (!burst || !v.is_visible || !v.effects_frame) return;
-  burst->set_position(0, h - v.effects_frame->world_position().y, v.bow_offset + 0.1f * burst->particle_size);
+  burst->set_position(0, h - v.effects_frame->world_position().y, v.bow_offset + 0.1f * burst->sprite_size);
   burst->set_velocity(0, 0, -v.speed);
   burst->emit_burst();
 }

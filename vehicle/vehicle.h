@@ -33,6 +33,8 @@ class pov_camera;
 struct flame;
 struct smoke;
 struct trail;
+struct sprinkle;
+class wake;
 struct weapon;
 class ejector;
 struct sound_3d_buffer;
@@ -66,7 +68,6 @@ constexpr int vehicle_view_capacity = 64;
 constexpr int vehicle_view_limit = 63;
 constexpr int vehicle_recording_capacity = 9600;
 constexpr int vehicle_remote_record_count = 6;
-constexpr int vehicle_figure_animation_count = 8;
 constexpr int vehicle_extra_animation_count = 5;
 constexpr int vehicle_control_held_count = 14;
 constexpr int vehicle_hull_outline_size = 256;
@@ -123,13 +124,26 @@ enum control_held_flag : int32_t {
 };
 
 // A figure of the vehicle (the pilot, or the wing of a foot-launched
-// glider): its animation sets by name with index and period, and its mesh.
+// glider): its mesh, its animation state and time (seconds into the set
+// shown), and its animation sets by name position: set index and period
+// (seconds), 0 for a name the model lacks.
+constexpr int vehicle_figure_animation_count = 12;
+enum figure_set : int32_t {
+  figure_stop = 0,
+  figure_run = 1,
+  figure_prone = 2,
+  figure_pull = 3,
+  figure_left = 4,
+  figure_stand = 5,
+  figure_push = 6,
+  figure_right = 7,
+  figure_close = 8,
+};
 struct vehicle_figure {
-  int32_t present = 1;
-  float phase = 0;
-  std::array<std::array<char, vehicle_name_size>, vehicle_figure_animation_count> animation_names{};
-  std::array<int32_t, vehicle_figure_animation_count> animation_index{};
-  std::array<float, vehicle_figure_animation_count> animation_period{};
+  int32_t state = 1;
+  float time = 0;
+  std::array<int32_t, vehicle_figure_animation_count> set_index{};
+  std::array<float, vehicle_figure_animation_count> set_period{};
   CSkinnedMesh* mesh = nullptr;
 };
 
@@ -172,8 +186,8 @@ struct vehicle {
   flame* exhaust_flame = nullptr;
   std::array<sound_buffer*, vehicle_sound_slot_count> sound_buffers{};
   std::array<sound_3d_buffer*, vehicle_sound_slot_count> sound_3d{};
-  frame_node* bow_spray = nullptr;
-  frame_node* splash = nullptr;
+  sprinkle* bow_spray = nullptr;
+  sprinkle* splash = nullptr;
   frame_node* wake_left = nullptr;
   frame_node* wake_right = nullptr;
   frame_node* stern_spray = nullptr;
@@ -190,6 +204,27 @@ struct vehicle {
   std::array<int32_t, vehicle_effect_capacity> flame_components{};
   int32_t trail_count = 0;
   std::array<trail*, vehicle_effect_capacity> trails{};
+  // Water effects (children of "smoke_frame"), the sound state and the
+  // state the effects, sounds and figures follow.
+  wake* stern_wake = nullptr;
+  wake* propeller_wake = nullptr;
+  wake* bow_thruster_wake = nullptr;
+  wake* stern_thruster_wake = nullptr;
+  // False while the listener is outside the Mach cone of this vehicle.
+  uint8_t audible = 1;
+  uint8_t engine_was_on = 0;
+  // The flow switch; the apparent wind speed (m/s); the para wing's angle
+  // (rad); the sweep's present opening (0 closed).
+  uint8_t flow_on = 0;
+  float apparent_wind_speed = 0;
+  float para_wing_angle = 0;
+  float sweep_opening = 0;
+  // Replayed boats: the hull depth reference (m), the smoothing factor of
+  // the spray point, the smoothed spray point (m), the bow-wave factor and
+  // the wetted value.
+  float hull_depth = 1, spray_smoothing = 0.1f, spray_offset = 0, bow_wave_factor = 1, wetted = 0;
+  // Clock when the on-ground flag was last seen set, ms.
+  int32_t last_on_ground_ms = 0;
 
   // 6. Light points. Kinds: 1 strobe, 2 beam, 4 brake light, 8 blinker,
   // 16 reverse light.
@@ -606,11 +641,6 @@ struct vehicle {
   bool read_lights();
   void apply_light_states(bool all);
   void render_light_halos();
-  // The vehicle effects' reader, called when the part slots are set up;
-  // the waterline effects and the crew, run with the level of detail.
-  void read_effects();
-  void update_water_effects();
-  void animate_crew();
 
   // ---------------------------------------------------------------- per frame and commands
   // One frame: its dynamics run the clock's sub-steps.
@@ -720,18 +750,7 @@ struct vehicle {
   bool attach_hook(rigid_body* hook);
   // Rotorcraft: the main rotor's cyclic tilts, rad.
   float rotor_tilt_pitch = 0, rotor_tilt_roll = 0;
-  // What the loader calls of the parts, lights, effects, crew, sound and
-  // weapon subsystems.
-  void read_parts();
-  void read_car_parts();
-  void init_part_slots();
-  void read_lights();
-  void read_smokes();
-  void read_flames();
-  void create_water_effects();
-  void load_pilot(float dx, float dy, float dz);
-  void load_crew();
-  void load_sounds();
+  // What the loader calls of the weapon stations.
   void read_stores();
   void release_weapon_stations();
   // The element slot of a role (element_role); null out of range.
@@ -749,6 +768,27 @@ struct vehicle {
   void refresh_dock_lines();
   void release_cable(bool silent);
 
+  // Effects, sounds, crew and pilot (vehicle_effects.cpp,
+  // vehicle_sounds.cpp, crew.cpp).
+  bool read_flames();
+  bool read_smokes();
+  void read_effects();
+  void create_water_effects();
+  void update_effects();
+  int32_t update_water_effects();
+  void load_sounds();
+  bool load_sound_slot(const char* file, int32_t slot, float min_distance);
+  void update_live_sounds();
+  void update_playback_sounds();
+  void load_pilot(float dx, float dy, float dz);
+  void load_crew();
+  bool find_pilot_animations();
+  bool find_wing_animations();
+  void animate_crew();
+  void animate_hang_glider_pilot();
+  void animate_para_wing();
+  void animate_pilot();
+
   // Cockpit controls under the mouse.
   void drag_control(int32_t x, int32_t y, int32_t buttons, float drag_pitch, float drag_heading);
   bool pick_control(int32_t x, int32_t y, int32_t buttons);
@@ -757,20 +797,37 @@ struct vehicle {
 };
 
 // One animated crew figure, up to 24 a vehicle, read from
-// "vehicles\<name>\pilot<n>.cfg".
+// "vehicles\<name>\pilot<n>.cfg" (vehicle/crew.cpp).
+enum crew_range : int32_t {
+  crew_loop = 0,
+  crew_steer = 1,
+  crew_throttle = 2,
+  crew_main_sheet = 3,
+  crew_jib_sheet = 4,
+  crew_main_reef = 5,
+  crew_jib_reef = 6,
+};
+constexpr int crew_range_count = 7;
+// The vehicle values a figure follows: the helm (raw roll control), the
+// throttle, the main boom and jib angles, the main sail and jib fractions.
+constexpr int crew_source_count = 6;
+
 struct crew_member {
   SHierarchy* model = nullptr;
   float scale = 1;
   char name[vehicle_name_size] = {};
-  float x_pos = 0, y_pos = 0, z_pos = 0, alfa = 0, fps = 25, fps_rpm = 0;
-  // Seven animation ranges, start and end frame: loop, steer, throt, sailb,
-  // sails, reefb, reefs; then their lengths and sums.
-  std::array<float, 7> range_start{}, range_end{}, range_length{}, range_sum{};
-  // The vehicle inputs that drive the figure: stick x, throttle, main and
-  // jib sail angle, main sail and jib.
-  std::array<const float*, 6> inputs{};
-  std::array<float, 7> animation_state{};
-  int32_t animation_frame = 0;
+  float x_pos = 0, y_pos = 0, z_pos = 0, alfa = 0;
+  // Frames per second; per unit of throttle for the idle loop when not 0.
+  float fps = 25, fps_rpm = 0;
+  // First and last frame of each range, then last - first and first + last.
+  std::array<float, crew_range_count> range_first{}, range_last{}, range_span{}, range_sum{};
+  std::array<const float*, crew_source_count> sources{};
+  float last_steer = 0, last_throttle = 0;
+  // The animation time given to the model.
+  float frame = 0;
+  float last_main_boom = 0, last_jib_angle = 0, last_main_fraction = 0, last_jib_fraction = 0;
+  // Clock of the last change of the frame, and the pause after a loop, ms.
+  int32_t last_change = 0;
   int32_t delay = 0;
   uint8_t auto_loop = 1, auto_hide = 1;
   float scale_steer = 1, scale_throt = 0.01f, scale_sailb = 1, scale_sails = 1;
@@ -780,6 +837,14 @@ struct crew_member {
   ~crew_member();
   crew_member(const crew_member&) = delete;
   crew_member& operator=(const crew_member&) = delete;
+
+  // Reads a crew file over the record; false when it cannot be opened or
+  // its model name is refused (the record keeps its defaults).
+  bool read_crew_animation(const char* path);
+  // Creates the figure under `parent` from `path` and places it.
+  bool load_model(const char* path, frame_node* parent);
+  // One pass: at most one driver sets the frame.
+  void animate();
 };
 
 // The element slots by role: each role holds at most one element, a later

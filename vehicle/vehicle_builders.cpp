@@ -174,7 +174,7 @@ void outline_from_box(vehicle& v, const box& b) {
 }
 
 // The depth the hull floats at: [boat_alt], or k of the beam when more.
-float hull_depth(const vehicle& v, const box& b, float k) { return std::max(v.boat_alt, k * std::max(b.width(), least_beam)); }
+float waterline_depth(const vehicle& v, const box& b, float k) { return std::max(v.boat_alt, k * std::max(b.width(), least_beam)); }
 
 }  // namespace
 
@@ -186,7 +186,7 @@ void vehicle::build_boat() {
   const box b = fitted_box(*this);
   const float width = std::max(b.width(), least_beam);
   const bool twin_hull = has_catamaran != 0;
-  const float depth = hull_depth(*this, b, twin_hull ? 0.1f : 0.25f);
+  const float depth = waterline_depth(*this, b, twin_hull ? 0.1f : 0.25f);
   waterline_height = depth;
   const float cx = b.cx(), cz = b.cz();
   if (component_count == 0) {
@@ -318,7 +318,7 @@ void vehicle::build_sub() {
   const bool fresh = begin(*this);
   reference_speed = hull_speed(boat_length);
   const box b = fitted_box(*this);
-  const float depth = hull_depth(*this, b, 0.25f);
+  const float depth = waterline_depth(*this, b, 0.25f);
   waterline_height = depth;
   const float cx = b.cx(), cz = b.cz();
   if (component_count == 0) {

@@ -297,7 +297,7 @@ void vehicle::load_model_files() {
         uint32_t set = 0;
         if (w->animation_set_count() > 0 && w->find_animation_set("close", &set)) {
           w->set_animation(set);
-          wing_figure.phase = static_cast<float>(wing_closed_state);
+          wing_figure.state = wing_closed_state;
         }
       }
     }
@@ -496,7 +496,10 @@ void vehicle::release() {
   light_frames.fill(nullptr);
   light_count = 0;
   delete_frame_as(exhaust_flame);
-  bow_spray = splash = wake_left = wake_right = stern_spray = water_sprinkle = nullptr;
+  // Sprays and wakes are children of the smoke frame and go with the tree.
+  bow_spray = splash = nullptr;
+  wake_left = wake_right = stern_spray = water_sprinkle = nullptr;
+  stern_wake = propeller_wake = bow_thruster_wake = stern_thruster_wake = nullptr;
   components.fill(nullptr);
   component_count = selected_component = 0;
   part_slots.fill(nullptr);

@@ -1,8 +1,8 @@
 // The vehicle's presentation and recording, in least form until vehicles
 // are assembled: remote records time out, a replay moves the vehicle along
-// its recorded states, the horn ends on time and the track recorder hands
-// on to the bow wave; effects, the vehicle's 3D sounds,
-// the recording itself and the sea's wave sources do not exist yet.
+// its recorded states and the track recorder hands
+// on to the bow wave; the recording itself does not exist yet. Effects,
+// sounds, level of detail and the bow wave are in their own files.
 #include "vehicle/vehicle_presentation.h"
 
 #include <cmath>
@@ -56,19 +56,8 @@ void play_replay(vehicle& v) {
   apply_record(v, v.state_records[static_cast<size_t>(v.replay_index)]);
 }
 
-void update_effects(vehicle&) {}
-
-void update_live_sounds(vehicle& v) {
-  if (v.horn_on && g_world.now_ms > v.horn_until) v.horn_on = 0;
-}
-
-void update_playback_sounds(vehicle&) {}
 
 void record_track(vehicle& v) { g_vehicle_neighbours.update_bow_wave(v); }
-
-void update_bow_wave(vehicle&) {}
-
-void vehicle::update_bow_wave() { g_vehicle_neighbours.update_bow_wave(*this); }
 
 void vehicle::clear_recordings() {
   track_count = trail_point_count = record_count = 0;

@@ -1,5 +1,4 @@
-// A vehicle as the scene drives it, in least form: dock lines, sound
-// volumes and the key and joystick commands do not exist yet.
+// A vehicle as the scene drives it, in least form: dock lines and the key and joystick commands do not exist yet.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,6 +22,4 @@ void vehicle::on_joystick_action(int32_t) {}
 bool vehicle::is_surface_vehicle() const {
   return type == vehicle_car || type == vehicle_boat || type == vehicle_submarine;
 }
-
-void vehicle::apply_sound_volumes() {}
 

@@ -201,7 +201,7 @@ TEST_F(vehicle_queries, spawners_place_their_effects_and_remember_the_last) {
   auto* drop = dynamic_cast<sprinkle*>(g_world.spawn_water_drop(1, 2, 3, 2));
   ASSERT_NE(drop, nullptr);
   EXPECT_EQ(g_scene.effects->children[0], drop) << "first among the effects";
-  EXPECT_EQ(drop->particle_count, 64);
+  EXPECT_EQ(drop->count, 64);
   EXPECT_FLOAT_EQ(drop->burst_size, 30);
   EXPECT_EQ(drop->emission, sprinkle_emission::drop);
   EXPECT_EQ(g_world.last_effect, drop);

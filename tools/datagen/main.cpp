@@ -5,6 +5,7 @@
 
 #include "platform/fs/fs.h"
 #include "tools/datagen/animated_models.h"
+#include "tools/datagen/crew_figures.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_fleet.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   if (!write_sample_models(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;
   if (!write_animated_models(run)) return 1;
+  if (!write_crew_and_effect_files(run)) return 1;
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
   if (!write_sky_maps(run)) return 1;
