@@ -5,6 +5,7 @@
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/sframe.h"
+#include "vehicle/ejector.h"
 
 vehicle::vehicle() {
   // Every light point and every light group starts switched on.
@@ -21,6 +22,9 @@ void vehicle::release() {
   crew_count = 0;
   delete panel;
   panel = nullptr;
+  // The ejected pilot leaves the world with the vehicle.
+  delete ejector;
+  ejector = nullptr;
   // The element tree goes first: lines of other vehicles were cleared by the
   // scene before, and nothing of the tree is reachable from the frames.
   clear_elements();

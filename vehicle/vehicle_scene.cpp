@@ -3,8 +3,7 @@
 // frames, reads the components or the elements file, loads the main model
 // of the folder, builds the type's least element tree when no elements file
 // gave one, reads the box, views, trails and dock points and binds the part
-// slots; dock lines, sounds and the key and joystick commands do not exist
-// yet.
+// slots; sounds and the key and joystick commands do not exist yet.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -108,8 +107,6 @@ bool vehicle::load(const char* folder, int32_t index) {
     if (frame_node* f = part_slots[static_cast<size_t>(s)]) part_rest_matrices[static_cast<size_t>(s)] = f->local;
   return true;
 }
-
-void vehicle::apply_dock_flags(int32_t) {}
 
 void vehicle::on_key(int32_t) {}
 

@@ -11,6 +11,8 @@
 #include "dynamics/rigid_body.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
+#include "vehicle/autopilot.h"
+#include "vehicle/model_elements.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_presentation.h"
 #include "vehicle/vehicle_state.h"
@@ -36,7 +38,6 @@ void no_step(vehicle&) {}
 void no_sails(vehicle&, bool) {}
 void real_script_step(vehicle& v) { v.script.step(v); }
 void real_built_in_model(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
-void real_model_elements(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
 void real_panel_update(panel& p) { p.update(); }
 
 void real_play_sound(vehicle& v, int32_t slot, bool restart) {
@@ -56,8 +57,8 @@ constexpr vehicle_neighbours real_table{
     interpolate_remote,     play_replay,     update_effects,        no_sails,
     update_level_of_detail, update_live_sounds, update_playback_sounds, update_weapons,
     record_track,           update_bow_wave,  real_panel_update,
-    no_step,                real_script_step, no_step,              real_built_in_model,
-    real_model_elements,    real_play_sound,  real_send_state,
+    autopilot_step,         real_script_step, autopilot_controller, real_built_in_model,
+    model_elements,    real_play_sound,  real_send_state,
 };
 
 void presentation(vehicle& v, void (*sounds)(vehicle&)) {

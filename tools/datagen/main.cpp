@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/fs/fs.h"
+#include "tools/datagen/anchor_model.h"
 #include "tools/datagen/animated_models.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/sample_bay_objects.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   if (!fs_create_directories(run) || !make_folders(data, run)) return 1;
   if (!write_sample_world(run)) return 1;
   if (!write_sample_models(run)) return 1;
+  if (!write_anchor_model(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;
   if (!write_animated_models(run)) return 1;
   if (!write_global_textures(run)) return 1;
