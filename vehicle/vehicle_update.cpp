@@ -34,7 +34,6 @@ bool has_surface_angles(int32_t type) {
   return type == vehicle_balloon || type == vehicle_car || type == vehicle_boat || type == vehicle_submarine;
 }
 
-void no_step(vehicle&) {}
 void no_sails(vehicle&, bool) {}
 void real_script_step(vehicle& v) { v.script.step(v); }
 void real_built_in_model(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
@@ -58,7 +57,7 @@ constexpr vehicle_neighbours real_table{
     update_level_of_detail, update_live_sounds, update_playback_sounds, update_weapons,
     record_track,           update_bow_wave,  real_panel_update,
     autopilot_step,         real_script_step, autopilot_controller, real_built_in_model,
-    model_elements,    real_play_sound,  real_send_state,
+    model_elements,         real_play_sound,  real_send_state,
 };
 
 void presentation(vehicle& v, void (*sounds)(vehicle&)) {
