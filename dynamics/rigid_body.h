@@ -321,7 +321,10 @@ struct rigid_body {
   // themselves, and whoever reads element settings may call them earlier.
   void check_motor_settings();
   void check_rotor_settings();
-  // Cables and hooks are not modelled yet: they add nothing.
+  // Cables and hooks: a spring and damper along the line to the tied frame
+  // or node, slack when short, capped at `line_max_force`, paying out or
+  // slipping; a tied node of another vehicle receives the reaction for the
+  // next 200 ms.
   void line_force(float dt);
 };
 

@@ -41,7 +41,10 @@ frame::frame() {
   wind_jitter.z = 0.5f * random_signed_unit();
 }
 
+void (*g_untie_lines_from)(const frame* f) = nullptr;
+
 frame::~frame() {
+  if (tied_by_line && g_untie_lines_from) g_untie_lines_from(this);
   release_children();
   delete[] children;
 }

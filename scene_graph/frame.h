@@ -128,6 +128,9 @@ class frame {
   // with.
   int32_t component_number = 0;
   rigid_body* linked_element = nullptr;
+  // A vehicle's line (cable, hook, dock line) has been tied to this frame;
+  // its destruction then unties every such line.
+  bool tied_by_line = false;
   // Object name; loaded models keep their file path here. Last, after
   // everything the walks read.
   char name[frame_name_size] = {};
@@ -323,6 +326,10 @@ void matrix_up(vec3* out, const mat4& m);
 void matrix_forward(vec3* out, const mat4& m);
 void matrix_position(vec3* out, const mat4& m);
 void matrix_add_translation(mat4* m, vec3 v);
+
+// Called as a frame that lines were tied to is destroyed, so that no line
+// keeps pointing at it; null when nothing ties lines to frames.
+extern void (*g_untie_lines_from)(const frame* f);
 
 // Inside the active camera's view cone (used by the panels).
 bool point_in_view_cone(float x, float y, float z);

@@ -1,14 +1,17 @@
 #pragma once
 // The pilot after ejecting, under the rescue parachute: a frame of its own
-// that the camera can chase. Least form until the ejection is built: a
-// frame of the ejector's type code without a body; its figure's animation
-// sets can already be looked up.
+// that the camera can chase, carried by a small rigid body. Least form of
+// the descent until the pilot figure is drawn: a body on four contact
+// points under a drag canopy that opens toward its full area; the landing
+// animation is a fixed time. The figure's animation sets can already be
+// looked up.
 #include <array>
 #include <cstdint>
 
 #include "scene_graph/frame.h"
 
 class CSkinnedMesh;
+struct rigid_body;
 
 // Positions of the ejected pilot's set table.
 enum ejector_set : int32_t { ejector_stand = 0, ejector_left = 1, ejector_stop = 2 };
@@ -20,9 +23,26 @@ class ejector : public frame {
   // Set index and period (seconds) of "stand", "left" and "stop".
   std::array<int32_t, ejector_set_count> set_index{};
   std::array<float, ejector_set_count> set_period{};
+  // The pilot has touched ground or water; the landing has run out.
+  bool landing = false;
+  bool landed = false;
+  float canopy_area = 35;  // m2
+  float pilot_mass = 100;  // kg, also the three moments of inertia
+  // Seconds since the canopy left and since the landing began.
+  float animation_time = 0, landing_time = 0;
+  rigid_body* body = nullptr;
+  rigid_body* parachute = nullptr;
 
   ejector() { type = frame_type_ejector; }
+  ~ejector() override;
   // Fills the set table from the figure's animation controller; false
   // (nothing changed) without a figure or controller (vehicle/crew.cpp).
   bool find_animations();
+  // The pilot's body at `start` (world matrix) moving at `velocity`, m/s;
+  // false when it cannot be made.
+  bool load(const char* pilot_name, const mat4& start, vec3 velocity);
+  // Leaves its parent and deletes the body.
+  void release() override;
+  // One frame of the descent.
+  void update() override;
 };

@@ -534,6 +534,13 @@ struct vehicle {
   std::array<float, 4> model_values{};
   float reference_speed = 10;  // m/s: lift coefficient 1 at density 1.2 carries the weight
   float forward_speed = 0, airspeed = 0, sideslip = 0;
+  // Element model, autopilots and lines.
+  float gas_volume = 0;  // m3 of the flow-controlled envelope
+  // The script's engage order: fly at this altitude (m) toward a target
+  // this far (m) away.
+  uint8_t attack_mode = 0;
+  float attack_altitude = 0, attack_distance = 0;
+  float scratch_2 = 0;
 
   vehicle();
   ~vehicle();
@@ -766,7 +773,20 @@ struct vehicle {
   void render_basic();
   // Dock lines as the docked flag says; the cable, tow or hook let go.
   void refresh_dock_lines();
-  void release_cable(bool silent);
+  // Lets go of the tow cable's or the hook's tie (or, with `try_hook`, the
+  // catch of another vehicle's cable); without one takes in every dock line.
+  // True when a line was let go.
+  bool release_cable(bool try_hook);
+  // Hooks, anchors and ejection.
+  void attach_hook();
+  bool release_hook();
+  void lower_hook();
+  void toggle_hook();
+  void reattach_camera_if_own();
+  void eject();
+  // Steers a car along the path points of the visuals nearby; false when
+  // none was near enough.
+  bool follow_nearby_path();
 
   // Effects, sounds, crew and pilot (vehicle_effects.cpp,
   // vehicle_sounds.cpp, crew.cpp).

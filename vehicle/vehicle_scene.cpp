@@ -1,4 +1,5 @@
-// A vehicle as the scene drives it, in least form: dock lines and the key and joystick commands do not exist yet.
+// A vehicle as the scene drives it, in least form: the key and joystick
+// commands do not exist yet.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
 
-void vehicle::apply_dock_flags(int32_t) {}
 
 void vehicle::on_key(int32_t) {}
 

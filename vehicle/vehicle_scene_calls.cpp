@@ -1,7 +1,7 @@
 // What the scene's render and unloading call on a vehicle, in least form
 // until vehicles are assembled: the vehicle's frames are drawn where the model
-// belongs, the cockpit view last; masks, overlays, helpers, dock lines and
-// cables do not exist yet; the light halos are drawn with the helpers.
+// belongs, the cockpit view last; masks, overlays and helpers do not
+// exist yet; the light halos are drawn with the helpers.
 #include "app/globals.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
@@ -25,7 +25,3 @@ void vehicle::render_last_pass() {
 void vehicle::render_basic() {
   if (frame) frame->render();
 }
-
-void vehicle::refresh_dock_lines() {}
-
-void vehicle::release_cable(bool) {}

@@ -11,6 +11,8 @@
 #include "dynamics/rigid_body.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
+#include "vehicle/autopilot.h"
+#include "vehicle/model_elements.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_models.h"
 #include "vehicle/vehicle_presentation.h"
@@ -28,16 +30,9 @@ constexpr float head_lean_gain = 0.5f;
 // The lean fades as the nose points up or down: off beyond about 53 degrees.
 constexpr float lean_fade_limit = 0.8f;
 
-// The element model is not built yet: it is its finishing steps.
-bool has_surface_angles(int32_t type) {
-  return type == vehicle_balloon || type == vehicle_car || type == vehicle_boat || type == vehicle_submarine;
-}
-
-void no_step(vehicle&) {}
 void real_trim_sails(vehicle& v, bool automatic) { v.trim_sails(automatic); }
 void real_script_step(vehicle& v) { v.script.step(v); }
 void real_built_in_model(vehicle& v) { run_built_in_model(v); }
-void real_model_elements(vehicle& v) { model_tail(v, has_surface_angles(v.type)); }
 void real_panel_update(panel& p) { p.update(); }
 
 void real_play_sound(vehicle& v, int32_t slot, bool restart) {
@@ -57,8 +52,8 @@ constexpr vehicle_neighbours real_table{
     interpolate_remote,     play_replay,     update_effects,        real_trim_sails,
     update_level_of_detail, update_live_sounds, update_playback_sounds, update_weapons,
     record_track,           update_bow_wave,  real_panel_update,
-    no_step,                real_script_step, no_step,              real_built_in_model,
-    real_model_elements,    real_play_sound,  real_send_state,
+    autopilot_step,         real_script_step, autopilot_controller, real_built_in_model,
+    model_elements,         real_play_sound,  real_send_state,
 };
 
 void presentation(vehicle& v, void (*sounds)(vehicle&)) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/fs/fs.h"
+#include "tools/datagen/anchor_model.h"
 #include "tools/datagen/animated_models.h"
 #include "tools/datagen/crew_figures.h"
 #include "tools/datagen/global_textures.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   if (!write_sample_fleet(run)) return 1;
   if (!write_sample_fleet_parts(run)) return 1;
   if (!write_sample_models(run)) return 1;
+  if (!write_anchor_model(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;
   if (!write_animated_models(run)) return 1;
   if (!write_crew_and_effect_files(run)) return 1;

@@ -1,0 +1,7 @@
+#pragma once
+// Tying a vehicle's line to a world object: the object then unties every
+// line tied to it as it is destroyed.
+struct rigid_body;
+class frame;
+
+void tie_line_to_frame(rigid_body* line, frame* f);
