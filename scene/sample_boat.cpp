@@ -13,6 +13,8 @@ namespace {
 // m ahead of the camera: the whole boat in view from the start height.
 constexpr float boat_distance = 30.0f;
 constexpr float quarter_turn = 1.5707964f;
+// The camera follows the boat from outside.
+constexpr int32_t chase_camera_mode = 1;
 
 }  // namespace
 
@@ -26,5 +28,7 @@ bool launch_sample_boat(scene& s) {
                          s.world_z() + boat_distance * std::cos(heading));
   v->frame->update_world();
   v->place(heading + quarter_turn, 0, 0, false);
+  // The user drives it from the start, watched from astern.
+  s.select_vehicle(s.present_vehicle_count() - 1, chase_camera_mode);
   return true;
 }

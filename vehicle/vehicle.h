@@ -567,9 +567,10 @@ struct vehicle {
   void clear_recordings();
   // Dock cables (bits 0-3), hook (bits 4-7) and anchor; 0 removes them.
   void apply_dock_flags(int32_t flags);
-  // Keyboard commands 14 to 50 and 93 to 119; joystick action slots 0 to 63.
+  // Keyboard commands 14 to 50 and 93 to 119 (1-based as the command list
+  // numbers them); joystick button actions 0 to 53 (0-based).
   void on_key(int32_t command);
-  void on_joystick_action(int32_t slot);
+  void do_command(int32_t command);
   // Cars, boats and submarines.
   bool is_surface_vehicle() const;
   // A state record received from a remote player into the remote buffer.
@@ -613,13 +614,25 @@ struct vehicle {
   void render_basic();
   // Dock lines as the docked flag says; the cable, tow or hook let go.
   void refresh_dock_lines();
-  void release_cable(bool silent);
+  // True when a line was let go.
+  bool release_cable(bool try_hook);
 
   // Cockpit controls under the mouse.
   void drag_control(int32_t x, int32_t y, int32_t buttons, float drag_pitch, float drag_heading);
   bool pick_control(int32_t x, int32_t y, int32_t buttons);
   void select_control_by_key(int32_t key_code);
   void center_selected_control(bool double_click);
+
+  // ---------------------------------------------------------------- what the commands call
+  // Weapons: the selected station fires; the selection cycles with a text.
+  void fire_weapons(bool ignore_rounds_limit);
+  void select_next_weapon_station();
+  // Lights follow `lights_on` (all) or the light-kind switches.
+  void apply_light_states(bool all);
+  void apply_sail_states();
+  void toggle_spinnaker();
+  void lower_hook();
+  void toggle_hook();
 };
 
 // One animated crew figure, up to 24 a vehicle, read from

@@ -3,8 +3,7 @@
 // frames, reads the components or the elements file, loads the main model
 // of the folder, builds the type's least element tree when no elements file
 // gave one, reads the box, views, trails and dock points and binds the part
-// slots; dock lines, sounds and the key and joystick commands do not exist
-// yet.
+// slots; dock lines and sounds do not exist yet.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,10 +109,6 @@ bool vehicle::load(const char* folder, int32_t index) {
 }
 
 void vehicle::apply_dock_flags(int32_t) {}
-
-void vehicle::on_key(int32_t) {}
-
-void vehicle::on_joystick_action(int32_t) {}
 
 bool vehicle::is_surface_vehicle() const {
   return type == vehicle_car || type == vehicle_boat || type == vehicle_submarine;

@@ -25,4 +25,4 @@ void vehicle::render_basic() {
 
 void vehicle::refresh_dock_lines() {}
 
-void vehicle::release_cable(bool) {}
+bool vehicle::release_cable(bool) { return false; }
