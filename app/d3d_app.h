@@ -153,6 +153,11 @@ struct d3d_application_fields {
   uint8_t panel_shown = 0;
   uint8_t flight_data_page_shown = 0;
   uint8_t animation_on = 0;
+  // Animated models run forward while set; the user's "Animation ON".
+  uint8_t animations_enabled = 0;
+  // The vehicle designer's element editor is open: a click on the own
+  // vehicle picks an element, not a cockpit control.
+  uint8_t vehicle_elements_editing = 0;
   uint8_t lights_page_option = 0;  // owned by the vehicle lights page
   // "Update Real Weather" of the weather page; "Flood Lights" of the Lights
   // Panel.

@@ -107,7 +107,7 @@ bool scene_proxie::run_joystick_button_actions(int32_t button_code, int32_t elap
   for (int32_t slot = 0; slot < joystick_binding_count; ++slot) {
     const auto k = static_cast<size_t>(slot);
     if (c.action_button[k] != button_code || static_cast<int64_t>(elapsed_ms) <= c.action_repeat_ms[k]) continue;
-    if (g_scene.own_vehicle) g_scene.own_vehicle->on_joystick_action(slot);
+    if (g_scene.own_vehicle) g_scene.own_vehicle->do_command(slot);
     run_scene_action(slot);
     return true;
   }

@@ -242,7 +242,7 @@ void model_airplane(vehicle& v) {
   wing_angles(v, v.hull_element, dal);
   // 8. Arrested landing on another vehicle's deck.
   if (root && (root->point_touchdown || root->wheel_touchdown) && g_world.deck_vehicle != 0 && v.hook_down)
-    v.attach_hook(v.hook_cable);
+    v.attach_hook();
 }
 
 void model_autogyro(vehicle& v) {

@@ -660,9 +660,10 @@ struct vehicle {
   void clear_recordings();
   // Dock cables (bits 0-3), hook (bits 4-7) and anchor; 0 removes them.
   void apply_dock_flags(int32_t flags);
-  // Keyboard commands 14 to 50 and 93 to 119; joystick action slots 0 to 63.
+  // Keyboard commands 14 to 50 and 93 to 119 (1-based as the command list
+  // numbers them); joystick button actions 0 to 53 (0-based).
   void on_key(int32_t command);
-  void on_joystick_action(int32_t slot);
+  void do_command(int32_t command);
   // Cars, boats and submarines.
   bool is_surface_vehicle() const;
   // A state record received from a remote player into the remote buffer.
@@ -752,9 +753,6 @@ struct vehicle {
   void apply_sail_states();
   // After `spinnaker_up` changed: its part, the jib and the sound.
   void toggle_spinnaker();
-  // Ties the hook to the given line element of another vehicle; false when
-  // it cannot.
-  bool attach_hook(rigid_body* hook);
   // Rotorcraft: the main rotor's cyclic tilts, rad.
   float rotor_tilt_pitch = 0, rotor_tilt_roll = 0;
   // What the loader calls of the weapon stations.
@@ -814,6 +812,11 @@ struct vehicle {
   bool pick_control(int32_t x, int32_t y, int32_t buttons);
   void select_control_by_key(int32_t key_code);
   void center_selected_control(bool double_click);
+
+  // ---------------------------------------------------------------- what the commands call
+  // Weapons: the selected station fires; the selection cycles with a text.
+  void fire_weapons(bool ignore_rounds_limit);
+  void select_next_weapon_station();
 };
 
 // One animated crew figure, up to 24 a vehicle, read from

@@ -192,7 +192,9 @@ void translate_key(const SDL_KeyboardEvent& e) {
   uint32_t lp = 1u | ((static_cast<uint32_t>(e.keysym.scancode) & 0xFF) << 16);
   if (is_extended(e.keysym.scancode)) lp |= 1u << 24;
   if (alt) lp |= 1u << 29;
-  if (!down || was_down) lp |= 1u << 30;
+  // Previous-state bit: a held key's automatic repeats come as further
+  // key-downs with it set, and every one of them counts as a press.
+  if (!down || was_down || e.repeat) lp |= 1u << 30;
   if (!down) lp |= 1u << 31;
   queued_message& q =
       queue_message(target, message, static_cast<wparam>(vk), static_cast<lparam>(static_cast<int32_t>(lp)));
