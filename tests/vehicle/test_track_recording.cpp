@@ -4,8 +4,13 @@
 // the same folder and played back between its records.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -372,4 +377,61 @@ TEST_F(track_recording, both_trims_cut_at_the_points_nearest_the_current_record)
   EXPECT_EQ(v->record_count, 1);
   EXPECT_EQ(v->track_count, 1);
   EXPECT_EQ(v->trail_point_count, 1);
+}
+
+TEST_F(track_recording, a_replay_that_cannot_be_written_whole_keeps_the_old_file) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->record_count = 3;
+  ASSERT_TRUE(v->write_replay("replays\\kept"));
+  const std::string old = replay_bytes("kept.rep");
+  ASSERT_EQ(old.size(), 40u + 12u + 3u * 132u);
+  // A failing write: the file may not grow past 100 bytes.
+  v->record_count = 500;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = limit;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  g_app.log_text[0] = 0;
+  const bool written = v->write_replay("kept");
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous_signal);
+  EXPECT_FALSE(written);
+  EXPECT_NE(g_app.log_text[0], 0);
+  EXPECT_EQ(replay_bytes("kept.rep"), old);
+  // An unwritable folder.
+  std::filesystem::permissions(root + "/replays", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::access((root + "/replays").c_str(), W_OK) != 0) {
+    EXPECT_FALSE(v->write_replay("kept"));
+    EXPECT_EQ(replay_bytes("kept.rep"), old);
+  }
+  std::filesystem::permissions(root + "/replays", std::filesystem::perms::owner_all);
+}
+
+TEST_F(track_recording, the_name_field_ends_in_zeros_and_a_path_over_79_characters_is_refused) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  std::memset(v->vehicle_name, 'x', sizeof v->vehicle_name);
+  std::memcpy(v->vehicle_name, "Skiff", 6);
+  ASSERT_TRUE(v->write_replay("short"));
+  const std::string bytes = replay_bytes("short.rep");
+  ASSERT_GE(bytes.size(), 40u);
+  EXPECT_EQ(bytes.substr(0, 5), "Skiff");
+  for (size_t i = 5; i < 40; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  // A 39-character name fills the field up to its last byte, which ends it.
+  std::memset(v->vehicle_name, 0, sizeof v->vehicle_name);
+  std::memset(v->vehicle_name, 'n', 39);
+  ASSERT_TRUE(v->write_replay("long_name"));
+  const std::string full = replay_bytes("long_name.rep");
+  EXPECT_EQ(full.substr(0, 39), std::string(39, 'n'));
+  EXPECT_EQ(full[39], 0);
+  auto again = make_vehicle(vehicle_boat, 0, 0, 0);
+  std::memcpy(again->vehicle_name, v->vehicle_name, sizeof v->vehicle_name);
+  EXPECT_TRUE(again->load_replay("long_name"));
+  // "replays\" and ".rep" take 12 characters: a 67-character name makes 79.
+  EXPECT_TRUE(v->write_replay(std::string(67, 'a').c_str()));
+  EXPECT_FALSE(v->write_replay(std::string(68, 'a').c_str()));
+  EXPECT_TRUE(replay_bytes(std::string(68, 'a') + ".rep").empty());
+  EXPECT_FALSE(v->write_replay("..\\escape"));
+  EXPECT_FALSE(v->write_replay("replays\\sub\\deeper"));
 }
