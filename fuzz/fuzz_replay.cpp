@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_clear_app_log();
-  fuzz_write_file("replays/fuzz.rpl", data, size);
-  skiff->load_replay("replays\\fuzz.rpl");
+  fuzz_write_file("replays/fuzz.rep", data, size);
+  skiff->load_replay("replays\\fuzz.rep");
   return 0;
 }

@@ -483,6 +483,22 @@ void replay_seeds() {
   put("replay", "one.rpl", replay(1));
 }
 
+// Six records of one sender 200 ms apart, each behind its key byte.
+void remote_record_seeds() {
+  std::vector<uint8_t> out;
+  for (int32_t k = 0; k < 6; ++k) {
+    vehicle_state_record r;
+    r.time = 5000 + 200 * k;
+    r.position = {2.0f * static_cast<float>(k), 0, 0};
+    r.velocity = {10, 0, 0};
+    out.push_back(1);
+    uint8_t bytes[vehicle_state_record_bytes];
+    encode_state_record(r, bytes);
+    out.insert(out.end(), bytes, bytes + sizeof bytes);
+  }
+  put("remote_record", "six.bin", out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -502,5 +518,6 @@ int main(int argc, char** argv) {
   sound_seeds();
   vehicle_file_seeds();
   replay_seeds();
+  remote_record_seeds();
   return all_written ? 0 : 1;
 }

@@ -453,6 +453,7 @@ void gui::render() {
   // 3. The layers of a running world, under the pages.
   if (!g_app.at_start_screen) {
     if (g_app.g_load_tint) g_world.draw_g_load_tint();
+    g_world.draw_play_overlay();
     status_line(this);
     if (g_app.see_controls && g_world.controls_hold_off_ms < g_world.now_ms) g_world.draw_controls_overlay();
     d->set_transform(TS_WORLD, &g_world.identity_matrix);

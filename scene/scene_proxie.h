@@ -409,6 +409,16 @@ struct scene_proxie {
   int32_t tuned_ils = -1;
   int32_t tuned_vor = -1;
   float vor_course = 0;
+  // The vehicle designer's pages that draw on the user's vehicle: the box,
+  // the dock points or views, the components and the elements pages open.
+  uint8_t box_window_open = 0;
+  uint8_t dock_window_open = 0;
+  uint8_t components_window_open = 0;
+  uint8_t elements_window_open = 0;
+  // The 2D play overlay (labels, tooltip, status buttons, players) and the
+  // 3D course guides of the tuned navaids.
+  void draw_play_overlay();
+  void draw_navaid_beams();
   // The vehicle whose weapons are being updated (-1 outside that work).
   int32_t shooter_index = 0;
   char situation_file[128] = {};

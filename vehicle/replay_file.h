@@ -23,5 +23,7 @@ bool check_replay(const uint8_t* data, size_t size, const char* name, replay_lay
 // Replaces the vehicle's three recordings with those of checked bytes.
 void apply_replay(vehicle& v, const uint8_t* data, const replay_layout& layout);
 // The file a replay path names inside the "replays" folder: "replays\<name>"
-// or a bare name, one plain file name either way; false for anything else.
+// or a bare name, one plain file name either way, with ".rep" added when
+// the name lacks it; false for anything else and for a path longer than
+// `size` - 1 characters.
 bool replay_path_in_folder(const char* path, char* out, size_t size);

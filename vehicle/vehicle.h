@@ -511,7 +511,7 @@ struct vehicle {
   std::array<vehicle_state_record, vehicle_remote_record_count> remote_records{};
   int32_t remote_driven = 0;  // the sender's key; 0 not remote
   int32_t remote_count = 0, remote_slot = 0, remote_received_at = 0;
-  float remote_time = 0;
+  int32_t remote_time = 0;  // the sender's clock, ms
   char remote_name[vehicle_name_size] = {};
   uint8_t traffic_on = 0;
   float traffic_radius = 5000, traffic_leg = 1000, traffic_speed = 10;
@@ -806,6 +806,27 @@ struct vehicle {
   void animate_hang_glider_pilot();
   void animate_para_wing();
   void animate_pilot();
+
+  // ---------------------------------------------------------------- recordings, replays, remote records
+  // The aim of each weapon station (bearing and elevation, rad) as state
+  // records carry it; the boat switch word playback applied last.
+  std::array<float, vehicle_station_capacity> station_aim_bearing{};
+  std::array<float, vehicle_station_capacity> station_aim_elevation{};
+  int32_t applied_switch_word = 0;
+  // Bit i set: dock line i is a chain.
+  int32_t chain_mask = 0;
+  // The recordings as a replay file; false (an old file kept) when it
+  // cannot be written whole.
+  bool write_replay(const char* path);
+  // Trims the recordings before (true) or after (false) the current record.
+  void seek_replay_to_track(bool trim_before);
+  // Drawing helpers and the map's and the radar's calls.
+  void render_cables();
+  void render_cable_segment(vec3 p0, vec3 p1, vec3 right, vec3 up, float repeat, bool vertical_texture);
+  void render_track_line();
+  void render_element_overlay();
+  void render_map_trail();
+  void render_radar_track();
 
   // Cockpit controls under the mouse.
   void drag_control(int32_t x, int32_t y, int32_t buttons, float drag_pitch, float drag_heading);

@@ -18,8 +18,10 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "vehicle/replay_file.h"
+#include "vehicle/replay_playback.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_state.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -217,7 +219,12 @@ bool replay_path_in_folder(const char* path, char* out, size_t size) {
       break;
     }
   if (p.empty() || !is_safe_file_name(p)) return false;
-  const int n = std::snprintf(out, size, "replays\\%.*s", static_cast<int>(p.size()), p.data());
+  // Replays carry ".rep"; a name given without it gets it. A path that does
+  // not fit is refused, never cut.
+  constexpr std::string_view suffix = ".rep";
+  const bool has_suffix = p.size() >= suffix.size() && p.substr(p.size() - suffix.size()) == suffix;
+  const int n = std::snprintf(out, size, "replays\\%.*s%s", static_cast<int>(p.size()), p.data(),
+                              has_suffix ? "" : ".rep");
   return n > 0 && static_cast<size_t>(n) < size;
 }
 
@@ -254,7 +261,8 @@ bool check_replay(const uint8_t* data, size_t size, const char* name, replay_lay
 void apply_replay(vehicle& v, const uint8_t* data, const replay_layout& layout) {
   v.record_count = layout.record_count;
   for (int32_t i = 0; i < layout.record_count; ++i)
-    read_at(data, layout.records_at + static_cast<size_t>(i) * replay_record_size, &v.state_records[static_cast<size_t>(i)]);
+    v.state_records[static_cast<size_t>(i)] =
+        decode_state_record(data + layout.records_at + static_cast<size_t>(i) * replay_record_size);
   v.track_count = layout.track_count;
   for (int32_t i = 0; i < layout.track_count; ++i)
     read_at(data, layout.track_at + static_cast<size_t>(i) * replay_point_size, &v.track_points[static_cast<size_t>(i)]);
@@ -285,6 +293,13 @@ bool vehicle::load_replay(const char* path) {
     g_app.log_message("Replay %s not loaded: %s", file, reason);
     return false;
   }
+  // A record no vehicle could take refuses the whole file.
+  for (int32_t i = 0; i < layout.record_count; ++i)
+    if (!state_record_usable(*this, decode_state_record(bytes.data() + layout.records_at +
+                                                        static_cast<size_t>(i) * replay_record_size))) {
+      g_app.log_message("Replay %s not loaded: record %d is damaged", file, static_cast<int>(i));
+      return false;
+    }
   clear_recordings();
   apply_replay(*this, bytes.data(), layout);
   replay_loop = replay_on = replay_playing = 1;

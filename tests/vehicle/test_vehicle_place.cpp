@@ -163,8 +163,8 @@ TEST_F(vehicle_place, fuel_fills_every_engine) {
 
 TEST_F(vehicle_place, a_good_replay_plays_from_its_first_record) {
   auto v = make_vehicle(vehicle_boat, 0, 0, 0);
-  write("good.rpl", replay_bytes("Test Boat", 3));
-  ASSERT_TRUE(v->load_replay("replays\\good.rpl"));
+  write("good.rep", replay_bytes("Test Boat", 3));
+  ASSERT_TRUE(v->load_replay("replays\\good.rep"));
   EXPECT_EQ(v->record_count, 3);
   EXPECT_EQ(v->track_count, 2);
   EXPECT_EQ(v->trail_point_count, 1);
@@ -173,16 +173,21 @@ TEST_F(vehicle_place, a_good_replay_plays_from_its_first_record) {
   EXPECT_EQ(v->replay_loop, 1);
   EXPECT_EQ(v->replay_index, 0);
   EXPECT_EQ(v->replay_time, 5000);
-  EXPECT_STREQ(v->replay_file, "replays\\good.rpl");
+  EXPECT_STREQ(v->replay_file, "replays\\good.rep");
   // The replay moves the vehicle: record 0 first, then on by time.
   record_neighbours();
   g_vehicle_neighbours.play_replay = real_vehicle_neighbours().play_replay;
   v->update();
   EXPECT_NEAR(v->frame->world_x(), 0, 1e-5);
   EXPECT_NEAR(v->frame->world_y(), 3, 1e-5);
+  // At the second record's time the pair ends there; past it the next
+  // pair begins.
   run(*v, 0.1f, 0.02f);
-  EXPECT_EQ(v->replay_index, 1);
+  EXPECT_EQ(v->replay_index, 0);
   EXPECT_NEAR(v->frame->world_x(), 1, 1e-5);
+  run(*v, 0.02f, 0.02f);
+  EXPECT_EQ(v->replay_index, 1);
+  EXPECT_NEAR(v->frame->world_x(), 1.2, 1e-5);
 }
 
 TEST_F(vehicle_place, a_bad_replay_keeps_the_recording_in_place) {
@@ -193,15 +198,15 @@ TEST_F(vehicle_place, a_bad_replay_keeps_the_recording_in_place) {
   trailing.push_back(0);
   std::vector<uint8_t> unterminated = replay_bytes("Test Boat", 1);
   std::memset(unterminated.data(), 'x', replay_name_size);
-  write("other.rpl", replay_bytes("Other Boat", 3));
-  write("truncated.rpl", truncated);
-  write("trailing.rpl", trailing);
-  write("huge.rpl", replay_bytes("Test Boat", 1, 9601));
-  write("negative.rpl", replay_bytes("Test Boat", 1, -2));
-  write("unterminated.rpl", unterminated);
-  for (const char* path : {"replays\\other.rpl", "replays\\truncated.rpl", "replays\\trailing.rpl",
-                           "replays\\huge.rpl", "replays\\negative.rpl", "replays\\unterminated.rpl",
-                           "replays\\missing.rpl", "..\\good.rpl", "replays\\..\\good.rpl", "/etc/passwd", ""}) {
+  write("other.rep", replay_bytes("Other Boat", 3));
+  write("truncated.rep", truncated);
+  write("trailing.rep", trailing);
+  write("huge.rep", replay_bytes("Test Boat", 1, 9601));
+  write("negative.rep", replay_bytes("Test Boat", 1, -2));
+  write("unterminated.rep", unterminated);
+  for (const char* path : {"replays\\other.rep", "replays\\truncated.rep", "replays\\trailing.rep",
+                           "replays\\huge.rep", "replays\\negative.rep", "replays\\unterminated.rep",
+                           "replays\\missing.rep", "..\\good.rep", "replays\\..\\good.rep", "/etc/passwd", ""}) {
     give_recording(*v);
     g_app.log_text[0] = 0;
     EXPECT_FALSE(v->load_replay(path)) << path;

@@ -1,0 +1,437 @@
+// The track recorder and replay playback: a boat's minute of recordings,
+// the record's fields by vehicle, the drop of the oldest entries, the
+// floating origin, and the replay written, loaded into another vehicle of
+// the same folder and played back between its records.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "scene_graph/frame.h"
+#include "support_replay_folder.h"
+#include "vehicle/replay_playback.h"
+#include "vehicle/vehicle_presentation.h"
+
+namespace {
+
+class track_recording : public replay_folder_test {};
+
+// Samples a recorder at `interval` ms takes in `frames` frames `dt_ms`
+// apart from `start`, taking one whenever the clock is past the next time.
+int32_t samples(int32_t frames, int32_t dt_ms, int32_t start, int32_t interval) {
+  int32_t next = 0, n = 0;
+  for (int32_t f = 0; f < frames; ++f) {
+    const int32_t now = start + f * dt_ms;
+    if (now > next) {
+      ++n;
+      next = now + interval;
+    }
+  }
+  return n;
+}
+
+vec3 frame_position(const vehicle& v) { return v.frame->world_position(); }
+
+vec3 expected_between(const vehicle_state_record& a, const vehicle_state_record& b, int32_t t) {
+  const float span = static_cast<float>(std::max(b.time - a.time, 50));
+  const float w = std::clamp(static_cast<float>(t - a.time) / span, 0.0f, 1.0f);
+  return vec3_lerp(a.position, b.position, w) - g_world.origin_offset;
+}
+
+}  // namespace
+
+TEST_F(track_recording, a_boat_minute_recorded_saved_loaded_into_another_and_played_back) {
+  g_app.replay_time = 200;
+  auto boat = make_vehicle(vehicle_boat, 0, 0, 0);
+  boat->place(0, 0, 0, false);
+  boat->clear_recordings();
+  boat->velocity = {0, 0, 4};
+  boat->main_element->velocity = boat->velocity;
+  const int32_t start = g_world.now_ms;
+  run(*boat, 60.0f, 0.02f);
+  EXPECT_EQ(boat->record_count, samples(3000, 20, start, 200));
+  EXPECT_EQ(boat->track_count, samples(3000, 20, start, 100));
+  EXPECT_EQ(boat->trail_point_count, samples(3000, 20, start, 1000));
+  ASSERT_GT(boat->record_count, 200);
+  for (int32_t k = 1; k < boat->record_count; ++k)
+    ASSERT_EQ(boat->state_records[static_cast<size_t>(k)].time - boat->state_records[static_cast<size_t>(k - 1)].time,
+              220)
+        << "the first frame past the 200 ms interval";
+  // The last track point is the viewpoint at the last sample.
+  const vec3 eye = boat->view_frame->world_position();
+  EXPECT_NEAR(vec3_length(boat->track_points[static_cast<size_t>(boat->track_count - 1)] - eye), 0, 1.0f);
+
+  ASSERT_TRUE(boat->write_replay("minute"));
+  auto copy = make_vehicle(vehicle_boat, 50, 0, 50);
+  ASSERT_TRUE(copy->load_replay("minute"));
+  EXPECT_STREQ(copy->replay_file, "replays\\minute.rep");
+  ASSERT_EQ(copy->record_count, boat->record_count);
+  EXPECT_EQ(copy->track_count, boat->track_count);
+  EXPECT_EQ(copy->trail_point_count, boat->trail_point_count);
+  EXPECT_EQ(std::memcmp(copy->track_points.data(), boat->track_points.data(),
+                        sizeof(vec3) * static_cast<size_t>(boat->track_count)),
+            0);
+
+  const auto& rec = copy->state_records;
+  const int32_t n = copy->record_count;
+  g_world.frame_time = 0.02f;
+  int loops = 0, record_times_met = 0;
+  for (int step = 0; step < 3200; ++step) {
+    const int32_t before = copy->replay_index;
+    play_replay(*copy);
+    const int32_t i = copy->replay_index;
+    if (i < before) ++loops;
+    ASSERT_LT(i, n - 1);
+    // The weight came from the time before this step's advance.
+    const int32_t t = copy->replay_time - 20;
+    if (t == rec[static_cast<size_t>(i)].time || t == rec[static_cast<size_t>(i + 1)].time) ++record_times_met;
+    const vec3 want = expected_between(rec[static_cast<size_t>(i)], rec[static_cast<size_t>(i + 1)], t);
+    ASSERT_NEAR(vec3_length(frame_position(*copy) - want), 0, 1e-3f) << "step " << step << " record " << i;
+    ASSERT_NEAR(vec3_length(vec3{copy->main_element->world.m[3][0], copy->main_element->world.m[3][1], copy->main_element->world.m[3][2]} - frame_position(*copy)), 0, 1e-4f);
+  }
+  EXPECT_EQ(loops, 1) << "back to record 0 after the last pair";
+  EXPECT_GE(record_times_met, n);
+}
+
+TEST_F(track_recording, the_record_carries_each_vehicle_its_own_variant) {
+  struct variant {
+    const char* what;
+    std::function<void(vehicle&)> set;
+    std::function<void(const vehicle_state_record&)> check;
+  };
+  const variant cases[] = {
+      {"azipods", [](vehicle& v) { v.has_azipods = 1; v.azipod_left = 0.3f; v.azipod_right = -0.2f; v.alpha = 9; },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.alpha_or_azipod_1, 0.3f);
+         EXPECT_FLOAT_EQ(r.beta_or_azipod_2, -0.2f);
+       }},
+      {"angles", [](vehicle& v) { v.alpha = 0.1f; v.beta = 0.05f; },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.alpha_or_azipod_1, 0.1f);
+         EXPECT_FLOAT_EQ(r.beta_or_azipod_2, 0.05f);
+       }},
+      {"sails, spinnaker up",
+       [](vehicle& v) {
+         v.has_sails = 1;
+         v.jib_sail = 0;
+         v.spinnaker_up = 1;
+         v.main_sail = 0.7f;
+         v.main_sail_angle = 1.2f;
+         v.jib_sail_angle = -0.4f;
+       },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.pitch_or_jib, -1);
+         EXPECT_FLOAT_EQ(r.mixture_or_main_sail, 0.7f);
+         EXPECT_FLOAT_EQ(r.main_boom_or_fuel, 1.2f);
+         EXPECT_FLOAT_EQ(r.jib_boom_or_trim, -0.4f);
+       }},
+      {"no sails", [](vehicle& v) { v.prop_pitch = 0.4f; v.mixture = 0.9f; v.fuel_left = 77; v.trim = 0.1f; },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.pitch_or_jib, 0.4f);
+         EXPECT_FLOAT_EQ(r.mixture_or_main_sail, 0.9f);
+         EXPECT_FLOAT_EQ(r.main_boom_or_fuel, 77);
+         EXPECT_FLOAT_EQ(r.jib_boom_or_trim, 0.1f);
+       }},
+      {"twin engines",
+       [](vehicle& v) {
+         v.twin_throttles = 1;
+         v.throttle_right = 0.8f;
+         v.throttle_left = 0.6f;
+         v.rpm_1 = 2000;
+         v.rpm_2 = 2100;
+       },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.throttle, 0.8f);
+         EXPECT_FLOAT_EQ(r.left_throttle_or_rotor_speed, 0.6f);
+         EXPECT_FLOAT_EQ(r.rpm_2_or_torque, 2100);
+         EXPECT_FLOAT_EQ(r.rpm_1_or_rpm, 2000);
+       }},
+      {"one engine", [](vehicle& v) { v.throttle = 0.3f; v.rotor_speed = 30; v.torque = 5; v.rpm = 1500; },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.throttle, 0.3f);
+         EXPECT_FLOAT_EQ(r.left_throttle_or_rotor_speed, 30);
+         EXPECT_FLOAT_EQ(r.rpm_2_or_torque, 5);
+         EXPECT_FLOAT_EQ(r.rpm_1_or_rpm, 1500);
+       }},
+      {"station 2 selected",
+       [](vehicle& v) {
+         v.station_count = 3;
+         v.selected_station = 2;
+         v.station_aim_bearing[1] = 0.25f;
+         v.station_aim_elevation[1] = 0.125f;
+         v.bow_thruster = 1;
+       },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.aim_bearing_or_bow_thruster, 0.25f);
+         EXPECT_FLOAT_EQ(r.aim_elevation_or_stern_thruster, 0.125f);
+         EXPECT_EQ(r.selected_station, 2);
+       }},
+      {"no station", [](vehicle& v) { v.bow_thruster = -0.5f; v.stern_thruster = 0.75f; },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.aim_bearing_or_bow_thruster, -0.5f);
+         EXPECT_FLOAT_EQ(r.aim_elevation_or_stern_thruster, 0.75f);
+         EXPECT_EQ(r.selected_station, 0);
+       }},
+      {"boat switches and lights",
+       [](vehicle& v) {
+         v.animation_on[4] = 1;
+         v.doors_open = 1;
+         v.folded = 1;
+         v.light_on[light_switch_anchor] = 1;
+         v.light_on[light_switch_navigation] = 0;
+         v.light_on[light_switch_cabin] = 1;
+       },
+       [](const vehicle_state_record& r) {
+         EXPECT_EQ(r.switches_or_flaps, 256 + 8 + 1);
+         EXPECT_EQ(r.lights_or_spoilers, 5);
+       }},
+      {"airplane flaps and spoilers",
+       [](vehicle& v) {
+         v.type = vehicle_airplane;
+         v.flaps_step = 3;
+         v.spoilers_step = 2;
+         v.animation_on[4] = 1;
+       },
+       [](const vehicle_state_record& r) {
+         EXPECT_EQ(r.switches_or_flaps, 3);
+         EXPECT_EQ(r.lights_or_spoilers, 2);
+       }},
+  };
+  for (const variant& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    c.set(*v);
+    vehicle_state_record r;
+    fill_state_record(*v, 1234, r);
+    EXPECT_EQ(r.time, 1234);
+    c.check(r);
+    EXPECT_TRUE(state_record_usable(*v, r));
+  }
+}
+
+TEST_F(track_recording, the_horn_is_in_exactly_one_record_and_the_lists_drop_their_oldest_at_9401) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->horn_event = 1;
+  run(*v, 5.0f);
+  int horns = 0;
+  for (int32_t k = 0; k < v->record_count; ++k) horns += v->state_records[static_cast<size_t>(k)].horn;
+  EXPECT_EQ(horns, 1);
+  EXPECT_EQ(v->horn_event, 0);
+
+  v->record_count = v->track_count = v->trail_point_count = 9401;
+  v->state_records[200].time = 777;
+  v->track_points[200] = {1, 2, 3};
+  v->trail_points[200] = {4, 5, 0};
+  v->last_record_time = v->last_track_time = v->last_trail_time = 0;
+  record_track(*v);
+  EXPECT_EQ(v->record_count, 9202);
+  EXPECT_EQ(v->track_count, 9202);
+  EXPECT_EQ(v->trail_point_count, 9202);
+  EXPECT_EQ(v->state_records[0].time, 777);
+  EXPECT_FLOAT_EQ(v->track_points[0].z, 3);
+  EXPECT_FLOAT_EQ(v->trail_points[0].y, 5);
+  EXPECT_EQ(v->state_records[9201].time, g_world.now_ms);
+}
+
+TEST_F(track_recording, moving_the_floating_origin_leaves_the_stored_positions) {
+  auto v = make_vehicle(vehicle_boat, 10, 2, 30);
+  record_track(*v);
+  const vec3 shift{500, 20, -300};
+  g_world.origin_offset = g_world.origin_offset + shift;
+  v->frame->set_position(10 - shift.x, 2 - shift.y, 30 - shift.z);
+  v->frame->update_world();
+  g_world.now_ms += 2000;
+  record_track(*v);
+  ASSERT_EQ(v->record_count, 2);
+  EXPECT_NEAR(vec3_length(v->state_records[1].position - v->state_records[0].position), 0, 1e-4f);
+  EXPECT_NEAR(vec3_length(v->track_points[1] - v->track_points[0]), 0, 1e-4f);
+  EXPECT_NEAR(v->state_records[0].position.x, 10, 1e-5f);
+}
+
+TEST_F(track_recording, one_record_never_plays_but_the_body_follows_the_frame) {
+  auto v = make_vehicle(vehicle_boat, 3, 0, 4);
+  v->record_count = 1;
+  v->state_records[0].position = {100, 0, 100};
+  v->replay_on = v->replay_playing = v->replay_loop = 1;
+  v->main_element->local = mat4_translation(9, 9, 9);
+  play_replay(*v);
+  EXPECT_NEAR(v->frame->world_x(), 3, 1e-6f);
+  EXPECT_FLOAT_EQ(v->main_element->local.m[3][0], 3);
+  EXPECT_FLOAT_EQ(v->main_element->local.m[3][2], 4);
+}
+
+TEST_F(track_recording, records_30_ms_apart_play_as_50_and_a_fivefold_rate_plays_five_times_as_fast) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->record_count = 3;
+  for (int k = 0; k < 3; ++k) {
+    v->state_records[static_cast<size_t>(k)].time = 30 * k;
+    v->state_records[static_cast<size_t>(k)].position = {10.0f * static_cast<float>(k), 0, 0};
+  }
+  v->replay_on = v->replay_playing = 1;
+  v->replay_time = 0;
+  g_world.frame_time = 0.01f;
+  const float want[] = {0, 2, 4, 6, 12};  // w = 0, 0.2, 0.4, 0.6, then the next pair at w 0.2
+  for (int step = 0; step < 5; ++step) {
+    play_replay(*v);
+    EXPECT_NEAR(v->frame->world_x(), want[step], 1e-4f) << "step " << step;
+  }
+  EXPECT_EQ(v->replay_index, 1);
+
+  v->replay_index = 0;
+  v->replay_time = 0;
+  v->state_records[1].time = 1000;
+  v->state_records[2].time = 2000;
+  g_world.sim_rate = 5;
+  g_world.frame_time = 0.1f;  // 5 x 20 ms
+  play_replay(*v);
+  EXPECT_EQ(v->replay_time, 100);
+  play_replay(*v);
+  EXPECT_NEAR(v->frame->world_x(), 1.0f, 1e-4f) << "100 ms of the record clock in one 20 ms frame";
+  // Without the loop the vehicle stays at the end.
+  v->replay_loop = 0;
+  v->replay_index = 1;
+  v->replay_time = 2500;
+  play_replay(*v);
+  EXPECT_NEAR(v->frame->world_x(), 1.0f, 1e-4f);
+}
+
+TEST_F(track_recording, waypoint_changes_show_their_texts_on_the_users_vehicle) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->is_user_vehicle = 1;
+  vehicle_state_record r;
+  struct step {
+    int32_t waypoint;
+    const char* text;
+  } steps[] = {{2, "Wpt A reached"}, {3, "Wpt B reached"}, {0, "Destination reached"}, {1, "Destination reached"}};
+  v->waypoint_index = 1;
+  for (const step& s : steps) {
+    r.target_waypoint = s.waypoint;
+    apply_record_switches(*v, r);
+    EXPECT_EQ(v->waypoint_index, s.waypoint);
+    EXPECT_STREQ(g_world.status_text, s.text) << s.waypoint;
+  }
+}
+
+TEST_F(track_recording, playback_applies_switches_lights_and_the_crash_from_the_record) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  vehicle_state_record r;
+  r.switches_or_flaps = 256 | 2;
+  r.lights_or_spoilers = 2;
+  r.gear_down = 0;
+  r.horn = 1;
+  r.crashed = 1;
+  apply_record_switches(*v, r);
+  EXPECT_EQ(v->animation_on[4], 1);
+  EXPECT_EQ(v->slide_door_open, 1);
+  EXPECT_EQ(v->doors_open, 0);
+  EXPECT_EQ(v->light_on[light_switch_navigation], 1);
+  EXPECT_EQ(v->gear_down, 0);
+  EXPECT_EQ(v->horn_until, g_world.now_ms + 1000);
+  EXPECT_EQ(v->crashed, 1);
+  r.crashed = 0;
+  apply_record_switches(*v, r);
+  EXPECT_EQ(v->crashed, 0);
+}
+
+TEST_F(track_recording, both_trims_cut_at_the_points_nearest_the_current_record) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  auto fill = [&] {
+    v->record_count = 5;
+    for (int k = 0; k < 5; ++k) {
+      v->state_records[static_cast<size_t>(k)].time = 100 * k;
+      v->state_records[static_cast<size_t>(k)].position = {static_cast<float>(k), 0, 0};
+    }
+    v->track_count = 10;
+    for (int k = 0; k < 10; ++k) v->track_points[static_cast<size_t>(k)] = {0.5f * static_cast<float>(k), 0, 0};
+    v->trail_point_count = 5;
+    for (int k = 0; k < 5; ++k) {
+      float e = 0, n = 0;
+      g_world.grid_to_geo(&e, &n, static_cast<float>(k), 0);
+      v->trail_points[static_cast<size_t>(k)] = {e, n, 0};
+    }
+  };
+  fill();
+  v->replay_index = 2;
+  v->replay_time = 250;
+  v->seek_replay_to_track(true);
+  EXPECT_EQ(v->record_count, 3);
+  EXPECT_EQ(v->replay_index, 0);
+  EXPECT_EQ(v->state_records[0].time, 200);
+  EXPECT_EQ(v->track_count, 6);
+  EXPECT_FLOAT_EQ(v->track_points[0].x, 2);
+  EXPECT_EQ(v->trail_point_count, 3);
+  EXPECT_EQ(v->replay_time, 250) << "the playback time stays";
+
+  fill();
+  v->replay_index = 0;
+  v->seek_replay_to_track(false);
+  EXPECT_EQ(v->record_count, 1);
+  EXPECT_EQ(v->track_count, 1);
+  EXPECT_EQ(v->trail_point_count, 1);
+}
+
+TEST_F(track_recording, a_replay_that_cannot_be_written_whole_keeps_the_old_file) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  v->record_count = 3;
+  ASSERT_TRUE(v->write_replay("replays\\kept"));
+  const std::string old = replay_bytes("kept.rep");
+  ASSERT_EQ(old.size(), 40u + 12u + 3u * 132u);
+  // A failing write: the file may not grow past 100 bytes.
+  v->record_count = 500;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = limit;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  g_app.log_text[0] = 0;
+  const bool written = v->write_replay("kept");
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous_signal);
+  EXPECT_FALSE(written);
+  EXPECT_NE(g_app.log_text[0], 0);
+  EXPECT_EQ(replay_bytes("kept.rep"), old);
+  // An unwritable folder.
+  std::filesystem::permissions(root + "/replays", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  if (::access((root + "/replays").c_str(), W_OK) != 0) {
+    EXPECT_FALSE(v->write_replay("kept"));
+    EXPECT_EQ(replay_bytes("kept.rep"), old);
+  }
+  std::filesystem::permissions(root + "/replays", std::filesystem::perms::owner_all);
+}
+
+TEST_F(track_recording, the_name_field_ends_in_zeros_and_a_path_over_79_characters_is_refused) {
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  std::memset(v->vehicle_name, 'x', sizeof v->vehicle_name);
+  std::memcpy(v->vehicle_name, "Skiff", 6);
+  ASSERT_TRUE(v->write_replay("short"));
+  const std::string bytes = replay_bytes("short.rep");
+  ASSERT_GE(bytes.size(), 40u);
+  EXPECT_EQ(bytes.substr(0, 5), "Skiff");
+  for (size_t i = 5; i < 40; ++i) EXPECT_EQ(bytes[i], 0) << i;
+  // A 39-character name fills the field up to its last byte, which ends it.
+  std::memset(v->vehicle_name, 0, sizeof v->vehicle_name);
+  std::memset(v->vehicle_name, 'n', 39);
+  ASSERT_TRUE(v->write_replay("long_name"));
+  const std::string full = replay_bytes("long_name.rep");
+  EXPECT_EQ(full.substr(0, 39), std::string(39, 'n'));
+  EXPECT_EQ(full[39], 0);
+  auto again = make_vehicle(vehicle_boat, 0, 0, 0);
+  std::memcpy(again->vehicle_name, v->vehicle_name, sizeof v->vehicle_name);
+  EXPECT_TRUE(again->load_replay("long_name"));
+  // "replays\" and ".rep" take 12 characters: a 67-character name makes 79.
+  EXPECT_TRUE(v->write_replay(std::string(67, 'a').c_str()));
+  EXPECT_FALSE(v->write_replay(std::string(68, 'a').c_str()));
+  EXPECT_TRUE(replay_bytes(std::string(68, 'a') + ".rep").empty());
+  EXPECT_FALSE(v->write_replay("..\\escape"));
+  EXPECT_FALSE(v->write_replay("replays\\sub\\deeper"));
+}

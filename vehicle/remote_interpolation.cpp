@@ -1,0 +1,88 @@
+// A vehicle driven from the network follows the records its sender sends,
+// a little behind the newest: the remote clock runs in real time through
+// the buffer's slots, the values are blended between the pair around it
+// (and carried on past the newest), and the position is pulled smoothly
+// towards where the records say while the vehicle coasts on its velocity.
+// After five seconds of silence the vehicle is simulated here again.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "app/globals.h"
+#include "scene_graph/frame.h"
+#include "vehicle/replay_playback.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_presentation.h"
+
+namespace {
+
+constexpr int64_t remote_timeout_ms = 5000;
+constexpr int32_t remote_full_count = 5;
+constexpr int32_t newest_slot = vehicle_remote_record_count - 1;
+// The interpolated position is led by this much of the motion, s, and
+// blended into the coasting position by this fraction each update.
+constexpr float remote_lead_s = 0.4f;
+constexpr float remote_pull = 0.2f;
+
+int32_t clock_value(int64_t t) { return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); }
+
+bool finite(vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+}  // namespace
+
+void interpolate_remote(vehicle& v) {
+  const int64_t now = g_world.now_ms;
+  if (now - v.remote_received_at > remote_timeout_ms) {
+    v.remote_driven = 0;
+    v.remote_received_at = 0;
+    v.remote_time = 0;
+    v.remote_slot = 0;
+    v.remote_count = 0;
+    std::memset(v.remote_name, 0, sizeof v.remote_name);
+    v.sync_body_from_frame();
+    return;
+  }
+  if (v.remote_count < remote_full_count) return;
+  const float dt = g_world.real_frame_time;
+  // Remote vehicles move in real time whatever the simulation rate.
+  int64_t t = int64_t{v.remote_time} + static_cast<int64_t>(1000.0f * dt);
+  int32_t s = std::clamp(v.remote_slot, 0, remote_full_count - 1);
+  const auto& rec = v.remote_records;
+  if (t < rec[static_cast<size_t>(s)].time) {
+    if (s > 0)
+      --s;
+    else
+      t = rec[newest_slot].time;
+  } else if (rec[static_cast<size_t>(s + 1)].time < t) {
+    s = std::min(s + 1, remote_full_count - 1);
+  }
+  v.remote_slot = s;
+  v.remote_time = clock_value(t);
+  const vehicle_state_record& a = rec[static_cast<size_t>(s)];
+  const vehicle_state_record& b = rec[static_cast<size_t>(s + 1)];
+  const int64_t h = std::max<int64_t>(0, t - a.time);
+  // At least 1 ms, so that a [replay_time] of 0 or less divides nothing by 0.
+  const int64_t span = std::max<int64_t>({int64_t{b.time} - a.time, int64_t{g_app.replay_time}, 1});
+  const float w = static_cast<float>(h) / static_cast<float>(span);
+
+  blend_record_values(v, a, b, w);
+  const vec3 origin = g_world.origin_offset;
+  const vec3 velocity = v.velocity;
+  const vec3 p = vec3_lerp(a.position - origin, b.position - origin, w);
+  const vec3 lead = p + velocity * remote_lead_s;
+  const vec3 here = v.frame ? v.frame->world_position() : p;
+  const vec3 coast = here + velocity * dt;
+  const vec3 target = coast * (1 - remote_pull) + lead * remote_pull;
+  const vec3 attitude = blend_attitude(a, b, w);
+  // Far past the newest pair the extrapolation can leave the numbers; the
+  // vehicle then stays where it is.
+  if (finite(target) && finite(attitude)) set_recorded_pose(v, target, attitude);
+  const vec3 blended_velocity = vec3_lerp(a.velocity, b.velocity, w);
+  if (finite(blended_velocity)) {
+    v.velocity = blended_velocity;
+    v.speed = vec3_length(blended_velocity);
+  }
+  apply_record_switches(v, b);
+  body_follows_frame(v);
+}
