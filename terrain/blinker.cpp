@@ -270,10 +270,8 @@ bool blinker::definition_color(const char* path, uint32_t* colour) {
       if (colour) *colour = e.colour;
       return true;
     }
-  char found[260] = {};
   std::string text;
-  if (std::strlen(path) < sizeof found && utilities::file_exists_alt(found, sizeof found, path, nullptr) &&
-      read_definition(found, text)) {
+  if (read_definition(path, text)) {
     definition_reader in(std::move(text));
     c = 0x7F000000u;
     int32_t n = 0, lit = 0;

@@ -155,7 +155,9 @@ void decal::render() {
   if (!visible) return;
   gfx_device* d = g_app.device;
   if (!d) return;
-  if (light_mode && scene_lights_on()) {
+  // A light shows only while the scene's lights are on.
+  if (light_mode) {
+    if (!scene_lights_on()) return;
     if (g_app.shadow_mode == shadow_map_pass || g_world.transparency_pass == 1) return;
     if (blinks && !blink_on) return;
     draw_light_sprite();
