@@ -7,6 +7,7 @@
 #include "tools/datagen/animated_models.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/sample_bay_objects.h"
+#include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/sample_world.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
   if (!write_sample_world(run)) return 1;
   if (!write_sample_models(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;
+  if (!write_sample_bay_lights(run)) return 1;
   if (!write_animated_models(run)) return 1;
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
