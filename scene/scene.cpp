@@ -127,6 +127,9 @@ void scene::release_common_meshes() {
 }
 
 void scene::unload_scenery(bool all) {
+  // The rule arrays hang under the effects or managed root: they leave
+  // before either root is deleted below.
+  terrain.remove_arrays();
   if (all) {
     // The vehicles leave the scene, the camera is free again, and the
     // run-time root and the globe's textures go with them.

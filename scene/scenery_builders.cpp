@@ -127,21 +127,22 @@ void scene::place_light_row(array* a, float heading, float spacing, float height
                                                                                  : static_cast<int32_t>(count))
                    : 0;
   }
-  a->element_count = 0;
-  if (!a->reserve_elements(n)) return;
+  a->count = 0;
+  a->reserve_elements(n);
+  if (a->capacity < n) return;
   const float step = n > 1 ? length / static_cast<float>(n - 1) : 0.0f;
   const float turn = n > 0 ? curve / static_cast<float>(n) : 0.0f;
   a->update_world();
   const float wx = a->world_x(), wy = a->world_y(), wz = a->world_z();
   float dx = 0, dz = 0, h = heading;
   for (int32_t i = 0; i < n; ++i) {
-    a->element_positions[static_cast<size_t>(i)] = {dx, height - wy + ground_at(wx + dx, wz + dz), dz};
+    a->positions[static_cast<size_t>(i)] = {dx, height - wy + ground_at(wx + dx, wz + dz), dz};
     h += turn;
     dx += step * std::cos(h);
     dz += step * std::sin(h);
     if (i == n - 2) h += turn;
   }
-  a->element_count = n;
+  a->count = n;
   if (!g_world.design_mode) a->center_on_elements();
 }
 
@@ -150,14 +151,15 @@ void scene::place_runway_lights(array* a, float heading, float width, float heig
   a->row_heading = heading;
   a->row_spacing = width;
   a->row_length = length;
-  a->element_count = 0;
+  a->count = 0;
   if (!(width > 0) || !(length > 0) || !std::isfinite(width) || !std::isfinite(length) || !std::isfinite(heading) ||
       !std::isfinite(curve) || !std::isfinite(height))
     return;
   const float n = length / width;
   const int32_t steps = n > static_cast<float>(element_limit) ? element_limit : static_cast<int32_t>(std::ceil(n));
   const int32_t capacity = bounded_elements(3 * std::max(steps, 1));
-  if (!a->reserve_elements(capacity)) return;
+  a->reserve_elements(capacity);
+  if (a->capacity < capacity) return;
   a->update_world();
   const float wx = a->world_x(), wy = a->world_y(), wz = a->world_z();
   const bool centre_line = width > 20.0f;
@@ -170,14 +172,14 @@ void scene::place_runway_lights(array* a, float heading, float width, float heig
       if (j == 0 && !centre_line) continue;
       const float px = ax - 0.5f * width * std::sin(h) * static_cast<float>(j);
       const float pz = az + 0.5f * width * std::cos(h) * static_cast<float>(j);
-      a->element_positions[static_cast<size_t>(count++)] = {px, height - wy + ground_at(wx + px, wz + pz), pz};
+      a->positions[static_cast<size_t>(count++)] = {px, height - wy + ground_at(wx + px, wz + pz), pz};
     }
     h += turn;
     if (static_cast<float>(i) >= n - 2 && static_cast<float>(i) < n - 1) h += turn;
     ax += advance * std::cos(h);
     az += advance * std::sin(h);
   }
-  a->element_count = count;
+  a->count = count;
   if (!g_world.design_mode) a->center_on_elements();
 }
 

@@ -63,9 +63,9 @@ void apply_named_colour(const char* name, array* a, decal* d) {
 array* new_light_array(frame* transp, float size, int32_t r, int32_t g, int32_t b) {
   array* a = nullptr;
   if (create_array(transp, &a) != S_OK) return nullptr;
-  a->element_width = a->element_height = size;
-  a->glows_at_night = true;
-  a->sway = false;
+  a->width = a->height = size;
+  a->light_mode = true;
+  a->sways = false;
   a->load(light_look);
   a->set_color(r, g, b, 255);
   a->night_only = true;
@@ -175,10 +175,10 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
   } else if (has(name, "[Path")) {
     array* a = nullptr;
     if (create_array(transp, &a) != S_OK) return;
-    a->row_layout = true;
-    a->element_width = a->element_height = p[4];
-    a->sway = false;
-    a->glows_at_night = true;
+    a->width = a->height = p[4];
+    a->sways = false;
+    a->light_mode = true;
+    a->draw_all = true;
     a->load(light_look);
     a->set_name(name);
     apply_named_colour(name, a, nullptr);
@@ -192,11 +192,11 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
   } else if (has(name, "[LightArray]")) {
     array* a = nullptr;
     if (create_array(transp, &a) != S_OK) return;
-    a->element_count = bounded_count(p[1], name);
-    a->element_width = a->element_height = 2.0f;
-    a->scatter_radius = p[0];
-    a->sway = false;
-    a->glows_at_night = true;
+    a->count = bounded_count(p[1], name);
+    a->width = a->height = 2.0f;
+    a->radius = p[0];
+    a->sways = false;
+    a->light_mode = true;
     a->set_color(static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]), static_cast<int32_t>(p[4]), 255);
     a->load(light_look);
     a->set_name(name);
@@ -206,8 +206,8 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     decal* d = nullptr;
     if (create_decal(transp, &d) != S_OK) return;
     d->width = d->height = p[1];
-    d->sway = false;
-    d->glows_at_night = true;
+    d->sways = false;
+    d->light_mode = true;
     d->blinks = true;
     d->set_color(static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]), static_cast<int32_t>(p[4]), 255);
     d->load(light_look);
@@ -226,8 +226,8 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     decal* d = nullptr;
     if (create_decal(transp, &d) != S_OK) return;
     d->width = d->height = p[1];
-    d->sway = false;
-    d->glows_at_night = true;
+    d->sways = false;
+    d->light_mode = true;
     d->set_color(static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]), static_cast<int32_t>(p[4]), 255);
     apply_named_colour(name, nullptr, d);
     d->load(light_look);
@@ -237,20 +237,22 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     array* a = nullptr;
     if (create_array(transp, &a) != S_OK) return;
     if (has(name, "line")) {
-      a->row_layout = true;
-      a->element_width = a->element_height = p[4];
+      a->draw_all = true;
+      a->width = a->height = p[4];
       a->load(name);
       a->set_position(x, h, z);
       place_light_row(a, p[1], p[2], 0, p[3], 0);
       placed = true;
     } else {
-      a->element_count = bounded_count(p[1], name);
-      a->element_width = p[2];
-      a->element_height = p[3];
-      a->scatter_radius = p[4];
+      a->count = bounded_count(p[1], name);
+      a->width = p[2];
+      a->height = p[3];
+      a->radius = p[4];
+      a->is_dry = terrain.array_is_dry && !has(name, "water");
+      if (has(name, "fixed")) a->sways = false;
+      // The elements are scattered round the frame's place at load.
+      a->set_position(x, h, z);
       a->load(name);
-      a->keeps_out_of_water = terrain.array_is_dry && !has(name, "water");
-      if (has(name, "fixed")) a->sway = false;
     }
     made = a;
   } else if (has(name, "decal")) {
@@ -259,7 +261,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     d->width = p[2];
     d->height = p[3];
     d->load(name);
-    if (has(name, "fixed")) d->sway = false;
+    if (has(name, "fixed")) d->sways = false;
     made = d;
   } else if (has(name, "patch") || has(name, "runway")) {
     const bool is_runway = has(name, "runway") && !has(name, "patch");
@@ -334,7 +336,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     b->load(name, 1, 1, 1);
     b->set_scale(p[2], p[3], p[4]);
     b->set_rotation(p[1], 0, 0);
-    const float y = b->floats_on_sea ? g_world.water_level - g_world.origin_offset.y - anchor->world_y() : h;
+    const float y = b->floats ? g_world.water_level - g_world.origin_offset.y - anchor->world_y() : h;
     b->set_position(x, y, z);
     record_object_frame(entry, b);
     return;

@@ -153,7 +153,7 @@ void add_beacon(scene& s, const char* name, const object_record& o) {
   } else if (contains(name, "[Beam")) {
     colour = 0xC0FFFFFFu, kind = 2;
   } else if (contains(name, ".def")) {
-    colour = blinker::definition_color(name), kind = 3;
+    blinker::definition_color(name, &colour), kind = 3;
   } else {
     return;
   }

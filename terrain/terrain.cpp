@@ -185,6 +185,7 @@ void terrain::fill_sea_floor() {
 
 void terrain::unload() {
   saver.wait();
+  remove_arrays();
   elevations.reset();
   texture_map.reset();
   levelled_map.reset();

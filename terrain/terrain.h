@@ -21,6 +21,7 @@ class gfx_volume_texture;
 class gfx_vertex_shader;
 class gfx_pixel_shader;
 class gfx_texture;
+struct array;
 
 // One texture rule of scenery.txt. The slope bounds are held as the square of
 // the rise across one grid cell, (slope x cell size)^2, which is what the map
@@ -210,6 +211,21 @@ struct terrain : sea {
   void unload();
   // The arrays of the array rules, registered with the scene.
   void create_arrays();
+
+  // ---- Arrays of the array rules (scenery_arrays.cpp). Entry i is rule
+  // i's array; the table destroys them, a root of the scene (effects or
+  // managed) updates and draws them.
+  std::array<array*, max_array_rules> arrays{};
+  // Rule i's array alone, under the scene's managed root (the designer);
+  // nothing for an index out of range.
+  void create_array(int32_t i);
+  // Rule i again on its array: size, radius, count, mask; re-scattered.
+  void update_array(int32_t i);
+  void reload_array_model(int32_t i);
+  // Re-scatters every array; returns array_count.
+  int32_t scatter_arrays();
+  // Destroys every array and sets array_count to 0 (the rules stay).
+  void remove_arrays();
   // Recomputes patch_span and grid_half_extent from cell_size.
   void update_patch_span();
   // True when an elevation grid is in place.

@@ -47,6 +47,18 @@
 //   into it.
 // - Vertex and pixel programs, and effects, are GLSL among the resources;
 //   their conventions are in gfx_resources.h (gfx_shader) and gfx_effect.h.
+// - Instanced draws of our own (draw_primitive_up_instanced): one vertex
+//   stream from user memory drawn once per entry of a per-instance stream
+//   (gfx_instance: a world position, the second row of the world matrix,
+//   an alpha factor and a fog density). Each instance's world matrix is the
+//   device's world matrix with its second row and its translation replaced
+//   by the instance's; the vertex alpha is multiplied by the instance's
+//   alpha, and a fog density above 0 stands in for RS_FOGDENSITY (the
+//   exponential fog modes). The fixed-function pipeline reads the stream
+//   itself; vertex programs read it as a_inst0 (position, alpha) and
+//   a_inst1 (second row, fog density) and tell an instanced draw by
+//   u_instanced.x = 1. Instances are drawn in order, so blended ones stack
+//   as they would drawn one by one. Recorded draws keep the instances.
 // - Reset refuses (D3DERR_INVALIDCALL) while default-pool resources other
 //   than the device's own exist, as Direct3D does; managed resources survive.
 #include <array>
@@ -167,6 +179,10 @@ class gfx_device : public gfx_object {
                                            uint32_t num_vertices, uint32_t start_index, uint32_t primitive_count,
                                            uint32_t instance_count);
   hresult draw_primitive_up(uint32_t type, uint32_t primitive_count, const void* vertices, uint32_t stride);
+  // The user-memory draw made once for each of `instance_count` instances
+  // (see the design notes above).
+  hresult draw_primitive_up_instanced(uint32_t type, uint32_t primitive_count, const void* vertices, uint32_t stride,
+                                      const gfx_instance* instances, uint32_t instance_count);
   hresult draw_indexed_primitive_up(uint32_t type, uint32_t min_index, uint32_t num_vertices,
                                     uint32_t primitive_count, const void* indices, pixel_format index_format,
                                     const void* vertices, uint32_t stride);

@@ -97,6 +97,33 @@ hresult gfx_device::draw_primitive_up(uint32_t type, uint32_t count, const void*
   return gl_draw(backend_, this, call);
 }
 
+hresult gfx_device::draw_primitive_up_instanced(uint32_t type, uint32_t count, const void* vertices, uint32_t stride,
+                                                const gfx_instance* instances, uint32_t instance_count) {
+  if (!valid_type(type) || count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
+  if (!instances || instance_count == 0) return D3DERR_INVALIDCALL;
+  if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
+  uint32_t n = primitive_vertex_count(type, count);
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  if (recording_) {
+    record_draw(gfx_draw_kind::primitive_up, type, count, bytes, 0, n, stride, nullptr, 0, 0, 0, 0, 0, 0, 0);
+    if (!recorded_.empty() && recorded_count_ == recorded_.size()) {
+      recorded_.back().instance_count = instance_count;
+      recorded_.back().instances.assign(instances, instances + instance_count);
+    }
+  }
+  set_stream_source(0, nullptr, 0, 0);
+  if (!backend_) return S_OK;
+  gl_draw_call call;
+  call.primitive_type = type;
+  call.vertex_count = n;
+  call.stride = stride;
+  call.user_vertices = bytes;
+  call.user_vertex_count = n;
+  call.instance_count = instance_count;
+  call.user_instances = instances;
+  return gl_draw(backend_, this, call);
+}
+
 hresult gfx_device::draw_indexed_primitive_up(uint32_t type, uint32_t min_index, uint32_t num_vertices,
                                               uint32_t count, const void* indices, pixel_format index_format,
                                               const void* vertices, uint32_t stride) {

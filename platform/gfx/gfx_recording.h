@@ -76,6 +76,9 @@ struct gfx_recorded_draw {
   // constants, where the instances find what tells them apart.
   uint32_t instance_count = 1;
   std::vector<vec4> vs_constants;
+  // The per-instance stream of draw_primitive_up_instanced (empty for
+  // every other draw).
+  std::vector<gfx_instance> instances;
   // The values of the effect parameters the draw's programs read, when
   // they come from an effect (empty otherwise).
   std::vector<gfx_param> effect_params;

@@ -425,6 +425,16 @@ struct gfx_viewport {
 };
 
 // 68 bytes, as the system's tables hold materials.
+// One entry of the per-instance stream of gfx_device::draw_primitive_up_instanced:
+// world position and alpha factor, then the second row of the world matrix
+// and the fog density (0: the device's).
+struct gfx_instance {
+  float x = 0, y = 0, z = 0;
+  float alpha = 1.0f;
+  float up_x = 0, up_y = 1.0f, up_z = 0;
+  float fog_density = 0;
+};
+
 struct gfx_material {
   color4 diffuse, ambient, specular, emissive;
   float power = 0;

@@ -54,7 +54,9 @@ struct gl_draw_call {
   gfx_index_buffer* index_buffer = nullptr;
   uint32_t index_offset = 0;    // bytes
   uint32_t index_size = 0;      // 0 for non-indexed draws
-  uint32_t instance_count = 1;  // indexed draws from the stream only
+  uint32_t instance_count = 1;  // indexed draws from the stream, and user draws with instances
+  // Per-instance stream from user memory (draw_primitive_up_instanced).
+  const gfx_instance* user_instances = nullptr;
 };
 
 hresult gl_draw(gl_backend* gl, gfx_device* device, const gl_draw_call& call);

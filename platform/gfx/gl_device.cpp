@@ -139,6 +139,7 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
   glBindVertexArray(gl->vao);
   create_stream(gl->vertex_stream, GL_ARRAY_BUFFER, stream_bytes);
   create_stream(gl->index_stream, GL_ELEMENT_ARRAY_BUFFER, index_stream_bytes);
+  create_stream(gl->instance_stream, GL_ARRAY_BUFFER, index_stream_bytes);
   glGenSamplers(static_cast<GLsizei>(gl->samplers.size()), gl->samplers.data());
   for (uint32_t i = 0; i < gl->samplers.size(); ++i) glBindSampler(i, gl->samplers[i]);
   glGenFramebuffers(1, &gl->read_fbo);
@@ -171,6 +172,7 @@ void gl_backend_destroy(gl_backend* gl) {
   glDeleteSamplers(static_cast<GLsizei>(gl->samplers.size()), gl->samplers.data());
   glDeleteBuffers(1, &gl->vertex_stream.buffer);
   glDeleteBuffers(1, &gl->index_stream.buffer);
+  glDeleteBuffers(1, &gl->instance_stream.buffer);
   glDeleteVertexArrays(1, &gl->vao);
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(gl->window), nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl->context));

@@ -145,7 +145,7 @@ uint8_t texture_kind(const gfx_base_texture* t) {
 }
 
 // The program key of the current state.
-void build_key(gl_backend*, gfx_device* d, bool points, program_key& key) {
+void build_key(gl_backend*, gfx_device* d, bool points, bool instanced, program_key& key) {
   std::memset(&key, 0, sizeof key);
   const gfx_state& st = d->state_;
   const auto& r = st.render;
@@ -249,6 +249,14 @@ void build_key(gl_backend*, gfx_device* d, bool points, program_key& key) {
     uint32_t weights = blend == VBF_0WEIGHTS ? 0 : std::min(blend, l.weight_count);
     v.blend_matrices = static_cast<uint8_t>(weights + 1);
     v.blend_indexed = r[RS_INDEXEDVERTEXBLENDENABLE] && l.blend_indices >= 0 ? 1 : 0;
+  }
+  // The instance stream takes the attributes of blending, which it stands
+  // in for.
+  if (instanced && !l.rhw) {
+    v.instanced = 1;
+    v.blend_matrices = 0;
+    v.blend_indexed = 0;
+    v.instance_fog = table_fog == FOG_EXP || table_fog == FOG_EXP2 ? 1 : 0;
   }
 }
 
@@ -473,11 +481,13 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
   gl_make_current(gl, gl->window);
   const gfx_state& st = d->state_;
   bool points = call.primitive_type == PT_POINTLIST;
+  const bool instanced = call.user_instances != nullptr;
   if (gl->applied_device != d || gl->applied_state_serial != d->state_serial_ ||
+      gl->current_key.vs.instanced != (instanced && !d->state_.vertex_shader && !fvf_decode(d->state_.fvf).rhw ? 1 : 0) ||
       gl->current_key.vs.point_scale != (points && st.render[RS_POINTSCALEENABLE] ? 1 : 0) ||
       gl->current_key.ps.point_sprite != (points && st.render[RS_POINTSPRITEENABLE] && !st.pixel_shader ? 1 : 0)) {
     program_key key;
-    build_key(gl, d, points, key);
+    build_key(gl, d, points, instanced, key);
     if (!gl->current_program || !program_key_equal()(key, gl->current_key)) {
       gl->current_program = gl_program_for(gl, d, key);
       gl->current_key = key;
@@ -495,6 +505,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
     gl->cache.program = p->program;
   }
   gl_upload_uniforms(gl, d, p);
+  if (p->instanced >= 0) glUniform4f(p->instanced, instanced ? 1.0f : 0.0f, 0, 0, 0);
 
   // Vertices.
   GLint first = call.first_vertex;
@@ -520,6 +531,33 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
 
   GLenum mode = primitive_mode(call.primitive_type);
   GLsizei count = static_cast<GLsizei>(call.vertex_count);
+  if (instanced) {
+    // The per-instance stream goes into its own buffer, so that orphaning
+    // it never drops the vertices just written.
+    const uint32_t bytes = call.instance_count * static_cast<uint32_t>(sizeof(gfx_instance));
+    glBindBuffer(GL_ARRAY_BUFFER, gl->instance_stream.buffer);
+    gl->cache.array_buffer = gl->instance_stream.buffer;
+    uint32_t at = 0;
+    uint8_t* dst = stream_write(gl->instance_stream, GL_ARRAY_BUFFER, bytes, sizeof(gfx_instance), &at);
+    if (!dst) return D3DERR_INVALIDCALL;
+    std::memcpy(dst, call.user_instances, bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+    for (GLuint i = 0; i < 2; ++i) {
+      glVertexAttribPointer(13 + i, 4, GL_FLOAT, GL_FALSE, sizeof(gfx_instance),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(at) + 16u * i));
+      glVertexAttribDivisor(13 + i, 1);
+      glEnableVertexAttribArray(13 + i);
+    }
+    glDrawArraysInstanced(mode, first, count, static_cast<GLsizei>(call.instance_count));
+    for (GLuint i = 0; i < 2; ++i) {
+      glVertexAttribDivisor(13 + i, 0);
+      glDisableVertexAttribArray(13 + i);
+    }
+    // Attributes 13 and 14 are blending's again: the next set-up redoes them.
+    gl->cache.attrib_enabled &= ~(3u << 13);
+    gl->cache.attrib_buffer = 0xFFFFFFFFu;
+    return S_OK;
+  }
   if (call.index_size == 0) {
     glDrawArrays(mode, first, count);
   } else {

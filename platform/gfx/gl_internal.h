@@ -36,6 +36,10 @@ struct ff_vertex_key {
   // vertex's index bytes pick them from the palette.
   uint8_t blend_matrices;
   uint8_t blend_indexed;
+  // The draw reads the per-instance stream; its fog density scales the fog
+  // distance (exponential modes only).
+  uint8_t instanced;
+  uint8_t instance_fog;
 };
 
 struct ff_stage_key {
@@ -97,7 +101,7 @@ struct gl_program {
   GLint fog_params = -1, fog_color = -1, texture_factor = -1, alpha_ref = -1, point_params = -1;
   GLint bump_matrix = -1, stage_constant = -1;
   GLint vs_constants = -1, ps_constants = -1;
-  GLint palette = -1, view = -1, view_projection = -1;
+  GLint palette = -1, view = -1, view_projection = -1, instanced = -1;
   uint32_t palette_size = 0;  // matrices of u_palette, 0 without blending
   // Named parameters of the effect whose pass made this program.
   const gfx_param_block* params = nullptr;
@@ -184,6 +188,7 @@ struct gl_backend {
   GLuint vao = 0;
   gl_stream vertex_stream;
   gl_stream index_stream;
+  gl_stream instance_stream;
   std::array<GLuint, max_samplers> samplers{};
   std::array<gl_sampler_cache, max_samplers> sampler_cache{};
   gl_state_cache cache;

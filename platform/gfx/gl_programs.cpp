@@ -63,6 +63,7 @@ void find_locations(gl_program& g) {
   g.palette = location(p, "u_palette");
   g.view = location(p, "u_view");
   g.view_projection = location(p, "u_vp");
+  g.instanced = location(p, "u_instanced");
 }
 
 std::string shader_text(const gfx_shader* s) { return std::string(s->source_.data()); }

@@ -50,6 +50,14 @@ const char* attributes =
     "layout(location = 11) in vec4 a_tex6;\n"
     "layout(location = 12) in vec4 a_tex7;\n";
 
+// The per-instance stream (draw_primitive_up_instanced): position and
+// alpha, then the world matrix's second row and the fog density; programs
+// see u_instanced.x = 1 in an instanced draw, 0 otherwise.
+const char* instance_attributes =
+    "layout(location = 13) in vec4 a_inst0;\n"
+    "layout(location = 14) in vec4 a_inst1;\n"
+    "uniform vec4 u_instanced;\n";
+
 // Direct3D's half-pixel centre and, without clip control, its clip space
 // turned into GL's (y up, depth -1..1).
 void add_position_fixup(std::string& s, bool clip_control) {
@@ -79,6 +87,7 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
   s += "uniform vec4 u_material_emissive;\nuniform float u_material_power;\nuniform vec4 u_global_ambient;\n";
   s += "uniform vec4 u_fog_params;\nuniform vec4 u_point_params[2];\n";
   s += uber_blend_declarations(k);
+  if (k.instanced) s += "layout(location = 13) in vec4 a_inst0;\nlayout(location = 14) in vec4 a_inst1;\nuniform mat4 u_view;\nuniform mat4 u_vp;\n";
   s += varyings_out(k.flat);
   add_tex_varyings(s, "out");
   if (k.clip_mask) s += "out float gl_ClipDistance[6];\n";
@@ -95,7 +104,17 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
     s += "  v_color0 = vdiff;\n  v_color1 = vspecular;\n";
     s += k.fog == 1 ? "  v_fog = vspecular.a;\n" : (k.fog == 2 ? "  v_fog = w;\n" : "  v_fog = 1.0;\n");
   } else {
-    if (k.blend_matrices) {
+    if (k.instanced) {
+      // The device's world matrix with the instance's second row and
+      // translation (GLSL columns are Direct3D's rows).
+      s += "  vec4 pos = vec4(a_position.xyz, 1.0);\n";
+      s += "  mat4 inst = mat4(u_world[0], vec4(a_inst1.xyz, 0.0), u_world[2], vec4(a_inst0.xyz, 1.0));\n";
+      s += "  vec4 inst_world = inst * pos;\n";
+      s += "  gl_Position = u_vp * inst_world;\n";
+      s += "  vec3 eye = (u_view * inst_world).xyz;\n";
+      s += k.has_normal ? "  vec3 n = mat3(u_view) * (mat3(inst) * a_normal);\n" : "  vec3 n = vec3(0.0);\n";
+      s += "  vdiff.a *= a_inst0.w;\n";
+    } else if (k.blend_matrices) {
       s += uber_blend_transform(k);
     } else {
       s += "  vec4 pos = vec4(a_position.xyz, 1.0);\n";
@@ -164,15 +183,20 @@ std::string uber_vertex_source(const ff_vertex_key& k, bool clip_control) {
       else if (k.vertex_fog_mode == FOG_EXP2)
         s += "  v_fog = exp(-(fd * u_fog_params.z) * (fd * u_fog_params.z));\n";
       else
-        s += "  v_fog = exp(-fd * u_fog_params.z);\n";
+        s += k.instanced ? "  v_fog = exp(-fd * (a_inst1.w > 0.0 ? a_inst1.w : u_fog_params.z));\n"
+                         : "  v_fog = exp(-fd * u_fog_params.z);\n";
       s += "  v_fog = clamp(v_fog, 0.0, 1.0);\n";
     } else if (k.fog == 2) {
       s += k.fog_uses_w ? "  v_fog = gl_Position.w;\n" : "  v_fog = gl_Position.z / gl_Position.w;\n";
+      // The pixel stage multiplies the distance by the device's density.
+      if (k.instance_fog)
+        s += "  if (a_inst1.w > 0.0 && u_fog_params.z > 0.0) v_fog *= a_inst1.w / u_fog_params.z;\n";
     } else {
       s += "  v_fog = 1.0;\n";
     }
     if (k.clip_mask) {
-      s += k.blend_matrices ? "  vec4 world_pos = blended_world;\n" : "  vec4 world_pos = u_world * pos;\n";
+      s += k.instanced ? "  vec4 world_pos = inst_world;\n"
+                       : (k.blend_matrices ? "  vec4 world_pos = blended_world;\n" : "  vec4 world_pos = u_world * pos;\n");
       for (int i = 0; i < 6; ++i)
         if (k.clip_mask & (1 << i)) add(s, "  gl_ClipDistance[%d] = dot(world_pos, u_clip_planes[%d]);\n", i, i);
     }
@@ -426,6 +450,7 @@ std::string user_vertex_prefix() {
   std::string s = "#version 330 core\n";
   s += attributes;
   s += "uniform vec4 vc[256];\nuniform vec4 u_pos_fixup;\nuniform vec4 u_clip_planes[6];\n";
+  s += instance_attributes;
   s += varyings_out(false);
   add_tex_varyings(s, "out");
   s += "#line 1\n";

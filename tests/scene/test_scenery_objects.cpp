@@ -132,8 +132,8 @@ TEST_F(scenery_objects_test, a_light_row_of_100_m_at_spacing_10_has_5_lights_25_
   ASSERT_EQ(create_array(tile[1], &a), S_OK);
   g_world.design_mode = 1;  // keeps the elements where they were laid
   g_scene.place_light_row(a, 0, 10, 0, 100, 0);
-  ASSERT_EQ(a->element_count, 5);
-  for (int i = 0; i < 5; ++i) EXPECT_NEAR(a->element_positions[i].x, 25.0f * i, 1e-3);
+  ASSERT_EQ(a->count, 5);
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(a->positions[i].x, 25.0f * i, 1e-3);
 }
 
 TEST_F(scenery_objects_test, a_light_row_without_a_step_has_one_light_at_most) {
@@ -146,8 +146,8 @@ TEST_F(scenery_objects_test, a_light_row_without_a_step_has_one_light_at_most) {
     array* a = nullptr;
     ASSERT_EQ(create_array(tile[1], &a), S_OK);
     g_scene.place_light_row(a, 0, c.spacing, 0, c.length, 0.5f);
-    EXPECT_EQ(a->element_count, c.count) << c.spacing;
-    for (int32_t i = 0; i < a->element_count; ++i) EXPECT_TRUE(std::isfinite(a->element_positions[i].x));
+    EXPECT_EQ(a->count, c.count) << c.spacing;
+    for (int32_t i = 0; i < a->count; ++i) EXPECT_TRUE(std::isfinite(a->positions[i].x));
   }
 }
 
@@ -161,9 +161,9 @@ TEST_F(scenery_objects_test, runway_lights_have_a_centre_line_only_above_20_m) {
   g_scene.place_runway_lights(wide, 0, 30, 0, 300, 0);
   g_scene.place_runway_lights(narrow, 0, 20, 0, 300, 0);
   g_scene.place_runway_lights(none, 0, 0, 0, 300, 0);
-  EXPECT_EQ(wide->element_count, 30);
-  EXPECT_EQ(narrow->element_count, 30);
-  EXPECT_EQ(none->element_count, 0);
+  EXPECT_EQ(wide->count, 30);
+  EXPECT_EQ(narrow->count, 30);
+  EXPECT_EQ(none->count, 0);
 }
 
 TEST_F(scenery_objects_test, a_road_of_100_by_10_m_has_3_columns_and_10_rows) {

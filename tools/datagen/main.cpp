@@ -11,6 +11,7 @@
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
+#include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/sample_world.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   if (!write_sample_models(run)) return 1;
   if (!write_anchor_model(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;
+  if (!write_sample_bay_lights(run)) return 1;
   if (!write_animated_models(run)) return 1;
   if (!write_crew_and_effect_files(run)) return 1;
   if (!write_global_textures(run)) return 1;
