@@ -499,6 +499,36 @@ void remote_record_seeds() {
   put("remote_record", "six.bin", out);
 }
 
+// Situations written by the editor's writer: one with two vehicles, an
+// animal, docks, a tow and the older blocks appended by hand.
+void situation_seeds() {
+  situation s;
+  default_situation(s);
+  s.vehicle_count = 2;
+  s.own_index = 0;
+  std::memcpy(s.vehicle_name[0].data(), "Skiff", 6);
+  std::memcpy(s.vehicle_name[1].data(), "Kite", 5);
+  std::memcpy(s.script_name[1].data(), "loop", 5);
+  s.waypoint_count[0] = 2;
+  s.vehicle_waypoint[0][1] = vec3{1, 2, 3};
+  s.vehicle_next_waypoint[0] = 1;
+  s.vehicle_docks_pos[0][2] = vec3{1.5f, 0, -2};
+  s.vehicle_traffic[1] = vec3{500, 1000, 6};
+  s.tow[0] = situation_tow{1, 0};
+  s.animal_count = 1;
+  std::memcpy(s.animal_name[0].data(), "Gull", 5);
+  if (!write_situation(s, "written.txt", "notes")) {
+    all_written = false;
+    return;
+  }
+  std::string text;
+  fs_read_whole_file("written.txt", text);
+  put_text("situation", "written.txt", text);
+  put_text("situation", "blocks.txt",
+           "\r\n1\t[num_vehicles]\r\nSkiff\r\nx\r\ny\r\n1\t[east]\r\n\r\n0\t[private_waypoints]\r\n"
+           "1 count 1 a 2 b 3 c\r\n1\t[num_animals]\r\nGull\r\n1\t0\t0\t1\t[precipitation]\r\n@\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -519,5 +549,6 @@ int main(int argc, char** argv) {
   vehicle_file_seeds();
   replay_seeds();
   remote_record_seeds();
+  situation_seeds();
   return all_written ? 0 : 1;
 }

@@ -52,7 +52,7 @@ TEST(crew_figures, the_fleet_files_read_back_as_crews_and_smokes) {
   const std::string previous = fs_working_folder();
   std::string pattern = (std::filesystem::temp_directory_path() / "korrin_crew_XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  ASSERT_TRUE(fs_create_directories(pattern + "/vehicles/Coastal Ship"));
+  ASSERT_TRUE(fs_create_directories(pattern + "/vehicles/Harbour Tug"));
   ASSERT_TRUE(write_crew_and_effect_files(pattern));
   ASSERT_TRUE(fs_set_working_folder(pattern));
   crew_member helm, sheet;
@@ -66,7 +66,7 @@ TEST(crew_figures, the_fleet_files_read_back_as_crews_and_smokes) {
   EXPECT_EQ(sheet.delay, 6000);
 
   auto ship = std::make_unique<vehicle>();
-  std::snprintf(ship->vehicle_name, sizeof ship->vehicle_name, "Coastal Ship");
+  std::snprintf(ship->vehicle_name, sizeof ship->vehicle_name, "Harbour Tug");
   ASSERT_TRUE(create_frame(nullptr, &ship->effects_frame, "smoke_frame"));
   ASSERT_TRUE(ship->read_smokes());
   ASSERT_EQ(ship->smoke_count, 2);

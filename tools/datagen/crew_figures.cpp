@@ -17,7 +17,7 @@ namespace {
 // The fleet folders these files go into.
 constexpr const char* motor_boat_folder = "Harbour Launch";
 constexpr const char* yacht_folder = "Day Sloop";
-constexpr const char* ship_folder = "Coastal Ship";
+constexpr const char* ship_folder = "Harbour Tug";
 
 constexpr uint32_t pilot_ticks = 4800;  // a second of the figure's sets
 

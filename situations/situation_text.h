@@ -1,0 +1,28 @@
+#pragma once
+// The text of a situation file as both writers build it: lines ended with
+// CR LF, then written in one go so that a failed write keeps the old file.
+#include <string>
+#include <string_view>
+
+class situation_text {
+ public:
+  // One formatted line; the line end is added.
+  void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void empty_line() { text_ += "\r\n"; }
+  void header();
+  // "@", then the notes (their line ends made CR LF) or the "Saved in"
+  // sentence for the scenery name (empty: global), then an empty line.
+  void notes(const char* notes, const char* scenery);
+  // Writes the file through an atomic replace; false (logged) on failure.
+  bool write(const char* path) const;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// A vehicle, script, replay or animal name that reads back as written: a
+// plain file name without "@", "[", a tab or a line end, and without any
+// blank when it is read as one word (animals). Logs and answers false
+// otherwise.
+bool situation_writable_name(const char* name, const char* what, bool one_word = false);
