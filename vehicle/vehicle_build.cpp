@@ -47,7 +47,7 @@ model_box vehicle_model_box(const vehicle& v) {
   } else if (v.model_frame && v.model_frame->box_max.x > v.model_frame->box_min.x) {
     b.lo = v.model_frame->box_min;
     b.hi = v.model_frame->box_max;
-  } else {
+  } else if (v.type == vehicle_boat || v.type == vehicle_submarine) {
     // Without a model the hull is taken three times as long as it is wide.
     const float length = std::max(v.boat_length, 1.0f);
     const float half_width = length / 6;

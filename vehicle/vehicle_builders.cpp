@@ -165,14 +165,6 @@ void gear_controls(vehicle& v) {
   set_control(v.main_gear_right, control_brake);
 }
 
-// Until the profile image exists the hull's outline is its box: the bow
-// at the box's forward end at every height.
-void outline_from_box(vehicle& v, const box& b) {
-  for (float& z : v.hull_outline)
-    if (z != 0) return;
-  v.hull_outline.fill(b.hi.z);
-}
-
 // The depth the hull floats at: [boat_alt], or k of the beam when more.
 float waterline_depth(const vehicle& v, const box& b, float k) { return std::max(v.boat_alt, k * std::max(b.width(), least_beam)); }
 
@@ -308,7 +300,6 @@ void vehicle::build_boat() {
     for (rigid_body* m : motors) set_control(m, attach_props != 0 ? control_vector : control_engine);
     r->update_world(nullptr);
   }
-  outline_from_box(*this, b);
   load_profile();
 }
 
@@ -362,7 +353,6 @@ void vehicle::build_sub() {
     set_control(motors[0], attach_props != 0 ? control_vector : control_engine);
     r->update_world(nullptr);
   }
-  outline_from_box(*this, b);
   load_profile();
 }
 

@@ -1,5 +1,6 @@
 #include "support_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -112,6 +113,39 @@ void world_test::TearDown() {
   g_world.last_effect = nullptr;
 }
 
+// The fixture's own small tree, so that what these tests weigh does not
+// change with the type builders: a body on seven hull points on springs
+// that float it at its waterline (boats), or a bare body.
+static void build_fixture_tree(vehicle& v) {
+  constexpr int32_t points = 7;
+  constexpr float point_z[points] = {0.9f, 0.5f, 0.5f, -0.1f, -0.1f, -0.8f, -0.8f};
+  constexpr float point_x[points] = {0.0f, -0.9f, 0.9f, -1.0f, 1.0f, -0.9f, 0.9f};
+  constexpr float least_beam = 0.5f;
+  v.clear_elements();
+  v.validate_settings();
+  auto* body = new rigid_body;
+  v.main_element = body;
+  body->kind = element_body;
+  body->set_name(v.vehicle_name);
+  body->mass = v.mass;
+  v.total_weight = gravity_acceleration * v.mass;
+  const float half_width = std::max(least_beam, v.boat_length / 3) / 2;
+  v.set_inertia_from_box();
+  if (v.type == vehicle_boat) {
+    const float beam = 2 * half_width;
+    v.waterline_height = std::max(v.boat_alt, 0.25f * beam);
+    const float half_length = 0.5f * std::max(v.boat_length, least_beam);
+    for (int32_t i = 0; i < points; ++i) {
+      rigid_body* p = body->add_point(point_x[i] * half_width, -v.boat_cgy, point_z[i] * half_length, element_point, "hull");
+      p->control = control_hull;
+      p->set_hull_springs(v.mass, 0.2f * v.waterline_height, v.waterline_height, points);
+    }
+  }
+  v.frame->update_world();
+  body->local = v.frame->local;
+  body->update_world(nullptr);
+}
+
 std::unique_ptr<vehicle> world_test::make_vehicle(int32_t type, float x, float y, float z) {
   auto v = std::make_unique<vehicle>();
   std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", "Test Boat");
@@ -127,7 +161,7 @@ std::unique_ptr<vehicle> world_test::make_vehicle(int32_t type, float x, float y
   create_frame(v->model_frame, &v->effects_frame, "smoke_frame");
   v->frame->set_position(x, y, z);
   v->frame->update_world();
-  v->build_by_type();
+  build_fixture_tree(*v);
   return v;
 }
 

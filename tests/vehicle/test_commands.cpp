@@ -238,7 +238,8 @@ const command_case key_cases[] = {
      "Jib Sail 100%"},
     {"jib close", 108, vehicle_boat, nothing, [](const vehicle& v) { EXPECT_FLOAT_EQ(v.jib_sail, 0.9f); }, "change",
      "Jib Sail 90%"},
-    {"spinnaker", 109, vehicle_boat, nothing, [](const vehicle& v) { EXPECT_EQ(v.spinnaker_up, 1); }, "",
+    // The sail's own toggle sounds the chute release.
+    {"spinnaker", 109, vehicle_boat, nothing, [](const vehicle& v) { EXPECT_EQ(v.spinnaker_up, 1); }, "chute",
      "Spinnaker ON"},
     {"bow thruster left", 110, vehicle_boat, nothing,
      [](const vehicle& v) {

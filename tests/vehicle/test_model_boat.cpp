@@ -83,9 +83,6 @@ TEST_F(model_boat_test, builder_makes_the_tree_the_model_drives) {
   EXPECT_FLOAT_EQ(v->motors[0]->max_thrust, v->total_weight);
   EXPECT_TRUE(v->crew_mass_element->not_saved);
   EXPECT_FLOAT_EQ(v->crew_mass_element->mass, v->crew_mass);
-  // Until the profile image exists the outline is the box's bow.
-  EXPECT_FLOAT_EQ(v->hull_outline[0], 4);
-  EXPECT_FLOAT_EQ(v->hull_outline[255], 4);
 }
 
 TEST_F(model_boat_test, catamaran_twin_engines_and_hydrofoils) {

@@ -32,7 +32,7 @@ struct model_sails_test : world_test {
       v.part_rest_matrices[static_cast<size_t>(s)] = mat4_identity();
     }
   }
-  static bool shown(const vehicle& v, int slot) { return v.part_slots[static_cast<size_t>(slot)]->visible; }
+  static bool shown(const vehicle& v, int slot) { return v.part_slots[static_cast<size_t>(slot)]->active; }
 };
 
 }  // namespace

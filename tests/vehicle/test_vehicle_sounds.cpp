@@ -68,6 +68,10 @@ struct sounds_test : vehicle_test {
     g_sound = sound_manager{};
     ASSERT_TRUE(g_sound.init_device());
     g_scene.own_vehicle = nullptr;
+    // Sounds are placed relative to the scene's camera: at the origin here,
+    // whatever earlier tests did with it.
+    g_scene.local = mat4_identity();
+    g_scene.update_world();
     g_world.now_ms = 100000;
     g_world.camera_height_above_sea = 2;
     g_world.camera_altitude = 2;
