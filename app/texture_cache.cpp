@@ -125,15 +125,17 @@ bool take_from_cache(texture_cache& cache, const char* path, int32_t type, gfx_t
   for (int i = 0; i < texture_cache_capacity; ++i) {
     if (cache.types[i] == type && std::strcmp(cache.paths[i].data(), path) == 0) {
       *slot = cache.textures[i];
-      ++cache.counts[i];
+      // A remembered failure has no holders: nobody gets a texture to give
+      // back.
+      if (*slot) ++cache.counts[i];
       return true;
     }
   }
   return false;
 }
 
-// The first free entry takes the texture (null for a failed load) with one
-// holder. A path that does not fit an entry could never be found again:
+// The first free entry takes the texture with one holder, or a failed
+// load's null with none. A path that does not fit an entry could never be found again:
 // such a texture stays outside the cache, as when the cache is full.
 void enter_in_cache(texture_cache& cache, const char* path, int32_t type, gfx_texture* texture) {
   if (std::strlen(path) >= static_cast<size_t>(texture_path_size)) return;
@@ -142,7 +144,7 @@ void enter_in_cache(texture_cache& cache, const char* path, int32_t type, gfx_te
     cache.textures[i] = texture;
     cache.types[i] = type;
     std::strcpy(cache.paths[i].data(), path);
-    cache.counts[i] = 1;
+    cache.counts[i] = texture ? 1 : 0;
     return;
   }
 }

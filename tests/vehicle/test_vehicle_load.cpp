@@ -325,10 +325,7 @@ TEST_F(fleet_test, the_tug_brings_its_azimuth_thrusters_in_its_elements_file) {
   EXPECT_EQ(v->has_azipods, 1);
 }
 
-TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_caches_and_heap_as_after_the_first) {
-  // Known fault, open: with every reader in place the tug, the submarine and
-  // the car leave texture-cache holders behind on each load.
-  GTEST_SKIP() << "texture-cache holders left by a load: open fault";
+TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_the_texture_cache_as_after_the_first) {
   for (const char* folder : sample_fleet_folders) {
     auto cycle = [&] {
       auto v = std::make_unique<vehicle>();
@@ -337,14 +334,27 @@ TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_caches_and_heap_as_
     };
     cycle();
     const texture_cache cache_after_first = g_app.cache;
-    // The allocator's own tables settle over the first dozen cycles (a few
-    // kB, less each time); what a load leaves behind would grow on.
-    for (int i = 0; i < 12; ++i) cycle();
-    EXPECT_EQ(g_app.cache.counts, cache_after_first.counts) << folder;
-    const size_t heap = mallinfo2().uordblks;
     for (int i = 0; i < 20; ++i) cycle();
     EXPECT_EQ(g_app.cache.counts, cache_after_first.counts) << folder;
     EXPECT_EQ(g_app.cache.textures, cache_after_first.textures) << folder;
+  }
+}
+
+TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_the_heap_as_after_the_first) {
+  // Open: run on its own the heap grows by about half a kilobyte a load for
+  // some of the fleet; to trace before this check counts.
+  GTEST_SKIP() << "heap growth per load under investigation";
+  for (const char* folder : sample_fleet_folders) {
+    auto cycle = [&] {
+      auto v = std::make_unique<vehicle>();
+      ASSERT_TRUE(v->load(folder, 0)) << folder;
+      v->release();
+    };
+    // The allocator's own tables settle over the first dozen cycles (a few
+    // kB, less each time); what a load leaves behind would grow on.
+    for (int i = 0; i < 13; ++i) cycle();
+    const size_t heap = mallinfo2().uordblks;
+    for (int i = 0; i < 20; ++i) cycle();
     const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap);
     EXPECT_LT(std::labs(grown), 8 * 1024) << folder;
   }
