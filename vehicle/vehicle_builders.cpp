@@ -140,31 +140,6 @@ void set_control(rigid_body* e, int32_t code) {
   if (e) e->control = code;
 }
 
-// Skids or floats give four contact points and no gear slots; otherwise
-// two main wheels and the nose (or tail) wheel. Rotorcraft add a tail
-// point or wheel behind the rotor first.
-void air_gear(vehicle& v, bool rotorcraft) {
-  rigid_body* r = v.main_element;
-  if (v.has_skids != 0 || v.has_floats != 0) {
-    if (rotorcraft) add(r, element_point, "tail_skid", 0, 0, -v.rotor_radius);
-    add(r, element_point, "main_skid", -v.main_gear_x, v.main_gear_y, v.main_gear_z);
-    add(r, element_point, "main_skid", v.main_gear_x, v.main_gear_y, v.main_gear_z);
-    add(r, element_point, "main_skid", -v.main_gear_x, v.nose_gear_y, v.nose_gear_z);
-    add(r, element_point, "main_skid", v.main_gear_x, v.nose_gear_y, v.nose_gear_z);
-    return;
-  }
-  v.main_gear_left = add(r, element_wheel, "main_gear", -v.main_gear_x, v.main_gear_y, v.main_gear_z);
-  v.main_gear_right = add(r, element_wheel, "main_gear", v.main_gear_x, v.main_gear_y, v.main_gear_z);
-  v.nose_gear = add(r, element_wheel, "nose_gear", 0, v.nose_gear_y, v.nose_gear_z);
-  if (rotorcraft) add(r, element_wheel, "tail_wheel", 0, 0, -v.rotor_radius);
-}
-
-void gear_controls(vehicle& v) {
-  set_control(v.nose_gear, v.nose_gear_z > 0 ? control_nosew : control_tailw);
-  set_control(v.main_gear_left, control_brake);
-  set_control(v.main_gear_right, control_brake);
-}
-
 // The depth the hull floats at: [boat_alt], or k of the beam when more.
 float waterline_depth(const vehicle& v, const box& b, float k) { return std::max(v.boat_alt, k * std::max(b.width(), least_beam)); }
 
@@ -409,7 +384,7 @@ void vehicle::build_car() {
   }
   if (has_engine != 0 && (motors[0] = add_motor(r, *this, 0, main_gear_y, main_gear_z)))
     motors[0]->max_thrust = total_weight;
-  add_tow_and_hook(*this, {0, 0, 0.75f * b.hi.z}, {0, 0, 0.75f * b.lo.z}, 0, 0);
+  add_cables({0, 0, 0.75f * b.hi.z}, {0, 0, 0.75f * b.lo.z});
   set_control(nose_gear, control_steer);
   set_control(nose_gear_2, control_steer);
   set_control(hull_element, control_rudder);
@@ -467,7 +442,7 @@ void vehicle::build_balloon() {
     e->is_hot_air = hot;
   }
   if (has_engine != 0 && (motors[0] = add_motor(r, *this, 0, 0, b.lo.z))) motors[0]->max_thrust = total_weight;
-  add_tow_and_hook(*this, {}, {}, 0, 0);
+  add_cables({}, {});
   set_control(vert_stab, control_rudder);
   set_control(horiz_stab, control_elevator);
   set_control(motors[0], control_engine);
@@ -494,7 +469,7 @@ void vehicle::build_aircraft() {
   set_inertia_from_box();
   const float points[][3] = {{b.lo.x, 0, 0}, {b.hi.x, 0, 0}, {0, 0, b.lo.z}, {0, 0, b.hi.z}, {0, b.hi.y, b.lo.z}};
   for (const auto& p : points) add(r, element_point, "body_point", p[0], p[1], p[2]);
-  air_gear(*this, false);
+  add_air_gear(false);
   if (has_floats != 0) {
     if ((hull_element = add(r, element_wing, "vert_body", 0, main_gear_y, main_gear_z))) {
       stand_up(hull_element);
@@ -557,13 +532,13 @@ void vehicle::build_aircraft() {
       motors[0]->prop_wash = 1;
     }
   }
-  add_tow_and_hook(*this, {0, 0.5f * main_gear_y, 0.75f * b.hi.z}, {0, 0.5f * main_gear_y, 0.75f * b.lo.z}, 0, 0);
+  add_cables({0, 0.5f * main_gear_y, 0.75f * b.hi.z}, {0, 0.5f * main_gear_y, 0.75f * b.lo.z});
   set_control(vert_stab, control_rudder);
   set_control(horiz_stab, control_elevator);
   set_control(left_wing, control_wingl);
   set_control(right_wing, control_wingr);
   set_control(motors[0], has_vector != 0 ? control_vector : control_engine);
-  gear_controls(*this);
+  set_gear_controls();
   r->update_world(nullptr);
 }
 
@@ -578,7 +553,7 @@ void vehicle::build_helicopter() {
   rigid_body* r = main_element;
   const float radius = rotor_radius, chord = rotor_chord;
   scalar_inertia(*this, radius, 4);
-  air_gear(*this, true);
+  add_air_gear(true);
   add_bumper_points(0, 0, 0);
   r->set_gear_springs(mass, 0.1f, has_floats != 0);
   if ((rotor_element = add(r, element_mrotor, "main_rotor", 0, rotor_height, 0))) {
@@ -625,9 +600,9 @@ void vehicle::build_helicopter() {
     e->wing_al0 = rotor_al0;
     e->num_blades = num_blades;
   }
-  add_tow_and_hook(*this, {cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z}, 0, 0);
+  add_cables({cable_x, cable_y, cable_z}, {hook_x, hook_y, hook_z});
   set_control(rotor_element, control_mrotor);
   set_control(tail_rotor, control_trotor);
-  gear_controls(*this);
+  set_gear_controls();
   r->update_world(nullptr);
 }
