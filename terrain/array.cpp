@@ -13,21 +13,13 @@
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/owned_frames.h"
+#include "terrain/array_support.h"
 
 namespace {
 
-// 2 pi as the scatter draws it.
-constexpr float full_turn = 6.2831855f;
-// The draw order is refreshed at most this often, plus a millisecond a metre.
-constexpr int32_t sort_interval_ms = 200;
+using namespace array_support;
+
 constexpr float box_start = 1000000.0f;
-
-float unit_random() { return static_cast<float>(random_next()) / static_cast<float>(random_max); }
-
-template <class T>
-std::unique_ptr<T[]> zeroed(int32_t n) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]());
-}
 
 bool lower_contains(const char* text, const char* word) {
   char lower[frame_name_size] = {};

@@ -12,20 +12,14 @@
 #include "platform/random.h"
 #include "scene_graph/mesh.h"
 #include "scene_graph/owned_frames.h"
+#include "terrain/array_support.h"
 #include "terrain/array_frames_draw.h"
 
 namespace {
 
-constexpr float full_turn = 6.2831855f;
-constexpr int32_t sort_interval_ms = 200;
+using namespace array_support;
+
 constexpr int32_t under_water_pass = 2;
-
-float unit_random() { return static_cast<float>(random_next()) / static_cast<float>(random_max); }
-
-template <class T>
-std::unique_ptr<T[]> zeroed(int32_t n) {
-  return std::unique_ptr<T[]>(new (std::nothrow) T[static_cast<size_t>(n)]());
-}
 
 vec3 camera_position() {
   const mat4& w = *g_world.view_globals.world;
