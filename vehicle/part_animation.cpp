@@ -55,6 +55,10 @@ constexpr float string_flutter = 0.03f;
 constexpr int32_t sail_sound_slot = 8;
 // A far vehicle is one smaller on screen than this share of the view.
 constexpr float far_factor = 0.2f;
+// Animated models (gear, parachute, the five extra ones) stop at this
+// time at their start; the canopy's clock moves this much a step.
+constexpr float first_model_time = 0.01f;
+constexpr float parachute_opening_per_step = 0.5f;
 
 float random_unit() { return static_cast<float>(random_next()) / static_cast<float>(random_max); }
 
@@ -357,11 +361,62 @@ void animate_sails(vehicle& v) {
   }
 }
 
-// The canopy turned into the flow around its drag element.
+// The last time an animated model can be set to: just short of its period,
+// and never below the first.
+float last_model_time(const SHierarchy* m) { return std::max(first_model_time, m->anim_length - 0.001f); }
+
+// The landing gear's model runs from extended (its first time) to retracted
+// (its end), and the contact points rise with it.
+void animate_gear(vehicle& v, float k) {
+  SHierarchy* gear = v.gear_model;
+  if (!gear || !v.animations_running) return;
+  // The gauge of the gear reads this clock as the gear's position.
+  float& g = v.gear_position;
+  g = move_toward(g, k, v.gear_down == 0, first_model_time, last_model_time(gear));
+  gear->set_time(g);
+  v.rotate_part_x(83, 1 - 0.1f * g);
+  const float c = 1 - 0.05f * g;
+  if (v.main_gear_left && v.main_gear_right && v.nose_gear) {
+    v.main_gear_left->local.m[3][1] = c * v.main_gear_y;
+    v.main_gear_right->local.m[3][1] = c * v.main_gear_y;
+    v.nose_gear->local.m[3][1] = c * v.nose_gear_y;
+    return;
+  }
+  const int32_t n = std::clamp<int32_t>(v.element_count, 0, vehicle_element_capacity);
+  for (int32_t i = 0; i < n; ++i) {
+    rigid_body* e = v.element_list[static_cast<size_t>(i)];
+    if (e && e->kind == element_wheel) e->local.m[3][1] = c * e->rest_height;
+  }
+}
+
+// A clock that runs round its model's period: one wrap, either way.
+float wrap_model_time(float t, float period) {
+  if (t > period) return t - period;
+  if (t < 0) return t + period;
+  return t;
+}
+
+// The engine model turns with the engine's power, the wheels model rolls
+// with the wheels.
+void run_model_clocks(vehicle& v, float k) {
+  if (SHierarchy* m = v.engine_model) {
+    v.engine_model_time = wrap_model_time(v.engine_model_time + m->anim_length * v.engine_power * k, m->anim_length);
+    m->set_time(v.engine_model_time);
+  }
+  if (SHierarchy* m = v.wheels_model) {
+    v.wheels_model_time = wrap_model_time(v.wheels_model_time + v.wheel_spin_speed * k, m->anim_length);
+    m->set_time(v.wheels_model_time);
+  }
+}
+
+// The canopy opens half a unit of its clock a step, whatever the step's
+// length, and turns into the flow around its drag element.
 void turn_parachute(vehicle& v) {
-  frame_node* canopy = v.parachute_model;
+  SHierarchy* canopy = v.parachute_model;
   const rigid_body* chute = v.parachute_element;
   if (!canopy || !chute) return;
+  v.parachute_time = std::min(v.parachute_time + parachute_opening_per_step, last_model_time(canopy));
+  canopy->set_time(v.parachute_time);
   const vec3 flow = chute->air_velocity;
   const float x = vec3_dot(flow, canopy->world_right());
   const float y = vec3_dot(flow, canopy->up_axis());
@@ -377,8 +432,7 @@ void run_extra_animations(vehicle& v, float k) {
     if (!m) continue;
     float& t = v.anim_position[static_cast<size_t>(i)];
     // Forward while its switch is on, back while off; it stops at both ends.
-    t = move_toward(t, k, v.animation_on[static_cast<size_t>(i)] != 0, 0.01f,
-                    std::max(0.01f, m->anim_length - 0.001f));
+    t = move_toward(t, k, v.animation_on[static_cast<size_t>(i)] != 0, first_model_time, last_model_time(m));
     m->set_time(t);
   }
 }
@@ -509,8 +563,10 @@ void vehicle::animate_parts() {
   translate_part(87, 0, 0, 0.1f * mixture, false);
   rotate_part_x(88, -mixture);
 
+  animate_gear(*this, k);
   turn_parachute(*this);
   run_extra_animations(*this, k);
+  run_model_clocks(*this, k);
 
   animate_propellers(*this, h);
   animate_rotors(*this, h);

@@ -12,6 +12,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/sframe.h"
 #include "support_part_models.h"
 #include "support_vehicle.h"
 #include "vehicle/vehicle_state.h"
@@ -31,6 +32,7 @@ constexpr named_part model_parts[] = {
     {"srotor", {0, 2, 0}},     {"frotor", {0, 2, 0}},     {"flapl", {-2, 1, 0}},    {"flamem", {0, 0, -6}},
     {"steer", {0, -1, 2}},     {"wheel1", {-1, -1, -1}},  {"doorl", {1, 1, 0}},     {"sailb", {0, 2, 0}},
     {"sailbl", {0, 2, 0.1f}},  {"sailbr", {0, 2, 0.2f}},  {"pdoorl", {1, 1, 1}},    {"string", {0, 1, 4}},
+    {"gearh", {0.3f, 1, 1.5f}},
 };
 
 struct part_animation_test : vehicle_test {
@@ -80,6 +82,15 @@ struct part_animation_test : vehicle_test {
 void expect_matrix(const mat4& actual, const mat4& expected, const char* what) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual.m[r][c], expected.m[r][c], 1e-5) << what << " [" << r << "][" << c << "]";
+}
+
+// An animated model of the given period with no file behind it: its clock
+// is what the tests read (`last_time` holds the time last set).
+SHierarchy* clock_model(frame* parent, float period) {
+  SHierarchy* h = nullptr;
+  if (create_shierarchy(parent, &h) != S_OK || !h) return nullptr;
+  h->anim_length = period;
+  return h;
 }
 
 }  // namespace
@@ -433,4 +444,120 @@ TEST_F(part_animation_test, restoring_puts_every_part_back_at_rest) {
   for (int s = 0; s < vehicle_part_slot_count; ++s)
     if (const frame* f = slot(s)) expect_matrix(f->local, rest(s), part_slot_name(s));
   expect_matrix(slot(60)->world, world_before, "world matrices are left for the rebuild");
+}
+
+TEST_F(part_animation_test, the_gear_model_retracts_and_lowers_and_the_contact_points_follow) {
+  SHierarchy* gear = clock_model(v->model_frame, 2);
+  ASSERT_NE(gear, nullptr);
+  v->gear_model = gear;
+  rigid_body left, right, nose;
+  v->main_gear_left = &left;
+  v->main_gear_right = &right;
+  v->nose_gear = &nose;
+  v->main_gear_y = -1.2f;
+  v->nose_gear_y = -1.0f;
+  v->gear_down = 0;
+  // k = 5 x 0.1 s a step; the clock runs up to the period less 1 ms.
+  const float expected[] = {0.5f, 1.0f, 1.5f, 1.999f, 1.999f};
+  for (float g : expected) {
+    step();
+    EXPECT_NEAR(v->gear_position, g, 1e-6);
+    EXPECT_NEAR(gear->last_time, g, 1e-6);
+  }
+  v->gear_down = 1;
+  step();
+  const float g = 1.499f;
+  EXPECT_NEAR(v->gear_position, g, 1e-6);
+  expect_matrix(slot(83)->local, mat4_rotation_x(-(1 - 0.1f * g)) * rest(83), "gear handle");
+  const float c = 1 - 0.05f * g;
+  EXPECT_NEAR(left.local.m[3][1], c * -1.2f, 1e-6);
+  EXPECT_NEAR(right.local.m[3][1], c * -1.2f, 1e-6);
+  EXPECT_NEAR(nose.local.m[3][1], c * -1.0f, 1e-6);
+
+  for (int i = 0; i < 5; ++i) step();
+  EXPECT_FLOAT_EQ(v->gear_position, 0.01f) << "down and locked at the model's first time";
+
+  v->animations_running = 0;
+  v->gear_down = 0;
+  step();
+  EXPECT_FLOAT_EQ(v->gear_position, 0.01f) << "animations off: the gear stays";
+  v->main_gear_left = v->main_gear_right = v->nose_gear = nullptr;
+}
+
+TEST_F(part_animation_test, without_the_three_gear_slots_every_wheel_element_rises_from_its_classified_height) {
+  rigid_body wheel_a, wheel_b, skid;
+  wheel_a.kind = wheel_b.kind = element_wheel;
+  skid.kind = element_point;
+  wheel_a.rest_height = -0.8f;
+  wheel_b.rest_height = -0.5f;
+  skid.local.m[3][1] = -0.3f;
+  v->element_list[0] = &wheel_a;
+  v->element_list[1] = &skid;
+  v->element_list[2] = &wheel_b;
+  v->element_count = 3;
+  v->main_gear_left = &wheel_a;  // two of the three slots only
+  v->nose_gear = &wheel_b;
+  v->gear_down = 0;
+  step();
+  EXPECT_FLOAT_EQ(v->gear_position, 0) << "no gear model: nothing moves";
+  EXPECT_FLOAT_EQ(wheel_a.local.m[3][1], 0);
+
+  v->gear_model = clock_model(v->model_frame, 3);
+  step();
+  const float c = 1 - 0.05f * 0.5f;
+  EXPECT_NEAR(wheel_a.local.m[3][1], c * -0.8f, 1e-6);
+  EXPECT_NEAR(wheel_b.local.m[3][1], c * -0.5f, 1e-6);
+  EXPECT_FLOAT_EQ(skid.local.m[3][1], -0.3f) << "only wheels ride with the gear";
+  v->element_list.fill(nullptr);
+  v->element_count = 0;
+  v->main_gear_left = v->nose_gear = nullptr;
+}
+
+TEST_F(part_animation_test, the_engine_and_wheels_models_run_round_their_periods) {
+  SHierarchy* engine = clock_model(v->model_frame, 4);
+  SHierarchy* wheels = clock_model(v->model_frame, 3);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(wheels, nullptr);
+  v->engine_model = engine;
+  v->wheels_model = wheels;
+  v->engine_power = 0.5f;
+  v->on_ground = 1;
+  v->forward_speed = -2;  // rolling backwards: the wheels' clock runs down
+  struct row {
+    float engine, wheels;
+  };
+  // Engine: + 4 x 0.5 x 0.5 a step, one period off past 4; wheels: -2 x 0.5
+  // a step, one period on below 0.
+  const row rows[] = {{1, 2}, {2, 1}, {3, 0}, {4, 2}, {1, 1}};
+  for (const row& r : rows) {
+    step();
+    EXPECT_NEAR(v->engine_model_time, r.engine, 1e-5);
+    EXPECT_NEAR(engine->last_time, r.engine, 1e-5);
+    EXPECT_NEAR(v->wheels_model_time, r.wheels, 1e-5);
+    EXPECT_NEAR(wheels->last_time, r.wheels, 1e-5);
+  }
+  v->engine_power = 0;
+  v->forward_speed = 0;
+  step();
+  EXPECT_NEAR(v->engine_model_time, 1, 1e-5) << "a stopped engine stands";
+  EXPECT_NEAR(v->wheels_model_time, 1, 1e-5);
+}
+
+TEST_F(part_animation_test, the_parachute_opens_half_a_unit_a_step_whatever_the_steps_length) {
+  SHierarchy* canopy = clock_model(v->model_frame, 1.2f);
+  ASSERT_NE(canopy, nullptr);
+  v->parachute_model = canopy;
+  step();
+  EXPECT_FLOAT_EQ(v->parachute_time, 0) << "no drag element: the canopy stays packed";
+  rigid_body chute;
+  v->parachute_element = &chute;
+  step();
+  EXPECT_FLOAT_EQ(v->parachute_time, 0.5f);
+  g_world.now_ms = v->parts_animated_at + 40;
+  v->animate_parts();
+  EXPECT_FLOAT_EQ(v->parachute_time, 1.0f);
+  step();
+  EXPECT_FLOAT_EQ(v->parachute_time, 1.199f) << "open at the period less 1 ms";
+  EXPECT_FLOAT_EQ(canopy->last_time, 1.199f);
+  v->parachute_element = nullptr;
 }
