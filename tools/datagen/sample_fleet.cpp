@@ -21,6 +21,8 @@ constexpr float half_pi = 1.5707963f;
 // The launch's model is 6 m long; drawn 1.3 times larger it is the 7.8 m
 // motor boat.
 constexpr float launch_scale = 1.3f;
+// The launch's entry in the fleet; its rudder comes from its "parts.cfg".
+constexpr int launch_index = 0;
 
 std::string number(float x) {
   char text[32];
@@ -241,7 +243,7 @@ bool write_sample_fleet(const std::string& run) {
     }
     bool ok = fleet[i].model ? x_write_scene_file((folder + "/" + fleet[i].model_file).c_str(), fleet[i].model(),
                                                   x_write_format::text)
-                             : write_vehicle_model(folder, i == 1);
+                             : write_vehicle_model(folder, i == 1, i != launch_index);
     if (!ok) return false;
     switch (i) {
       case 0:

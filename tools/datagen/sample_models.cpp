@@ -341,8 +341,12 @@ x_scene make_lighthouse_model() {
   return s;
 }
 
-x_scene make_vehicle_model(bool sailing) {
+x_scene make_vehicle_model(bool sailing, bool rudders) {
   x_scene s = make_boat();
+  // A vehicle whose rudder comes as a part model of its own leaves the
+  // hull's rudders out, so that it shows one set and every one of them turns.
+  if (!rudders)
+    std::erase_if(s.root_frames, [&s](uint32_t f) { return s.frames[f].name == "rudder" || s.frames[f].name == "rudder2"; });
   // The rudders turn as the vehicle's rudder slots; the part names are the
   // texts the slots look for.
   for (x_frame& f : s.frames) {
@@ -389,8 +393,9 @@ x_scene make_vehicle_model(bool sailing) {
   return s;
 }
 
-bool write_vehicle_model(const std::string& folder, bool sailing) {
-  return write_texture(folder + "/boat1.jpg", paint_hull()) && write_model(folder + "/boat.x", make_vehicle_model(sailing));
+bool write_vehicle_model(const std::string& folder, bool sailing, bool rudders) {
+  return write_texture(folder + "/boat1.jpg", paint_hull()) &&
+         write_model(folder + "/boat.x", make_vehicle_model(sailing, rudders));
 }
 
 bool write_sample_models(const std::string& run) {

@@ -1,0 +1,62 @@
+// The generated fleet with its parts files: each boat shows one set of
+// rudders, and every one of them turns.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/globals.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/hierarchy.h"
+#include "support_vehicle.h"
+#include "tools/datagen/sample_fleet.h"
+#include "tools/datagen/sample_fleet_parts.h"
+
+namespace {
+
+struct fleet_parts_test : vehicle_test {
+  void SetUp() override {
+    vehicle_test::SetUp();
+    g_app.controls_delay = 0;
+    g_app.hide_water = 0;
+    g_world.current_vehicle_folder[0] = 0;
+    ASSERT_TRUE(write_sample_fleet(root));
+    ASSERT_TRUE(write_sample_fleet_parts(root));
+  }
+};
+
+// Frames under `f` (itself included) whose name holds `text`.
+int frames_named(const frame* f, const char* text) {
+  if (!f) return 0;
+  int n = std::strstr(f->name, text) ? 1 : 0;
+  for (int32_t i = 0; i < f->child_count; ++i) n += frames_named(f->children[i], text);
+  return n;
+}
+
+void expect_turned(const vehicle& v, int slot, float angle) {
+  const mat4 want = mat4_rotation_y(angle) * v.part_rest_matrices[static_cast<size_t>(slot)];
+  const mat4& got = v.part_slots[static_cast<size_t>(slot)]->local;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.m[r][c], want.m[r][c], 1e-5) << "slot " << slot << " [" << r << "][" << c << "]";
+}
+
+}  // namespace
+
+TEST_F(fleet_parts_test, every_rudder_a_boat_shows_turns_with_the_helm) {
+  struct boat_case {
+    const char* folder;
+    int rudders;  // slots 4 .. 4 + rudders - 1 filled, the rest of 4..7 empty
+  } cases[] = {{sample_motor_boat_folder, 1}, {"Day Sloop", 2}};
+  for (const boat_case& c : cases) {
+    auto v = std::make_unique<vehicle>();
+    ASSERT_TRUE(v->load(c.folder, 0)) << c.folder;
+    for (int s = 4; s < 8; ++s) EXPECT_EQ(v->part_slots[static_cast<size_t>(s)] != nullptr, s < 4 + c.rudders) << c.folder << " slot " << s;
+    // Every rudder in the model is one of the animated ones.
+    EXPECT_EQ(frames_named(v->model, "rudder"), c.rudders) << c.folder;
+    v->deflection_yaw = 0.3f;
+    g_world.now_ms = v->parts_animated_at + 100;
+    v->animate_parts();
+    for (int s = 4; s < 4 + c.rudders; ++s) expect_turned(*v, s, 0.3f);
+  }
+}
