@@ -1,5 +1,5 @@
 // The generated fleet with its parts files: each boat shows one set of
-// rudders, and every one of them turns.
+// rudders, and every one of them turns; the sloop's sails are translucent.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
+#include "scene_graph/mesh.h"
 #include "support_vehicle.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
@@ -58,5 +59,16 @@ TEST_F(fleet_parts_test, every_rudder_a_boat_shows_turns_with_the_helm) {
     g_world.now_ms = v->parts_animated_at + 100;
     v->animate_parts();
     for (int s = 4; s < 4 + c.rudders; ++s) expect_turned(*v, s, 0.3f);
+  }
+}
+
+TEST_F(fleet_parts_test, the_sloops_sails_draw_with_the_translucent_subsets) {
+  auto v = std::make_unique<vehicle>();
+  ASSERT_TRUE(v->load("Day Sloop", 0));
+  for (int s : {101, 104, 113, 125}) {
+    const auto* sail = dynamic_cast<const mesh*>(v->part_slots[static_cast<size_t>(s)]);
+    ASSERT_NE(sail, nullptr) << s;
+    ASSERT_FALSE(sail->materials.empty()) << s;
+    for (const gfx_material& m : sail->materials) EXPECT_TRUE(is_half_transparent(m.diffuse.a)) << s;
   }
 }

@@ -371,11 +371,14 @@ x_scene make_vehicle_model(bool sailing, bool rudders) {
   add_box(plate, {-0.5f, -0.02f, -0.25f}, {0.5f, 0.02f, 0}, 0);
   x_add_mesh(s, plate, tab);
   if (sailing) {
-    // Sails of thin cloth: each face twice, one for each side.
+    // Sails of thin cloth: each face twice, one for each side. The cloth
+    // lets some light through, so its alpha puts it with the translucent
+    // subsets, drawn after the opaque ones.
+    constexpr float cloth_alpha = 0.7f;
     auto sail = [&s](const char* name, vec3 a, vec3 b, vec3 c, float r, float g, float bl) {
       const uint32_t f = x_add_frame(s, name, x_none, mat4_identity());
       x_mesh cloth = named_mesh("");
-      cloth.materials.push_back(material(r, g, bl, 1));
+      cloth.materials.push_back(material(r, g, bl, cloth_alpha));
       const vec3 n = vec3_normalize(vec3_cross(b - a, c - a));
       const uint32_t i = add_vertex(cloth, a, {0, 1}), j = add_vertex(cloth, b, {0, 0}), k = add_vertex(cloth, c, {1, 1});
       add_face(cloth, {i, j, k}, n, 0);
