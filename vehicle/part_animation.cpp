@@ -1,6 +1,7 @@
 // The moving parts of a vehicle's model: control surfaces, cockpit controls,
 // propellers and rotors, wheels, doors, flames and sails, moved from their
-// rest pose once an animation step from the controls and states; and the
+// rest pose once an animation step from the controls and states, with the
+// clocks of the gear, parachute, engine and wheels models; and the
 // choice between the full, simple and broken models by the size the vehicle
 // takes on screen.
 //
@@ -55,8 +56,8 @@ constexpr float string_flutter = 0.03f;
 constexpr int32_t sail_sound_slot = 8;
 // A far vehicle is one smaller on screen than this share of the view.
 constexpr float far_factor = 0.2f;
-// Animated models (gear, parachute, the five extra ones) stop at this
-// time at their start; the canopy's clock moves this much a step.
+// The earliest time the gear, parachute and extra models are set to (the
+// gear extended); the canopy's clock moves this much a step.
 constexpr float first_model_time = 0.01f;
 constexpr float parachute_opening_per_step = 0.5f;
 
