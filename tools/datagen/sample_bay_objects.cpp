@@ -296,7 +296,9 @@ std::string moorings_txt() {
 // Lights at night: a white row on the quay from the pier's root, a field
 // of warm lights round the pier's landward end (those that would fall into
 // the water are left out), and a red light blinking at the pier's head,
-// 2.5 m above the water over the 8 m deep basin.
+// 2.5 m above the water over the 8 m deep basin. Light rows and light
+// arrays lie on the ground, so they stand on the land beside the pier,
+// which itself stands over the basin.
 std::string harbour_lights_txt() {
   std::string t = "// The lights of the harbour, geographic positions.\n";
   t += object_line("[PathWhite]", -120, 304, 0, 0, 3, 120, 1.5f);
