@@ -529,6 +529,16 @@ void situation_seeds() {
            "1 count 1 a 2 b 3 c\r\n1\t[num_animals]\r\nGull\r\n1\t0\t0\t1\t[precipitation]\r\n@\r\n");
 }
 
+// Blinker definitions: a plain light, a floating buoy with its model rows,
+// and a sector light whose bearings wrap.
+void blinker_definition_seeds() {
+  put_text("blinker_definition", "plain.def", "2\n0.5 1\n4.0 0\n1\n0 255 0 0\n0\n");
+  put_text("blinker_definition", "float.def",
+           "2\n0.5 1\n3.0 0\n0\n1\ncommon\\buoy_float\n0 0 0\n0.6 0.6 0.6\n0 2.2 0\n1.5 1.5 1.5\n");
+  put_text("blinker_definition", "sectors.def",
+           "4\n0.5 1\n1.5 0\n2.0 1\n10.0 0\n3\n-0.5 0 255 0\n3.3 255 255 255\n7.0 255 0 0\n0\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -550,5 +560,6 @@ int main(int argc, char** argv) {
   replay_seeds();
   remote_record_seeds();
   situation_seeds();
+  blinker_definition_seeds();
   return all_written ? 0 : 1;
 }

@@ -19,8 +19,6 @@ namespace {
 
 using namespace array_support;
 
-constexpr float box_start = 1000000.0f;
-
 bool lower_contains(const char* text, const char* word) {
   char lower[frame_name_size] = {};
   for (size_t i = 0; text[i] && i + 1 < sizeof lower; ++i)
@@ -31,6 +29,10 @@ bool lower_contains(const char* text, const char* word) {
 vec3 camera_position() {
   const mat4& w = *g_world.view_globals.world;
   return {w.m[3][0], w.m[3][1], w.m[3][2]};
+}
+
+element_tables tables_of(array& a) {
+  return {a.sort_entries.get(), a.sway_sin.get(), a.scale.get(), a.sway_cos.get(), a.positions.get()};
 }
 
 }  // namespace
@@ -131,21 +133,8 @@ bool array::load(const char* path) {
     free_elements();
   }
   update_world();
-  const float sea = world_sea_level();
-  for (int32_t i = 0; i < count;) {
-    vec3& p = positions[static_cast<size_t>(i)];
-    p.x = radius * (1.0f - 2.0f * unit_random());
-    p.z = radius * (1.0f - 2.0f * unit_random());
-    float g = 0;
-    g_world.ground_altitude_levelled(p.x + world_x(), p.z + world_z(), &g, height);
-    p.y = g - world_y();
-    if (sea > g && is_dry && !follows_camera) {
-      --count;
-      continue;
-    }
-    draw_element_traits(i);
-    ++i;
-  }
+  count = scatter_on_levelled_ground(tables_of(*this), count, radius, world_position(), height,
+                                     is_dry && !follows_camera);
   scattered_radius = radius;
   compute_box();
   return true;
@@ -184,15 +173,6 @@ bool array::allocate_elements(int32_t n) {
   drawn_count = 0;
   for (int32_t i = 0; i < n; ++i) sort_entries[static_cast<size_t>(i)].element = i;
   return true;
-}
-
-void array::draw_element_traits(int32_t i) {
-  const size_t k = static_cast<size_t>(i);
-  const float phase = unit_random() * full_turn;
-  sway_sin[k] = 0.5f * std::sin(phase);
-  scale[k] = 1.0f + 0.25f * (1.0f - 2.0f * unit_random());
-  sway_cos[k] = 0.5f * std::cos(phase);
-  sort_entries[k] = {i, 0};
 }
 
 void array::reserve_elements(int32_t n) {
@@ -238,7 +218,7 @@ void array::scatter_elements() {
       p.z = radius * (1.0f - 2.0f * unit_random());
     }
     p.y = grounded_height(p.x, p.z);
-    draw_element_traits(i);
+    draw_element_traits(tables_of(*this), i);
   }
   drawn_count = 0;
   scattered_radius = radius;
@@ -281,16 +261,10 @@ void array::set_color(int32_t r, int32_t g, int32_t b, int32_t a) {
 }
 
 frame* array::compute_box() {
-  vec3 lo{box_start, box_start, box_start}, hi{-box_start, -box_start, -box_start};
-  for (int32_t i = 0; i < count; ++i) {
-    const vec3 p = positions[static_cast<size_t>(i)];
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-  }
-  hi.y += height;
+  vec3 lo, hi;
+  frame::radius = element_box(positions.get(), count, height, &lo, &hi);
   box_min = local_box_min = lo;
   box_max = local_box_max = hi;
-  frame::radius = vec3_length(hi - lo);
   return this;
 }
 
@@ -346,13 +320,7 @@ void array::update() {
   if (count > 0 && visible) {
     if (!g_app.paused) {
       if (sways) {
-        const float k = g_world.frame_time * sway_rate;
-        const int32_t n = std::clamp(drawn_count, 0, count);
-        for (int32_t j = 0; j < n; ++j) {
-          const size_t e = static_cast<size_t>(sort_entries[static_cast<size_t>(j)].element);
-          sway_cos[e] -= k * sway_sin[e];
-          sway_sin[e] += k * sway_cos[e];
-        }
+        advance_sway(tables_of(*this), std::clamp(drawn_count, 0, count), g_world.frame_time * sway_rate);
       } else if (strobe) {
         strobe_position = std::fmod(strobe_position + 20.0f * g_world.frame_time, static_cast<float>(count));
         if (!(strobe_position >= 0) || strobe_position >= static_cast<float>(count)) strobe_position = 0;
@@ -374,13 +342,7 @@ void array::sort() {
     drawn_count = std::clamp(drawn_count, 0, count);
     for (int32_t i = 0; i < count; ++i) sort_entries[static_cast<size_t>(i)].element = i;
   }
-  const mat4& view = *g_world.view_globals.view;
-  const vec3 origin = world_position();
-  for (int32_t i = 0; i < drawn_count; ++i) {
-    array_sort_entry& e = sort_entries[static_cast<size_t>(i)];
-    e.depth = transform_point_z(origin + positions[static_cast<size_t>(e.element)], view);
-  }
-  sort_farthest_first(sort_entries.get(), drawn_count);
+  sort_by_view_depth(tables_of(*this), drawn_count, world_position(), *g_world.view_globals.view);
   next_sort_time = g_world.now_ms + sort_interval_ms;
   for (int32_t i = 0; i < drawn_count; ++i)
     sorted_positions[static_cast<size_t>(i)] = positions[static_cast<size_t>(sort_entries[static_cast<size_t>(i)].element)];

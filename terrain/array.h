@@ -145,9 +145,6 @@ struct array : frame {
   // Buffers for n elements, zeroed; false (none kept) when they cannot be
   // had.
   bool allocate_elements(int32_t n);
-  // Phase, height scale and sort entry of element i from the shared
-  // random generator.
-  void draw_element_traits(int32_t i);
 };
 
 // A new owned array attached to `parent` (when given); E_FAIL when

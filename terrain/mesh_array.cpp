@@ -26,6 +26,10 @@ vec3 camera_position() {
   return {w.m[3][0], w.m[3][1], w.m[3][2]};
 }
 
+element_tables tables_of(mesh_array& a) {
+  return {a.sort_entries.get(), a.sway_sin.get(), a.scale.get(), a.sway_cos.get(), a.positions.get()};
+}
+
 int32_t complexity_count(int32_t count) {
   return std::clamp(static_cast<int32_t>(static_cast<float>(count) * g_world.array_complexity), 0, count);
 }
@@ -78,36 +82,9 @@ bool mesh_array::load(const char* model_path) {
     }
   }
   update_world();
-  const float sea = world_sea_level();
-  for (int32_t i = 0; i < count;) {
-    vec3& p = positions[static_cast<size_t>(i)];
-    p.x = radius * (1.0f - 2.0f * unit_random());
-    p.z = radius * (1.0f - 2.0f * unit_random());
-    float g = 0;
-    g_world.ground_altitude_levelled(p.x + world_x(), p.z + world_z(), &g, height);
-    p.y = g - world_y();
-    if (sea > g && is_dry) {
-      --count;
-      continue;
-    }
-    const size_t k = static_cast<size_t>(i);
-    const float phase = unit_random() * full_turn;
-    sway_sin[k] = 0.5f * std::sin(phase);
-    scale[k] = 1.0f + 0.25f * (1.0f - 2.0f * unit_random());
-    sway_cos[k] = 0.5f * std::cos(phase);
-    sort_entries[k] = {i, 0};
-    ++i;
-  }
-  vec3 lo{1000000.0f, 1000000.0f, 1000000.0f}, hi{-1000000.0f, -1000000.0f, -1000000.0f};
-  for (int32_t i = 0; i < count; ++i) {
-    const vec3 p = positions[static_cast<size_t>(i)];
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-  }
-  hi.y += height;
-  box_min = lo;
-  box_max = hi;
-  frame::radius = vec3_length(hi - lo);
+  count = scatter_on_levelled_ground(tables_of(*this), count, radius, world_position(), height, is_dry);
+  // The box as the array's, kept only as the frame's box.
+  frame::radius = element_box(positions.get(), count, height, &box_min, &box_max);
   return true;
 }
 
@@ -119,28 +96,15 @@ void mesh_array::sort() {
     drawn_count = complexity_count(count);
     for (int32_t i = 0; i < count; ++i) sort_entries[static_cast<size_t>(i)].element = i;
   }
-  const mat4& view = *g_world.view_globals.view;
-  const vec3 origin = world_position();
-  for (int32_t i = 0; i < drawn_count; ++i) {
-    array_sort_entry& e = sort_entries[static_cast<size_t>(i)];
-    e.depth = transform_point_z(origin + positions[static_cast<size_t>(e.element)], view);
-  }
-  sort_farthest_first(sort_entries.get(), drawn_count);
+  sort_by_view_depth(tables_of(*this), drawn_count, world_position(), *g_world.view_globals.view);
   next_sort_time = g_world.now_ms + sort_interval_ms;
   if (model) model->update_impostor();
 }
 
 void mesh_array::update() {
   if (count > 0 && visible) {
-    if (!g_app.paused && sways) {
-      const float k = g_world.frame_time * sway_rate;
-      const int32_t n = std::clamp(drawn_count, 0, count);
-      for (int32_t j = 0; j < n; ++j) {
-        const size_t e = static_cast<size_t>(sort_entries[static_cast<size_t>(j)].element);
-        sway_cos[e] -= k * sway_sin[e];
-        sway_sin[e] += k * sway_cos[e];
-      }
-    }
+    if (!g_app.paused && sways)
+      advance_sway(tables_of(*this), std::clamp(drawn_count, 0, count), g_world.frame_time * sway_rate);
     if (model && !(model->impostor_slot && *model->impostor_slot)) model->create_impostor();
     sort();
   }

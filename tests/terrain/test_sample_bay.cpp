@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "terrain/terrain.h"
+#include "tools/datagen/sample_bay_arrays.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_world.h"
 
@@ -65,9 +66,9 @@ TEST_F(sample_bay_test, the_first_load_reads_what_the_generator_made) {
   EXPECT_EQ(land.cols, 512);
   EXPECT_EQ(land.has_depth, 1);
   EXPECT_NEAR(land.cell_size, 21.7f, 0.05f);
-  EXPECT_EQ(land.texture_count, 5);
+  EXPECT_EQ(land.texture_count, 6);
   EXPECT_EQ(land.max_texture_width, 256);
-  EXPECT_EQ(land.array_count, 0);
+  EXPECT_EQ(land.array_count, 2);
   EXPECT_EQ(read(bay + "txt.bmp"), map) << "nothing rebuilt";
   EXPECT_EQ(read(bay + "map.jpg"), picture);
   EXPECT_EQ(read(bay + "done.txt"), done);
@@ -138,13 +139,35 @@ TEST_F(sample_bay_test, margins_and_off_the_grid) {
   EXPECT_FLOAT_EQ(land.ground_altitude(4000.0f, 3000.0f), h - 50.0f);
 }
 
-TEST_F(sample_bay_test, the_texture_map_dresses_sea_beach_grass_rock_and_scrub) {
+TEST_F(sample_bay_test, the_texture_map_dresses_sea_beach_grass_rock_scrub_and_forest) {
   ASSERT_TRUE(land.load("Sample Bay"));
   int counts[16] = {};
   for (int i = 0; i < 511; ++i)
     for (int j = 0; j < 511; ++j) ++counts[land.texture_map[static_cast<size_t>(i * 512 + j)] & 15];
-  for (int k = 0; k < 5; ++k) EXPECT_GT(counts[k], 20) << "rule " << k;
+  for (int k = 0; k < 6; ++k) EXPECT_GT(counts[k], 20) << "rule " << k;
   EXPECT_GT(counts[0], counts[2]) << "mostly sea";
+}
+
+TEST_F(sample_bay_test, grass_and_pines_grow_on_their_textures_within_reach_of_the_harbour) {
+  ASSERT_TRUE(land.load("Sample Bay"));
+  ASSERT_EQ(land.array_count, 2);
+  EXPECT_EQ(land.array_texture_bits[0], 1u << sample_bay::grass_texture);
+  EXPECT_STREQ(land.array_names[0].data(), "grass.dds");
+  EXPECT_EQ(land.array_texture_bits[1], 1u << sample_bay::forest_texture);
+  EXPECT_STREQ(land.array_names[1].data(), "pine.x");
+  EXPECT_STREQ(land.texture_names[static_cast<size_t>(sample_bay::forest_texture)].data(), "bay_forest.jpg");
+  // Each field reaches cells of its texture from the harbour (the grid's
+  // centre): the plants are seen from where the program starts.
+  for (int k = 0; k < 2; ++k) {
+    const float reach = land.array_rules[static_cast<size_t>(k)].array_size;
+    const int cells = static_cast<int>(reach / land.cell_size);
+    int on_texture = 0;
+    for (int i = 256 - cells; i < 256 + cells; ++i)
+      for (int j = 256 - cells; j < 256 + cells; ++j)
+        if (land.array_texture_bits[static_cast<size_t>(k)] >> land.texture_map[static_cast<size_t>(i * 512 + j)] & 1u)
+          ++on_texture;
+    EXPECT_GT(on_texture, 50) << "rule " << k;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/xfile/x_writer.h"
 #include "tools/datagen/mesh_normals.h"
 #include "tools/datagen/output_files.h"
+#include "tools/datagen/sample_bay_arrays.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/texture_canvas.h"
@@ -245,19 +246,22 @@ std::string place_line(double e, double n, float heading, const char* text) {
 std::string objects_txt() {
   std::string t = "// Sample Bay: the harbour, its marks and the houses above the quay.\n";
   // Lateral marks either side of the channel into the harbour's mouth, and
-  // the four cardinal marks round the shoal south-east of it. Draught 1 m.
-  t += object_line("common\\float_can_red.x", 230, -420, 0, 0, 1, 1, 1);
-  t += object_line("common\\float_cone_green.x", 420, -250, 0, 0, 1, 1, 1);
-  t += object_line("common\\float_cardinal_n.x", 800, -600, 0, 0, 1, 1, 1);
-  t += object_line("common\\float_cardinal_e.x", 1000, -800, 0, 0, 1, 1, 1);
-  t += object_line("common\\float_cardinal_s.x", 800, -1000, 0, 0, 1, 1, 1);
-  t += object_line("common\\float_cardinal_w.x", 600, -800, 0, 0, 1, 1, 1);
+  // the four cardinal marks round the shoal south-east of it: lights whose
+  // definitions carry their floating buoys.
+  t += object_line("common\\lateral_red.def", 230, -420, 0, 0, 1, 1, 1);
+  t += object_line("common\\lateral_green.def", 420, -250, 0, 0, 1, 1, 1);
+  t += object_line("common\\cardinal_n.def", 800, -600, 0, 0, 1, 1, 1);
+  t += object_line("common\\cardinal_e.def", 1000, -800, 0, 0, 1, 1, 1);
+  t += object_line("common\\cardinal_s.def", 800, -1000, 0, 0, 1, 1, 1);
+  t += object_line("common\\cardinal_w.def", 600, -800, 0, 0, 1, 1, 1);
   // The quay along the basin's northern edge (its foot on the basin's
   // floor, 8 m down) and the pier off it, standing at the water level.
   t += object_line("common\\quay_wall.x", 0, 292, 0, 0, 1, 1, 1);
   t += object_line("common\\pier_group_fixed.x", -120, 250, 0, 3.14159f, 1, 1, 1);
-  // The lighthouse at the end of the breakwater.
+  // The lighthouse at the end of the breakwater, its sector light in the
+  // lantern 16 m above the breakwater's top.
   t += object_line("common\\lighthouse.x", 120, -318, 0, 0, 1, 1, 1);
+  t += object_line("common\\lighthouse.def", 120, -318, 16.1f, 0, 1, 1, 1);
   // Houses above the quay; the first has lit windows at night.
   t += object_line("common\\house_a.x", -160, 440, 0, 0.2f, 1, 1, 1);
   t += object_line("common\\house_b.x", -60, 470, 0, -0.1f, 1, 1, 1);
@@ -269,6 +273,14 @@ std::string objects_txt() {
   // twice the size; the harbour lights, an absolute group.
   t += object_line("moorings.txt", -40, 310, 0, 0.7854f, 2, 2, 2);
   t += object_line("abs_harbour_lights.txt", 0, 0, 0, 0, 1, 1, 1);
+  // Bushes and the harbour's sign on the grass between the quay and the
+  // road, facing whoever looks at them; the bushes sway in the wind.
+  t += object_line("common\\sign_decal_fixed.dds", 40, 338, 0, 0, 6, 5, 0);
+  t += object_line("common\\bush_decal.dds", -95, 340, 0, 0, 4, 3, 0);
+  t += object_line("common\\bush_decal.dds", -70, 344, 0, 0, 3, 2.5f, 0);
+  t += object_line("common\\bush_decal.dds", -25, 342, 0, 0, 3.5f, 2.8f, 0);
+  t += object_line("common\\bush_decal.dds", 95, 341, 0, 0, 4, 3.2f, 0);
+  t += object_line("common\\bush_decal.dds", 130, 337, 0, 0, 3, 2.4f, 0);
   return t;
 }
 
@@ -281,11 +293,17 @@ std::string moorings_txt() {
          "common\\box.x\t1\t0\t1\t0\t1\t1\t1\n";
 }
 
+// Lights at night: a white row on the quay from the pier's root, a field
+// of warm lights round the pier's landward end (those that would fall into
+// the water are left out), and a red light blinking at the pier's head,
+// 2.5 m above the water over the 8 m deep basin. Light rows and light
+// arrays lie on the ground, so they stand on the land beside the pier,
+// which itself stands over the basin.
 std::string harbour_lights_txt() {
-  std::string t = "// The lights of the harbour's mouth, geographic positions.\n";
-  t += object_line("[Blink]", 230, -420, 3, 1.5f, 255, 0, 0);
-  t += object_line("[Blink]", 420, -250, 3, 1.5f, 0, 255, 0);
-  t += object_line("[Blink]", 120, -318, 20, 2.5f, 255, 255, 255);
+  std::string t = "// The lights of the harbour, geographic positions.\n";
+  t += object_line("[PathWhite]", -120, 304, 0, 0, 3, 120, 1.5f);
+  t += object_line("[LightArray]", -150, 320, 25, 16, 255, 210, 140);
+  t += object_line("[Blink]", -120, 210, 10.5f, 1.5f, 255, 60, 0);
   return t;
 }
 
@@ -364,7 +382,8 @@ bool write_sample_bay_objects(const std::string& run) {
                       write_model(common + "house_c.x", house(0.95f, 0.95f, 0.92f, false)) &&
                       write_model(common + "house_d.x", house(0.7f, 0.78f, 0.86f, false)) &&
                       write_model(common + "tree.x", tree()) &&
-                      write_picture(common + "road_quay.jpg", road_picture(), image_file_format::jpg, 90);
+                      write_picture(common + "road_quay.jpg", road_picture(), image_file_format::jpg, 90) &&
+                      write_sample_bay_array_looks(run);
   if (!models) return false;
 
   // The texture tile of the generator: 32 cells of 0.1 degree / 512 rows.

@@ -16,6 +16,7 @@
 #include "terrain/terrain.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/procedural_noise.h"
+#include "tools/datagen/sample_bay_arrays.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/texture_canvas.h"
 #include "tools/datagen/sample_models.h"
@@ -106,10 +107,13 @@ struct sample_rule {
 constexpr sample_rule sample_rules[] = {
     {-10000, 0, 0, 100, 1, "bay_sea_floor.jpg", {0.36f, 0.33f, 0.24f}, {0.58f, 0.54f, 0.40f}, 8},
     {1, 4, 0, 0.1f, 1, "bay_sand.jpg", {0.74f, 0.66f, 0.47f}, {0.93f, 0.87f, 0.68f}, 16},
-    {1, 70, 0, 0.25f, 1, "bay_grass.jpg", {0.20f, 0.36f, 0.12f}, {0.42f, 0.58f, 0.22f}, 8},
+    {1, 15, 0, 0.25f, 1, "bay_grass.jpg", {0.20f, 0.36f, 0.12f}, {0.42f, 0.58f, 0.22f}, 8},
     {1, 10000, 0.25f, 100, 1, "bay_rock.jpg", {0.34f, 0.32f, 0.30f}, {0.62f, 0.60f, 0.56f}, 4},
     {70, 10000, 0, 0.25f, 1, "bay_scrub.jpg", {0.24f, 0.27f, 0.13f}, {0.50f, 0.47f, 0.28f}, 12},
+    // The forest behind the meadows, on the inner plain and the hills' feet.
+    {15, 70, 0, 0.25f, 1, "bay_forest.jpg", {0.07f, 0.18f, 0.08f}, {0.20f, 0.32f, 0.14f}, 10},
 };
+static_assert(sample_bay::forest_texture == 5 && sample_bay::grass_texture == 2);
 
 // A seamless picture of the rule's colours mixed by tiling noise; the
 // close-up (dense) picture has finer grain.
@@ -157,6 +161,13 @@ bool write_terrain_files(const std::string& run, const std::string& scenery) {
         const float low = r.min_slope * land.cell_size, high = r.max_slope * land.cell_size;
         land.texture_rules[k] = {r.min_alt, r.max_alt, low * low, high * high, r.probability};
         std::snprintf(land.texture_names[k].data(), rule_name_size, "%s", r.texture);
+      }
+      land.array_count = static_cast<int32_t>(std::size(sample_bay::array_rules));
+      for (size_t k = 0; k < std::size(sample_bay::array_rules); ++k) {
+        const sample_bay::array_rule_data& a = sample_bay::array_rules[k];
+        land.array_rules[k] = {a.width, a.height, a.array_size, a.elements};
+        land.array_texture_bits[k] = sample_bay::texture_bit(a.texture);
+        std::snprintf(land.array_names[k].data(), rule_name_size, "%s", a.look);
       }
       // The map draws its chances from the shared generator, which the sea
       // seeds with 1 when the program starts.
