@@ -341,6 +341,14 @@ TEST_F(message_box_test, an_over_long_preview_path_is_shown_but_not_loaded) {
   EXPECT_EQ(box->find_rect_by_kind(rk_picture)->texture, nullptr);
 }
 
+TEST_F(message_box_test, a_long_caption_is_cut_to_its_rect) {
+  root.message_box(owner, std::string(400, 'c').c_str(), "Text", 1, 0, "");
+  gui_window* box = root.find_page(message_page);
+  const std::string caption = box->find_rect_by_kind(rk_caption)->get_text();
+  EXPECT_EQ(caption.size(), 255u);
+  EXPECT_EQ(caption.substr(0, 11), "Marivane - ");
+}
+
 // ---------------------------------------------------------------- owners
 
 TEST_F(message_box_test, without_an_owner_a_click_or_enter_closes_the_box_silently) {
