@@ -20,6 +20,7 @@
 // x units with y offsets x 4/3, or (the symbols and rings) lengths in y units
 // with x offsets x 0.75.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "gui/gui_ref.h"
@@ -142,9 +143,10 @@ struct overlay {
   void draw_loading_objects_screen();
 
   // ---------------------------------------------------------------- resources, clipping
-  // Copies TEXT resource `id` into the buffer, which must hold its size plus
-  // one byte; false (buffer untouched) when there is none.
-  bool load_text_resource(int id, char* buffer);
+  // Copies TEXT resource `id` into the buffer of `size` bytes, cut to
+  // size - 1 characters and terminated; false (buffer untouched) when there
+  // is none or no room.
+  bool load_text_resource(int id, char* buffer, size_t size);
   bool load_resource_texture(int id, gfx_texture** slot, int32_t load_type);
   bool reload_texture(const char* path, gfx_texture** slot);
   void set_clip_rect(float x1, float y1, float x2, float y2);

@@ -41,11 +41,12 @@ void rewrite_resource_texels(uint8_t* bits, int32_t pitch, uint32_t width, uint3
   }
 }
 
-bool overlay::load_text_resource(int id, char* buffer) {
+bool overlay::load_text_resource(int id, char* buffer, size_t size) {
   const resource_entry* res = find_resource("TEXT", id);
-  if (!res || !buffer) return false;
-  std::memcpy(buffer, res->data, res->size);
-  buffer[res->size] = 0;
+  if (!res || !buffer || size == 0) return false;
+  const size_t n = std::min(res->size, size - 1);
+  std::memcpy(buffer, res->data, n);
+  buffer[n] = 0;
   return true;
 }
 

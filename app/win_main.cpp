@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/globals.h"
+#include "gui/menu_bar.h"
 #include "network/nmea_output.h"
 #include "platform/log.h"
 #include "platform/win/resource.h"
@@ -83,6 +84,11 @@ int run_message_loop(const frame_steps& steps) {
 
 lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
   g_scene.handle_window_message(window, message, wp, lp);
+  // While a cruise shows the menu bar, F10 walks its menus (the GUI has just
+  // had it) and does not reach the system's key-menu pause.
+  if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && wp == static_cast<wparam>(VK_F10) &&
+      menu_bar_takes_f10(&g_gui))
+    return 0;
   switch (message) {
     case WM_DESTROY:
       g_app.halted = 1;

@@ -9,6 +9,7 @@
 #include "design/design_pages.h"
 #include "gui/gui_registry.h"
 #include "gui/main_pages.h"
+#include "gui/menu_bar.h"
 #include "platform/gfx/gfx_resources.h"
 #include "situations/situation_pages.h"
 #include "windows/sim_pages.h"
@@ -190,6 +191,7 @@ void gui_context::drop_keyboard_holds() {
   edit_mode = 0;
   key_focus = 0;
   type_ahead_pending = 0;
+  end_menu_walk();
 }
 
 void gui_context::reset() {
@@ -207,6 +209,7 @@ void gui_context::reset() {
   marker_window = {};
   hovered_external = {};
   tooltip_rect = {};
+  menu_walk = {};
   overlay& o = g_overlay;
   o.message_caption[0] = o.message_text[0] = o.message_input[0] = 0;
   o.message_owner = {};

@@ -288,6 +288,10 @@ struct gui_window {
   void hide_frame_rects();
   void append_text_line(const char* text);
   void fill_list_with_folders(const char* pattern);
+  // The menu bar (kind 12) and its drop-down menus (kind 13): a title with
+  // its menu window, and an entry under the menu's last one.
+  void add_menu(const char* name, page_handler menu);
+  void add_menu_entry(const char* name);
   // Matrices, text scales and `small` from the view transform, for this
   // window and its children; only where `dirty` (or a parent's change) asks.
   void update_transforms(const mat4& view, bool parent_changed = false);
@@ -400,6 +404,8 @@ struct gui_context {
   window_ref marker_window;
   window_ref hovered_external;
   rect_ref tooltip_rect;
+  // The drop-down menu the keyboard walks (F10), none outside the walk.
+  window_ref menu_walk;
   // Shared bitmaps of the rect kinds, by resource id; loaded once per device.
   gfx_texture* knob_bitmap = nullptr;                 // 174
   std::array<gfx_texture*, 4> button_bitmaps{};       // 227 to 230

@@ -11,6 +11,7 @@
 #include "gui/gui.h"
 #include "gui/gui_registry.h"
 #include "gui/main_pages.h"
+#include "gui/menu_bar.h"
 #include "platform/math/math.h"
 
 namespace {
@@ -567,13 +568,15 @@ void escape(gui_window* root) {
 }  // namespace
 
 bool gui_context::holds_keyboard() const {
-  return edit_mode || key_focus || type_ahead_pending || resolve(capture_window) != nullptr;
+  return edit_mode || key_focus || type_ahead_pending || resolve(capture_window) != nullptr ||
+         resolve(menu_walk) != nullptr;
 }
 
 void gui_window::on_key_message(hwnd, uint32_t message, wparam wp, lparam) {
   gui_window* root = root_for_message(this);
   gui_context& c = g_gui_context;
   const int32_t code = static_cast<int32_t>(wp & 0xFFFF);
+  if (menu_walk_key(root, message, code)) return;
   if (message == WM_KEYDOWN && code == VK_ESCAPE) {
     escape(root);
     return;

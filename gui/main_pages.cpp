@@ -15,12 +15,7 @@ void least_root_page(gui_window* window, int event, int32_t kind) {
 
 }  // namespace
 
-void main_menu_bar(gui_window* window, int event) { least_root_page(window, event, wk_menu_bar); }
 void start_screen(gui_window* window, int event) { least_root_page(window, event, wk_panel); }
-void message_page(gui_window* window, int event) { least_form_page(window, event, "Message"); }
-void quit_page(gui_window* window, int event) { least_form_page(window, event, "Quit"); }
-void keys_page(gui_window* window, int event) { least_form_page(window, event, "Keys"); }
-void about_page(gui_window* window, int event) { least_form_page(window, event, "About"); }
 void video_page(gui_window* window, int event) { least_form_page(window, event, "Video and Graphics"); }
 void sound_page(gui_window* window, int event) { least_form_page(window, event, "Sound Properties"); }
 void joystick_page(gui_window* window, int event) { least_form_page(window, event, "Joystick"); }
@@ -32,5 +27,7 @@ void advanced_weather_page(gui_window* window, int event) { least_form_page(wind
 void graphic_settings_page(gui_window* window, int event) { least_form_page(window, event, "Graphic Settings"); }
 void land_settings_page(gui_window* window, int event) { least_form_page(window, event, "Land Settings"); }
 void water_settings_page(gui_window* window, int event) { least_form_page(window, event, "Water Settings"); }
-void keys_help_page(gui_window* window, int event) { least_form_page(window, event, "Keys and controls"); }
 void panel_selection_page(gui_window* window, int event) { least_form_page(window, event, "Panel Selection"); }
+void animals_page(gui_window* window, int event) { least_form_page(window, event, "Select Animals"); }
+void netplay_page(gui_window* window, int event) { least_form_page(window, event, "Netplay Session"); }
+void nmea_page(gui_window* window, int event) { least_form_page(window, event, "NMEA Data Output"); }

@@ -22,6 +22,9 @@ void advanced_weather_page(gui_window* window, int event);
 void graphic_settings_page(gui_window* window, int event);
 void land_settings_page(gui_window* window, int event);
 void water_settings_page(gui_window* window, int event);
-// The keys and controls help the scene's command opens.
-void keys_help_page(gui_window* window, int event);
 void panel_selection_page(gui_window* window, int event);
+// Pages the menus open that are not built yet: the animals, the network
+// session and the NMEA output.
+void animals_page(gui_window* window, int event);
+void netplay_page(gui_window* window, int event);
+void nmea_page(gui_window* window, int event);

@@ -53,7 +53,7 @@ constexpr page_command page_commands[] = {
     {76, dock_page, nullptr},
     {77, vehicle_views_page, vehicle_views_page},
     {78, sight_page, sight_page},
-    {81, keys_help_page, keys_help_page},
+    {81, keys_page, keys_page},
     {82, panel_selection_page, panel_selection_page},
     {83, vehicle_parts_page, vehicle_parts_page},
     // The chat page brings its own text entry; until it has one, typing

@@ -35,7 +35,7 @@ void run_scene_action(int32_t slot) {
     case 4: g_gui.toggle_page(camera_window_proc); break;
     case 5: toggle_page_with_click(map_window_proc); break;
     case 8: toggle_page_with_click(gps_window_proc); break;
-    case 9: toggle_page_with_click(keys_help_page); break;
+    case 9: toggle_page_with_click(keys_page); break;
     case 34: toggle_default_panel(nullptr); break;
     case 35: toggle_default_panel("panels\\compass.cfg"); break;
     case 36: toggle_page_with_click(sight_page); break;

@@ -322,6 +322,9 @@ uint32_t get_tick_count();
 void sleep_ms(uint32_t ms);
 // Opens a document or web address with the desktop (xdg-open, argument vector).
 bool shell_open(const char* target);
+// Test hook: shell_open hands its target to `hook` and answers what it
+// answers, in place of the desktop; null gives the desktop back.
+void set_shell_open_hook(bool (*hook)(const char* target));
 
 // Test and tool hooks: the screen size reported in headless mode, and a fixed
 // answer for every message box (0: ask, or in headless mode answer the choice

@@ -266,8 +266,15 @@ void sleep_ms(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+namespace {
+std::atomic<bool (*)(const char*)> shell_open_hook{nullptr};
+}  // namespace
+
+void set_shell_open_hook(bool (*hook)(const char* target)) { shell_open_hook.store(hook); }
+
 bool shell_open(const char* target) {
   if (!target || !target[0]) return false;
+  if (auto hook = shell_open_hook.load()) return hook(target);
   // Two forks so that the opener is never left as a zombie of ours.
   pid_t child = fork();
   if (child < 0) return false;

@@ -283,8 +283,19 @@ TEST_F(overlay_test, resource_textures_by_load_type) {
 
 TEST_F(overlay_test, missing_text_resource_leaves_the_buffer) {
   char buffer[8] = "keep";
-  EXPECT_FALSE(o->load_text_resource(4242, buffer));
+  EXPECT_FALSE(o->load_text_resource(4242, buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "keep");
+}
+
+TEST_F(overlay_test, text_resources_are_cut_to_the_buffer) {
+  // The About text is far longer than 16 bytes.
+  char buffer[16];
+  std::memset(buffer, 'x', sizeof buffer);
+  ASSERT_TRUE(o->load_text_resource(175, buffer, sizeof buffer));
+  EXPECT_EQ(std::strlen(buffer), 15u);
+  char none[4] = "abc";
+  EXPECT_FALSE(o->load_text_resource(175, none, 0));
+  EXPECT_STREQ(none, "abc");
 }
 
 TEST_F(overlay_test, reloaded_textures_take_the_file_format_or_sixteen_bits) {

@@ -132,7 +132,7 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
   const command_case cases[] = {
       {5, video_page},         {6, sound_page},          {9, keyboard_page},     {10, load_situation_page},
       {18, weather_time_page}, {21, water_settings_page}, {23, select_vehicles_page}, {26, viewpoints_page},
-      {33, keys_page},         {34, about_page},          {41, vehicle_gallery_page}, {44, dock_anchor_page},
+      {41, vehicle_gallery_page}, {44, dock_anchor_page},
       {51, lights_panel_page}, {52, sails_panel_page},    {54, situation_editor_page}, {55, map_editor_page},
   };
   for (const command_case& c : cases) {
@@ -144,6 +144,15 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     EXPECT_EQ(page->open, 1);
     // A least form says what it is and that it does nothing yet.
     EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
+  }
+  // The help pages are built: each opens with its text box.
+  for (const command_case& c : {command_case{33, keys_page}, command_case{34, about_page}}) {
+    g_overlay.gui_command = c.command;
+    root.update();
+    gui_window* page = root.find_page(c.page);
+    ASSERT_NE(page, nullptr) << c.command;
+    EXPECT_EQ(page->open, 1);
+    EXPECT_NE(page->find_child_by_kind(wk_text_box), nullptr) << c.command;
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(command_executor_test, pages_follow_the_kind_of_the_own_vehicle) {
       {"plane", 63, aviation_radar_page},     {"tug", 64, sails_page},
       {"plane", 64, nullptr},                 {"tug", 76, dock_page},
       {"plane", 76, nullptr},                 {nullptr, 61, water_settings_page},
-      {nullptr, 81, keys_help_page},          {nullptr, 58, map_window_proc},
+      {nullptr, 81, keys_page},          {nullptr, 58, map_window_proc},
   };
   for (const page_case& c : cases) {
     reset_world_for_update();

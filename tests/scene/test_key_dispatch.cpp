@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "app/win_main.h"
+#include "gui/main_pages.h"
 #include "support_update.h"
 
 namespace {
@@ -132,6 +133,26 @@ TEST_F(key_dispatch_test, the_main_window_passes_key_presses_to_the_scene) {
   // The window's end posted the quit message; it is not this test's to keep.
   while (peek_message(&msg, nullptr, 0, 0, true)) {
   }
+}
+
+TEST_F(key_dispatch_test, while_f10_walks_the_menus_keys_steer_nothing) {
+  g_gui.set_page(main_menu_bar);
+  g_world.set_status_text("");
+  g_scene.handle_window_message(nullptr, WM_SYSKEYDOWN, static_cast<wparam>(VK_F10), 0);
+  ASSERT_TRUE(g_gui_context.holds_keyboard());
+  press(VK_NUMPAD0 + 8);  // command 3: look up
+  press('Z');             // zoom in
+  press(VK_LEFT);
+  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, 0.0f);
+  EXPECT_EQ(status(), "");
+  press(VK_ESCAPE);
+  EXPECT_FALSE(g_gui_context.holds_keyboard());
+  EXPECT_EQ(g_gui.find_page(quit_page), nullptr);
+  press('Z');
+  EXPECT_EQ(status(), "Zoom = 1.01");
+  g_gui.set_page(nullptr);
+  g_gui.clear();
+  g_gui.kind = wk_dialog;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tools/datagen/animated_models.h"
 #include "tools/datagen/crew_figures.h"
 #include "tools/datagen/global_textures.h"
+#include "tools/datagen/help_manual.h"
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
@@ -70,5 +71,6 @@ int main(int argc, char** argv) {
   if (!write_wake_textures(run)) return 1;
   if (!write_sky_textures(run)) return 1;
   if (!write_earth_textures(run)) return 1;
+  if (!write_help_manual(run)) return 1;
   return 0;
 }
