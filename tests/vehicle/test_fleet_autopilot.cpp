@@ -1,7 +1,9 @@
-// The aviation autopilot flying the sample fleet's light airplane, loaded
-// from the generator's folder as the program loads it: the climb from 200 m
-// below the target, levelling into the cruise band, holding altitude and
-// heading in a steady wind, and the turn to a waypoint.
+// The sample fleet under its autopilots, each vehicle loaded from the
+// generator's folder as the program loads it. The light airplane: the climb
+// from 200 m below the target, levelling into the cruise band, holding
+// altitude and heading in a steady wind, and the turn to a waypoint. The
+// motor launch: the autopilot switched on by its key holding heading and
+// speed across the wind, and the dock key putting out its four lines.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -27,7 +29,7 @@ constexpr float pi = 3.14159265f;
 constexpr float start_height = 800;  // m, over ground at 0
 constexpr float target_height = 1000;
 
-struct autopilot_flight_test : world_test {
+struct fleet_autopilot_test : world_test {
   std::string root, previous;
   gfx_device* device = nullptr;
   std::unique_ptr<vehicle> plane;
@@ -44,15 +46,19 @@ struct autopilot_flight_test : world_test {
     ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
     g_app.device = device;
     g_app.controls_delay = 0;
+    if (!g_scene.objects) create_frame(nullptr, &g_scene.objects, "objects");
     ASSERT_TRUE(write_sample_fleet(root));
+  }
+  void load(const char* folder, int32_t type) {
     plane = std::make_unique<vehicle>();
-    ASSERT_TRUE(plane->load("Trainer Plane", 0));
-    ASSERT_EQ(plane->type, vehicle_airplane);
+    ASSERT_TRUE(plane->load(folder, 0));
+    ASSERT_EQ(plane->type, type);
     ASSERT_NE(plane->main_element, nullptr);
   }
   void TearDown() override {
     if (plane) plane->release();
     plane.reset();
+    delete_frame(g_scene.objects);
     g_app.release_cached_textures();
     g_app.device = nullptr;
     if (device) device->release();
@@ -64,6 +70,7 @@ struct autopilot_flight_test : world_test {
   // In the air at `height` heading `heading`, at the speed placing gives,
   // the autopilot on with `flags` toward `target` m.
   void fly_from(float height, float heading, int32_t flags, float target) {
+    load("Trainer Plane", vehicle_airplane);
     plane->frame->set_position(0, height, 0);
     plane->frame->update_world();
     plane->set_fuel(-1);
@@ -84,7 +91,7 @@ struct autopilot_flight_test : world_test {
 
 }  // namespace
 
-TEST_F(autopilot_flight_test, climbs_at_full_throttle_then_holds_altitude_and_heading_in_a_steady_wind) {
+TEST_F(fleet_autopilot_test, climbs_at_full_throttle_then_holds_altitude_and_heading_in_a_steady_wind) {
   g_fixture.wind = {6, 0, 0};
   g_world.wind_x = 6;
   const float heading = 0.3f;
@@ -127,7 +134,7 @@ TEST_F(autopilot_flight_test, climbs_at_full_throttle_then_holds_altitude_and_he
   EXPECT_TRUE(plane->auto_pilot_on);
 }
 
-TEST_F(autopilot_flight_test, turns_to_a_waypoint_and_reaches_it) {
+TEST_F(fleet_autopilot_test, turns_to_a_waypoint_and_reaches_it) {
   fly_from(target_height, 0, ap_alt | ap_hdg | ap_nav, target_height);
   // A waypoint 2 km east: a quarter turn to the right.
   float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
@@ -150,4 +157,58 @@ TEST_F(autopilot_flight_test, turns_to_a_waypoint_and_reaches_it) {
   EXPECT_LE(worst_bank, 1.05f) << "within the bank limit";
   EXPECT_NEAR(plane->altitude, target_height, std::max(plane->reference_speed, plane->speed));
   EXPECT_FALSE(plane->crashed);
+}
+
+TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_docks_on_four_lines) {
+  g_fixture.ground = -50;
+  g_fixture.sea = 0;
+  load("Harbour Launch", vehicle_boat);
+  vehicle& boat = *plane;
+  boat.frame->set_position(0, 0, 0);
+  boat.frame->update_world();
+  boat.set_fuel(-1);
+  boat.place(0, 0, 0, false);
+  ASSERT_TRUE(boat.in_water);
+  boat.engine_on = 1;
+  g_fixture.wind = {8, 0, 0};
+  g_world.wind_x = 8;
+  run(boat, 5);
+
+  // The autopilot key takes the present heading and the surface speed.
+  boat.on_key(114);
+  ASSERT_TRUE(boat.auto_pilot_on);
+  EXPECT_STREQ(g_world.status_text, "Auto Pilot ON");
+  boat.ap_flags = ap_alt | ap_hdg;
+  boat.ap_heading = 0.5f;
+  boat.ap_altitude = 5;
+  run(boat, 90);
+  float worst_heading = 0, worst_speed = 0;
+  for (int i = 0; i < 60; ++i) {
+    run(boat, 0.5f);
+    worst_heading = std::max(worst_heading, std::fabs(wrap_angle(boat.heading - 0.5f)));
+    worst_speed = std::max(worst_speed, std::fabs(boat.speed - 5));
+  }
+  EXPECT_LT(worst_heading, 0.06f) << "within a few degrees";
+  EXPECT_LT(worst_speed, 0.5f);
+
+  // Stopped and docked by its key: four lines out, and the launch stays
+  // where it lay for a minute in the wind.
+  boat.on_key(114);
+  ASSERT_FALSE(boat.auto_pilot_on);
+  boat.engine_on = 0;
+  boat.throttle = 0.5f;
+  run(boat, 60);
+  boat.on_key(116);
+  EXPECT_STREQ(g_world.status_text, "Boat is docked");
+  int lines = 0;
+  for (const rigid_body* l : boat.dock_lines) lines += l != nullptr;
+  EXPECT_EQ(lines, 4);
+  const vec3 berth = boat.frame->world_position();
+  run(boat, 60);
+  EXPECT_LT(vec3_length(boat.frame->world_position() - berth), 5) << "held at its berth";
+  boat.on_key(116);
+  EXPECT_STREQ(g_world.status_text, "Boat is free");
+  lines = 0;
+  for (const rigid_body* l : boat.dock_lines) lines += l != nullptr;
+  EXPECT_EQ(lines, 0);
 }
