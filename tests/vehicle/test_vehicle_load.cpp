@@ -311,6 +311,17 @@ TEST_F(fleet_test, every_sample_vehicle_loads_with_its_model_parts_and_views) {
   }
 }
 
+TEST_F(fleet_test, the_lines_texture_comes_with_the_fleet) {
+  auto v = std::make_unique<vehicle>();
+  ASSERT_TRUE(v->load("Harbour Launch", 0));
+  EXPECT_NE(v->rope_texture, nullptr);
+  EXPECT_FALSE(log_has("rope.dds"));
+  // Wider than tall: the drawing repeats it along the line.
+  image rope;
+  ASSERT_EQ(image_read_file((root + "/graphics/rope.dds").c_str(), rope), S_OK);
+  EXPECT_GT(rope.width, rope.height);
+}
+
 TEST_F(fleet_test, the_tug_brings_its_azimuth_thrusters_in_its_elements_file) {
   auto v = std::make_unique<vehicle>();
   ASSERT_TRUE(v->load("Harbour Tug", 0));

@@ -270,5 +270,5 @@ bool write_sample_fleet(const std::string& run) {
     }
     if (!ok) return false;
   }
-  return true;
+  return write_rope_texture(run);
 }
