@@ -214,6 +214,47 @@ void picture_seeds() {
   put("image", "rle32.tga", tga);
 }
 
+// ---------------------------------------------------------------- profile images
+
+// A boat's cached side view: a hull drawn on clear texels, in the size the
+// loader keeps (256 x 256) in two stored forms, and one of another size that
+// the loader refuses.
+image drawn_profile(uint32_t size) {
+  image argb;
+  image_create(argb, image_resource_type::texture, FMT_A8R8G8B8, size, size, 1, 1);
+  for (uint32_t y = 0; y < size; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(argb.data(0, 0) + y * argb.levels[0].row_pitch);
+    // Deck at two thirds of the height, the keel rising toward the bow.
+    const uint32_t deck = size * 2 / 3, keel = size - 1;
+    if (y < deck || y > keel) continue;
+    const uint32_t bow = size - 1 - (y - deck) * size / (2 * (keel - deck + 1));
+    for (uint32_t x = size / 16; x <= bow; ++x) row[x] = 0xFFB03020u;
+  }
+  return argb;
+}
+
+void profile_image_seeds() {
+  const image hull = drawn_profile(256);
+  struct profile_seed {
+    const char* name;
+    pixel_format format;
+    uint32_t size;
+  };
+  const profile_seed seeds[] = {
+      {"hull_dxt1.dds", FMT_DXT1, 256}, {"hull_l8.dds", FMT_L8, 256}, {"small_argb.dds", FMT_A8R8G8B8, 16}};
+  for (const profile_seed& s : seeds) {
+    const image source = s.size == 256 ? hull : drawn_profile(s.size);
+    image stored;
+    if (s.format == FMT_A8R8G8B8)
+      stored = source;
+    else if (image_convert(source, s.format, stored) != S_OK)
+      all_written = false;
+    std::vector<uint8_t> bytes;
+    if (image_write_memory(stored, image_file_format::dds, bytes) != S_OK) all_written = false;
+    put("profile_image", s.name, bytes);
+  }
+}
+
 // ---------------------------------------------------------------- font cache
 
 void font_seeds() {
@@ -551,6 +592,7 @@ int main(int argc, char** argv) {
   fuzz_quiet_logs();
   model_seeds();
   picture_seeds();
+  profile_image_seeds();
   font_seeds();  // enters a private working folder, used by the rest too
   settings_seeds();
   controls_scheme_seeds();

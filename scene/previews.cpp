@@ -234,12 +234,26 @@ void scene_proxie::render_object_to_surface(frame* f, gfx_surface** slot) {
   gfx_surface* kept = nullptr;
   if (d->get_render_target(0, &kept) != S_OK || !kept) return;
   kept->release();
-  if (d->set_render_target(0, *slot) != S_OK) return;
-  const bool began = d->begin_scene() == S_OK;
-  set_view(d, 1.0f, 1.0f);
-  d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, transparent_black, 1.0f, 0);
-  draw_fitted(f, plan_fit(f, mat4_rotation_y(0.5f * math_pi)), [&] { f->render(); });
-  if (began) d->end_scene();
+  // The device's depth buffer is multisampled when the window is, and a
+  // plain target cannot share it: the side view gets a depth buffer of its
+  // own size and kind.
+  gfx_surface* depth = nullptr;
+  if (d->create_depth_stencil_surface(preview_size, preview_size, FMT_D16, MULTISAMPLE_NONE, 0, true, &depth) !=
+          S_OK ||
+      !depth)
+    return;
+  gfx_surface* kept_depth = nullptr;
+  if (d->get_depth_stencil_surface(&kept_depth) != S_OK) kept_depth = nullptr;
+  if (d->set_render_target(0, *slot) == S_OK && d->set_depth_stencil_surface(depth) == S_OK) {
+    const bool began = d->begin_scene() == S_OK;
+    set_view(d, 1.0f, 1.0f);
+    d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, transparent_black, 1.0f, 0);
+    draw_fitted(f, plan_fit(f, mat4_rotation_y(0.5f * math_pi)), [&] { f->render(); });
+    if (began) d->end_scene();
+  }
+  d->set_depth_stencil_surface(kept_depth);
+  if (kept_depth) kept_depth->release();
+  depth->release();
 }
 
 void scene_proxie::render_object_thumbnail(frame* f, gfx_texture** slot, float cut) {

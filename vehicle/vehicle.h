@@ -422,7 +422,9 @@ struct vehicle {
   // 0..1.
   float stick_x = 0, stick_y = 0, rudder = 0;
   float throttle = 0, throttle_right = 0, throttle_left = 0;
-  float prop_pitch = 0, mixture = 0;
+  // Full rich: the motors take the mixture as their reference density, and
+  // a lean 0 would starve a propeller engine at any height.
+  float prop_pitch = 0, mixture = 1;
   float trim = 0, canopy_angle = 0;
   char control_name[vehicle_name_size] = {};
   int32_t selected_control = 0;

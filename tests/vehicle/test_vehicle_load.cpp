@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
@@ -310,6 +311,17 @@ TEST_F(fleet_test, every_sample_vehicle_loads_with_its_model_parts_and_views) {
   }
 }
 
+TEST_F(fleet_test, the_lines_texture_comes_with_the_fleet) {
+  auto v = std::make_unique<vehicle>();
+  ASSERT_TRUE(v->load("Harbour Launch", 0));
+  EXPECT_NE(v->rope_texture, nullptr);
+  EXPECT_FALSE(log_has("rope.dds"));
+  // Wider than tall: the drawing repeats it along the line.
+  image rope;
+  ASSERT_EQ(image_read_file((root + "/graphics/rope.dds").c_str(), rope), S_OK);
+  EXPECT_GT(rope.width, rope.height);
+}
+
 TEST_F(fleet_test, the_tug_brings_its_azimuth_thrusters_in_its_elements_file) {
   auto v = std::make_unique<vehicle>();
   ASSERT_TRUE(v->load("Harbour Tug", 0));
@@ -341,22 +353,26 @@ TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_the_texture_cache_a
 }
 
 TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_the_heap_as_after_the_first) {
-  // Open: run on its own the heap grows by about half a kilobyte a load for
-  // some of the fleet; to trace before this check counts.
-  GTEST_SKIP() << "heap growth per load under investigation";
   for (const char* folder : sample_fleet_folders) {
-    auto cycle = [&] {
-      auto v = std::make_unique<vehicle>();
-      ASSERT_TRUE(v->load(folder, 0)) << folder;
-      v->release();
+    // The cycles run on a thread of their own: the allocator keeps a cache
+    // of freed blocks per thread that mallinfo counts as in use, and it
+    // fills by a few hundred bytes a cycle; a thread that ends gives its
+    // cache back, so what is left is what the loads themselves left.
+    auto cycles = [&](int n) {
+      std::thread worker([&] {
+        for (int i = 0; i < n; ++i) {
+          auto v = std::make_unique<vehicle>();
+          EXPECT_TRUE(v->load(folder, 0)) << folder;
+          v->release();
+        }
+      });
+      worker.join();
     };
-    // The allocator's own tables settle over the first dozen cycles (a few
-    // kB, less each time); what a load leaves behind would grow on.
-    for (int i = 0; i < 13; ++i) cycle();
+    cycles(3);
     const size_t heap = mallinfo2().uordblks;
-    for (int i = 0; i < 20; ++i) cycle();
+    cycles(20);
     const long grown = static_cast<long>(mallinfo2().uordblks) - static_cast<long>(heap);
-    EXPECT_LT(std::labs(grown), 8 * 1024) << folder;
+    EXPECT_LT(std::labs(grown), 1024) << folder;
   }
 }
 

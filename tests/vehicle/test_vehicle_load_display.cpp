@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
+#include "platform/image/image.h"
 #include "platform/win/win.h"
 #include "platform/xfile/x_writer.h"
 #include "scene_graph/frame.h"
@@ -44,6 +45,8 @@ x_scene box_scene(vec3 lo, vec3 hi) {
 struct vehicle_load_display : vehicle_test {
   hwnd window = nullptr;
   gfx_device* real = nullptr;
+  // The running program draws with four samples when the adapter can.
+  uint32_t multisample = MULTISAMPLE_NONE;
 
   void SetUp() override {
     vehicle_test::SetUp();
@@ -59,6 +62,7 @@ struct vehicle_load_display : vehicle_test {
     gfx_system* system = gfx_create_system(32);
     ASSERT_NE(system, nullptr);
     gfx_present_parameters p = gfx_windowed_present_parameters(window_size, window_size, window);
+    p.multisample_type = multisample;
     const hresult r = system->create_device(0, DEVTYPE_HAL, window, 0, &p, &real);
     system->release();
     if (r != S_OK || !real || real->is_null()) GTEST_SKIP() << "no GL device";
@@ -80,6 +84,13 @@ struct vehicle_load_display : vehicle_test {
     write("vehicles/" + folder + "/vehicle.cfg", "boat [type]\n0 [wing_span]\n" + extra);
     ASSERT_TRUE(x_write_scene_file((root + "/vehicles/" + folder + "/boat.x").c_str(),
                                    box_scene({-1, -1, -4}, {1, 1, 6}), x_write_format::text));
+  }
+};
+
+struct vehicle_load_display_fsaa : vehicle_load_display {
+  void SetUp() override {
+    multisample = MULTISAMPLE_4_SAMPLES;
+    vehicle_load_display::SetUp();
   }
 };
 
@@ -114,4 +125,24 @@ TEST_F(vehicle_load_display, a_folder_the_images_cannot_be_saved_into_uses_the_d
   EXPECT_GT(v->hull_outline[128], 0);
   v->release();
   EXPECT_EQ(v->deck_texture, nullptr);
+}
+
+// The program's own device is multisampled; the side view is drawn into a
+// plain 256 x 256 target all the same and read back into the outline.
+TEST_F(vehicle_load_display_fsaa, the_side_view_is_drawn_and_read_back_on_a_multisampled_device) {
+  boat("fsaa");
+  auto v = std::make_unique<vehicle>();
+  ASSERT_TRUE(v->load("fsaa", 0));
+  EXPECT_TRUE(std::filesystem::exists(root + "/vehicles/fsaa/profile.dds"));
+  const float z0 = v->model_frame->box_min.z, z1 = v->model_frame->box_max.z;
+  EXPECT_NEAR(v->hull_outline[128], z1, (z1 - z0) / 255 * 2);
+  // The saved picture holds the drawn hull.
+  image saved;
+  ASSERT_EQ(image_read_file((root + "/vehicles/fsaa/profile.dds").c_str(), saved), S_OK);
+  image texels;
+  ASSERT_EQ(image_convert(saved, FMT_A8R8G8B8, texels), S_OK);
+  auto texel = [&](uint32_t x, uint32_t y) {
+    return reinterpret_cast<const uint32_t*>(texels.data(0, 0) + y * texels.levels[0].row_pitch)[x];
+  };
+  EXPECT_NE(texel(128, 128), 0u);
 }

@@ -90,6 +90,13 @@ void set_up(vehicle& v, int index) {
       v.wing_sur = 15;
       v.motor_hp = 160;
       v.prop_diam = 1.9f;
+      // A clean trainer: the constructor's drag figures (0.1 and 0.1) are
+      // three times a light airplane's, which left it unable to hold its
+      // height at cruise power; and a direct-drive engine's speeds, rpm.
+      v.wing_cd0 = 0.03f;
+      v.wing_cdi = 0.05f;
+      v.rpm_max = 2700;
+      v.rpm_min = 600;
       v.main_gear_x = 1.25f;
       v.main_gear_y = 0.3f;
       v.main_gear_z = -0.2f;
@@ -265,5 +272,5 @@ bool write_sample_fleet(const std::string& run) {
     }
     if (!ok) return false;
   }
-  return true;
+  return write_rope_texture(run);
 }

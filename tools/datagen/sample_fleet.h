@@ -17,3 +17,5 @@ x_scene make_balloon_model();
 x_scene make_car_model();
 
 bool write_sample_fleet(const std::string& run);
+// "graphics\rope.dds", the lines' texture (sample_fleet_rope.cpp).
+bool write_rope_texture(const std::string& run);

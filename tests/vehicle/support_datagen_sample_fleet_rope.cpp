@@ -1,0 +1,3 @@
+// The generator's own source, built into this test program: the fleet it
+// writes brings the lines' texture.
+#include "tools/datagen/sample_fleet_rope.cpp"

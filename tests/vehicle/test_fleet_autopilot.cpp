@@ -1,0 +1,214 @@
+// The sample fleet under its autopilots, each vehicle loaded from the
+// generator's folder as the program loads it. The light airplane: the climb
+// from 200 m below the target, levelling into the cruise band, holding
+// altitude and heading in a steady wind, and the turn to a waypoint. The
+// motor launch: the autopilot switched on by its key holding heading and
+// speed across the wind, and the dock key putting out its four lines.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "support_world.h"
+#include "tools/datagen/sample_fleet.h"
+#include "vehicle/autopilot.h"
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+constexpr float start_height = 800;  // m, over ground at 0
+constexpr float target_height = 1000;
+
+struct fleet_autopilot_test : world_test {
+  std::string root, previous;
+  gfx_device* device = nullptr;
+  std::unique_ptr<vehicle> plane;
+
+  void SetUp() override {
+    world_test::SetUp();
+    g_fixture.ground = 0;
+    g_fixture.sea = -100;
+    previous = fs_working_folder();
+    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_flight_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    ASSERT_TRUE(fs_set_working_folder(root));
+    ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
+    g_app.device = device;
+    g_app.controls_delay = 0;
+    if (!g_scene.objects) create_frame(nullptr, &g_scene.objects, "objects");
+    ASSERT_TRUE(write_sample_fleet(root));
+  }
+  void load(const char* folder, int32_t type) {
+    plane = std::make_unique<vehicle>();
+    ASSERT_TRUE(plane->load(folder, 0));
+    ASSERT_EQ(plane->type, type);
+    ASSERT_NE(plane->main_element, nullptr);
+  }
+  void TearDown() override {
+    if (plane) plane->release();
+    plane.reset();
+    delete_frame(g_scene.objects);
+    g_app.release_cached_textures();
+    g_app.device = nullptr;
+    if (device) device->release();
+    fs_set_working_folder(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    world_test::TearDown();
+  }
+  // In the air at `height` heading `heading`, at the speed placing gives,
+  // the autopilot on with `flags` toward `target` m.
+  void fly_from(float height, float heading, int32_t flags, float target) {
+    load("Trainer Plane", vehicle_airplane);
+    plane->frame->set_position(0, height, 0);
+    plane->frame->update_world();
+    plane->set_fuel(-1);
+    plane->place(heading, 0, 0, true);
+    plane->throttle = 0.75f;
+    plane->auto_pilot_on = 1;
+    plane->ap_flags = flags;
+    plane->ap_altitude = target;
+    plane->ap_heading = heading;
+  }
+  // The normal mode's bank limit B at the plane's present speed.
+  float bank_limit() const {
+    const float m = std::max(plane->reference_speed, plane->speed);
+    const float r = plane->reference_speed / m;
+    return std::max(0.5f, 0.7f * std::acos(r * r));
+  }
+};
+
+}  // namespace
+
+TEST_F(fleet_autopilot_test, climbs_at_full_throttle_then_holds_altitude_and_heading_in_a_steady_wind) {
+  g_fixture.wind = {6, 0, 0};
+  g_world.wind_x = 6;
+  const float heading = 0.3f;
+  fly_from(start_height, heading, ap_alt | ap_hdg, target_height);
+  const float m0 = std::max(plane->reference_speed, plane->speed);
+  ASSERT_GT(target_height - m0, start_height) << "the start lies below the cruise band";
+
+  // The climb: toward full throttle, the pitch target the climb pitch.
+  run(*plane, 10);
+  EXPECT_GT(plane->throttle, 0.95f);
+  const float r = plane->reference_speed / std::max(plane->reference_speed, plane->speed);
+  EXPECT_NEAR(plane->ap_error[1] + plane->pitch, 0.5f - 0.3f * r, 0.05f) << "the climb pitch target";
+  EXPECT_GT(plane->vertical_speed, 1) << "climbing";
+  EXPECT_FALSE(plane->crashed);
+
+  // Level in the cruise band within a few minutes.
+  float seconds = 10;
+  while (seconds < 300 &&
+         std::fabs(plane->altitude - target_height) > std::max(plane->reference_speed, plane->speed)) {
+    run(*plane, 1);
+    seconds += 1;
+  }
+  ASSERT_LT(seconds, 300) << "never reached the cruise band; altitude " << plane->altitude;
+  run(*plane, 60);
+
+  // Then a further two minutes held: altitude within the band, heading
+  // within a few degrees, the bank within the limit.
+  float worst_height = 0, worst_heading = 0, worst_bank = 0;
+  for (int i = 0; i < 240; ++i) {
+    run(*plane, 0.5f);
+    const float band = std::max(plane->reference_speed, plane->speed);
+    worst_height = std::max(worst_height, std::fabs(plane->altitude - target_height) / band);
+    worst_heading = std::max(worst_heading, std::fabs(wrap_angle(plane->heading - heading)));
+    worst_bank = std::max(worst_bank, std::fabs(plane->roll) / bank_limit());
+  }
+  EXPECT_LT(worst_height, 1) << "in the cruise band (fraction of its width)";
+  EXPECT_LT(worst_heading, 0.06f) << "within a few degrees";
+  EXPECT_LE(worst_bank, 1) << "within the bank limit";
+  EXPECT_FALSE(plane->crashed);
+  EXPECT_TRUE(plane->auto_pilot_on);
+}
+
+TEST_F(fleet_autopilot_test, turns_to_a_waypoint_and_reaches_it) {
+  fly_from(target_height, 0, ap_alt | ap_hdg | ap_nav, target_height);
+  // A waypoint 2 km east: a quarter turn to the right.
+  float x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  g_world.geo_to_world(0, 0, &x0, &z0);
+  g_world.geo_to_world(0.01f, 0.01f, &x1, &z1);
+  plane->waypoint_east[0] = 0.01f * (2000 - x0) / (x1 - x0);
+  plane->waypoint_north[0] = 0.01f * (0 - z0) / (z1 - z0);
+  plane->waypoint_altitude[0] = target_height;
+  plane->waypoint_count = 1;
+  plane->waypoint_index = 1;
+  float worst_bank = 0;
+  bool turned = false;
+  for (int i = 0; i < 240 && plane->waypoint_index != 0; ++i) {
+    run(*plane, 0.5f);
+    worst_bank = std::max(worst_bank, std::fabs(plane->roll) / bank_limit());
+    turned = turned || std::fabs(wrap_angle(plane->heading - 0.5f * pi)) < 0.3f;
+  }
+  EXPECT_TRUE(turned) << "turned toward the east";
+  EXPECT_EQ(plane->waypoint_index, 0) << "the last waypoint reached; distance " << plane->waypoint_distance;
+  EXPECT_LE(worst_bank, 1.05f) << "within the bank limit";
+  EXPECT_NEAR(plane->altitude, target_height, std::max(plane->reference_speed, plane->speed));
+  EXPECT_FALSE(plane->crashed);
+}
+
+TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_docks_on_four_lines) {
+  g_fixture.ground = -50;
+  g_fixture.sea = 0;
+  load("Harbour Launch", vehicle_boat);
+  vehicle& boat = *plane;
+  boat.frame->set_position(0, 0, 0);
+  boat.frame->update_world();
+  boat.set_fuel(-1);
+  boat.place(0, 0, 0, false);
+  ASSERT_TRUE(boat.in_water);
+  boat.engine_on = 1;
+  g_fixture.wind = {8, 0, 0};
+  g_world.wind_x = 8;
+  run(boat, 5);
+
+  // The autopilot key takes the present heading and the surface speed.
+  boat.on_key(114);
+  ASSERT_TRUE(boat.auto_pilot_on);
+  EXPECT_STREQ(g_world.status_text, "Auto Pilot ON");
+  boat.ap_flags = ap_alt | ap_hdg;
+  boat.ap_heading = 0.5f;
+  boat.ap_altitude = 5;
+  run(boat, 90);
+  float worst_heading = 0, worst_speed = 0;
+  for (int i = 0; i < 60; ++i) {
+    run(boat, 0.5f);
+    worst_heading = std::max(worst_heading, std::fabs(wrap_angle(boat.heading - 0.5f)));
+    worst_speed = std::max(worst_speed, std::fabs(boat.speed - 5));
+  }
+  EXPECT_LT(worst_heading, 0.06f) << "within a few degrees";
+  EXPECT_LT(worst_speed, 0.5f);
+
+  // Stopped and docked by its key: four lines out, and the launch stays
+  // where it lay for a minute in the wind.
+  boat.on_key(114);
+  ASSERT_FALSE(boat.auto_pilot_on);
+  boat.engine_on = 0;
+  boat.throttle = 0.5f;
+  run(boat, 60);
+  boat.on_key(116);
+  EXPECT_STREQ(g_world.status_text, "Boat is docked");
+  int lines = 0;
+  for (const rigid_body* l : boat.dock_lines) lines += l != nullptr;
+  EXPECT_EQ(lines, 4);
+  const vec3 berth = boat.frame->world_position();
+  run(boat, 60);
+  EXPECT_LT(vec3_length(boat.frame->world_position() - berth), 5) << "held at its berth";
+  boat.on_key(116);
+  EXPECT_STREQ(g_world.status_text, "Boat is free");
+  lines = 0;
+  for (const rigid_body* l : boat.dock_lines) lines += l != nullptr;
+  EXPECT_EQ(lines, 0);
+}
