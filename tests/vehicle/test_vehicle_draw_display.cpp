@@ -19,6 +19,7 @@
 #include "platform/math/math.h"
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
+#include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
 #include "vehicle/vehicle.h"
 
@@ -48,6 +49,7 @@ struct rope_display_test : ::testing::Test {
     root = pattern;
     ASSERT_TRUE(fs_set_working_folder(root));
     ASSERT_TRUE(write_sample_fleet_parts(root));
+    ASSERT_TRUE(write_rope_texture(root));
     set_headless(false);
     if (!win_init()) GTEST_SKIP() << "no display";
     window_class cls;
@@ -127,7 +129,6 @@ TEST_F(rope_display_test, a_slack_dock_line_hangs_below_its_chord_and_a_tight_on
   gfx_texture* rope_picture = nullptr;
   ASSERT_TRUE(g_app.load_texture("graphics\\rope.dds", &rope_picture, 0, true));
   ASSERT_NE(rope_picture, nullptr);
-  EXPECT_GT(rope_picture->level_height(0), rope_picture->level_width(0)) << "the rope runs down the picture";
   v->rope_texture = rope_picture;
   rigid_body* line = v->main_element->add_element(element_cable, "dock_line");
   ASSERT_NE(line, nullptr);

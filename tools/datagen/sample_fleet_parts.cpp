@@ -2,9 +2,9 @@
 // rudder and helm as part models placed by a "parts.cfg", the car's
 // steering wheel and road wheels in the car form of that file, and the
 // "lights.cfg" of the motor boat, the ship, the airplane and the car, with
-// the ship's self-lit deck lamps; the halo picture of the lights and the
-// rope picture of dock and tow lines. The folders themselves and the vehicles'
-// main models are made with the rest of the fleet.
+// the ship's self-lit deck lamps; the halo picture of the lights. The
+// folders themselves and the vehicles' main models are made with the rest
+// of the fleet.
 #include "tools/datagen/sample_fleet_parts.h"
 
 #include <algorithm>
@@ -242,39 +242,11 @@ image make_light_glow() {
   return img;
 }
 
-// The rope of dock lines and tow lines: three hemp strands laid round each
-// other, the texture taller than wide so that it runs along the rope, with
-// the rope's round side darker toward its edges.
-image make_rope() {
-  constexpr uint32_t width = 32, height = 128;
-  constexpr float pi = 3.14159265358979f;
-  image img;
-  if (image_create(img, image_resource_type::texture, FMT_A8R8G8B8, width, height, 1, 0) != S_OK) return img;
-  for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = img.data(0, 0) + y * img.levels[0].row_pitch;
-    for (uint32_t x = 0; x < width; ++x) {
-      const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-      // Four lays of three strands down the picture, slanting across it.
-      const float phase = 12.0f * v + 3.0f * u;
-      const float strand = std::sqrt(std::fabs(std::sin(pi * (phase - std::floor(phase)))));
-      const float round = 0.55f + 0.45f * std::sin(pi * u);
-      const float shade = std::clamp((0.35f + 0.65f * strand) * round, 0.0f, 1.0f);
-      const auto channel = [shade](float c) { return static_cast<uint32_t>(std::lround(255.0f * c * shade)); };
-      const uint32_t texel = 0xFF000000u | (channel(0.86f) << 16) | (channel(0.72f) << 8) | channel(0.48f);
-      std::memcpy(row + 4 * x, &texel, 4);
-    }
-  }
-  image_generate_mips(img, D3DX_DEFAULT);
-  return img;
-}
-
 }  // namespace
 
 bool write_sample_fleet_parts(const std::string& run) {
   if (!fs_create_directories(run + "/graphics") ||
-      !write_picture(run + "/graphics/light.dds", make_light_glow(), image_file_format::dds) ||
-      !write_picture(run + "/graphics/rope.dds", make_rope(), image_file_format::dds))
+      !write_picture(run + "/graphics/light.dds", make_light_glow(), image_file_format::dds))
     return false;
   struct entry {
     const char* folder;
