@@ -26,7 +26,8 @@ void geo_of(double e, double n, float* lon, float* lat) {
   *lon = static_cast<float>(centre_lon + e / (metres_per_degree * std::cos(la / 57.29578)));
 }
 
-// A fresh record of the bay's weather, the camera behind the own vehicle.
+// A fresh record of the bay's weather, the camera straight behind the own
+// vehicle.
 std::unique_ptr<situation> bay_situation(float time_of_day, float wind_speed, float wind_beta) {
   auto s = std::make_unique<situation>();
   default_situation(*s);
@@ -36,9 +37,11 @@ std::unique_ptr<situation> bay_situation(float time_of_day, float wind_speed, fl
   s->wind_beta = wind_beta;
   // Waves of a sea that wind raises over the bay's fetch.
   s->wave_height = 0.05f * wind_speed;
+  // No tide in the bay.
+  s->tide_alt = 0.0f;
+  s->tide_amp = 0.0f;
   s->chase_given = true;
   s->chase_dist = 18.0f;
-  s->camera_alfa = -0.15f;
   return s;
 }
 
