@@ -59,7 +59,6 @@ void own(situation& s, int i) {
   s.camera_east = s.vehicle_east[i];
   s.camera_north = s.vehicle_north[i];
   s.camera_alt = s.vehicle_alt[i] + 6.0f;
-  s.camera_beta = s.vehicle_beta[i];
 }
 
 // Ground height (m above the sea) under a point of the bay.
