@@ -8,7 +8,6 @@
 #include "devices/media.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_resources.h"
-#include "scene/sample_boat.h"
 #include "scene_graph/mesh.h"
 #include "vehicle/vehicle.h"
 
@@ -75,13 +74,13 @@ bool scene::start_up() {
 
   load_common_meshes();
 
-  // No situation places the camera yet: the free camera starts above the
-  // water over the first indexed scenery, whose ground is loaded now.
-  if (!parent) {
+  // Until the start screen offers the choice, the program resumes where it
+  // was left. Without a situation the free camera starts above the water
+  // over the first indexed scenery, whose ground is loaded now.
+  if (!load_start_situation() && !parent) {
     set_position(0.0f, start_camera_height, 0.0f);
     place_camera_over_first_scenery();
   }
-  launch_sample_boat(*this);
 
   g_overlay.close_splash();
   return true;
@@ -208,10 +207,6 @@ bool scene::allocate_object_tables() {
 }
 
 bool scene::is_wide_fov() const { return default_fov > 0.8f; }
-
-// The situation writer is not built yet: nothing is written, so no caller
-// may report a save.
-bool scene::save_situation(const char*, const char*, bool) { return false; }
 
 bool scene::reset_device() {
   // A reset ends any keyboard capture of the GUI.

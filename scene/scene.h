@@ -248,6 +248,14 @@ struct scene : camera {
   void create_object_arrays(bool with_managed);
   // True only when the file was written.
   bool save_situation(const char* path, const char* description, bool picture);
+  // Empties the world and builds the situation of the file (null: the
+  // record as it stands). The file is read whole first: when it cannot be
+  // read, world, record and remembered name stay as they were, the status
+  // line says so, and the answer is false.
+  bool load_situation(const char* path);
+  // The scene the program opens with: the last position when it reads,
+  // else the harbour departure; false when neither could be applied.
+  bool load_start_situation();
   bool reset_device();
   // Around a device reset: the world's default-pool objects go before it and
   // come back after it, and the GUI refits itself to the new viewport.

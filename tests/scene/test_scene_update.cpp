@@ -277,11 +277,6 @@ TEST_F(scene_update_test, auto_save_is_shown_only_when_the_file_was_written) {
   EXPECT_EQ(text[15], ':');
 }
 
-TEST(situation_writer, nothing_is_written_yet_so_no_save_is_reported) {
-  EXPECT_FALSE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, true));
-  EXPECT_FALSE(real_scene_services().save_situation("situations\\# Last Position.txt", nullptr, true));
-}
-
 TEST_F(scene_update_test, waves_calm_down_with_land_upwind_and_come_back) {
   g_world.below_dense_altitude = 1;
   g_world.real_frame_time = 0.25f;

@@ -12,6 +12,7 @@
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
+#include "tools/datagen/sample_situations.h"
 #include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_sounds.h"
@@ -72,5 +73,6 @@ int main(int argc, char** argv) {
   if (!write_sky_textures(run)) return 1;
   if (!write_earth_textures(run)) return 1;
   if (!write_help_manual(run)) return 1;
+  if (!write_sample_situations(run)) return 1;
   return 0;
 }

@@ -1,0 +1,379 @@
+// Applying a situation: the file is read into a record of its own first;
+// only a complete reading empties the world and builds the new one from it
+// (camera, clock, weather, sea, scenery, animals, vehicles, tows).
+//
+// Angles are radians, positions degrees east and north, altitudes metres
+// above sea level, world positions metres from the floating origin.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "platform/fs/fs.h"
+#include "scene/scene.h"
+#include "scene/scene_services.h"
+#include "scene_graph/frame.h"
+#include "situations/situation.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+constexpr const char* last_position_path = "situations\\# Last Position.txt";
+constexpr const char* start_situation_path = "situations\\Harbour Departure.txt";
+constexpr float degrees_per_zone = 15.0f;
+// A vehicle more than this above the ground or water under it starts flying.
+constexpr float flying_clearance = 10.0f;
+// The throttle a vehicle starts with, flying or at rest.
+constexpr float start_throttle = 0.5f;
+// Reefs smaller than this are no reef.
+constexpr float least_reef = 0.1f;
+// Wind speed, m/s, at which the small waves reach their full bump.
+constexpr float full_bump_wind = 20.0f;
+constexpr float gravity = 9.81f;
+// A tow line damps a tenth of its stiffness.
+constexpr float tow_damping_share = 0.1f;
+// Bits of [vehicle_other_flags] and [vehicle_light_flags].
+constexpr int32_t other_engine_on = 1, other_lights_on = 2, other_hook_down = 4, other_auto_sail_off = 8;
+constexpr int32_t light_bit_master = 1;
+// Light switches of bits 1 to 5 of [vehicle_light_flags].
+constexpr int32_t light_flag_switches[] = {light_switch_mesh, light_switch_source, light_switch_cabin,
+                                           light_switch_navigation, light_switch_anchor};
+
+// The loading screen for the length of the vehicles' loading; one already up
+// stays.
+class loading_screen {
+ public:
+  loading_screen() : was_up_(g_overlay.loading_screen_active || g_overlay.gdi_splash_open) {
+    if (!was_up_) g_overlay.show_splash();
+  }
+  ~loading_screen() {
+    if (!was_up_ && (g_overlay.loading_screen_active || g_overlay.gdi_splash_open)) g_overlay.close_splash();
+  }
+  loading_screen(const loading_screen&) = delete;
+  loading_screen& operator=(const loading_screen&) = delete;
+
+ private:
+  bool was_up_;
+};
+
+void set_look(scene& s, float pitch, float heading, bool pitch_given, bool heading_given) {
+  if (pitch_given) s.look_pitch = s.pointer.look_pitch = pitch;
+  if (heading_given) s.look_heading = s.pointer.look_heading = heading;
+  if (pitch_given || heading_given) s.pointer.commit_look();
+}
+
+void apply_camera_and_clock(scene& s, const situation& r) {
+  scene_proxie& w = g_world;
+  const bool east = situation::has_float_value(r.camera_east), north = situation::has_float_value(r.camera_north);
+  if (east) w.camera_east = r.camera_east;
+  if (north) w.camera_north = r.camera_north;
+  // The camera stands at the altitude: its height from the origin follows.
+  if (situation::has_float_value(r.camera_alt)) {
+    s.set_position(s.local_x(), r.camera_alt - w.origin_offset.y, s.local_z());
+    s.update_world();
+  }
+  set_look(s, r.camera_alfa, r.camera_beta, situation::has_float_value(r.camera_alfa),
+           situation::has_float_value(r.camera_beta));
+  if (situation::has_float_value(r.time_of_day)) w.time_of_day = r.time_of_day;
+  if (situation::has_float_value(r.time_offset)) w.time_offset = r.time_offset;
+  if (r.daylight_saving >= -5 && r.daylight_saving <= 5) w.daylight_saving = r.daylight_saving;
+}
+
+void apply_weather(scene& s, const situation& r) {
+  scene_proxie& w = g_world;
+  auto take = [](float value, float& field) {
+    if (situation::has_float_value(value)) field = value;
+  };
+  take(r.fog_alt, w.fog_alt);
+  take(r.cloud_base, w.cloud_base);
+  take(r.fog_air, w.fog_air);
+  take(r.fog_sea, w.fog_sea);
+  if (situation::has_float_value(r.low_clouds)) s.sky.clouds.set_cover(r.low_clouds);
+  // Colours are bytes of the sea's colour.
+  if (situation::has_int_value(r.sea_r)) w.sea_r = std::min(r.sea_r, 255);
+  if (situation::has_int_value(r.sea_g)) w.sea_g = std::min(r.sea_g, 255);
+  if (situation::has_int_value(r.sea_b)) w.sea_b = std::min(r.sea_b, 255);
+  take(r.sea_level, w.water_level);
+  take(r.tide_alt, w.tide_alt);
+  take(r.tide_amp, w.tide_amp);
+
+  // The zone of the camera's longitude, rounded half away from zero.
+  const float e = w.camera_east;
+  const int32_t zone = e > 0 ? static_cast<int32_t>(std::floor(e / degrees_per_zone + 0.5f))
+                             : -static_cast<int32_t>(std::floor(-e / degrees_per_zone + 0.5f));
+  w.time_zone = zone + w.daylight_saving;
+
+  const bool wind = situation::has_float_value(r.wind_speed);
+  if (wind && situation::has_float_value(r.wind_beta)) w.set_wind(r.wind_speed, r.wind_beta);
+  if (situation::has_float_value(r.current_speed) && situation::has_float_value(r.current_beta)) {
+    w.current_x = r.current_speed * std::sin(r.current_beta);
+    w.current_z = r.current_speed * std::cos(r.current_beta);
+  }
+
+  take(r.k_bump, s.terrain.k_bump);
+  take(r.k_swell, s.terrain.k_swell);
+  if (situation::has_float_value(r.wave_height)) {
+    s.terrain.wave_height = r.wave_height;
+    // The small waves grow with the wind.
+    s.terrain.k_bump = wind ? std::min(1.0f, r.wind_speed / full_bump_wind) : 1.0f;
+    // The sea worker may be stepping: the build goes into the set it does
+    // not read, without clearing the tables under it.
+    s.terrain.init_spectrum(false);
+  }
+
+  if (situation::has_int_value(r.rain_level)) s.sky.rain.set_intensity(static_cast<float>(r.rain_level) / 1024.0f);
+  if (situation::has_int_value(r.hail_level)) s.sky.hail.set_intensity(static_cast<float>(r.hail_level) / 1024.0f);
+  if (situation::has_int_value(r.snow_level)) s.sky.snow.set_intensity(static_cast<float>(r.snow_level) / 1024.0f);
+  if (situation::has_int_value(r.thunder)) s.sky.thunder = r.thunder;
+  s.sky.update_lighting();
+}
+
+// Animals are named frames of their kind under the objects root until the
+// creatures are built.
+void add_animals(scene& s, const situation& r) {
+  if (!s.objects) return;
+  const int32_t n = std::clamp(r.animal_count, 0, situation_max_animals);
+  for (int32_t k = 0; k < n; ++k) {
+    frame* animal = nullptr;
+    if (!create_frame(s.objects, &animal, r.animal_name[static_cast<size_t>(k)].data()) || !animal) continue;
+    animal->type = frame_type_animal;
+  }
+}
+
+void sync_root(vehicle& v) {
+  if (!v.main_element || !v.frame) return;
+  v.main_element->local = v.frame->local;
+  v.main_element->update_world(nullptr);
+}
+
+void set_velocity(vehicle& v, vec3 velocity) {
+  v.velocity = velocity;
+  v.sync_body_from_frame();
+}
+
+void place_vehicle(vehicle& v, const situation& r, int32_t i) {
+  float x = 0, z = 0;
+  g_world.geo_to_world(r.vehicle_east[i], r.vehicle_north[i], &x, &z);
+  const float y = r.vehicle_alt[i] - g_world.origin_offset.y;
+  v.frame->set_position(x, y, z);
+  v.frame->set_rotation(r.vehicle_beta[i], 0, 0);
+  v.frame->update_world();
+  v.heading = r.vehicle_beta[i];
+  v.altitude = r.vehicle_alt[i];
+  sync_root(v);
+
+  v.lights_on = g_world.night;
+  v.apply_light_states(true);
+
+  float ground = 0;
+  g_world.ground_altitude(x, z, &ground);
+  if (!std::isfinite(ground)) ground = g_world.water_level - g_world.origin_offset.y;
+  ground = std::max(ground, g_world.water_level - g_world.origin_offset.y);
+  v.throttle = start_throttle;
+  v.brake = 0;
+  v.parking_brake = 0;
+  if (y > ground + flying_clearance) {
+    v.engine_on = v.has_engine ? 1 : 0;
+    v.gear_down = 0;
+    v.speed = v.reference_speed;
+    set_velocity(v, v.frame->world_forward() * v.speed + vec3{g_world.wind_x, 0, g_world.wind_z});
+  } else {
+    v.engine_on = 0;
+    v.gear_down = 1;
+    v.speed = 0;
+    set_velocity(v, vec3{});
+  }
+}
+
+void apply_docks(vehicle& v, const situation& r, int32_t i) {
+  if (r.vehicle_dock_flags[i] != 0) v.apply_dock_flags(r.vehicle_dock_flags[i]);
+  const vec3 origin = v.frame->world_position();
+  for (int32_t k = 0; k < vehicle_dock_capacity; ++k) {
+    rigid_body* line = v.dock_lines[static_cast<size_t>(k)];
+    const vec3 p = r.vehicle_docks_pos[i][static_cast<size_t>(k)];
+    if (!line || !line->attached_frame || vec3_length(p) == 0.0f) continue;
+    frame* end = line->attached_frame;
+    const vec3 at = origin + p;
+    // The end frame hangs under a root: its local position is its world one.
+    end->set_position(at.x, at.y, at.z);
+    end->update_world();
+    line->update_world(nullptr);
+    const vec3 own{line->world.m[3][0], line->world.m[3][1], line->world.m[3][2]};
+    line->rest_length = vec3_length(at - own);
+  }
+  v.main_sail_reef = v.jib_sail_reef = 0;
+  v.apply_sail_states();
+}
+
+void apply_controls(vehicle& v, const situation& r, int32_t i) {
+  if (r.vehicle_speed[i] != 0.0f) {
+    v.speed = r.vehicle_speed[i];
+    set_velocity(v, v.frame->world_forward() * v.speed);
+  }
+  if (r.vehicle_rpm[i] != 0.0f) v.throttle = v.throttle_right = v.throttle_left = r.vehicle_rpm[i];
+  if (r.vehicle_fuel[i] != 0.0f) v.set_fuel(r.vehicle_fuel[i]);
+  if (r.vehicle_auto_flags[i] != 0) {
+    v.auto_pilot_on = 1;
+    v.ap_flags = r.vehicle_auto_flags[i];
+    v.ap_speed = r.vehicle_speed[i];
+    v.ap_heading = r.vehicle_beta[i];
+    v.clear_controls();
+  }
+  if (const int32_t other = r.vehicle_other_flags[i]) {
+    v.engine_on = (other & other_engine_on) ? 1 : 0;
+    v.lights_on = (other & other_lights_on) ? 1 : 0;
+    v.hook_down = (other & other_hook_down) ? 1 : 0;
+    v.auto_sail_on = (other & other_auto_sail_off) ? 0 : 1;
+    v.apply_light_states(true);
+  }
+  if (const int32_t lights = r.vehicle_light_flags[i]) {
+    v.lights_on = (lights & light_bit_master) ? 1 : 0;
+    for (int32_t b = 0; b < 5; ++b)
+      v.light_on[static_cast<size_t>(light_flag_switches[b])] = ((lights >> (b + 1)) & 1) ? 1 : 0;
+    v.apply_light_states(false);
+  }
+  auto reef = [](float value) { return value < least_reef ? 0.0f : value; };
+  if (r.vehicle_reefb[i] != 0.0f) v.main_sail_reef = reef(r.vehicle_reefb[i]);
+  if (r.vehicle_reefs[i] != 0.0f) v.jib_sail_reef = reef(r.vehicle_reefs[i]);
+  if (r.vehicle_beta_sb[i] != 0.0f) v.main_sail_angle = r.vehicle_beta_sb[i];
+  if (r.vehicle_beta_ss[i] != 0.0f) v.jib_sail_angle = r.vehicle_beta_ss[i];
+  if (r.vehicle_apspeed[i] != 0.0f) v.ap_speed = r.vehicle_apspeed[i];
+  if (r.vehicle_apheading[i] != 0.0f) v.ap_heading = r.vehicle_apheading[i];
+}
+
+void apply_route(vehicle& v, const situation& r, int32_t i) {
+  const int32_t n = std::clamp(r.waypoint_count[i], 0, std::min(situation_max_waypoints, vehicle_waypoint_capacity));
+  v.waypoint_count = n;
+  v.waypoint_index = std::clamp(r.vehicle_next_waypoint[i], 0, n);
+  for (int32_t k = 0; k < n; ++k) {
+    const vec3& p = r.vehicle_waypoint[i][static_cast<size_t>(k)];
+    v.waypoint_east[static_cast<size_t>(k)] = p.x;
+    v.waypoint_north[static_cast<size_t>(k)] = p.y;
+    v.waypoint_altitude[static_cast<size_t>(k)] = p.z;
+  }
+  if (r.script_name[i][0]) {
+    v.script.load(r.script_name[i].data());
+    if (r.vehicle_script_pos[i] != 0) v.script.seek(r.vehicle_script_pos[i]);
+  }
+  if (r.replay_name[i][0] && v.load_replay(r.replay_name[i].data())) v.replay_index = r.vehicle_replay_pos[i];
+  const vec3& traffic = r.vehicle_traffic[i];
+  if (traffic.x != 0.0f) {
+    v.traffic_on = 1;
+    v.traffic_radius = traffic.x;
+    v.traffic_leg = traffic.y;
+    v.traffic_speed = traffic.z;
+  }
+}
+
+void select_own(scene& s, vehicle& v, const situation& r) {
+  for (int32_t k = 0; k < s.present_vehicle_count(); ++k)
+    if (s.vehicles[static_cast<size_t>(k)] == &v) s.select_vehicle(k, r.chase_given ? 1 : 0);
+  if (r.chase_given) {
+    set_look(s, r.camera_alfa, r.camera_beta, situation::has_float_value(r.camera_alfa),
+             situation::has_float_value(r.camera_beta));
+    if (situation::has_float_value(r.chase_dist)) s.chase_distance = r.chase_dist;
+  }
+  if (r.camera_upright >= 0 && v.view_frame) {
+    v.view_frame->set_position(r.camera_pos.x, r.camera_pos.y, r.camera_pos.z);
+    v.view_frame->update_world();
+    g_app.camera_upright = r.camera_upright != 0 ? 1 : 0;
+    s.heading_only = v.type == vehicle_boat && g_app.camera_upright;
+  }
+}
+
+void tie_tows(const situation& r, const std::array<vehicle*, situation_max_vehicles>& entry) {
+  for (const situation_tow& t : r.tow) {
+    const int32_t a = t.tow_index, b = t.index_tow;
+    if (a == 0 && b == 0) continue;
+    if (a < 0 || b < 0 || a >= r.vehicle_count || b >= r.vehicle_count) break;
+    vehicle* va = entry[static_cast<size_t>(a)];
+    vehicle* vb = entry[static_cast<size_t>(b)];
+    if (!va || !vb || va == vb || !va->tow_cable || !vb->hook_cable) continue;
+    rigid_body& cable = *va->tow_cable;
+    const float force = gravity * std::min(va->mass, vb->mass);
+    cable.attached_frame = nullptr;
+    cable.attached_body = vb->hook_cable;
+    cable.pays_out = false;
+    cable.rigid_line = false;
+    cable.line_max_force = force;
+    const vec3 pa{cable.world.m[3][0], cable.world.m[3][1], cable.world.m[3][2]};
+    const rigid_body& hook = *vb->hook_cable;
+    const vec3 pb{hook.world.m[3][0], hook.world.m[3][1], hook.world.m[3][2]};
+    cable.rest_length = vec3_length(pb - pa);
+    cable.line_stiffness = force;
+    cable.line_damping = tow_damping_share * force;
+    vb->hook_attached = 1;
+  }
+}
+
+}  // namespace
+
+bool scene::load_situation(const char* path) {
+  // Read whole before anything goes: a refused file changes nothing.
+  std::unique_ptr<situation> fresh(new (std::nothrow) situation(g_situation));
+  if (!fresh) return false;
+  if (path && !fresh->read(path)) {
+    char text[status_text_size];
+    std::snprintf(text, sizeof text, "Situation %.90s could not be read", path);
+    g_world.set_status_text(text);
+    return false;
+  }
+
+  g_world.stop_music();
+  unload_scenery(true);
+  create_object_arrays(true);
+  g_situation = *fresh;
+  fresh.reset();
+  const situation& r = g_situation;
+  // The name is remembered up to the 127 characters it has room for.
+  if (path) {
+    const size_t n = strnlen(path, sizeof g_world.situation_file - 1);
+    std::memcpy(g_world.situation_file, path, n);
+    g_world.situation_file[n] = '\0';
+  }
+
+  apply_camera_and_clock(*this, r);
+  apply_weather(*this, r);
+
+  int k = r.scenery_index;
+  if (g_app.use_scenery_scan || k == 0) k = g_scene_services.find_scenery_at(g_world.camera_east, g_world.camera_north);
+  g_scene_services.change_scenery(k);
+
+  loading_screen screen;
+  add_animals(*this, r);
+
+  // Entry i of the record and the vehicle it became (null when skipped).
+  std::array<vehicle*, situation_max_vehicles> entry{};
+  const int32_t entries = std::clamp(r.vehicle_count, 0, situation_max_vehicles);
+  for (int32_t i = 0; i < entries; ++i) {
+    if (!add_vehicle(r.vehicle_name[static_cast<size_t>(i)].data())) continue;
+    vehicle* v = vehicles[static_cast<size_t>(present_vehicle_count() - 1)];
+    if (!v || !v->frame) continue;
+    entry[static_cast<size_t>(i)] = v;
+    place_vehicle(*v, r, i);
+    if (r.vehicle_is_broken[i] != 0) {
+      if (v->main_element) v->main_element->set_broken(true, static_cast<float>(r.vehicle_is_broken[i]));
+      v->crashed = 1;
+    }
+    apply_docks(*v, r, i);
+    apply_controls(*v, r, i);
+    apply_route(*v, r, i);
+    if (i == r.own_index) select_own(*this, *v, r);
+    v->apply_sail_states();
+    v->settle_on_object();
+  }
+  tie_tows(r, entry);
+
+  sky.generate_forecast();
+  g_world.status_text[0] = '\0';
+  return true;
+}
+
+bool scene::load_start_situation() {
+  if (fs_exists(last_position_path) && load_situation(last_position_path)) return true;
+  return load_situation(start_situation_path);
+}

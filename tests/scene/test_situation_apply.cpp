@@ -1,0 +1,466 @@
+// Applying situation files to the scene and writing the live scene back:
+// the round trip, refused files leaving everything as it was, the writer's
+// conditions and picture paths, and start-up's choice of situation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "platform/fs/fs.h"
+#include "scene/scene_services.h"
+#include "scene_graph/frame.h"
+#include "situations/situation.h"
+#include "support_scene.h"
+#include "support_update.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+// A vehicle with frames, a body and its tow and hook points, but no files:
+// enough for everything a situation sets.
+bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
+  if (!folder || std::strcmp(folder, "broken") == 0) return false;
+  std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
+  v->vehicle_index = index;
+  v->type = std::strstr(folder, "plane") ? vehicle_airplane : vehicle_boat;
+  v->has_engine = 1;
+  v->model_size = 6.0f;
+  create_frame(nullptr, &v->frame, folder);
+  create_frame(v->frame, &v->view_frame, "camera");
+  v->begin_build();
+  v->make_main_element();
+  v->add_cables(vec3{0, 0, -3}, vec3{0, 0, 3});
+  v->sync_body_from_frame();
+  return true;
+}
+
+int count_frames(const frame* f) {
+  if (!f) return 0;
+  int n = 1;
+  for (int32_t k = 0; k < f->child_count; ++k) n += count_frames(f->children[k]);
+  return n;
+}
+
+class situation_apply_test : public update_test {
+ protected:
+  std::unique_ptr<temp_work_folder> folder;
+
+  void SetUp() override {
+    update_test::SetUp();
+    record_neighbours();
+    g_scene_services.load_vehicle = fixture_vehicle;
+    g_situation = situation();
+    g_app.use_scenery_scan = 0;
+    folder = std::make_unique<temp_work_folder>();
+    ASSERT_TRUE(fs_create_directories("situations"));
+    g_scene.create_object_arrays(true);
+  }
+  void TearDown() override {
+    g_scene.unload_scenery(true);
+    g_situation = situation();
+    folder.reset();
+    update_test::TearDown();
+  }
+
+  static vehicle* at(int i) { return g_scene.vehicles[static_cast<size_t>(i)]; }
+
+  // A live scene that gives every key the scene's writer writes a value on
+  // its written precision.
+  static void build_live_scene(bool chase) {
+    scene_proxie& w = g_world;
+    w.camera_east = 5.051234f;
+    w.camera_north = 43.049876f;
+    g_scene.set_position(0, 12.25f, 0);
+    g_scene.update_world();
+    w.time_of_day = 9.5f;
+    w.time_offset = 140.25f;
+    w.daylight_saving = 1;
+    w.fog_alt = 900.5f;
+    w.cloud_base = 1200.75f;
+    g_scene.sky.clouds.set_cover(0.5f);
+    w.fog_air = 8000.25f;
+    w.set_wind(6.5f, 1.25f);
+    w.current_x = 0.3f;
+    w.current_z = 0.4f;
+    w.sea_r = 51;
+    w.sea_g = 102;
+    w.sea_b = 153;
+    w.fog_sea = 40.5f;
+    g_scene.terrain.wave_height = 1.25f;
+    g_scene.terrain.k_bump = std::min(1.0f, 6.5f / 20.0f);
+    g_scene.terrain.k_swell = 0.75f;
+    w.tide_alt = 0.5f;
+    w.tide_amp = 1.5f;
+    g_scene.sky.rain.set_intensity(0.25f);
+    g_scene.sky.hail.set_intensity(0.5f);
+    g_scene.sky.snow.set_intensity(0.75f);
+    g_scene.sky.thunder = 1;
+    frame* animal = nullptr;
+    ASSERT_TRUE(create_frame(g_scene.objects, &animal, "gull"));
+    animal->type = frame_type_animal;
+
+    ASSERT_TRUE(g_scene.add_vehicle("launch"));
+    ASSERT_TRUE(g_scene.add_vehicle("tug"));
+    ASSERT_TRUE(g_scene.add_vehicle("trainer plane"));
+    const float places[3][3] = {{10, 0.5f, 20}, {-30, 0.75f, 40}, {50, 400.25f, -60}};
+    for (int i = 0; i < 3; ++i) {
+      vehicle* v = at(i);
+      v->frame->set_position(places[i][0], places[i][1], places[i][2]);
+      v->frame->set_rotation(0.5f * static_cast<float>(i + 1), 0, 0);
+      v->frame->update_world();
+      v->heading = 0.5f * static_cast<float>(i + 1);
+      v->sync_body_from_frame();
+    }
+    vehicle& launch = *at(0);
+    launch.speed = 2.5f;
+    launch.throttle = launch.throttle_left = launch.throttle_right = 0.75f;
+    launch.set_fuel(1800.5f);
+    launch.main_sail_reef = 0.25f;
+    launch.jib_sail_reef = 0.5f;
+    launch.main_sail_angle = 0.25f;
+    launch.jib_sail_angle = -0.25f;
+    launch.auto_pilot_on = 1;
+    launch.ap_flags = 5;
+    launch.ap_speed = 3.5f;
+    launch.ap_heading = 1.75f;
+    launch.engine_on = 1;
+    launch.lights_on = 1;
+    launch.light_on[light_switch_mesh] = 1;
+    launch.light_on[light_switch_anchor] = 1;
+    launch.auto_sail_on = 0;
+    launch.waypoint_count = 2;
+    launch.waypoint_east[0] = 5.06f;
+    launch.waypoint_north[0] = 43.06f;
+    launch.waypoint_east[1] = 5.07f;
+    launch.waypoint_north[1] = 43.04f;
+    launch.waypoint_altitude[1] = 12.5f;
+    launch.waypoint_index = 2;
+    launch.script.load("patrol");
+    launch.script.seek(4);
+    launch.engine_on = 1;
+
+    vehicle& tug = *at(1);
+    tug.speed = 1.5f;
+    tug.throttle = 0.5f;
+    tug.fuel_left = 600.0f;
+    tug.traffic_on = 1;
+    tug.traffic_radius = 3000;
+    tug.traffic_leg = 1000;
+    tug.traffic_speed = 5;
+    tug.apply_dock_flags(3);
+    // The launch's tow cable holds the tug's hook.
+    launch.tow_cable->attached_body = tug.hook_cable;
+    tug.hook_attached = 1;
+
+    vehicle& plane = *at(2);
+    plane.speed = 40.25f;
+    plane.engine_on = 1;
+    plane.throttle = 0.5f;
+    plane.fuel_left = 900.0f;
+    std::snprintf(plane.replay_file, sizeof plane.replay_file, "replays\\circuit.rep");
+    plane.replay_index = 7;
+
+    if (!chase) {
+      launch.view_frame->set_position(0.5f, 1.75f, -1.25f);
+      launch.view_frame->update_world();
+    }
+    g_scene.select_vehicle(0, chase ? 1 : 0);
+    if (chase) {
+      g_scene.chase_distance = 14.5f;
+      g_scene.look_pitch = g_scene.pointer.look_pitch = -0.25f;
+      g_scene.look_heading = g_scene.pointer.look_heading = 0.75f;
+    }
+  }
+
+  static std::string text_of(const char* path) {
+    std::string text;
+    fs_read_whole_file(path, text);
+    return text;
+  }
+};
+
+TEST_F(situation_apply_test, writing_applying_and_writing_again_gives_the_same_bytes) {
+  for (const bool chase : {false, true}) {
+    SCOPED_TRACE(chase ? "chase camera" : "on-board camera");
+    g_scene.unload_scenery(true);
+    g_scene.create_object_arrays(true);
+    build_live_scene(chase);
+    ASSERT_TRUE(g_scene.save_situation("situations\\first.txt", nullptr, false));
+    const std::string first = text_of("situations/first.txt");
+    ASSERT_NE(first.find("1\t[vehicle_own]"), std::string::npos);
+    EXPECT_NE(first.find("patrol\t[vehicle_script]\r\n4\t[vehicle_script_pos]"), std::string::npos);
+    EXPECT_NE(first.find("0\t[tow_index]\r\n1\t[index_tow]"), std::string::npos);
+    EXPECT_NE(first.find("gull\t[animal]"), std::string::npos);
+    EXPECT_NE(first.find(chase ? "[chase_dist]" : "[camera_pos]"), std::string::npos);
+
+    ASSERT_TRUE(g_scene.load_situation("situations\\first.txt"));
+    EXPECT_EQ(g_scene.present_vehicle_count(), 3);
+    ASSERT_TRUE(g_scene.save_situation("situations\\second.txt", nullptr, false));
+    std::string second = text_of("situations/second.txt");
+    // A replay that could not be loaded is not running: the only line that
+    // differs.
+    std::string expected = first;
+    const std::string replay = "circuit.rep\t[vehicle_replay]\r\n7\t[vehicle_replay_pos]\r\n";
+    const size_t at_replay = expected.find(replay);
+    ASSERT_NE(at_replay, std::string::npos);
+    expected.erase(at_replay, replay.size());
+    EXPECT_EQ(second, expected);
+    EXPECT_EQ(at(0)->script.program_counter, 4);
+    EXPECT_TRUE(at(1)->hook_attached);
+    EXPECT_EQ(at(0)->tow_cable->attached_body, at(1)->hook_cable);
+  }
+}
+
+TEST_F(situation_apply_test, the_applied_record_matches_the_file_field_by_field) {
+  build_live_scene(true);
+  ASSERT_TRUE(g_scene.save_situation("situations\\first.txt", "Notes\nof two lines", false));
+  ASSERT_TRUE(g_scene.load_situation("situations\\first.txt"));
+  const vehicle& launch = *at(0);
+  EXPECT_EQ(g_scene.own_vehicle, &launch);
+  EXPECT_NEAR(launch.speed, 2.5f, 1e-4);
+  EXPECT_NEAR(launch.throttle_left, 0.75f, 1e-4);
+  EXPECT_NEAR(launch.fuel_left, 1800.5f, 1e-2);
+  EXPECT_TRUE(launch.auto_pilot_on);
+  EXPECT_EQ(launch.ap_flags, 5);
+  EXPECT_NEAR(launch.ap_speed, 3.5f, 1e-4);
+  EXPECT_EQ(launch.auto_sail_on, 0);
+  EXPECT_EQ(launch.light_on[light_switch_mesh], 1);
+  EXPECT_EQ(launch.waypoint_index, 2);
+  EXPECT_NEAR(launch.waypoint_altitude[1], 12.5f, 1e-4);
+  EXPECT_TRUE(at(1)->traffic_on);
+  EXPECT_EQ(at(1)->dock_flags, 3);
+  EXPECT_NEAR(g_scene.chase_distance, 14.5f, 1e-4);
+  EXPECT_NEAR(g_world.wind_speed, 6.5f, 1e-4);
+  EXPECT_EQ(g_world.sea_g, 102);
+  // The sky's lighting puts the water at the tide's mean level.
+  EXPECT_NEAR(g_world.water_level, 0.5f, 1e-4);
+  EXPECT_STREQ(g_world.situation_file, "situations\\first.txt");
+  const std::string text = text_of("situations/first.txt");
+  EXPECT_NE(text.find("@\r\nNotes\r\nof two lines\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(situation_apply_test, start_up_resumes_the_last_position_when_it_reads) {
+  const std::string departure = "\r\n\r\nlaunch\t[vehicle_name]\r\n1\t[vehicle_own]\r\n@\r\n";
+  const std::string last = "\r\ntug\t[vehicle_name]\r\n@\r\n";
+  struct start_case {
+    const char* name;
+    bool last_present, last_good, departure_present;
+    const char* vehicle;  // the first vehicle after start-up; null: none applied
+  };
+  const start_case cases[] = {
+      {"both", true, true, true, "tug"},
+      {"refused last position", true, false, true, "launch"},
+      {"no last position", false, false, true, "launch"},
+      {"neither", false, false, false, nullptr},
+  };
+  for (const start_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_scene.unload_scenery(true);
+    fs_delete_file("situations/# Last Position.txt");
+    fs_delete_file("situations/Harbour Departure.txt");
+    if (c.last_present) folder->write("situations/# Last Position.txt", c.last_good ? last : "tug\t[vehicle_name]\r\n");
+    if (c.departure_present) folder->write("situations/Harbour Departure.txt", departure);
+    EXPECT_EQ(g_scene.load_start_situation(), c.vehicle != nullptr);
+    if (c.vehicle) {
+      ASSERT_EQ(g_scene.present_vehicle_count(), 1);
+      EXPECT_STREQ(at(0)->vehicle_name, c.vehicle);
+    } else {
+      EXPECT_EQ(g_scene.present_vehicle_count(), 0);
+    }
+  }
+}
+
+TEST_F(situation_apply_test, a_refused_file_leaves_world_record_and_name_as_they_were) {
+  const std::string good =
+      "\r\n// Korrin Situation File\r\n\r\n5.050000\t[camera_east]\r\n43.050000\t[camera_north]\r\n"
+      "3.00\t[wind_speed]\r\n1.00\t[wind_beta]\r\nlaunch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n"
+      "43.050000\t[vehicle_north]\r\n1\t[vehicle_own]\r\n2\t[vehicle_dock_flags]\r\ntug\t[vehicle_name]\r\n"
+      "@\r\nnotes\r\n";
+  folder->write("situations/good.txt", good);
+  ASSERT_TRUE(g_scene.load_situation("situations\\good.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "tug\t[vehicle_name]\r\n";
+  struct bad_case {
+    const char* name;
+    std::string text;
+  };
+  std::vector<bad_case> cases = {
+      {"25 vehicles", many + "@\r\n"},
+      {"no @", "tug\t[vehicle_name]\r\n"},
+      {"NUL byte", std::string("tug\t[vehicle_name]\r\n\0\r\n@\r\n", 25)},
+      {"dock index 16", "tug\t[vehicle_name]\r\n16\t1\t2\t3\t[vehicle_docks_pos]\r\n@\r\n"},
+      {"vehicle key first", "1.0\t[vehicle_speed]\r\n@\r\n"},
+      {"a path as a name", "..\t[vehicle_name]\r\n@\r\n"},
+      {"long line", std::string(130, 'x') + "\r\n@\r\n"},
+  };
+  // The good file cut after each of its lines before "@".
+  for (size_t end = good.find('\n'); end != std::string::npos && end < good.find("@\r\n"); end = good.find('\n', end + 1))
+    cases.push_back({"cut", good.substr(0, end + 1)});
+
+  const vehicle* first = at(0);
+  const float wind = g_world.wind_speed;
+  const mat4 camera = g_scene.world;
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.name + std::string(": ") + c.text.substr(0, 60));
+    folder->write("situations/bad.txt", c.text);
+    const int logged = log_count("refused at line");
+    EXPECT_FALSE(g_scene.load_situation("situations\\bad.txt"));
+    EXPECT_EQ(log_count("refused at line"), logged + 1);
+    EXPECT_EQ(g_scene.present_vehicle_count(), 2);
+    EXPECT_EQ(at(0), first);
+    EXPECT_EQ(g_scene.own_vehicle, first);
+    EXPECT_EQ(g_world.wind_speed, wind);
+    EXPECT_EQ(std::memcmp(&g_scene.world, &camera, sizeof camera), 0);
+    EXPECT_EQ(g_situation.vehicle_count, 2);
+    EXPECT_STREQ(g_situation.file_path, "situations\\good.txt");
+    EXPECT_STREQ(g_world.situation_file, "situations\\good.txt");
+    EXPECT_NE(std::strstr(g_world.status_text, "could not be read"), nullptr);
+  }
+  EXPECT_FALSE(g_scene.load_situation("situations\\missing.txt"));
+  EXPECT_EQ(g_scene.present_vehicle_count(), 2);
+}
+
+TEST_F(situation_apply_test, applying_one_situation_twenty_times_keeps_the_world_the_same_size) {
+  build_live_scene(true);
+  ASSERT_TRUE(g_scene.save_situation("situations\\first.txt", nullptr, false));
+  ASSERT_TRUE(g_scene.load_situation("situations\\first.txt"));
+  const int frames = count_frames(g_scene.objects) + count_frames(g_scene.managed) + count_frames(g_scene.effects);
+  const int32_t vehicles = g_scene.vehicle_count;
+  for (int k = 0; k < 20; ++k) {
+    ASSERT_TRUE(g_scene.load_situation("situations\\first.txt"));
+    ASSERT_EQ(count_frames(g_scene.objects) + count_frames(g_scene.managed) + count_frames(g_scene.effects), frames)
+        << k;
+    ASSERT_EQ(g_scene.vehicle_count, vehicles);
+  }
+}
+
+TEST_F(situation_apply_test, the_writer_keeps_quiet_where_it_must_and_keeps_the_old_file_on_failure) {
+  build_live_scene(false);
+  struct quiet_case {
+    const char* name;
+    uint8_t* flag;
+  };
+  for (const quiet_case& c : {quiet_case{"start screen", &g_app.at_start_screen}, quiet_case{"minimised", &g_app.halted}}) {
+    SCOPED_TRACE(c.name);
+    *c.flag = 1;
+    EXPECT_FALSE(g_scene.save_situation("situations\\quiet.txt", nullptr, true));
+    EXPECT_FALSE(fs_exists("situations/quiet.txt"));
+    *c.flag = 0;
+  }
+  folder->write("situations/kept.txt", "old");
+  ASSERT_TRUE(fs_set_read_only("situations/kept.txt", true));
+  EXPECT_FALSE(g_scene.save_situation("situations\\kept.txt", nullptr, false));
+  EXPECT_EQ(text_of("situations/kept.txt"), "old");
+  EXPECT_GE(log_count("could not be written"), 1);
+  fs_set_read_only("situations/kept.txt", false);
+  EXPECT_FALSE(g_scene.save_situation("no such folder\\x.txt", nullptr, false));
+}
+
+TEST_F(situation_apply_test, a_vehicle_name_that_would_not_read_back_is_left_out_and_the_tows_follow) {
+  build_live_scene(true);
+  std::snprintf(at(0)->vehicle_name, sizeof at(0)->vehicle_name, "a[b");
+  at(1)->tow_cable->attached_body = at(2)->hook_cable;
+  ASSERT_TRUE(g_scene.save_situation("situations\\first.txt", nullptr, false));
+  const std::string text = text_of("situations/first.txt");
+  EXPECT_EQ(text.find("a[b"), std::string::npos);
+  // The tug and the plane are the file's vehicles 0 and 1.
+  EXPECT_NE(text.find("0\t[tow_index]\r\n1\t[index_tow]"), std::string::npos);
+  EXPECT_GE(log_count("cannot be saved"), 1);
+}
+
+TEST_F(situation_apply_test, auto_save_writes_a_readable_file_and_shows_only_written_ones) {
+  build_live_scene(true);
+  g_app.auto_save = 1;
+  g_scene_services.update_frame_timer = [] {};
+  g_scene_services.save_situation = real_scene_services().save_situation;
+  g_world.set_status_text("before");
+  g_world.now_ms = 1000;
+  g_scene.update();
+  EXPECT_FALSE(fs_exists("situations/# Last Position.txt"));
+  g_world.now_ms = 11001;
+  g_scene.update();
+  EXPECT_EQ(std::string(g_world.status_text).rfind("Auto Save ", 0), 0u) << g_world.status_text;
+  situation back;
+  ASSERT_TRUE(back.read("situations\\# Last Position.txt"));
+  EXPECT_EQ(back.vehicle_count, 3);
+  EXPECT_EQ(back.own_index, 0);
+
+  // A file that cannot be replaced stays, and nothing is shown.
+  const std::string old = text_of("situations/# Last Position.txt");
+  ASSERT_TRUE(fs_set_read_only("situations/# Last Position.txt", true));
+  at(0)->speed = 7.0f;
+  g_world.set_status_text("before");
+  g_world.now_ms = 21002;
+  g_scene.update();
+  EXPECT_STREQ(g_world.status_text, "before");
+  EXPECT_EQ(text_of("situations/# Last Position.txt"), old);
+  fs_set_read_only("situations/# Last Position.txt", false);
+}
+
+class situation_picture_test : public situation_apply_test {
+ protected:
+  std::unique_ptr<null_device_session> device;
+  void SetUp() override {
+    situation_apply_test::SetUp();
+    device = std::make_unique<null_device_session>(320, 240);
+    g_app.present_parameters.back_buffer_width = 320;
+    g_app.present_parameters.back_buffer_height = 240;
+  }
+  void TearDown() override {
+    device.reset();
+    situation_apply_test::TearDown();
+  }
+};
+
+TEST_F(situation_picture_test, the_picture_replaces_only_a_final_txt) {
+  struct picture_case {
+    const char* path;      // saved with a picture
+    const char* picture;   // made beside it; null: none
+    const char* not_made;  // must not exist afterwards
+  };
+  const picture_case cases[] = {
+      {"situations\\plain.txt", "situations/plain.jpg", nullptr},
+      {"situations\\a.txt.txt", "situations/a.txt.jpg", "situations/a.jpg.txt"},
+      {"situations\\notes.txt.bak", nullptr, "situations/notes.jpg.bak"},
+      {"situations\\bare", nullptr, "situations/bare.jpg"},
+  };
+  for (const picture_case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(g_scene.save_situation(c.path, nullptr, true));
+    if (c.picture) {
+      std::string bytes;
+      ASSERT_TRUE(fs_read_whole_file(c.picture, bytes));
+      ASSERT_GT(bytes.size(), 2u);
+      EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);  // a JPEG
+      EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
+    }
+    if (c.not_made) {
+      EXPECT_FALSE(fs_exists(c.not_made));
+    }
+  }
+  // Nothing at all when the text could not be written.
+  EXPECT_FALSE(g_scene.save_situation("no such folder\\x.txt", nullptr, true));
+  EXPECT_FALSE(fs_exists("no such folder/x.jpg"));
+}
+
+TEST_F(situation_picture_test, the_loaded_situation_gets_a_copy_only_when_it_has_no_picture) {
+  folder->write("situations/loaded.txt", "\r\n5.05\t[camera_east]\r\n@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\loaded.txt"));
+  ASSERT_TRUE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, true));
+  std::string copy, last;
+  ASSERT_TRUE(fs_read_whole_file("situations/loaded.jpg", copy));
+  ASSERT_TRUE(fs_read_whole_file("situations/# Last Position.jpg", last));
+  EXPECT_EQ(copy, last);
+  // An existing picture stays.
+  folder->write("situations/loaded.jpg", "mine");
+  ASSERT_TRUE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, true));
+  EXPECT_EQ(text_of("situations/loaded.jpg"), "mine");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The sample situations: the fleet placed in Sample Bay by positions worked
+// out from the bay's own shape, so that boats float in the basin, the car
+// stands on the quay road and the airplane clears the hills.
+#include "tools/datagen/sample_situations.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/globals.h"
+#include "scene/sample_boat.h"
+#include "situations/situation.h"
+#include "tools/datagen/sample_bay_shape.h"
+
+namespace {
+
+constexpr const char* bay_scenery = "Sample Bay";
+constexpr float east_heading = 1.5707964f;
+constexpr float south_heading = 3.1415927f;
+
+// Degrees of a point metres east and north of the bay's centre.
+void geo_of(double e, double n, float* lon, float* lat) {
+  using namespace sample_bay;
+  const double la = centre_lat + n / metres_per_degree;
+  *lat = static_cast<float>(la);
+  *lon = static_cast<float>(centre_lon + e / (metres_per_degree * std::cos(la / 57.29578)));
+}
+
+// A fresh record of the bay's weather, the camera straight behind the own
+// vehicle.
+std::unique_ptr<situation> bay_situation(float time_of_day, float wind_speed, float wind_beta) {
+  auto s = std::make_unique<situation>();
+  default_situation(*s);
+  s->scenery_index = 1;
+  s->time_of_day = time_of_day;
+  s->wind_speed = wind_speed;
+  s->wind_beta = wind_beta;
+  // Waves of a sea that wind raises over the bay's fetch.
+  s->wave_height = 0.05f * wind_speed;
+  // No tide in the bay.
+  s->tide_alt = 0.0f;
+  s->tide_amp = 0.0f;
+  s->chase_given = true;
+  s->chase_dist = 18.0f;
+  return s;
+}
+
+int add_vehicle(situation& s, const char* name, double e, double n, float alt, float heading) {
+  const int i = s.vehicle_count++;
+  std::snprintf(s.vehicle_name[i].data(), s.vehicle_name[i].size(), "%s", name);
+  geo_of(e, n, &s.vehicle_east[i], &s.vehicle_north[i]);
+  s.vehicle_alt[i] = alt;
+  s.vehicle_beta[i] = heading;
+  return i;
+}
+
+void own(situation& s, int i) {
+  s.own_index = i;
+  s.camera_east = s.vehicle_east[i];
+  s.camera_north = s.vehicle_north[i];
+  s.camera_alt = s.vehicle_alt[i] + 6.0f;
+}
+
+// Ground height (m above the sea) under a point of the bay.
+float ground_at(double e, double n) { return static_cast<float>(sample_bay::height_at_metres(e, n)); }
+
+bool write(situation& s, const std::string& run, const char* name, const char* notes) {
+  const std::string path = run + "/situations/" + name + ".txt";
+  if (write_situation(s, path.c_str(), notes)) return true;
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
+
+bool harbour_departure(const std::string& run) {
+  auto s = bay_situation(8.0f, 4.0f, 2.4f);
+  // The launch lies along the quay on the basin's north side, bow east,
+  // held by a bow and a stern line to the quay's top; engine off.
+  const int launch = add_vehicle(*s, sample_fleet_folders[0], 0.0, 286.0, 0.0f, east_heading);
+  s->vehicle_dock_flags[launch] = 3;
+  s->vehicle_docks_pos[launch][0] = vec3{4.0f, 1.5f, 6.0f};
+  s->vehicle_docks_pos[launch][1] = vec3{-4.0f, 1.5f, 6.0f};
+  own(*s, launch);
+  // The sloop at the pier, the submarine surfaced in the basin.
+  add_vehicle(*s, sample_fleet_folders[1], -120.0, 200.0, 0.0f, south_heading);
+  add_vehicle(*s, sample_fleet_folders[3], 120.0, 120.0, 0.0f, 0.4f);
+  // The tug works the approaches as traffic: new legs within 3 km, 1 km
+  // long, at 5 m/s.
+  const int tug = add_vehicle(*s, sample_fleet_folders[2], 600.0, -700.0, 0.0f, 2.6f);
+  s->vehicle_traffic[tug] = vec3{3000.0f, 1000.0f, 5.0f};
+  // The car on the quay road, the others on the plain behind the houses.
+  add_vehicle(*s, sample_fleet_folders[7], -100.0, 330.0, ground_at(-100.0, 330.0) + 0.5f, east_heading);
+  add_vehicle(*s, sample_fleet_folders[5], 200.0, 560.0, ground_at(200.0, 560.0) + 0.5f, 0.0f);
+  add_vehicle(*s, sample_fleet_folders[6], 320.0, 620.0, ground_at(320.0, 620.0) + 0.5f, 0.0f);
+  return write(*s, run, "Harbour Departure",
+               "Morning in Sample Bay. Your launch lies at the quay on two lines;\n"
+               "start the engine, cast off and follow the tug out past the lighthouse.");
+}
+
+bool sailing_race_start(const std::string& run) {
+  auto s = bay_situation(13.0f, 8.0f, 0.8f);
+  // The start line runs between the west and south cardinal marks.
+  const double line[2][2] = {{600.0, -800.0}, {800.0, -1000.0}};
+  // Round the island anticlockwise and back to the line, m from the centre.
+  const double route[][2] = {{2900.0, -400.0}, {3000.0, 1500.0}, {0.0, 3700.0}, {-3000.0, 1500.0},
+                             {-2900.0, -400.0}, {700.0, -900.0}};
+  int first = -1;
+  for (int k = 0; k < 3; ++k) {
+    const double t = 0.25 + 0.25 * k;
+    const double e = line[0][0] + t * (line[1][0] - line[0][0]) - 40.0;
+    const double n = line[0][1] + t * (line[1][1] - line[0][1]) - 40.0;
+    const int i = add_vehicle(*s, sample_fleet_folders[1], e, n, 0.0f, 0.8f);
+    if (first < 0) first = i;
+    // Reefed for the fresh breeze.
+    s->vehicle_reefb[i] = 0.3f;
+    s->vehicle_reefs[i] = 0.3f;
+    for (const auto& p : route) {
+      const int w = s->waypoint_count[i]++;
+      float lon = 0, lat = 0;
+      geo_of(p[0], p[1], &lon, &lat);
+      s->vehicle_waypoint[i][w] = vec3{lon, lat, 0.0f};
+    }
+    s->vehicle_next_waypoint[i] = 1;
+  }
+  own(*s, first);
+  return write(*s, run, "Sailing Race Start",
+               "Three sloops at the line between the cardinal marks, reefed for 8 m/s.\n"
+               "Round the island anticlockwise and finish back at the line.");
+}
+
+bool island_flight(const std::string& run) {
+  auto s = bay_situation(16.0f, 3.0f, 1.0f);
+  const double e = 0.0, n = 1500.0;
+  const int plane = add_vehicle(*s, sample_fleet_folders[4], e, n, ground_at(e, n) + 300.0f, south_heading);
+  own(*s, plane);
+  return write(*s, run, "Island Flight",
+               "The trainer 300 m over the island, heading south out to sea.");
+}
+
+}  // namespace
+
+bool write_sample_situations(const std::string& run) {
+  // The writer names the scenery through the scenery index.
+  g_world.scenery_count = 1;
+  std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", bay_scenery);
+  return harbour_departure(run) && sailing_race_start(run) && island_flight(run);
+}
