@@ -107,14 +107,6 @@ void transform(fftw_plan_s* plan, double* field) {
   fftw_execute_dft_c2r(plan, reinterpret_cast<fftw_complex*>(field), field);
 }
 
-// The complex column N/2 of the half spectrum is never set; the transform
-// may leave anything in it.
-void clear_last_column(double* field) {
-  for (int32_t j = 0; j < sea_size; ++j) {
-    field[j * sea_row_stride + sea_size] = 0.0;
-    field[j * sea_row_stride + sea_size + 1] = 0.0;
-  }
-}
 
 }  // namespace
 
@@ -206,6 +198,10 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
   float sines[half + 1][half];
   float cosines[half + 1][half];
   for (int32_t j = 0; j <= half; ++j) sea_phase_sincos(s.omega[j], in.time, half, sines[j], cosines[j]);
+  // hkt runs down the columns: its terms wait for four rows, so that each
+  // column gets one whole 64-byte run at a time.
+  constexpr int32_t hkt_rows = 4;
+  double re_rows[hkt_rows][half], im_rows[hkt_rows][half];
   for (int32_t j = 0; j < sea_size; ++j) {
     const int32_t phase_row = j <= half ? j : sea_size - j;
     const float* sn = sines[phase_row];
@@ -214,18 +210,22 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
     const double* p_im = s.plus_im[j];
     const double* m_re = s.minus_re[j];
     const double* m_im = s.minus_im[j];
-    double re[half], im[half];
+    double* re = re_rows[j % hkt_rows];
+    double* im = im_rows[j % hkt_rows];
     for (int32_t c = 0; c < half; ++c) {
       const double cosine = cs[c];
       const double sine = sn[c];
       re[c] = p_re[c] * cosine - p_im[c] * sine;
       im[c] = m_re[c] * sine + m_im[c] * cosine;
     }
+    // The complex column N/2 is never set; the transform may have left
+    // anything in it.
     double* h_out = height_field + j * sea_row_stride;
     for (int32_t c = 0; c < half; ++c) {
       h_out[2 * c] = factor * re[c];
       h_out[2 * c + 1] = factor * im[c];
     }
+    h_out[sea_size] = h_out[sea_size + 1] = 0.0;
     if (choppy) {
       double* x_out = shift_x_field + j * sea_row_stride;
       double* z_out = shift_z_field + j * sea_row_stride;
@@ -237,18 +237,21 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
         z_out[2 * c] = im[c] * dz[c];
         z_out[2 * c + 1] = -re[c] * dz[c];
       }
+      x_out[sea_size] = x_out[sea_size + 1] = 0.0;
+      z_out[sea_size] = z_out[sea_size + 1] = 0.0;
     }
-    for (int32_t c = 0; c < half; ++c) hkt[c][j] = {re[c], im[c]};
+    if (j % hkt_rows == hkt_rows - 1) {
+      const int32_t j0 = j - (hkt_rows - 1);
+      for (int32_t c = 0; c < half; ++c)
+        for (int32_t k = 0; k < hkt_rows; ++k) hkt[c][j0 + k] = {re_rows[k][c], im_rows[k][c]};
+    }
   }
-  clear_last_column(height_field);
   transform(fft_plan, height_field);
 
   if (!choppy) {
     std::fill(shift_x_field, shift_x_field + sea_size * sea_row_stride, 0.0);
     std::fill(shift_z_field, shift_z_field + sea_size * sea_row_stride, 0.0);
   } else {
-    clear_last_column(shift_x_field);
-    clear_last_column(shift_z_field);
     transform(fft_plan, shift_x_field);
     transform(fft_plan, shift_z_field);
   }
