@@ -195,9 +195,18 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
   // the two squares, so omega[c][j], omega[j][c] and omega[N - j][c] are the
   // same number. Row j of omega thus gives the phases of row j of the step,
   // c running fastest, and rows j and N - j share them.
+  // Within rows 0 to N/2 the phases are symmetric too: row j takes its
+  // columns c <= j, and the others, c > j, from row c's column j.
   float sines[half + 1][half];
   float cosines[half + 1][half];
-  for (int32_t j = 0; j <= half; ++j) sea_phase_sincos(s.omega[j], in.time, half, sines[j], cosines[j]);
+  for (int32_t j = 0; j <= half; ++j)
+    sea_phase_sincos(s.omega[j], in.time, std::min(j + 1, half), sines[j], cosines[j]);
+  for (int32_t j = 0; j < half; ++j) {
+    for (int32_t c = j + 1; c < half; ++c) {
+      sines[j][c] = sines[c][j];
+      cosines[j][c] = cosines[c][j];
+    }
+  }
   // hkt runs down the columns: its terms wait for four rows, so that each
   // column gets one whole 64-byte run at a time.
   constexpr int32_t hkt_rows = 4;
