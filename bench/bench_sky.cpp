@@ -1,10 +1,11 @@
 // The sky pass of one frame at 1280 x 720 on the GL device: dome, sun,
 // stars, moon, clouds and rain, for a clear sky, cover 0.5 with rain and
-// cover 1 with rain (one draw per puff), beside a bare frame that only
-// clears and waits for the picture. Prints the median frame times side by
-// side and the draw calls of each case. Target: cover 0.5 with rain within
-// 9 ms. Run under xvfb-run where there is no display; the generated sky
-// pictures are written into a private folder first.
+// cover 1 with rain (one draw per puff in sight), and the dome and the
+// clouds each alone, beside a bare frame that only clears and waits for
+// the picture. Prints the median frame times side by side and the draw
+// calls of each case. Target: cover 0.5 with rain within 9 ms. Run under
+// xvfb-run where there is no display; the generated sky pictures are
+// written into a private folder first.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -45,7 +46,11 @@ void set_weather(float cover, float rain) {
   s.rain.set_intensity(rain);
 }
 
-void sky_frame() {
+// Which parts of the pass a frame draws: the whole pass, or one part alone
+// to show where the time goes.
+enum sky_parts : uint32_t { part_dome = 1, part_clouds = 2, part_rain = 4, all_parts = 7 };
+
+void sky_frame(uint32_t parts = all_parts) {
   gfx_device* d = g_app.device;
   sky& s = g_scene.sky;
   g_world.now_ms += 40;
@@ -56,17 +61,22 @@ void sky_frame() {
   d->set_transform(TS_PROJECTION, &projection);
   d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   d->begin_scene();
-  s.render(0);
-  s.clouds.render();
-  s.rain.render();
+  if (parts & part_dome) s.render(0);
+  if (parts & part_clouds) s.clouds.render();
+  if (parts & part_rain) s.rain.render();
   d->end_scene();
   finish_frame();
 }
 
-void run_sky(benchmark::State& state, float cover, float rain) {
+void run_sky(benchmark::State& state, float cover, float rain, uint32_t parts = all_parts) {
   set_weather(cover, rain);
-  for (auto _ : state) sky_frame();
+  for (auto _ : state) sky_frame(parts);
 }
+
+// Dome, sun, stars and moon alone; the clouds (puffs and layer) alone at
+// cover 0.5.
+void bm_dome_only(benchmark::State& state) { run_sky(state, 0.0f, 0.0f, part_dome); }
+void bm_clouds_only(benchmark::State& state) { run_sky(state, 0.5f, 0.0f, part_clouds); }
 
 void bm_clear_sky(benchmark::State& state) { run_sky(state, 0.0f, 0.0f); }
 void bm_half_cover_rain(benchmark::State& state) { run_sky(state, 0.5f, 1.0f); }
@@ -157,14 +167,19 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("sky_clear", bm_clear_sky)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("sky_cover_half_rain", bm_half_cover_rain)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("sky_cover_full_rain", bm_full_cover_rain)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sky_dome_only", bm_dome_only)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sky_clouds_only_half", bm_clouds_only)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("bare_frame", bm_bare_frame)->Unit(benchmark::kMillisecond);
   bench_summary summary(bench_clock::wall);
   benchmark::RunSpecifiedBenchmarks(&summary);
   benchmark::Shutdown();
-  std::printf("\n%d x %d, median frame time on the wall (one draw per puff):\n", view_width, view_height);
+  std::printf("\n%d x %d, median frame time on the wall (one draw per puff in sight):\n", view_width, view_height);
   summary.print_ratio("clear sky", "sky_clear", "bare_frame");
   summary.print_ratio("cover 0.5 with rain", "sky_cover_half_rain", "bare_frame", "target: within 9 ms");
   summary.print_ratio("cover 1 with rain", "sky_cover_full_rain", "bare_frame");
+  std::printf("parts alone:\n");
+  summary.print_ratio("dome, sun, stars, moon", "sky_dome_only", "bare_frame");
+  summary.print_ratio("clouds at cover 0.5", "sky_clouds_only_half", "bare_frame");
   std::printf("draw calls: clear %u, cover 0.5 with rain %u, cover 1 with rain %u\n", calls[0], calls[1], calls[2]);
 
   read_corner->release();

@@ -37,6 +37,34 @@ float draw_unit() { return static_cast<float>(random_next()) / static_cast<float
 
 float clamp_cover(float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f; }
 
+// A puff whose four corners all lie beyond one plane of the clip volume
+// gives no pixel. The margin, a hundredth of w, keeps puffs the device's
+// half-pixel shift could still bring onto the edge.
+constexpr float clip_margin = 0.01f;
+
+// The puff's corners in clip space: centre +- right +- up.
+bool puff_outside_view(const vec4& centre, const vec4& right, const vec4& up) {
+  vec4 corner[4];
+  corner[0] = vec4_add(vec4_add(centre, right), up);
+  corner[1] = vec4_add(vec4_subtract(centre, right), up);
+  corner[2] = vec4_subtract(vec4_add(centre, right), up);
+  corner[3] = vec4_subtract(vec4_subtract(centre, right), up);
+  bool beyond[6] = {true, true, true, true, true, true};
+  for (const vec4& v : corner) {
+    const float m = clip_margin * std::fabs(v.w);
+    beyond[0] = beyond[0] && v.x < -v.w - m;
+    beyond[1] = beyond[1] && v.x > v.w + m;
+    beyond[2] = beyond[2] && v.y < -v.w - m;
+    beyond[3] = beyond[3] && v.y > v.w + m;
+    // Depth runs 0 to w.
+    beyond[4] = beyond[4] && v.z < -m;
+    beyond[5] = beyond[5] && v.z > v.w + m;
+  }
+  for (bool b : beyond)
+    if (b) return true;
+  return false;
+}
+
 void set_fog_density(gfx_device* d, float visibility) {
   d->set_render_state(RS_FOGDENSITY, gfx_float_bits(2.3f / std::max(least_visibility, visibility)));
 }
@@ -204,12 +232,25 @@ void clouds::render() {
     mat4 m = *w.view_globals.rotation;
     const float limit = drawn_extents * extent;
     const auto n = static_cast<size_t>(std::min(puff_count, cloud_puff_capacity));
+    // Puffs out of sight are left out: on the software renderer each draw
+    // costs its set-up even when clipping leaves nothing of it.
+    mat4 view, projection;
+    d->get_transform(TS_VIEW, &view);
+    d->get_transform(TS_PROJECTION, &projection);
+    const mat4 view_projection = mat4_multiply(view, projection);
+    const vec4 right = vec4_transform({m.m[0][0] * thickness, m.m[0][1] * thickness, m.m[0][2] * thickness, 0.0f},
+                                      view_projection);
+    const float half_height = 0.5f * thickness;
+    const vec4 up = vec4_transform({m.m[1][0] * half_height, m.m[1][1] * half_height, m.m[1][2] * half_height, 0.0f},
+                                   view_projection);
     for (size_t i = 0; i < n; ++i) {
       const cloud_puff& p = puffs[i];
       if (!(p.distance < limit)) continue;
       m.m[3][0] = p.x + world.m[3][0];
       m.m[3][1] = p.y + world.m[3][1];
       m.m[3][2] = p.z + world.m[3][2];
+      if (puff_outside_view(vec4_transform({m.m[3][0], m.m[3][1], m.m[3][2], 1.0f}, view_projection), right, up))
+        continue;
       d->set_transform(TS_WORLD, &m);
       d->set_texture(0, puff_textures[static_cast<size_t>(static_cast<int32_t>(p.seed) % cloud_texture_count)]);
       d->draw_primitive_up(PT_TRIANGLELIST, 2, puff_quad.data(), puff_stride);

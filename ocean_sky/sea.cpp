@@ -61,6 +61,7 @@ sea::sea() {
   for (sea_spectrum& s : spectra) {
     std::fill(&s.omega[0][0], &s.omega[0][0] + sea_spectrum_size * sea_spectrum_size, 0.0f);
     std::fill(&s.h0[0][0], &s.h0[0][0] + sea_spectrum_size * sea_spectrum_size, sea_complex{});
+    sea_spectrum_prepare(s);
   }
   std::fill(&hkt[0][0], &hkt[0][0] + sea_spectrum_size * sea_spectrum_size, sea_complex{});
   std::fill(std::begin(wave_normals), std::end(wave_normals), vec3{});
@@ -106,6 +107,7 @@ void sea::init_spectrum(bool clear) {
     for (sea_spectrum& s : spectra) {
       std::fill(&s.omega[0][0], &s.omega[0][0] + sea_spectrum_size * sea_spectrum_size, 0.0f);
       std::fill(&s.h0[0][0], &s.h0[0][0] + sea_spectrum_size * sea_spectrum_size, sea_complex{});
+      sea_spectrum_prepare(s);
     }
     std::fill(&hkt[0][0], &hkt[0][0] + sea_spectrum_size * sea_spectrum_size, sea_complex{});
     for (double* field : {height_field, shift_x_field, shift_z_field})
@@ -141,6 +143,7 @@ void sea::init_spectrum(bool clear) {
       s.h0[i][j] = {static_cast<double>(root * g1 * half_power), static_cast<double>(root * g2 * half_power)};
     }
   }
+  sea_spectrum_prepare(s);
   if (clear) {
     // Nothing has stepped yet: both sets start as this one.
     spectra[stepping_spectrum] = s;

@@ -50,7 +50,18 @@ struct sea_spectrum {
   sea_complex h0[sea_spectrum_size][sea_spectrum_size];    // initial amplitudes
   float wave_cell = 1.0f;
   float wave_patch = sea_size * 1.0f;
+  // The amplitudes as the step reads them, made from h0 by each build
+  // (sea_spectrum_prepare): for row j and column c < N/2 of the half
+  // spectrum, the sum and the difference of h0[c][j] and h0[N-c][N-j], real
+  // and imaginary parts apart, c running fastest like a transform row.
+  double plus_re[sea_size][sea_size / 2];
+  double plus_im[sea_size][sea_size / 2];
+  double minus_re[sea_size][sea_size / 2];
+  double minus_im[sea_size][sea_size / 2];
 };
+
+// Makes the step's sums and differences of a spectrum set from its h0.
+void sea_spectrum_prepare(sea_spectrum& s);
 
 // What a step reads from the world, taken on the main thread when the step
 // is handed out, so that the stepper never reads fields the main thread

@@ -32,18 +32,19 @@ constexpr float foam_min = -0.5f;
 constexpr float foam_max = 1.0f;
 
 // The unit direction of each wave vector of the half spectrum, (c - N/2,
-// j - N/2) / length; c never reaches N/2, so the length is never 0.
+// j - N/2) / length, in the step's layout [j][c]; c never reaches N/2, so
+// the length is never 0.
 struct chop_directions {
-  float x[half][sea_size];
-  float z[half][sea_size];
+  float x[sea_size][half];
+  float z[sea_size][half];
   chop_directions() {
-    for (int32_t c = 0; c < half; ++c) {
-      for (int32_t j = 0; j < sea_size; ++j) {
+    for (int32_t j = 0; j < sea_size; ++j) {
+      for (int32_t c = 0; c < half; ++c) {
         const float fx = static_cast<float>(c - half);
         const float fz = static_cast<float>(j - half);
         const float len = std::sqrt(fx * fx + fz * fz);
-        x[c][j] = fx / len;
-        z[c][j] = fz / len;
+        x[j][c] = fx / len;
+        z[j][c] = fz / len;
       }
     }
   }
@@ -106,16 +107,21 @@ void transform(fftw_plan_s* plan, double* field) {
   fftw_execute_dft_c2r(plan, reinterpret_cast<fftw_complex*>(field), field);
 }
 
-// The complex column N/2 of the half spectrum is never set; the transform
-// may leave anything in it.
-void clear_last_column(double* field) {
-  for (int32_t j = 0; j < sea_size; ++j) {
-    field[j * sea_row_stride + sea_size] = 0.0;
-    field[j * sea_row_stride + sea_size + 1] = 0.0;
-  }
-}
 
 }  // namespace
+
+void sea_spectrum_prepare(sea_spectrum& s) {
+  for (int32_t j = 0; j < sea_size; ++j) {
+    for (int32_t c = 0; c < half; ++c) {
+      const sea_complex a = s.h0[c][j];
+      const sea_complex b = s.h0[sea_size - c][sea_size - j];
+      s.plus_re[j][c] = a.re + b.re;
+      s.plus_im[j][c] = a.im + b.im;
+      s.minus_re[j][c] = a.re - b.re;
+      s.minus_im[j][c] = a.im - b.im;
+    }
+  }
+}
 
 void sea::take_built_spectrum() {
   std::lock_guard<std::mutex> lock(worker_mutex);
@@ -179,60 +185,82 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
   const bool choppy = in.choppiness > 0.0f;
   const chop_directions& d = directions();
 
-  // One pass over the half spectrum fills all three transform inputs, four
-  // columns c at a time: their complex values make one 64-byte run of a
-  // transform row, so each run is written whole while in cache instead of
-  // a quarter of it on each of four passes down 128 rows.
-  constexpr int32_t block = 4;
-  float cosines[block][sea_size];
-  float sines[block][sea_size];
-  for (int32_t c0 = 0; c0 < half; c0 += block) {
-    // A row's frequencies are even in j - N/2: the build squares the same
-    // float of either sign, so rows j and N - j hold equal frequencies and
-    // their phases are taken once.
-    for (int32_t k = 0; k < block; ++k) {
-      sea_phase_sincos(s.omega[c0 + k], in.time, half + 1, sines[k], cosines[k]);
-      for (int32_t j = half + 1; j < sea_size; ++j) {
-        sines[k][j] = sines[k][sea_size - j];
-        cosines[k][j] = cosines[k][sea_size - j];
-      }
-    }
-    for (int32_t j = 0; j < sea_size; ++j) {
-      double* h_out = height_field + j * sea_row_stride + 2 * c0;
-      double* x_out = shift_x_field + j * sea_row_stride + 2 * c0;
-      double* z_out = shift_z_field + j * sea_row_stride + 2 * c0;
-      for (int32_t k = 0; k < block; ++k) {
-        const int32_t c = c0 + k;
-        const double cs = cosines[k][j];
-        const double sn = sines[k][j];
-        const sea_complex a = s.h0[c][j];
-        const sea_complex b = s.h0[sea_size - c][sea_size - j];
-        // a e^(i wt) + conj(b) e^(-i wt)
-        const double re = a.re * cs - a.im * sn + b.re * cs - b.im * sn;
-        const double im = a.re * sn + a.im * cs - b.re * sn - b.im * cs;
-        hkt[c][j] = {re, im};
-        h_out[2 * k] = factor * re;
-        h_out[2 * k + 1] = factor * im;
-        if (choppy) {
-          const double dx = d.x[c][j];
-          const double dz = d.z[c][j];
-          x_out[2 * k] = im * dx;
-          x_out[2 * k + 1] = -re * dx;
-          z_out[2 * k] = im * dz;
-          z_out[2 * k + 1] = -re * dz;
-        }
-      }
+  // Each row j of the three transform inputs is filled whole, columns c
+  // running fastest as the rows lie in memory, from the sums and
+  // differences of the two amplitudes each term needs:
+  //   a e^(i wt) + conj(b) e^(-i wt) = (P.re cos - P.im sin, M.re sin + M.im cos)
+  // with P = a + b and M = a - b.
+  // The frequencies are even in both c - N/2 and j - N/2 and symmetric
+  // between them: the build squares the same float of either sign and adds
+  // the two squares, so omega[c][j], omega[j][c] and omega[N - j][c] are the
+  // same number. Row j of omega thus gives the phases of row j of the step,
+  // c running fastest, and rows j and N - j share them.
+  // Within rows 0 to N/2 the phases are symmetric too: row j takes its
+  // columns c <= j, and the others, c > j, from row c's column j.
+  float sines[half + 1][half];
+  float cosines[half + 1][half];
+  for (int32_t j = 0; j <= half; ++j)
+    sea_phase_sincos(s.omega[j], in.time, std::min(j + 1, half), sines[j], cosines[j]);
+  for (int32_t j = 0; j < half; ++j) {
+    for (int32_t c = j + 1; c < half; ++c) {
+      sines[j][c] = sines[c][j];
+      cosines[j][c] = cosines[c][j];
     }
   }
-  clear_last_column(height_field);
+  // hkt runs down the columns: its terms wait for four rows, so that each
+  // column gets one whole 64-byte run at a time.
+  constexpr int32_t hkt_rows = 4;
+  double re_rows[hkt_rows][half], im_rows[hkt_rows][half];
+  for (int32_t j = 0; j < sea_size; ++j) {
+    const int32_t phase_row = j <= half ? j : sea_size - j;
+    const float* sn = sines[phase_row];
+    const float* cs = cosines[phase_row];
+    const double* p_re = s.plus_re[j];
+    const double* p_im = s.plus_im[j];
+    const double* m_re = s.minus_re[j];
+    const double* m_im = s.minus_im[j];
+    double* re = re_rows[j % hkt_rows];
+    double* im = im_rows[j % hkt_rows];
+    for (int32_t c = 0; c < half; ++c) {
+      const double cosine = cs[c];
+      const double sine = sn[c];
+      re[c] = p_re[c] * cosine - p_im[c] * sine;
+      im[c] = m_re[c] * sine + m_im[c] * cosine;
+    }
+    // The complex column N/2 is never set; the transform may have left
+    // anything in it.
+    double* h_out = height_field + j * sea_row_stride;
+    for (int32_t c = 0; c < half; ++c) {
+      h_out[2 * c] = factor * re[c];
+      h_out[2 * c + 1] = factor * im[c];
+    }
+    h_out[sea_size] = h_out[sea_size + 1] = 0.0;
+    if (choppy) {
+      double* x_out = shift_x_field + j * sea_row_stride;
+      double* z_out = shift_z_field + j * sea_row_stride;
+      const float* dx = d.x[j];
+      const float* dz = d.z[j];
+      for (int32_t c = 0; c < half; ++c) {
+        x_out[2 * c] = im[c] * dx[c];
+        x_out[2 * c + 1] = -re[c] * dx[c];
+        z_out[2 * c] = im[c] * dz[c];
+        z_out[2 * c + 1] = -re[c] * dz[c];
+      }
+      x_out[sea_size] = x_out[sea_size + 1] = 0.0;
+      z_out[sea_size] = z_out[sea_size + 1] = 0.0;
+    }
+    if (j % hkt_rows == hkt_rows - 1) {
+      const int32_t j0 = j - (hkt_rows - 1);
+      for (int32_t c = 0; c < half; ++c)
+        for (int32_t k = 0; k < hkt_rows; ++k) hkt[c][j0 + k] = {re_rows[k][c], im_rows[k][c]};
+    }
+  }
   transform(fft_plan, height_field);
 
   if (!choppy) {
     std::fill(shift_x_field, shift_x_field + sea_size * sea_row_stride, 0.0);
     std::fill(shift_z_field, shift_z_field + sea_size * sea_row_stride, 0.0);
   } else {
-    clear_last_column(shift_x_field);
-    clear_last_column(shift_z_field);
     transform(fft_plan, shift_x_field);
     transform(fft_plan, shift_z_field);
   }

@@ -236,7 +236,14 @@ void sky::draw_dome() {
   d->set_pixel_shader(g_world.sky_pixel_shader);
   d->set_fvf(sky_fvf);
   d->set_stream_source(0, dome_buffer, 0, sizeof(sky_vertex));
+  // The dome is opaque (the program's alpha is f + (1 - f) of two alphas of
+  // 1): blending would only read back what it covers, at the cost of a
+  // read of every pixel of the screen.
+  uint32_t blending = 0;
+  d->get_render_state(RS_ALPHABLENDENABLE, &blending);
+  d->set_render_state(RS_ALPHABLENDENABLE, 0);
   d->draw_primitive(PT_TRIANGLELIST, 0, static_cast<uint32_t>(dome_vertex_count / 3));
+  d->set_render_state(RS_ALPHABLENDENABLE, blending);
   d->set_vertex_shader(nullptr);
   d->set_pixel_shader(nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "ocean_sky/clouds.h"
+#include "platform/math/math.h"
 #include "platform/random.h"
 #include "support_sky_device.h"
 
@@ -23,11 +24,18 @@ struct clouds_test : sky_device_test {
     g_world.cloud_base = 1000.0f;
     g_world.wind_x = g_world.wind_z = 0.0f;
   }
+  // The device looks through the camera, as in the program: puffs out of
+  // its sight are not drawn.
   void place_camera(float x, float y, float z) {
     camera.m[3][0] = x;
     camera.m[3][1] = y;
     camera.m[3][2] = z;
     g_world.camera_altitude = y;
+    mat4 view = mat4_identity();
+    mat4_inverse(view, camera);
+    const mat4 projection = mat4_perspective_fov_lh(1.0f, 1.0f, 1.0f, 150000.0f);
+    device->set_transform(TS_VIEW, &view);
+    device->set_transform(TS_PROJECTION, &projection);
   }
   clouds c;
   mat4 camera = mat4_identity();
@@ -156,4 +164,56 @@ TEST_F(clouds_test, the_layer_scrolls_by_whole_cells_and_shifts_its_picture_as_m
   EXPECT_FLOAT_EQ(c.layer.world.m[3][0], 10.0f);
   EXPECT_FLOAT_EQ(buffer_vertices<cloud_layer_vertex>(c.layer.vertex_buffer, 1)[0].u0, u_before - 1.0f);
   EXPECT_FLOAT_EQ(c.layer.world.m[3][1], 1000.0f) << "at the cloud base";
+}
+
+TEST_F(clouds_test, puffs_wholly_out_of_sight_are_not_drawn_and_every_puff_in_sight_is) {
+  // Looking north and a little up from 10 m: the camera sees about a sixth
+  // of the puff square; puffs overhead and behind are out of sight.
+  rotation = mat4_rotation_yaw_pitch_roll(0.0f, -0.2f, 0.0f);
+  camera = rotation;
+  c.set_cover(1.0f);
+  place_camera(0, 10, 0);
+  g_world.now_ms += 1000;
+  c.update();
+  device->clear_recording();
+  c.render();
+  mat4 view = mat4_identity();
+  mat4_inverse(view, camera);
+  const mat4 view_projection = mat4_multiply(view, mat4_perspective_fov_lh(1.0f, 1.0f, 1.0f, 150000.0f));
+  const float a = c.thickness, b = 0.5f * c.thickness;
+  int32_t in_range = 0, seen = 0;
+  for (int32_t i = 0; i < c.puff_count; ++i) {
+    const cloud_puff& p = c.puffs[static_cast<size_t>(i)];
+    if (!(p.distance < 1.8f * c.extent)) continue;
+    ++in_range;
+    const vec3 centre{p.x + c.world.m[3][0], p.y + c.world.m[3][1], p.z + c.world.m[3][2]};
+    bool corner_seen = false;
+    // Per side of the clip volume (left, right, bottom, top, near, far):
+    // whether every corner lies beyond it.
+    bool beyond[6] = {true, true, true, true, true, true};
+    for (float sx : {-a, a})
+      for (float sy : {-b, b}) {
+        const vec3 corner{centre.x + sx * rotation.m[0][0] + sy * rotation.m[1][0],
+                          centre.y + sx * rotation.m[0][1] + sy * rotation.m[1][1],
+                          centre.z + sx * rotation.m[0][2] + sy * rotation.m[1][2]};
+        const vec4 q = vec3_transform(corner, view_projection);
+        if (std::fabs(q.x) < q.w && std::fabs(q.y) < q.w && q.z > 0 && q.z < q.w) corner_seen = true;
+        const bool outside[6] = {q.x < -q.w, q.x > q.w, q.y < -q.w, q.y > q.w, q.z < 0, q.z > q.w};
+        for (int k = 0; k < 6; ++k) beyond[k] = beyond[k] && outside[k];
+      }
+    bool drawn = false;
+    for (const gfx_recorded_draw& d : draws())
+      if (d.world.m[3][0] == centre.x && d.world.m[3][1] == centre.y && d.world.m[3][2] == centre.z) drawn = true;
+    if (corner_seen) {
+      ++seen;
+      EXPECT_TRUE(drawn) << "puff " << i << " has a corner in sight";
+    }
+    if (!drawn) {
+      // Left out only when clipping would leave nothing of it.
+      EXPECT_TRUE(beyond[0] || beyond[1] || beyond[2] || beyond[3] || beyond[4] || beyond[5]) << "puff " << i;
+    }
+  }
+  EXPECT_GT(seen, 0);
+  EXPECT_LT(c.puffs_drawn, in_range / 2) << "most of the square lies out of sight";
+  EXPECT_GE(c.puffs_drawn, seen);
 }

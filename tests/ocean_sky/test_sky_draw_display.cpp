@@ -210,6 +210,34 @@ TEST_F(sky_display, the_sun_glare_is_brightest_toward_the_sun) {
   EXPECT_GT(brightest, brightness(at(p, 4, 4)) + 60) << "the glare stands out of the sky";
 }
 
+TEST_F(sky_display, the_dome_hides_whatever_lay_under_it_and_leaves_blending_on) {
+  sky& s = g_scene.sky;
+  s.load();
+  g_world.time_of_day = 10.0f;
+  s.update_lighting();
+  look(0.4f, 0.3f, 10.0f);
+  auto frame = [&](uint32_t background) {
+    g_app.set_default_states(true);
+    d->set_transform(TS_VIEW, &view);
+    d->set_transform(TS_PROJECTION, &projection);
+    d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, background, 1.0f, 0);
+    d->begin_scene();
+    s.render(0);
+    uint32_t blending = 0;
+    d->get_render_state(RS_ALPHABLENDENABLE, &blending);
+    EXPECT_EQ(blending, 1u);
+    return end_frame();
+  };
+  const auto on_black = frame(0xFF000000u);
+  const auto on_pink = frame(0xFFFF40C0u);
+  ASSERT_EQ(on_black.size(), on_pink.size());
+  ASSERT_FALSE(on_black.empty());
+  int differing = 0;
+  for (size_t i = 0; i < on_black.size(); ++i)
+    if ((on_black[i] & 0xFFFFFFu) != (on_pink[i] & 0xFFFFFFu)) ++differing;
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(sky_display, the_cloud_pixels_change_with_the_cover) {
   sky& s = g_scene.sky;
   s.load();
