@@ -26,7 +26,8 @@
 // and what one run of it costs, the peak resident memory and the time from
 // the process's entry to the end of its first world frame.
 //
-// Options: --frames=N (timed frames, default 200), --rounds=N (default 1),
+// Options: --frames=N (timed frames, default 200), --profiled=N (frames
+// waited for at each boundary, default 30), --rounds=N (default 1),
 // --against=PATH, --only=default|highest, --no-two-cores.
 #include <sched.h>
 #include <sys/wait.h>
@@ -53,7 +54,7 @@ namespace {
 constexpr int view_width = 1280, view_height = 720;
 constexpr int default_frames = 200;
 constexpr int warm_up_frames = 20;
-constexpr int profiled_frames = 30;
+constexpr int default_profiled_frames = 30;
 constexpr int isolated_runs = 5;
 constexpr double target_fps_8_cores = 27.0;
 constexpr double target_resident_mb = 460.0;
@@ -74,17 +75,20 @@ int cores_available() {
   return CPU_COUNT(&set);
 }
 
-// Peak resident set of this process, MB (VmHWM of /proc/self/status).
-double peak_resident_mb() {
+// A line of /proc/self/status in MB: VmHWM the peak resident set, VmRSS
+// the resident set now.
+double status_mb(const char* key) {
   FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return 0;
   char line[256];
   double kb = 0;
+  const size_t n = std::strlen(key);
   while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+    if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
   std::fclose(f);
   return kb / 1024.0;
 }
+double peak_resident_mb() { return status_mb("VmHWM:"); }
 
 // ------------------------------------------------------------------ child
 
@@ -290,7 +294,7 @@ void print_work(const char* key, const char* name, const work& w, double per) {
               w.state_changes / per, w.program_switches / per, w.uniform_uploads / per, w.upload_bytes / per);
 }
 
-int one_run(const std::string& data_tree, const std::string& config, int frames) {
+int one_run(const std::string& data_tree, const std::string& config, int frames, int profiled_frames) {
   const std::string folder = fs_temp_folder() + "korrin_bench_world_" + std::to_string(getpid());
   if (!make_run_folder(data_tree, folder, config) || !fs_set_working_folder(folder)) {
     std::fprintf(stderr, "bench_world: cannot lay out a run folder for %s\n", data_tree.c_str());
@@ -317,6 +321,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames)
     std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
     leave(4);
   }
+  const double started_mb = status_mb("VmRSS:"), started_peak_mb = peak_resident_mb();
   if (config == "highest") {
     // The water page's highest detail: the widest tiled sea.
     g_scene.terrain.detail = 16500.0f;
@@ -330,6 +335,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames)
   g_scene.render_scene();
   finish();
   const double first_frame_ms = ms_since(entry_time);
+  const double first_frame_mb = status_mb("VmRSS:");
 
   for (int i = 0; i < warm_up_frames; ++i) {
     g_scene.update();
@@ -340,12 +346,17 @@ int one_run(const std::string& data_tree, const std::string& config, int frames)
   // The timed frames, as the program runs them. A refresh of the paced
   // passes moves the terrain's next-refresh time; the shadow map its own.
   int refreshes = 0, shadow_map_runs = 0;
-  int reflection_runs = 0, refraction_runs = 0, shore_runs = 0, cascade_runs = 0, height_checks = 0;
+  int reflection_runs = 0, refraction_runs = 0, shore_runs = 0, cascade_runs = 0, height_redraws = 0;
   const work before = snapshot();
   const wall_clock::time_point timed = wall_clock::now();
   for (int i = 0; i < frames; ++i) {
     const int32_t refresh = g_scene.terrain.next_refresh_ms, shadow = g_world.next_shadow_ms;
+    const vec4 height_origins[2] = {g_world.height_origin[0], g_world.height_origin[1]};
     g_scene.update();
+    // A height map drawn again takes a new origin.
+    for (int k = 0; k < 2; ++k)
+      if (std::memcmp(&height_origins[k], &g_world.height_origin[static_cast<size_t>(k)], sizeof(vec4)) != 0)
+        ++height_redraws;
     if (g_scene.terrain.next_refresh_ms != refresh) {
       ++refreshes;
       const bool maps = g_world.reflection_maps_on;
@@ -353,7 +364,6 @@ int one_run(const std::string& data_tree, const std::string& config, int frames)
       if (maps && g_scene.terrain.use_refrac) ++refraction_runs;
       if (g_world.waves_on) ++shore_runs;
       if (g_world.shadows_on) ++cascade_runs;
-      if (g_world.below_dense_altitude) ++height_checks;
     }
     if (g_world.next_shadow_ms != shadow) ++shadow_map_runs;
     g_scene.render_scene();
@@ -414,13 +424,18 @@ int one_run(const std::string& data_tree, const std::string& config, int frames)
   std::printf("bare_ms\t%.3f\n", bare[bare.size() / 2]);
   std::printf("first_frame_ms\t%.0f\n", first_frame_ms);
   std::printf("peak_mb\t%.0f\n", peak_resident_mb());
+  std::printf("started_mb\t%.0f\n", started_mb);
+  std::printf("started_peak_mb\t%.0f\n", started_peak_mb);
+  std::printf("first_frame_mb\t%.0f\n", first_frame_mb);
+  std::printf("end_mb\t%.0f\n", status_mb("VmRSS:"));
   print_work("frame", "whole frame", all, frames);
   for (int p = 0; p < part_count; ++p) print_work("part", part_names[p], meter.parts[p], profiled_frames);
-  const int runs[pass_count] = {reflection_runs, refraction_runs, shore_runs, cascade_runs, shadow_map_runs,
-                                height_checks};
+  // The height case draws both maps; a frame usually redraws neither.
+  const double runs[pass_count] = {double(reflection_runs), double(refraction_runs), double(shore_runs),
+                                   double(cascade_runs),    double(shadow_map_runs), 0.5 * height_redraws};
   for (int k = 0; k < pass_count; ++k) {
     print_work("pass", pass_cases[k].name, passes[k], 1);
-    std::printf("runs\t%s\t%.3f\n", pass_cases[k].name, static_cast<double>(runs[k]) / frames);
+    std::printf("runs\t%s\t%.3f\n", pass_cases[k].name, runs[k] / frames);
   }
   std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
   leave(0);
@@ -447,7 +462,7 @@ std::vector<std::string> split_tabs(const std::string& line) {
   return out;
 }
 
-figures run_child(const std::string& program, const std::string& config, int frames, bool two_cores) {
+figures run_child(const std::string& program, const std::string& config, int frames, int profiled, bool two_cores) {
   figures f;
   int out[2];
   if (pipe(out) != 0) return f;
@@ -466,7 +481,8 @@ figures run_child(const std::string& program, const std::string& config, int fra
     close(out[1]);
     const std::string which = std::string(child_switch) + config;
     const std::string count = "--frames=" + std::to_string(frames);
-    execl(program.c_str(), program.c_str(), which.c_str(), count.c_str(), static_cast<char*>(nullptr));
+    const std::string waited = "--profiled=" + std::to_string(profiled);
+    execl(program.c_str(), program.c_str(), which.c_str(), count.c_str(), waited.c_str(), static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   close(out[1]);
@@ -519,6 +535,10 @@ void print_detail(const char* title, const figures& f) {
               "resident %.0f MB\n",
               title, static_cast<int>(f.value.at("cores")), f.value.at("fps"), f.value.at("frame_ms"),
               f.value.at("bare_ms"), f.value.at("first_frame_ms"), f.value.at("peak_mb"));
+  std::printf("  resident memory: %.0f MB after start-up (peak %.0f), %.0f MB after the first frame, %.0f MB at the "
+              "end\n",
+              f.value.at("started_mb"), f.value.at("started_peak_mb"), f.value.at("first_frame_mb"),
+              f.value.at("end_mb"));
   std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s\n", "part (waited for at each boundary)", "ms", "share",
               "draws", "states", "programs", "uniforms", "upload kB");
   double total = 0;
@@ -554,19 +574,20 @@ int main(int argc, char** argv) {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   // The benchmark lives in build/bench, the data tree in build/run.
   const std::string data_tree = (self.parent_path().parent_path() / "run").string();
-  int frames = default_frames, rounds = 1;
+  int frames = default_frames, rounds = 1, profiled = default_profiled_frames;
   std::string against, only;
   bool two_cores = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--profiled=", 11) == 0) profiled = std::max(1, std::atoi(argv[i] + 11));
     if (std::strncmp(argv[i], "--against=", 10) == 0) against = argv[i] + 10;
     if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
     if (std::strcmp(argv[i], "--no-two-cores") == 0) two_cores = false;
   }
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], child_switch, std::strlen(child_switch)) == 0)
-      return one_run(data_tree, argv[i] + std::strlen(child_switch), frames);
+      return one_run(data_tree, argv[i] + std::strlen(child_switch), frames, profiled);
   if (!std::filesystem::exists(std::filesystem::path(data_tree) / "scenery")) {
     std::printf("bench_world: no data tree at %s\n", data_tree.c_str());
     return 1;
@@ -587,14 +608,14 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     for (const column& c : columns) {
       const std::string key = c.config + (c.two ? " (2 cores)" : "");
-      figures f = run_child(self.string(), c.config, frames, c.two);
+      figures f = run_child(self.string(), c.config, frames, profiled, c.two);
       if (!f.ok) {
         std::printf("bench_world: a run gave no figures (no display or no GL device?)\n");
         return 1;
       }
       mine[key].push_back(f);
       if (!against.empty()) {
-        figures g = run_child(against, c.config, frames, c.two);
+        figures g = run_child(against, c.config, frames, profiled, c.two);
         if (g.ok) theirs[key].push_back(g);
       }
       std::printf("round %d %-20s %6.1f fps%s\n", r + 1, key.c_str(), f.value["fps"],
