@@ -30,6 +30,7 @@
 // waited for at each boundary, default 30), --rounds=N (default 1),
 // --against=PATH, --only=default|highest, --no-two-cores.
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "ocean_sky/sea_tile_view.h"
 #include "scene/scene_render.h"
 
 namespace {
@@ -56,6 +58,8 @@ constexpr int default_frames = 200;
 constexpr int warm_up_frames = 20;
 constexpr int default_profiled_frames = 30;
 constexpr int isolated_runs = 5;
+// Frames of each path in the comparison of the faster paths with the old.
+constexpr int ab_pairs = 9;
 constexpr double target_fps_8_cores = 27.0;
 constexpr double target_resident_mb = 460.0;
 constexpr double target_first_frame_ms = 2000.0;
@@ -89,6 +93,16 @@ double status_mb(const char* key) {
   return kb / 1024.0;
 }
 double peak_resident_mb() { return status_mb("VmHWM:"); }
+
+// Processor time of this process and all its threads (the rasteriser's
+// included) so far, ms: on a busy machine it grows far less than the time
+// on the wall.
+double processor_ms() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // ------------------------------------------------------------------ child
 
@@ -349,6 +363,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   int reflection_runs = 0, refraction_runs = 0, shore_runs = 0, cascade_runs = 0, height_redraws = 0;
   const work before = snapshot();
   const wall_clock::time_point timed = wall_clock::now();
+  const double timed_processor_start = processor_ms();
   for (int i = 0; i < frames; ++i) {
     const int32_t refresh = g_scene.terrain.next_refresh_ms, shadow = g_world.next_shadow_ms;
     const vec4 height_origins[2] = {g_world.height_origin[0], g_world.height_origin[1]};
@@ -370,8 +385,29 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     finish();
   }
   const double timed_ms = ms_since(timed);
+  const double timed_processor_ms = processor_ms() - timed_processor_start;
   work all;
   add_difference(all, before, snapshot(), timed_ms);
+
+  // Each faster path against the one it replaces, frame for frame in turn
+  // with the world held still, so that the machine's load falls on both.
+  std::vector<double> faster_wall, faster_cpu, replaced_wall, replaced_cpu;
+  for (int i = 0; i < 2 * ab_pairs; ++i) {
+    const bool replaced = i % 2 == 1;
+    g_sea_tiles_unculled = replaced;
+    finish();
+    const wall_clock::time_point t0 = wall_clock::now();
+    const double c0 = processor_ms();
+    g_scene.render_scene();
+    finish();
+    (replaced ? replaced_wall : faster_wall).push_back(ms_since(t0));
+    (replaced ? replaced_cpu : faster_cpu).push_back(processor_ms() - c0);
+  }
+  g_sea_tiles_unculled = false;
+  auto middle = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
 
   // The same frames with a wait at every boundary, for each part's share.
   static world_draw_steps steps = metered_steps();
@@ -421,6 +457,11 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   std::printf("cores\t%d\n", cores_available());
   std::printf("fps\t%.2f\n", 1000.0 * frames / timed_ms);
   std::printf("frame_ms\t%.3f\n", timed_ms / frames);
+  std::printf("frame_processor_ms\t%.3f\n", timed_processor_ms / frames);
+  std::printf("sea_culled_ms\t%.3f\n", middle(faster_wall));
+  std::printf("sea_every_tile_ms\t%.3f\n", middle(replaced_wall));
+  std::printf("sea_culled_processor_ms\t%.3f\n", middle(faster_cpu));
+  std::printf("sea_every_tile_processor_ms\t%.3f\n", middle(replaced_cpu));
   std::printf("bare_ms\t%.3f\n", bare[bare.size() / 2]);
   std::printf("first_frame_ms\t%.0f\n", first_frame_ms);
   std::printf("peak_mb\t%.0f\n", peak_resident_mb());
@@ -535,6 +576,12 @@ void print_detail(const char* title, const figures& f) {
               "resident %.0f MB\n",
               title, static_cast<int>(f.value.at("cores")), f.value.at("fps"), f.value.at("frame_ms"),
               f.value.at("bare_ms"), f.value.at("first_frame_ms"), f.value.at("peak_mb"));
+  if (f.value.count("frame_processor_ms"))
+    std::printf("  processor time %.1f ms a frame (all threads); sea tiles out of view left out: render %.1f ms "
+                "(processor %.1f ms) against every tile drawn %.1f ms (processor %.1f ms), medians of %d each, "
+                "alternated\n",
+                f.value.at("frame_processor_ms"), f.value.at("sea_culled_ms"), f.value.at("sea_culled_processor_ms"),
+                f.value.at("sea_every_tile_ms"), f.value.at("sea_every_tile_processor_ms"), ab_pairs);
   std::printf("  resident memory: %.0f MB after start-up (peak %.0f), %.0f MB after the first frame, %.0f MB at the "
               "end\n",
               f.value.at("started_mb"), f.value.at("started_peak_mb"), f.value.at("first_frame_mb"),
