@@ -13,6 +13,7 @@
 
 #include "app/globals.h"
 #include "ocean_sky/sea.h"
+#include "ocean_sky/sea_tile_view.h"
 #include "platform/gfx/gfx.h"
 
 namespace {
@@ -106,6 +107,17 @@ void sea::render_tiles() {
   const float light_level = g_world.light_color[1];
   const float radius = static_cast<float>(std::max(tile_radius, 1));
   std::array<std::vector<vec4>, sea_tile_levels> places;
+  // Tiles wholly outside the view add no pixel: they are counted as drawn
+  // but left out of the draws.
+  vec3 patch_lo{}, patch_hi{};
+  const bool cull = !g_sea_tiles_unculled && sea_patch_bounds(mesh_vertices, tile_vertex_count, &patch_lo, &patch_hi);
+  mat4 base_view_projection;
+  if (cull) {
+    mat4 view, projection;
+    d->get_transform(TS_VIEW, &view);
+    d->get_transform(TS_PROJECTION, &projection);
+    base_view_projection = mat4_multiply(mat4_multiply(mat4_translation(base_x, y, base_z), view), projection);
+  }
   for (int32_t tz = -tile_radius; tz <= tile_radius; ++tz) {
     for (int32_t tx = -tile_radius; tx <= tile_radius; ++tx) {
       const float ox = static_cast<float>(tx) * wave_patch;
@@ -115,8 +127,11 @@ void sea::render_tiles() {
           vec3_length({r.x - 0.5f * wave_patch, std::fabs(r.y), r.z - 0.5f * wave_patch}) / wave_patch;
       const int32_t level = tile_level(patches);
       const float bump = std::max(0.0f, 1.0f - bump_fade * patches / radius) * light_level;
-      places[static_cast<size_t>(level)].push_back({ox, oz, bump, 0.0f});
       tile_indices_drawn += static_cast<uint32_t>(level_count[level]);
+      if (cull && !sea_box_may_show(base_view_projection, {patch_lo.x + ox, patch_lo.y, patch_lo.z + oz},
+                                    {patch_hi.x + ox, patch_hi.y, patch_hi.z + oz}))
+        continue;
+      places[static_cast<size_t>(level)].push_back({ox, oz, bump, 0.0f});
     }
   }
 

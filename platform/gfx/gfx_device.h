@@ -266,6 +266,20 @@ class gfx_device : public gfx_object {
   uint32_t state_serial_ = 1;
   uint32_t transform_serial_ = 1, light_serial_ = 1, material_serial_ = 1, clip_serial_ = 1;
   uint32_t texture_matrix_serial_ = 1, vs_const_serial_ = 1, ps_const_serial_ = 1;
+  // Work the GL side did, for benchmarks that tell draws and state changes
+  // per pass: only ever counted up (take differences). State changes that
+  // reach a draw are the draws that found `state_serial_` moved since the
+  // draw before; uniform uploads count groups (transforms, lights,
+  // material, clip planes, texture matrices, constants, effect
+  // parameters), not single uniforms. A null device counts nothing.
+  struct work_counters {
+    uint64_t draws = 0;
+    uint64_t state_changes = 0;
+    uint64_t program_switches = 0;
+    uint64_t uniform_uploads = 0;
+    uint64_t buffer_upload_bytes = 0;
+  };
+  work_counters counters_;
 
   gfx_device();
   ~gfx_device() override;

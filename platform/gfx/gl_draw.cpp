@@ -479,6 +479,7 @@ uint8_t* stream_write(gl_stream& s, GLenum target, uint32_t bytes, uint32_t alig
 
 hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
   gl_make_current(gl, gl->window);
+  ++d->counters_.draws;
   const gfx_state& st = d->state_;
   bool points = call.primitive_type == PT_POINTLIST;
   const bool instanced = call.user_instances != nullptr;
@@ -486,6 +487,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
       gl->current_key.vs.instanced != (instanced && !d->state_.vertex_shader && !fvf_decode(d->state_.fvf).rhw ? 1 : 0) ||
       gl->current_key.vs.point_scale != (points && st.render[RS_POINTSCALEENABLE] ? 1 : 0) ||
       gl->current_key.ps.point_sprite != (points && st.render[RS_POINTSPRITEENABLE] && !st.pixel_shader ? 1 : 0)) {
+    ++d->counters_.state_changes;
     program_key key;
     build_key(gl, d, points, instanced, key);
     if (!gl->current_program || !program_key_equal()(key, gl->current_key)) {
@@ -503,6 +505,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
   if (gl->cache.program != p->program) {
     glUseProgram(p->program);
     gl->cache.program = p->program;
+    ++d->counters_.program_switches;
   }
   gl_upload_uniforms(gl, d, p);
   if (p->instanced >= 0) glUniform4f(p->instanced, instanced ? 1.0f : 0.0f, 0, 0, 0);
@@ -525,6 +528,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
     setup_attributes(gl, gl->vertex_stream.buffer, 0, st.fvf, call.stride);
     first += static_cast<GLint>(at / call.stride);
   } else {
+    d->counters_.buffer_upload_bytes += call.buffer->dirty_last_ - std::min(call.buffer->dirty_first_, call.buffer->dirty_last_);
     gl_upload_buffer(gl, call.buffer);
     setup_attributes(gl, call.buffer->gl_name_, call.buffer_offset, st.fvf, call.stride);
   }
@@ -578,6 +582,8 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
       glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
       offset = at;
     } else {
+      d->counters_.buffer_upload_bytes +=
+          call.index_buffer->dirty_last_ - std::min(call.index_buffer->dirty_first_, call.index_buffer->dirty_last_);
       gl_upload_buffer(gl, call.index_buffer);
       ib = call.index_buffer->gl_name_;
       if (gl->cache.element_buffer != ib) {

@@ -201,6 +201,7 @@ void update_derived(gl_backend* gl, gfx_device* d) {
 void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
   const gfx_state& st = d->state_;
   if (p->transform != d->transform_serial_) {
+    ++d->counters_.uniform_uploads;
     update_derived(gl, d);
     if (p->wvp >= 0) glUniformMatrix4fv(p->wvp, 1, GL_FALSE, &gl->wvp.m[0][0]);
     if (p->wv >= 0) glUniformMatrix4fv(p->wv, 1, GL_FALSE, &gl->wv.m[0][0]);
@@ -218,6 +219,7 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
     p->transform = d->transform_serial_;
   }
   if (p->light != d->light_serial_) {
+    ++d->counters_.uniform_uploads;
     if (p->light_position >= 0 || p->light_direction >= 0) {
       std::array<vec4, 8> pos{}, dir{}, diff{}, specular{}, amb{}, att{}, spot{};
       uint32_t n = 0;
@@ -247,6 +249,7 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
     p->light = d->light_serial_;
   }
   if (p->material != d->material_serial_) {
+    ++d->counters_.uniform_uploads;
     const gfx_material& m = st.material;
     uniform4(p->material_diffuse, color_vec(m.diffuse));
     uniform4(p->material_ambient, color_vec(m.ambient));
@@ -282,22 +285,27 @@ void gl_upload_uniforms(gl_backend* gl, gfx_device* d, gl_program* p) {
     p->material = d->material_serial_;
   }
   if (p->clip != d->clip_serial_) {
+    ++d->counters_.uniform_uploads;
     if (p->clip_planes >= 0) glUniform4fv(p->clip_planes, 6, &st.clip_planes[0].x);
     p->clip = d->clip_serial_;
   }
   if (p->texmat != d->texture_matrix_serial_) {
+    ++d->counters_.uniform_uploads;
     if (p->tex_matrix >= 0) glUniformMatrix4fv(p->tex_matrix, 8, GL_FALSE, &st.texture_transform[0].m[0][0]);
     p->texmat = d->texture_matrix_serial_;
   }
   if (p->vs_const != d->vs_const_serial_) {
+    ++d->counters_.uniform_uploads;
     if (p->vs_constants >= 0) glUniform4fv(p->vs_constants, 256, &st.vs_constants[0].x);
     p->vs_const = d->vs_const_serial_;
   }
   if (p->ps_const != d->ps_const_serial_) {
+    ++d->counters_.uniform_uploads;
     if (p->ps_constants >= 0) glUniform4fv(p->ps_constants, 32, &st.ps_constants[0].x);
     p->ps_const = d->ps_const_serial_;
   }
   if (p->params && p->params_serial != p->params->serial) {
+    ++d->counters_.uniform_uploads;
     const auto& list = p->params->params;
     for (size_t i = 0; i < list.size() && i < p->param_locations.size(); ++i) {
       GLint loc = p->param_locations[i];

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "app/globals.h"
 #include "ocean_sky/sea.h"
+#include "ocean_sky/sea_tile_view.h"
 #include "platform/gfx/gfx.h"
 #include "scene/world_effects.h"
 #include "scene_graph/caustics_pass.h"
@@ -452,6 +454,7 @@ class sea_draw_test : public sea_mesh_test {
     s->step_waves();
   }
   void TearDown() override {
+    g_sea_tiles_unculled = false;
     g_app.device->set_recording(false);
     g_app.device->clear_recording();
     g_world.release_effects();
@@ -483,6 +486,8 @@ class sea_draw_test : public sea_mesh_test {
 };
 
 TEST_F(sea_draw_test, the_tiled_sea_draws_the_ring_then_961_tiles_by_level) {
+  // Every tile, whatever the view.
+  g_sea_tiles_unculled = true;
   s->fill_tile_vertices();
   const auto draws = recorded([&] { s->render_tiles(); });
   ASSERT_GE(draws.size(), 2u);
@@ -529,6 +534,7 @@ TEST_F(sea_draw_test, the_tiled_sea_draws_the_ring_then_961_tiles_by_level) {
 }
 
 TEST_F(sea_draw_test, above_16500_the_tiled_sea_has_radius_16) {
+  g_sea_tiles_unculled = true;
   s->detail = 30000.0f;
   s->reset_mesh();
   s->fill_tile_vertices();
@@ -536,6 +542,35 @@ TEST_F(sea_draw_test, above_16500_the_tiled_sea_has_radius_16) {
   uint32_t tiles = 0;
   for (size_t i = 1; i < draws.size(); ++i) tiles += draws[i].instance_count;
   EXPECT_EQ(tiles, 33u * 33u);
+}
+
+// The tiles left out are those behind and beside the camera; the ones drawn
+// are drawn as every tile would be, and the count of drawn indices stays
+// that of every tile.
+TEST_F(sea_draw_test, tiles_outside_the_view_are_left_out_and_still_counted) {
+  s->fill_tile_vertices();
+  g_sea_tiles_unculled = true;
+  const std::vector<gfx_recorded_draw> every = recorded([&] { s->render_tiles(); });
+  const uint32_t every_count = s->tile_indices_drawn;
+  g_sea_tiles_unculled = false;
+  const std::vector<gfx_recorded_draw> in_view = recorded([&] { s->render_tiles(); });
+  EXPECT_EQ(s->tile_indices_drawn, every_count);
+  auto places = [](const std::vector<gfx_recorded_draw>& draws) {
+    std::set<std::tuple<uint32_t, float, float, float>> out;
+    for (size_t i = 1; i < draws.size(); ++i)
+      for (uint32_t k = 0; k < draws[i].instance_count; ++k) {
+        const vec4 p = draws[i].vs_constants[k];
+        out.insert({draws[i].start_index, p.x, p.y, p.z});
+      }
+    return out;
+  };
+  const auto all = places(every), shown = places(in_view);
+  EXPECT_LT(shown.size(), all.size());
+  EXPECT_GT(shown.size(), 0u);
+  for (const auto& p : shown) EXPECT_EQ(all.count(p), 1u);
+  // The ring comes first, as before.
+  ASSERT_FALSE(in_view.empty());
+  EXPECT_EQ(in_view[0].instance_count, 1u);
 }
 
 TEST_F(sea_draw_test, the_adaptive_mesh_is_one_draw_at_the_sea_origin_and_level) {

@@ -1,0 +1,723 @@
+// The default scene at speed: Sample Bay from the free camera the program
+// starts with (sea, sky with clouds, land, objects, arrays, the sample boat
+// and the water's off-screen passes) at 1280 x 720 on the GL device, the
+// frames driven as the program drives them (update, then the frame render,
+// each frame waited for at its end).
+//
+// Each figure comes from a fresh process (the peak resident memory and the
+// time to the first world frame would otherwise carry over), started in a
+// temporary folder that links to every entry of the data tree (build/run)
+// but holds its own settings file, so that nothing the settings change is
+// written into the data tree:
+//   default  the settings file absent: every setting as its owner starts it;
+//   highest  every quality setting at its highest: shadows, reflection and
+//            refraction, waves, the widest tiled sea, [array_complexity] 1,
+//            plants, dense textures, the cloud layer.
+// Both run on every core and on two (cores 0 and 1), and print the number
+// of cores with their figures. The reference measured in the same run is a
+// bare frame (clear and present, waited for), and, with --against=PATH,
+// the same runs of another build of this benchmark, alternated with this
+// one run for run.
+//
+// Per frame it prints the frames per second, the time of each part of the
+// frame (measured in separate frames that wait for the GL work at every
+// boundary, so the parts add up to more than a frame of the timed run),
+// draws and state changes of each part, how often each off-screen pass ran
+// and what one run of it costs, the peak resident memory and the time from
+// the process's entry to the end of its first world frame.
+//
+// Options: --frames=N (timed frames, default 200), --profiled=N (frames
+// waited for at each boundary, default 30), --rounds=N (default 1),
+// --against=PATH, --only=default|highest, --no-two-cores.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_device.h"
+#include "ocean_sky/sea_tile_view.h"
+#include "scene/scene_render.h"
+
+namespace {
+
+constexpr int view_width = 1280, view_height = 720;
+constexpr int default_frames = 200;
+constexpr int warm_up_frames = 20;
+constexpr int default_profiled_frames = 30;
+constexpr int isolated_runs = 5;
+// Frames of each path in the comparison of the faster paths with the old.
+constexpr int ab_pairs = 9;
+constexpr double target_fps_8_cores = 27.0;
+constexpr double target_resident_mb = 460.0;
+constexpr double target_first_frame_ms = 2000.0;
+constexpr const char* child_switch = "--one-run=";
+
+using wall_clock = std::chrono::steady_clock;
+wall_clock::time_point entry_time;
+
+double ms_since(wall_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(wall_clock::now() - t).count();
+}
+
+int cores_available() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  return CPU_COUNT(&set);
+}
+
+// A line of /proc/self/status in MB: VmHWM the peak resident set, VmRSS
+// the resident set now.
+double status_mb(const char* key) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  const size_t n = std::strlen(key);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
+  std::fclose(f);
+  return kb / 1024.0;
+}
+double peak_resident_mb() { return status_mb("VmHWM:"); }
+
+// Processor time of this process and all its threads (the rasteriser's
+// included) so far, ms: on a busy machine it grows far less than the time
+// on the wall.
+double processor_ms() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// ------------------------------------------------------------------ child
+
+gfx_surface* corner = nullptr;
+gfx_surface* corner_copy = nullptr;
+
+// Waits for the GL work so far: one pixel of `target` (the back buffer when
+// null) read back; the software rasteriser draws only when asked for a result.
+void finish(gfx_texture* target = nullptr) {
+  gfx_device* d = g_app.device;
+  gfx_surface* s = nullptr;
+  if (target) {
+    if (target->get_surface_level(0, &s) != S_OK) return;
+  } else if (d->get_back_buffer(0, 0, 0, &s) != S_OK) {
+    return;
+  }
+  win_rect one{0, 0, 1, 1};
+  d->stretch_rect(s, &one, corner, nullptr, TEXF_NONE);
+  d->get_render_target_data(corner, corner_copy);
+  s->release();
+}
+
+// What the device counted, as a snapshot.
+struct work {
+  double ms = 0;
+  uint64_t draws = 0, state_changes = 0, program_switches = 0, uniform_uploads = 0, upload_bytes = 0;
+};
+
+work snapshot() {
+  const gfx_device::work_counters& c = g_app.device->counters_;
+  return {0, c.draws, c.state_changes, c.program_switches, c.uniform_uploads, c.buffer_upload_bytes};
+}
+
+void add_difference(work& into, const work& from, const work& to, double ms) {
+  into.ms += ms;
+  into.draws += to.draws - from.draws;
+  into.state_changes += to.state_changes - from.state_changes;
+  into.program_switches += to.program_switches - from.program_switches;
+  into.uniform_uploads += to.uniform_uploads - from.uniform_uploads;
+  into.upload_bytes += to.upload_bytes - from.upload_bytes;
+}
+
+// The parts of a frame. Time between the frame render's steps is the
+// object roots' (objects, roads, anchors, the transparent and effect roots
+// that hold the arrays).
+enum part : int {
+  part_update,  // the frame's update: simulation, sea step hand-over, and the off-screen passes when due
+  part_setup,   // fog, light, default states, clear
+  part_sky,     // dome, sun, moon, stars, globe
+  part_clouds,  // cloud layer, puffs, precipitation
+  part_terrain,
+  part_sea,
+  part_objects,  // objects and arrays
+  part_vehicles,
+  part_gui,
+  part_present,
+  part_count
+};
+const char* const part_names[part_count] = {"update and off-screen passes",
+                                            "set-up and clear",
+                                            "sky",
+                                            "clouds and precipitation",
+                                            "terrain",
+                                            "sea",
+                                            "objects and arrays",
+                                            "vehicles",
+                                            "gui",
+                                            "present"};
+
+struct part_meter {
+  work parts[part_count];
+  int current = part_setup;
+  wall_clock::time_point since;
+  work counted;
+  bool on = false;
+
+  void start(int p) {
+    finish();
+    current = p;
+    since = wall_clock::now();
+    counted = snapshot();
+    on = true;
+  }
+  // Closes the running part and opens `p`.
+  void to(int p) {
+    if (!on) return;
+    finish();
+    const work now = snapshot();
+    add_difference(parts[current], counted, now, ms_since(since));
+    current = p;
+    since = wall_clock::now();
+    counted = now;
+  }
+  void stop() {
+    to(current);
+    on = false;
+  }
+};
+part_meter meter;
+world_draw_steps real_steps;
+
+// Each step of the frame render opens its part and hands back to the object
+// roots when it ends.
+void in_part(int p) { meter.to(p); }
+void after_part() { meter.to(part_objects); }
+
+void m_sky(bool plain) { in_part(part_sky); real_steps.sky(plain); after_part(); }
+void m_sky_shaded() { in_part(part_sky); real_steps.sky_shaded(); after_part(); }
+void m_lightning() { in_part(part_clouds); real_steps.lightning(); after_part(); }
+void m_clouds() { in_part(part_clouds); real_steps.clouds(); after_part(); }
+void m_precipitation(emitter e) { in_part(part_clouds); real_steps.precipitation(e); after_part(); }
+void m_globe_atmosphere() { in_part(part_sky); real_steps.globe_atmosphere(); after_part(); }
+void m_globe() { in_part(part_sky); real_steps.globe(); after_part(); }
+void m_terrain_shaded() { in_part(part_terrain); real_steps.terrain_shaded(); after_part(); }
+void m_terrain_textured(bool outer) { in_part(part_terrain); real_steps.terrain_textured(outer); after_part(); }
+void m_water() { in_part(part_sea); real_steps.water(); after_part(); }
+void m_sea_bottom() { in_part(part_sea); real_steps.sea_bottom(); after_part(); }
+void m_sea_surface() { in_part(part_sea); real_steps.sea_surface(); after_part(); }
+void m_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
+  in_part(part_vehicles);
+  real_steps.vehicle(v, what, shadows);
+  after_part();
+}
+void m_gui() { in_part(part_gui); real_steps.gui(); meter.to(part_present); }
+
+world_draw_steps metered_steps() {
+  real_steps = real_world_draw_steps();
+  world_draw_steps s = real_steps;
+  s.sky = m_sky;
+  s.sky_shaded = m_sky_shaded;
+  s.lightning = m_lightning;
+  s.clouds = m_clouds;
+  s.precipitation = m_precipitation;
+  s.globe_atmosphere = m_globe_atmosphere;
+  s.globe = m_globe;
+  s.terrain_shaded = m_terrain_shaded;
+  s.terrain_textured = m_terrain_textured;
+  s.water = m_water;
+  s.sea_bottom = m_sea_bottom;
+  s.sea_surface = m_sea_surface;
+  s.vehicle = m_vehicle;
+  s.gui = m_gui;
+  return s;
+}
+
+// The off-screen passes, each run on its own.
+struct pass_case {
+  const char* name;
+  void (*run)();
+  gfx_texture* (*target)();
+};
+const pass_case pass_cases[] = {
+    {"reflection", [] { g_scene.render_reflection_map(); }, [] { return g_world.reflection_texture; }},
+    {"refraction", [] { g_scene.render_refraction_map(); }, [] { return g_world.refraction_texture; }},
+    {"shore map", [] { g_scene.render_shore_map(); }, [] { return g_world.shore_map; }},
+    {"shadow cascades (3)", [] { g_scene.update_shadow_cascades(true); }, [] { return g_world.shadow_maps[2]; }},
+    {"shadow map", [] {
+       g_scene.place_shadow_map_light();
+       g_scene.render_shadow_map();
+     },
+     [] { return g_world.shadow_maps[3]; }},
+    {"height maps (both, read back)", [] {
+       // Far from both centres, so that both levels draw again.
+       g_world.height_origin[0].x = 1.0e7f;
+       g_world.height_origin[1].x = 1.0e7f;
+       g_scene.render_height_maps();
+     },
+     [] { return static_cast<gfx_texture*>(nullptr); }},
+};
+constexpr int pass_count = static_cast<int>(sizeof pass_cases / sizeof pass_cases[0]);
+
+// Writes the settings file of a configuration.
+bool write_settings(const std::string& path, const std::string& config) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  if (config == "highest") {
+    std::fputs("1\t[use_refmap]\n1\t[use_refrac]\n1\t[use_waves]\n1\t[use_tiles]\n1\t[use_caustics]\n"
+               "1\t[use_arrays]\n1\t[use_plants]\n1\t[use_shadow]\n1\t[use_dense]\n1\t[show_cloud_layer]\n"
+               "1\t[array_complexity]\n",
+               f);
+  }
+  std::fclose(f);
+  return true;
+}
+
+// A folder of links to the data tree's entries with its own settings file.
+bool make_run_folder(const std::string& data_tree, const std::string& folder, const std::string& config) {
+  namespace sfs = std::filesystem;
+  std::error_code e;
+  sfs::remove_all(folder, e);
+  if (!sfs::create_directories(folder, e)) return false;
+  for (const sfs::directory_entry& entry : sfs::directory_iterator(data_tree, e)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "qorn.ini") continue;
+    sfs::create_symlink(entry.path(), sfs::path(folder) / name, e);
+    if (e) return false;
+  }
+  return write_settings((sfs::path(folder) / "qorn.ini").string(), config);
+}
+
+void print_work(const char* key, const char* name, const work& w, double per) {
+  std::printf("%s\t%s\t%.3f\t%.1f\t%.1f\t%.1f\t%.1f\t%.0f\n", key, name, w.ms / per, w.draws / per,
+              w.state_changes / per, w.program_switches / per, w.uniform_uploads / per, w.upload_bytes / per);
+}
+
+int one_run(const std::string& data_tree, const std::string& config, int frames, int profiled_frames) {
+  const std::string folder = fs_temp_folder() + "korrin_bench_world_" + std::to_string(getpid());
+  if (!make_run_folder(data_tree, folder, config) || !fs_set_working_folder(folder)) {
+    std::fprintf(stderr, "bench_world: cannot lay out a run folder for %s\n", data_tree.c_str());
+    return 2;
+  }
+  auto leave = [&](int code) {
+    std::fflush(stdout);
+    std::error_code e;
+    std::filesystem::remove_all(folder, e);
+    // No shut-down: the settings it saves would be this run's.
+    std::_Exit(code);
+  };
+  if (!win_init()) {
+    std::fprintf(stderr, "bench_world: no display; run it under xvfb-run\n");
+    leave(3);
+  }
+  window_class cls;
+  cls.proc = def_window_proc;
+  std::strcpy(cls.class_name, "bench_world");
+  register_class(cls);
+  g_app.main_window =
+      create_window(0, "bench_world", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
+  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
+    std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
+    leave(4);
+  }
+  const double started_mb = status_mb("VmRSS:"), started_peak_mb = peak_resident_mb();
+  if (config == "highest") {
+    // The water page's highest detail: the widest tiled sea.
+    g_scene.terrain.detail = 16500.0f;
+    g_scene.terrain.reset_mesh();
+  }
+  gfx_device* d = g_app.device;
+  d->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
+  d->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
+
+  g_scene.update();
+  g_scene.render_scene();
+  finish();
+  const double first_frame_ms = ms_since(entry_time);
+  const double first_frame_mb = status_mb("VmRSS:");
+
+  for (int i = 0; i < warm_up_frames; ++i) {
+    g_scene.update();
+    g_scene.render_scene();
+    finish();
+  }
+
+  // The timed frames, as the program runs them. A refresh of the paced
+  // passes moves the terrain's next-refresh time; the shadow map its own.
+  int refreshes = 0, shadow_map_runs = 0;
+  int reflection_runs = 0, refraction_runs = 0, shore_runs = 0, cascade_runs = 0, height_redraws = 0;
+  const work before = snapshot();
+  const wall_clock::time_point timed = wall_clock::now();
+  const double timed_processor_start = processor_ms();
+  for (int i = 0; i < frames; ++i) {
+    const int32_t refresh = g_scene.terrain.next_refresh_ms, shadow = g_world.next_shadow_ms;
+    const vec4 height_origins[2] = {g_world.height_origin[0], g_world.height_origin[1]};
+    g_scene.update();
+    // A height map drawn again takes a new origin.
+    for (int k = 0; k < 2; ++k)
+      if (std::memcmp(&height_origins[k], &g_world.height_origin[static_cast<size_t>(k)], sizeof(vec4)) != 0)
+        ++height_redraws;
+    if (g_scene.terrain.next_refresh_ms != refresh) {
+      ++refreshes;
+      const bool maps = g_world.reflection_maps_on;
+      if (maps && g_scene.terrain.use_refmap) ++reflection_runs;
+      if (maps && g_scene.terrain.use_refrac) ++refraction_runs;
+      if (g_world.waves_on) ++shore_runs;
+      if (g_world.shadows_on) ++cascade_runs;
+    }
+    if (g_world.next_shadow_ms != shadow) ++shadow_map_runs;
+    g_scene.render_scene();
+    finish();
+  }
+  const double timed_ms = ms_since(timed);
+  const double timed_processor_ms = processor_ms() - timed_processor_start;
+  work all;
+  add_difference(all, before, snapshot(), timed_ms);
+
+  // Each faster path against the one it replaces, frame for frame in turn
+  // with the world held still, so that the machine's load falls on both.
+  std::vector<double> faster_wall, faster_cpu, replaced_wall, replaced_cpu;
+  for (int i = 0; i < 2 * ab_pairs; ++i) {
+    const bool replaced = i % 2 == 1;
+    g_sea_tiles_unculled = replaced;
+    finish();
+    const wall_clock::time_point t0 = wall_clock::now();
+    const double c0 = processor_ms();
+    g_scene.render_scene();
+    finish();
+    (replaced ? replaced_wall : faster_wall).push_back(ms_since(t0));
+    (replaced ? replaced_cpu : faster_cpu).push_back(processor_ms() - c0);
+  }
+  g_sea_tiles_unculled = false;
+  auto middle = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+
+  // The same frames with a wait at every boundary, for each part's share.
+  static world_draw_steps steps = metered_steps();
+  g_scene.draw_steps = &steps;
+  for (int i = 0; i < profiled_frames; ++i) {
+    meter.start(part_update);
+    g_scene.update();
+    meter.to(part_setup);
+    g_scene.render_scene();
+    meter.stop();
+  }
+  g_scene.draw_steps = nullptr;
+
+  // Each off-screen pass on its own.
+  work passes[pass_count];
+  for (int k = 0; k < pass_count; ++k) {
+    std::vector<double> times;
+    for (int i = 0; i < isolated_runs; ++i) {
+      finish();
+      const work w0 = snapshot();
+      const wall_clock::time_point t0 = wall_clock::now();
+      pass_cases[k].run();
+      finish(pass_cases[k].target());
+      const double ms = ms_since(t0);
+      times.push_back(ms);
+      work one;
+      add_difference(one, w0, snapshot(), 0);
+      passes[k] = one;
+    }
+    std::sort(times.begin(), times.end());
+    passes[k].ms = times[times.size() / 2];
+  }
+  g_scene.set_view_transforms(true);
+
+  // The reference: a bare frame.
+  std::vector<double> bare;
+  for (int i = 0; i < 30; ++i) {
+    const wall_clock::time_point t0 = wall_clock::now();
+    g_app.set_default_states(true);
+    d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
+    d->present(nullptr, nullptr, nullptr, nullptr);
+    finish();
+    bare.push_back(ms_since(t0));
+  }
+  std::sort(bare.begin(), bare.end());
+
+  std::printf("cores\t%d\n", cores_available());
+  std::printf("fps\t%.2f\n", 1000.0 * frames / timed_ms);
+  std::printf("frame_ms\t%.3f\n", timed_ms / frames);
+  std::printf("frame_processor_ms\t%.3f\n", timed_processor_ms / frames);
+  std::printf("sea_culled_ms\t%.3f\n", middle(faster_wall));
+  std::printf("sea_every_tile_ms\t%.3f\n", middle(replaced_wall));
+  std::printf("sea_culled_processor_ms\t%.3f\n", middle(faster_cpu));
+  std::printf("sea_every_tile_processor_ms\t%.3f\n", middle(replaced_cpu));
+  std::printf("bare_ms\t%.3f\n", bare[bare.size() / 2]);
+  std::printf("first_frame_ms\t%.0f\n", first_frame_ms);
+  std::printf("peak_mb\t%.0f\n", peak_resident_mb());
+  std::printf("started_mb\t%.0f\n", started_mb);
+  std::printf("started_peak_mb\t%.0f\n", started_peak_mb);
+  std::printf("first_frame_mb\t%.0f\n", first_frame_mb);
+  std::printf("end_mb\t%.0f\n", status_mb("VmRSS:"));
+  print_work("frame", "whole frame", all, frames);
+  for (int p = 0; p < part_count; ++p) print_work("part", part_names[p], meter.parts[p], profiled_frames);
+  // The height case draws both maps; a frame usually redraws neither.
+  const double runs[pass_count] = {double(reflection_runs), double(refraction_runs), double(shore_runs),
+                                   double(cascade_runs),    double(shadow_map_runs), 0.5 * height_redraws};
+  for (int k = 0; k < pass_count; ++k) {
+    print_work("pass", pass_cases[k].name, passes[k], 1);
+    std::printf("runs\t%s\t%.3f\n", pass_cases[k].name, runs[k] / frames);
+  }
+  std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
+  leave(0);
+  return 0;
+}
+
+// ------------------------------------------------------------------ parent
+
+struct figures {
+  std::map<std::string, double> value;
+  std::vector<std::vector<std::string>> rows;  // part, pass and runs lines
+  bool ok = false;
+};
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (true) {
+    const size_t tab = line.find('\t', at);
+    out.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  return out;
+}
+
+figures run_child(const std::string& program, const std::string& config, int frames, int profiled, bool two_cores) {
+  figures f;
+  int out[2];
+  if (pipe(out) != 0) return f;
+  const pid_t child = fork();
+  if (child < 0) return f;
+  if (child == 0) {
+    if (two_cores) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(0, &set);
+      CPU_SET(1, &set);
+      sched_setaffinity(0, sizeof set, &set);
+    }
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    const std::string which = std::string(child_switch) + config;
+    const std::string count = "--frames=" + std::to_string(frames);
+    const std::string waited = "--profiled=" + std::to_string(profiled);
+    execl(program.c_str(), program.c_str(), which.c_str(), count.c_str(), waited.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> cells = split_tabs(text.substr(at, end - at));
+    at = end + 1;
+    if (cells.size() == 2)
+      f.value[cells[0]] = std::atof(cells[1].c_str());
+    else if (cells.size() > 2)
+      f.rows.push_back(cells);
+  }
+  f.ok = f.value.count("fps") != 0;
+  return f;
+}
+
+const std::vector<std::string>* row(const figures& f, const std::string& kind, const std::string& name) {
+  for (const auto& r : f.rows)
+    if (r[0] == kind && r[1] == name) return &r;
+  return nullptr;
+}
+
+double median_of(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+double load_average() {
+  double one = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &one) != 1) one = 0;
+    std::fclose(f);
+  }
+  return one;
+}
+
+void print_detail(const char* title, const figures& f) {
+  std::printf("\n%s: %d cores, %.1f fps (%.2f ms a frame; bare frame %.2f ms), first world frame %.0f ms, peak "
+              "resident %.0f MB\n",
+              title, static_cast<int>(f.value.at("cores")), f.value.at("fps"), f.value.at("frame_ms"),
+              f.value.at("bare_ms"), f.value.at("first_frame_ms"), f.value.at("peak_mb"));
+  if (f.value.count("frame_processor_ms"))
+    std::printf("  processor time %.1f ms a frame (all threads); sea tiles out of view left out: render %.1f ms "
+                "(processor %.1f ms) against every tile drawn %.1f ms (processor %.1f ms), medians of %d each, "
+                "alternated\n",
+                f.value.at("frame_processor_ms"), f.value.at("sea_culled_ms"), f.value.at("sea_culled_processor_ms"),
+                f.value.at("sea_every_tile_ms"), f.value.at("sea_every_tile_processor_ms"), ab_pairs);
+  std::printf("  resident memory: %.0f MB after start-up (peak %.0f), %.0f MB after the first frame, %.0f MB at the "
+              "end\n",
+              f.value.at("started_mb"), f.value.at("started_peak_mb"), f.value.at("first_frame_mb"),
+              f.value.at("end_mb"));
+  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s\n", "part (waited for at each boundary)", "ms", "share",
+              "draws", "states", "programs", "uniforms", "upload kB");
+  double total = 0;
+  for (const auto& r : f.rows)
+    if (r[0] == "part") total += std::atof(r[2].c_str());
+  for (const auto& r : f.rows) {
+    if (r[0] != "part" && r[0] != "frame") continue;
+    const double ms = std::atof(r[2].c_str());
+    std::printf("  %-32s %9.2f %6.1f%% %8.1f %8.1f %8.1f %8.1f %10.1f\n", r[1].c_str(), ms,
+                r[0] == "part" && total > 0 ? 100.0 * ms / total : 100.0, std::atof(r[3].c_str()),
+                std::atof(r[4].c_str()), std::atof(r[5].c_str()), std::atof(r[6].c_str()),
+                std::atof(r[7].c_str()) / 1024.0);
+  }
+  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s\n", "off-screen pass (one run)", "ms", "a frame", "draws",
+              "states", "programs", "uniforms", "upload kB");
+  for (const auto& r : f.rows) {
+    if (r[0] != "pass") continue;
+    const auto* runs = row(f, "runs", r[1]);
+    const double per_frame = runs ? std::atof((*runs)[2].c_str()) : 0;
+    std::printf("  %-32s %9.2f %7.3f %8.1f %8.1f %8.1f %8.1f %10.1f\n", r[1].c_str(), std::atof(r[2].c_str()),
+                per_frame, std::atof(r[3].c_str()), std::atof(r[4].c_str()), std::atof(r[5].c_str()),
+                std::atof(r[6].c_str()), std::atof(r[7].c_str()) / 1024.0);
+  }
+  std::printf("  (\"a frame\": runs of the pass per timed frame; the paced passes refreshed on %.0f %% of frames)\n",
+              100.0 * f.value.at("refreshes"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  entry_time = wall_clock::now();
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  // The benchmark lives in build/bench, the data tree in build/run.
+  const std::string data_tree = (self.parent_path().parent_path() / "run").string();
+  int frames = default_frames, rounds = 1, profiled = default_profiled_frames;
+  std::string against, only;
+  bool two_cores = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--profiled=", 11) == 0) profiled = std::max(1, std::atoi(argv[i] + 11));
+    if (std::strncmp(argv[i], "--against=", 10) == 0) against = argv[i] + 10;
+    if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+    if (std::strcmp(argv[i], "--no-two-cores") == 0) two_cores = false;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], child_switch, std::strlen(child_switch)) == 0)
+      return one_run(data_tree, argv[i] + std::strlen(child_switch), frames, profiled);
+  if (!std::filesystem::exists(std::filesystem::path(data_tree) / "scenery")) {
+    std::printf("bench_world: no data tree at %s\n", data_tree.c_str());
+    return 1;
+  }
+
+  struct column {
+    std::string config;
+    bool two;
+  };
+  std::vector<column> columns;
+  for (const char* c : {"default", "highest"}) {
+    if (!only.empty() && only != c) continue;
+    columns.push_back({c, false});
+    if (two_cores) columns.push_back({c, true});
+  }
+  const double load_before = load_average();
+  std::map<std::string, std::vector<figures>> mine, theirs;
+  for (int r = 0; r < rounds; ++r) {
+    for (const column& c : columns) {
+      const std::string key = c.config + (c.two ? " (2 cores)" : "");
+      figures f = run_child(self.string(), c.config, frames, profiled, c.two);
+      if (!f.ok) {
+        std::printf("bench_world: a run gave no figures (no display or no GL device?)\n");
+        return 1;
+      }
+      mine[key].push_back(f);
+      if (!against.empty()) {
+        figures g = run_child(against, c.config, frames, profiled, c.two);
+        if (g.ok) theirs[key].push_back(g);
+      }
+      std::printf("round %d %-20s %6.1f fps%s\n", r + 1, key.c_str(), f.value["fps"],
+                  theirs[key].size() == static_cast<size_t>(r + 1)
+                      ? (" against " + std::to_string(theirs[key].back().value["fps"]).substr(0, 5) + " fps").c_str()
+                      : "");
+      std::fflush(stdout);
+    }
+  }
+  const double load_after = load_average();
+
+  const int cores = cores_available();
+  std::printf("\nbench_world: %d x %d, %d timed frames a run, %d round(s); machine load %.1f before, %.1f after "
+              "(1-minute average, %d cores)\n",
+              view_width, view_height, frames, rounds, load_before, load_after, cores);
+  std::printf("%-20s %8s %8s %9s %11s %9s %12s %10s\n", "run", "cores", "fps", "frame ms", "reference", "bare ms",
+              "first frame", "peak MB");
+  for (const column& c : columns) {
+    const std::string key = c.config + (c.two ? " (2 cores)" : "");
+    std::vector<double> fps, ms, bare, first, peak, ref;
+    for (const figures& f : mine[key]) {
+      fps.push_back(f.value.at("fps"));
+      ms.push_back(f.value.at("frame_ms"));
+      bare.push_back(f.value.at("bare_ms"));
+      first.push_back(f.value.at("first_frame_ms"));
+      peak.push_back(f.value.at("peak_mb"));
+    }
+    for (const figures& f : theirs[key]) ref.push_back(f.value.at("fps"));
+    char reference[32] = "-";
+    if (!ref.empty()) std::snprintf(reference, sizeof reference, "%.1f fps", median_of(ref));
+    std::printf("%-20s %8d %8.1f %9.2f %11s %9.2f %9.0f ms %10.0f\n", key.c_str(),
+                static_cast<int>(mine[key].front().value.at("cores")), median_of(fps), median_of(ms), reference,
+                median_of(bare), median_of(first), median_of(peak));
+  }
+  // The target holds for the defaults and scales with the cores.
+  for (const column& c : columns) {
+    if (c.config != "default") continue;
+    const std::string key = c.config + (c.two ? " (2 cores)" : "");
+    std::vector<double> fps, first, peak;
+    for (const figures& f : mine[key]) {
+      fps.push_back(f.value.at("fps"));
+      first.push_back(f.value.at("first_frame_ms"));
+      peak.push_back(f.value.at("peak_mb"));
+    }
+    const int n = static_cast<int>(mine[key].front().value.at("cores"));
+    const double target = target_fps_8_cores * std::min(n, 8) / 8.0;
+    std::printf("%-20s fps %.1f (target %.1f on %d cores) %s; peak resident %.0f MB (target %.0f) %s; first world "
+                "frame %.0f ms (target %.0f) %s\n",
+                key.c_str(), median_of(fps), target, n, median_of(fps) >= target ? "met" : "MISSED", median_of(peak),
+                target_resident_mb, median_of(peak) <= target_resident_mb ? "met" : "MISSED", median_of(first),
+                target_first_frame_ms, median_of(first) <= target_first_frame_ms ? "met" : "MISSED");
+  }
+  for (const column& c : columns) {
+    const std::string key = c.config + (c.two ? " (2 cores)" : "");
+    print_detail(key.c_str(), mine[key].back());
+  }
+  return 0;
+}

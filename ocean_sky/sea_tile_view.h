@@ -1,0 +1,24 @@
+#pragma once
+// Which tiles of the tiled sea can reach the view. A tile is left out of
+// the instanced draws only when every corner of its box (the tile patch's
+// vertex bounds at the tile's place) lies beyond one side of the view
+// volume, so what is drawn shows the same pixels as every tile drawn.
+#include <cstdint>
+
+#include "platform/math/math_types.h"
+
+class gfx_vertex_buffer;
+
+// The bounds of the first `count` sea vertices of `buffer` (tile space);
+// false when the buffer cannot be read.
+bool sea_patch_bounds(gfx_vertex_buffer* buffer, uint32_t count, vec3* lo, vec3* hi);
+
+// False when the box lo..hi, seen through `world_view_projection`
+// (row vectors, Direct3D clip space), lies wholly outside one of the left,
+// right, top, bottom or near sides of the view volume, with a margin of
+// 1 % of w for the half-pixel shift and rounding. The far side is not
+// tested.
+bool sea_box_may_show(const mat4& world_view_projection, vec3 lo, vec3 hi);
+
+// Drawing every tile whatever the view: the path the test compares with.
+extern bool g_sea_tiles_unculled;
