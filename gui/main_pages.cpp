@@ -16,12 +16,10 @@ void least_root_page(gui_window* window, int event, int32_t kind) {
 }  // namespace
 
 void main_menu_bar(gui_window* window, int event) { least_root_page(window, event, wk_menu_bar); }
-void start_screen(gui_window* window, int event) { least_root_page(window, event, wk_panel); }
 void message_page(gui_window* window, int event) { least_form_page(window, event, "Message"); }
 void quit_page(gui_window* window, int event) { least_form_page(window, event, "Quit"); }
 void keys_page(gui_window* window, int event) { least_form_page(window, event, "Keys"); }
 void about_page(gui_window* window, int event) { least_form_page(window, event, "About"); }
-void video_page(gui_window* window, int event) { least_form_page(window, event, "Video and Graphics"); }
 void sound_page(gui_window* window, int event) { least_form_page(window, event, "Sound Properties"); }
 void joystick_page(gui_window* window, int event) { least_form_page(window, event, "Joystick"); }
 void joystick_buttons_page(gui_window* window, int event) { least_form_page(window, event, "Joystick Buttons"); }

@@ -248,6 +248,9 @@ struct scene : camera {
   void create_object_arrays(bool with_managed);
   // True only when the file was written.
   bool save_situation(const char* path, const char* description, bool picture);
+  // Start screen: empties the world and applies the situation file; true
+  // only when the file was read and applied.
+  bool load_situation(const char* path);
   bool reset_device();
   // Around a device reset: the world's default-pool objects go before it and
   // come back after it, and the GUI refits itself to the new viewport.
