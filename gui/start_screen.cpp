@@ -198,6 +198,8 @@ void build(gui_window* w) {
   r = add(w, 0.95f * W - 0.6f, -0.95f * H, 0.95f * W - 0.05f, 0.1f - 0.95f * H, rk_check_box);
   r->set_text("Check the news");
   r->font_1 = 1;
+  // Read over the dark sea of the picture.
+  r->set_text_colour(255, 255, 255, 255);
   r->checked = g_app.check_the_news;
   w->set_rect_slot(0, slot_check, r);
 

@@ -212,7 +212,9 @@ def lerp(a, b, t):
 
 
 def harbour(width=1920, height=1080):
-    horizon = int(height * 0.62)
+    # A little above the middle of the screen, so that the drifting ships
+    # (their keels at the middle) sail on the water.
+    horizon = int(height * 0.47)
     sky_top, sky_mid, sky_low = (18, 24, 64), (96, 62, 110), (246, 146, 72)
     sea_near, sea_far = (10, 16, 36), (70, 56, 92)
     sun_x, sun_y, sun_r = width * 0.64, horizon - 40, 70
