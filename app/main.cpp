@@ -1,7 +1,7 @@
 #include "app/win_main.h"
 
 int main(int argc, char** argv) {
-  float start_hour = -1.0f;
-  if (!parse_command_line(argc, argv, &start_hour)) return 2;
-  return win_main(start_hour);
+  start_options options;
+  if (!parse_command_line(argc, argv, &options)) return 2;
+  return win_main(options);
 }

@@ -379,13 +379,24 @@ bool fetch_web_text(const char* url, char* buffer, int size, int paragraph_limit
   if (!buffer || size <= 0) return false;
   std::memset(buffer, 0, static_cast<size_t>(size));
   if (!url) return false;
+  return web_reply_to_text(http_get(url, web_text_options(size)), buffer, size, paragraph_limit);
+}
+
+http_options web_text_options(int size) {
   http_options options;
   options.user_agent = "InetURL/1.0";
-  options.max_body = static_cast<size_t>(size) - 1;
+  options.max_body = size > 1 ? static_cast<size_t>(size) - 1 : 0;
   options.keep_truncated = true;
-  http_response response = http_get(url, options);
-  if (!response.ok()) return false;
-  return web_page_to_text(response.body.data(), response.body.size(), buffer, size, paragraph_limit);
+  return options;
+}
+
+bool web_reply_to_text(const http_response& reply, char* buffer, int size, int paragraph_limit) {
+  if (!buffer || size <= 0) return false;
+  if (!reply.ok()) {
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    return false;
+  }
+  return web_page_to_text(reply.body.data(), reply.body.size(), buffer, size, paragraph_limit);
 }
 
 bool web_page_to_text(const char* page, size_t page_size, char* buffer, int size, int paragraph_limit) {

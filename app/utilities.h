@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/http.h"
+
 namespace utilities {
 
 // Working buffer sizes: name variants, the vehicle-folder path, and every
@@ -126,6 +128,11 @@ bool fetch_web_text(const char* url, char* buffer, int size, int paragraph_limit
 // size - 1 bytes of `page` are copied into the buffer and reduced there.
 // False (buffer emptied) for a full HTML document.
 bool web_page_to_text(const char* page, size_t page_size, char* buffer, int size, int paragraph_limit);
+// The request fetch_web_text makes for a buffer of `size` bytes, and its
+// reply turned into text the same way; a caller that polls a request of its
+// own (the start screen's news) uses these two.
+http_options web_text_options(int size);
+bool web_reply_to_text(const http_response& reply, char* buffer, int size, int paragraph_limit);
 
 // Appends the text and a newline to the file, creating it when missing.
 void append_line(const char* path, const char* text);

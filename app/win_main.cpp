@@ -8,7 +8,10 @@
 
 #include "app/globals.h"
 #include "gui/menu_bar.h"
+#include "gui/main_pages.h"
+#include "gui/start_screen.h"
 #include "network/nmea_output.h"
+#include "platform/fs/fs.h"
 #include "platform/log.h"
 #include "platform/win/resource.h"
 #include "scene/scene_services.h"
@@ -128,31 +131,94 @@ lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
   return def_window_proc(window, message, wp, lp);
 }
 
-bool parse_command_line(int argc, const char* const* argv, float* start_hour) {
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg(argv[i]);
-    std::string_view value;
-    if (arg == "--hour" && i + 1 < argc)
-      value = argv[++i];
-    else if (arg.rfind("--hour=", 0) == 0)
-      value = arg.substr(7);
-    else {
-      std::fprintf(stderr, "unknown option %.*s (usage: korrin [--hour H], H from 0 to 24)\n",
-                   static_cast<int>(std::min<size_t>(arg.size(), 64)), arg.data());
-      return false;
-    }
-    float hour = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
-    if (error != std::errc() || end != value.data() + value.size() || !(hour >= 0.0f && hour <= 24.0f)) {
-      std::fprintf(stderr, "--hour takes an hour from 0 to 24\n");
-      return false;
-    }
-    *start_hour = hour;
+namespace {
+
+constexpr const char* usage_text =
+    "usage: korrin [--hour H] [--situation NAME | --resume]\n"
+    "  --hour H          the local clock when the cruise starts, H from 0 to 24\n"
+    "  --situation NAME  enter situations/NAME.txt at once, without the start screen\n"
+    "  --resume          enter the last position at once, without the start screen\n";
+
+// An option's value, given as "--name value" or "--name=value".
+bool option_value(std::string_view name, int argc, const char* const* argv, int* i, std::string_view* value) {
+  std::string_view arg(argv[*i]);
+  if (arg == name) {
+    if (*i + 1 >= argc) return false;
+    *value = argv[++*i];
+    return true;
   }
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    *value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool plain_situation_name(std::string_view name) {
+  if (name.empty() || name.size() >= static_cast<size_t>(start_situation_size) || !is_safe_file_name(name))
+    return false;
+  for (char c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return false;
   return true;
 }
 
-int win_main(float start_hour) {
+}  // namespace
+
+bool parse_command_line(int argc, const char* const* argv, start_options* options) {
+  start_options parsed;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    std::string_view value;
+    if (arg == "--resume") {
+      parsed.resume = true;
+    } else if (option_value("--situation", argc, argv, &i, &value)) {
+      if (!plain_situation_name(value)) {
+        std::fprintf(stderr, "--situation takes the plain name of a file in situations/, without .txt\n%s",
+                     usage_text);
+        return false;
+      }
+      std::snprintf(parsed.situation, sizeof parsed.situation, "%.*s", static_cast<int>(value.size()), value.data());
+    } else if (option_value("--hour", argc, argv, &i, &value)) {
+      float hour = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
+      if (error != std::errc() || end != value.data() + value.size() || !(hour >= 0.0f && hour <= 24.0f)) {
+        std::fprintf(stderr, "--hour takes an hour from 0 to 24\n%s", usage_text);
+        return false;
+      }
+      parsed.hour = hour;
+    } else {
+      std::fprintf(stderr, "unknown option %.*s\n%s", static_cast<int>(std::min<size_t>(arg.size(), 64)), arg.data(),
+                   usage_text);
+      return false;
+    }
+  }
+  if (parsed.resume && parsed.situation[0]) {
+    std::fprintf(stderr, "--situation and --resume exclude each other\n%s", usage_text);
+    return false;
+  }
+  *options = parsed;
+  return true;
+}
+
+namespace {
+
+// The start screen, and over it the situation the command line names; the
+// hour waits for the cruise. A situation that cannot be read leaves the
+// start screen with its notice.
+void enter_first_screen(const start_options& options) {
+  set_cruise_start_hour(options.hour);
+  g_gui.set_page(start_screen);
+  char path[start_situation_size + 32] = {};
+  if (options.resume)
+    std::snprintf(path, sizeof path, "%s", "situations\\# Last Position.txt");
+  else if (options.situation[0])
+    std::snprintf(path, sizeof path, "situations\\%s.txt", options.situation);
+  if (path[0]) start_cruise_from_file(&g_gui, path);
+}
+
+}  // namespace
+
+int win_main(const start_options& options) {
   install_log_on_fatal_signal(&g_app);
   set_platform_log_sink(log_platform_line);
   // Headless mode is only ever asked for by the caller (tests); the program
@@ -184,13 +250,17 @@ int win_main(float start_hour) {
     unregister_class(g_app.product_name);
     return 0;
   }
-  if (start_hour >= 0.0f) {
-    // The hour asked for is the local clock where the camera starts: take
-    // that place's time zone first, or the first frame would move the
-    // clock by the zone change.
-    follow_time_zone(g_world);
-    g_world.time_of_day = start_hour;
-    g_world.wrap_time_of_day();
+  if (!options.start_screen) {
+    if (options.hour >= 0.0f) {
+      // The hour asked for is the local clock where the camera starts: take
+      // that place's time zone first, or the first frame would move the
+      // clock by the zone change.
+      follow_time_zone(g_world);
+      g_world.time_of_day = options.hour;
+      g_world.wrap_time_of_day();
+    }
+  } else {
+    enter_first_screen(options);
   }
   if (g_app.window_mode < 1) g_app.apply_window_mode();
   g_app.create_external_windows();

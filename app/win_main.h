@@ -16,12 +16,26 @@ const frame_steps& scene_frame_steps();
 // Runs the loop until WM_QUIT and returns the quit message's wParam.
 int run_message_loop(const frame_steps& steps);
 
-// start_hour: the local clock to start at (0 to 24 h, from the command
-// line); below 0 the world's own clock.
-int win_main(float start_hour = -1.0f);
+// What the command line asks of a start.
+constexpr int start_situation_size = 64;
+struct start_options {
+  // The local clock to start the cruise at (0 to 24 h); below 0 the world's
+  // own clock.
+  float hour = -1.0f;
+  // A situation of "situations\" (plain name without extension) entered at
+  // once, or the last position (`resume`), in place of the start screen.
+  char situation[start_situation_size] = {};
+  bool resume = false;
+  // False: the start-up world runs at once, without the start screen
+  // (benchmarks that measure the way to the first world frame).
+  bool start_screen = true;
+};
+
+int win_main(const start_options& options = {});
 // The program's command line: "--hour H" or "--hour=H" sets the starting
-// hour. False (with a message on stderr) for anything else.
-bool parse_command_line(int argc, const char* const* argv, float* start_hour);
+// hour, "--situation NAME" enters that situation, "--resume" the last
+// position. False (with a message on stderr) for anything else.
+bool parse_command_line(int argc, const char* const* argv, start_options* options);
 lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp);
 lresult external_window_proc(int index, hwnd window, uint32_t message, wparam wp, lparam lp);
 const char* external_window_title(int index);

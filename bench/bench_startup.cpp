@@ -105,7 +105,10 @@ int one_start_up(const std::string& data_tree) {
   static world_draw_steps steps = real_world_draw_steps();
   steps.gui = gui_then_figures;
   g_scene.draw_steps = &steps;
-  const int code = win_main();
+  // The way to the first world frame: the start screen is skipped.
+  start_options options;
+  options.start_screen = false;
+  const int code = win_main(options);
   std::fprintf(stderr, "bench_startup: the program ended (code %d) before its first world frame\n", code);
   std::_Exit(6);
 }

@@ -1,6 +1,6 @@
 // Downloaded text: the bytes are the body of a fetched page, reduced to plain
 // text into buffers of the sizes the program uses and a small one that cuts
-// the page.
+// the page, directly and as the body of a polled reply.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,5 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> buffer(static_cast<size_t>(buffer_size));
     utilities::web_page_to_text(page, size, buffer.data(), buffer_size, limit);
   }
+  // The start screen's news: the body of a polled reply into its 5000 bytes.
+  http_response reply;
+  reply.body.assign(page, size);
+  std::vector<char> news(5000);
+  utilities::web_reply_to_text(reply, news.data(), static_cast<int>(news.size()), limit);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "gui/gui_registry.h"
 #include "gui/main_pages.h"
 #include "gui/menu_bar.h"
+#include "gui/start_screen.h"
 #include "platform/gfx/gfx_resources.h"
 #include "situations/situation_pages.h"
 #include "windows/sim_pages.h"
@@ -216,6 +217,8 @@ void gui_context::reset() {
   o.message_answer = o.message_kind = o.message_tag = 0;
   o.message_check = 0;
   o.gui_command = 0;
+  // A news request of the start screen does not outlive the GUI's state.
+  cancel_start_screen_news();
 }
 
 void gui_context::load_bitmaps() {

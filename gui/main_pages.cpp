@@ -1,22 +1,9 @@
 // The main pages in least form: each a dialog with its caption saying that
-// it is not available yet. The root pages give the root its kind, as the
-// built pages will (12 for the menu bar, 2 for a full-screen page).
+// it is not available yet.
 #include "gui/main_pages.h"
 
 #include "gui/gui.h"
 
-namespace {
-
-void least_root_page(gui_window* window, int event, int32_t kind) {
-  if (event != event_build) return;
-  window->reset(0, 0, 0, 0, kind);
-  window->open = 1;
-}
-
-}  // namespace
-
-void start_screen(gui_window* window, int event) { least_root_page(window, event, wk_panel); }
-void video_page(gui_window* window, int event) { least_form_page(window, event, "Video and Graphics"); }
 void sound_page(gui_window* window, int event) { least_form_page(window, event, "Sound Properties"); }
 void joystick_page(gui_window* window, int event) { least_form_page(window, event, "Joystick"); }
 void joystick_buttons_page(gui_window* window, int event) { least_form_page(window, event, "Joystick Buttons"); }

@@ -93,6 +93,12 @@ void scene::shut_down() {
   sky.release();
   panel.clear();
   unload_scenery(true);
+  // The root page goes with its pictures and sounds while the device and
+  // the sound device still exist; the root stays, empty and open.
+  g_gui.close();
+  g_gui.clear();
+  g_gui.handler = nullptr;
+  g_gui.open = 1;
   g_gui.release_device_objects();
   g_world.release_resources();
   // The effects hold the device too: it must end below, while its GL

@@ -10,6 +10,40 @@
 #include "platform/gfx/gl_backend.h"
 #include "platform/log.h"
 
+namespace {
+
+// Full screen in the desktop's own mode is the desktop's full screen; any
+// other mode is asked of the display, and a display that refuses it leaves
+// the desktop's mode (logged). Present scales the back buffer to the window.
+void apply_full_screen(SDL_Window* w, const gfx_present_parameters& p) {
+  const uint32_t flags = SDL_GetWindowFlags(w);
+  if (p.windowed) {
+    if (flags & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(w, 0);
+    return;
+  }
+  SDL_DisplayMode desktop{};
+  const bool desktop_known = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+  const bool desktop_mode =
+      !desktop_known || (desktop.w == static_cast<int>(p.back_buffer_width) &&
+                         desktop.h == static_cast<int>(p.back_buffer_height) &&
+                         (p.full_screen_refresh_rate == 0 || desktop.refresh_rate == 0 ||
+                          desktop.refresh_rate == static_cast<int>(p.full_screen_refresh_rate)));
+  if (!desktop_mode) {
+    SDL_DisplayMode mode{};
+    mode.format = desktop.format;
+    mode.w = static_cast<int>(p.back_buffer_width);
+    mode.h = static_cast<int>(p.back_buffer_height);
+    mode.refresh_rate = static_cast<int>(p.full_screen_refresh_rate);
+    if (SDL_SetWindowDisplayMode(w, &mode) == 0 && SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) == 0) return;
+    platform_log("Full-screen mode %u x %u x %u hz refused (%s): the desktop's mode is kept", p.back_buffer_width,
+                 p.back_buffer_height, p.full_screen_refresh_rate, SDL_GetError());
+  }
+  if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP)
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace
+
 gfx_device::gfx_device() = default;
 
 gfx_device::~gfx_device() {
@@ -22,12 +56,7 @@ gfx_device::~gfx_device() {
 
 hresult gfx_device::init_swap_chain() {
   if (params_.back_buffer_width == 0 || params_.back_buffer_height == 0) return D3DERR_INVALIDCALL;
-  if (native_window_) {
-    // Full screen takes the desktop's mode; present scales the back buffer to it.
-    auto* w = static_cast<SDL_Window*>(native_window_);
-    bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (full == params_.windowed) SDL_SetWindowFullscreen(w, params_.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  }
+  if (native_window_) apply_full_screen(static_cast<SDL_Window*>(native_window_), params_);
   if (params_.back_buffer_format == FMT_UNKNOWN) params_.back_buffer_format = FMT_X8R8G8B8;
   back_buffer_ = new gfx_surface(this, POOL_DEFAULT, USAGE_RENDERTARGET, params_.back_buffer_format,
                                  params_.back_buffer_width, params_.back_buffer_height, params_.multisample_type, true);

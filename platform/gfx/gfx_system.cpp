@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -129,30 +130,68 @@ constexpr uint32_t mode_sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  
 
 }  // namespace
 
-uint32_t gfx_system::get_adapter_mode_count(uint32_t adapter, pixel_format format) const {
-  if (adapter != 0 || (format != FMT_X8R8G8B8 && format != FMT_R5G6B5)) return 0;
+namespace {
+
+// The modes display 0 reports (or the hooks' list); false without SDL video.
+bool reported_modes(std::vector<gfx_reported_mode>& out) {
+  const gfx_test_hooks& h = hooks_storage();
+  if (h.fake_display_modes) {
+    out = h.display_modes;
+    return true;
+  }
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  const int n = SDL_GetNumDisplayModes(0);
+  if (n < 0) return false;
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
+    out.push_back({static_cast<uint32_t>(m.w), static_cast<uint32_t>(m.h),
+                   static_cast<uint32_t>(std::max(m.refresh_rate, 0)), SDL_BITSPERPIXEL(m.format)});
+  }
+  return true;
+}
+
+// The full-screen modes offered in `format`, in the display's order.
+std::vector<gfx_display_mode> listed_modes(const gfx_system& system, pixel_format format) {
+  std::vector<gfx_display_mode> list;
+  std::vector<gfx_reported_mode> reported;
+  if (reported_modes(reported)) {
+    if (format != FMT_X8R8G8B8) return list;
+    for (const gfx_reported_mode& m : reported) {
+      if ((m.bits != 24 && m.bits != 32) || m.width == 0 || m.height == 0) continue;
+      const gfx_display_mode row{m.width, m.height, m.refresh_rate, FMT_X8R8G8B8};
+      bool listed = false;
+      for (const gfx_display_mode& l : list)
+        listed = listed || (l.width == row.width && l.height == row.height && l.refresh_rate == row.refresh_rate);
+      if (listed) continue;
+      if (list.size() == gfx_max_listed_modes) break;
+      list.push_back(row);
+    }
+    return list;
+  }
+  if (format != FMT_X8R8G8B8 && format != FMT_R5G6B5) return list;
   gfx_display_mode desktop;
-  get_adapter_display_mode(0, &desktop);
-  uint32_t n = 0;
+  system.get_adapter_display_mode(0, &desktop);
   for (const auto& m : mode_sizes)
-    if (m[0] <= desktop.width && m[1] <= desktop.height) ++n;
-  return n;
+    if (m[0] <= desktop.width && m[1] <= desktop.height)
+      list.push_back(gfx_display_mode{m[0], m[1], desktop.refresh_rate, format});
+  return list;
+}
+
+}  // namespace
+
+uint32_t gfx_system::get_adapter_mode_count(uint32_t adapter, pixel_format format) const {
+  if (adapter != 0) return 0;
+  return static_cast<uint32_t>(listed_modes(*this, format).size());
 }
 
 hresult gfx_system::enum_adapter_modes(uint32_t adapter, pixel_format format, uint32_t index,
                                        gfx_display_mode* out) const {
-  if (!out || index >= get_adapter_mode_count(adapter, format)) return D3DERR_INVALIDCALL;
-  gfx_display_mode desktop;
-  get_adapter_display_mode(0, &desktop);
-  uint32_t n = 0;
-  for (const auto& m : mode_sizes) {
-    if (m[0] > desktop.width || m[1] > desktop.height) continue;
-    if (n++ == index) {
-      *out = gfx_display_mode{m[0], m[1], desktop.refresh_rate, format};
-      return S_OK;
-    }
-  }
-  return D3DERR_INVALIDCALL;
+  if (!out || adapter != 0) return D3DERR_INVALIDCALL;
+  const std::vector<gfx_display_mode> list = listed_modes(*this, format);
+  if (index >= list.size()) return D3DERR_INVALIDCALL;
+  *out = list[index];
+  return S_OK;
 }
 
 hresult gfx_system::get_device_caps(uint32_t adapter, uint32_t, gfx_caps* out) const {

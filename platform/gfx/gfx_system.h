@@ -8,6 +8,7 @@
 // object's fallback paths can be tested; gfx_reset_test_hooks restores them.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_types.h"
@@ -18,6 +19,9 @@ class gfx_system : public gfx_object {
   uint32_t get_adapter_count() const { return 1; }
   hresult get_adapter_identifier(uint32_t adapter, uint32_t flags, gfx_adapter_identifier* out) const;
   hresult get_adapter_display_mode(uint32_t adapter, gfx_display_mode* out) const;
+  // Full-screen modes: with SDL video, display 0's modes of 24 or 32 bits,
+  // one per size and refresh rate, at most gfx_max_listed_modes, all listed
+  // as X8R8G8B8; without it a fixed table of sizes up to the desktop's.
   uint32_t get_adapter_mode_count(uint32_t adapter, pixel_format format) const;
   hresult enum_adapter_modes(uint32_t adapter, pixel_format format, uint32_t mode, gfx_display_mode* out) const;
   hresult get_device_caps(uint32_t adapter, uint32_t device_type, gfx_caps* out) const;
@@ -54,6 +58,14 @@ gfx_present_parameters gfx_windowed_present_parameters(uint32_t width, uint32_t 
 // extension reports it; 0 when it reports nothing (or for a null device).
 uint32_t gfx_video_memory_mb(const gfx_device* device);
 
+// One display mode as the display reports it: size, refresh rate (Hz, 0 when
+// unknown) and bits per pixel.
+struct gfx_reported_mode {
+  uint32_t width = 0, height = 0, refresh_rate = 0, bits = 0;
+};
+// At most this many full-screen modes are listed.
+constexpr uint32_t gfx_max_listed_modes = 128;
+
 struct gfx_test_hooks {
   bool fail_create_system = false;
   // The next `create_device_failures` creations fail with `create_device_result`.
@@ -73,6 +85,9 @@ struct gfx_test_hooks {
   uint32_t texture_memory_mb = 0;  // 0: the real amount (or 256 on a null device)
   uint32_t video_memory_mb = 0;    // 0: the real amount (0 on a null device)
   gfx_display_mode display_mode;   // width 0: the desktop's mode (1280 x 1024 without display)
+  // Display 0's mode list stands in for the one the display reports.
+  bool fake_display_modes = false;
+  std::vector<gfx_reported_mode> display_modes;
   // Count of devices created and resets tried since the last reset of the hooks.
   uint32_t devices_created = 0;
   uint32_t resets_tried = 0;

@@ -115,25 +115,44 @@ TEST_F(program_start_test, without_a_display_the_program_says_so_and_ends_with_a
 
 }  // namespace
 
-TEST(command_line, the_hour_option_sets_the_starting_hour) {
+TEST(command_line, the_hour_and_the_situation_to_enter_come_from_the_options) {
   struct line_case {
     std::vector<const char*> args;
     bool ok;
     float hour;
+    const char* situation;
+    bool resume;
   };
   const line_case cases[] = {
-      {{"korrin"}, true, -1.0f},
-      {{"korrin", "--hour", "19.5"}, true, 19.5f},
-      {{"korrin", "--hour=6"}, true, 6.0f},
-      {{"korrin", "--hour", "25"}, false, -1.0f},
-      {{"korrin", "--hour=nan"}, false, -1.0f},
-      {{"korrin", "--hour", "7x"}, false, -1.0f},
-      {{"korrin", "--hour"}, false, -1.0f},
-      {{"korrin", "--fast"}, false, -1.0f},
+      {{"korrin"}, true, -1.0f, "", false},
+      {{"korrin", "--hour", "19.5"}, true, 19.5f, "", false},
+      {{"korrin", "--hour=6"}, true, 6.0f, "", false},
+      {{"korrin", "--hour", "25"}, false, -1.0f, "", false},
+      {{"korrin", "--hour=nan"}, false, -1.0f, "", false},
+      {{"korrin", "--hour", "7x"}, false, -1.0f, "", false},
+      {{"korrin", "--hour"}, false, -1.0f, "", false},
+      {{"korrin", "--fast"}, false, -1.0f, "", false},
+      {{"korrin", "--situation", "Harbour Departure", "--hour", "8"}, true, 8.0f, "Harbour Departure", false},
+      {{"korrin", "--situation=Open Sea"}, true, -1.0f, "Open Sea", false},
+      {{"korrin", "--resume"}, true, -1.0f, "", true},
+      {{"korrin", "--situation"}, false, -1.0f, "", false},
+      {{"korrin", "--situation", "../qorn"}, false, -1.0f, "", false},
+      {{"korrin", "--situation", "a/b"}, false, -1.0f, "", false},
+      {{"korrin", "--situation", "a\\b"}, false, -1.0f, "", false},
+      {{"korrin", "--situation", ".."}, false, -1.0f, "", false},
+      {{"korrin", "--situation", "tab\there"}, false, -1.0f, "", false},
+      {{"korrin", "--situation", "x", "--resume"}, false, -1.0f, "", false},
   };
   for (const line_case& c : cases) {
-    float hour = -1.0f;
-    EXPECT_EQ(parse_command_line(static_cast<int>(c.args.size()), c.args.data(), &hour), c.ok) << c.args.back();
-    EXPECT_FLOAT_EQ(hour, c.hour) << c.args.back();
+    start_options options;
+    EXPECT_EQ(parse_command_line(static_cast<int>(c.args.size()), c.args.data(), &options), c.ok) << c.args.back();
+    EXPECT_FLOAT_EQ(options.hour, c.hour) << c.args.back();
+    EXPECT_STREQ(options.situation, c.situation) << c.args.back();
+    EXPECT_EQ(options.resume, c.resume) << c.args.back();
   }
+  // A name that would not fit the option's field is refused, not cut.
+  const std::string long_name(start_situation_size, 'n');
+  const char* args[] = {"korrin", "--situation", long_name.c_str()};
+  start_options options;
+  EXPECT_FALSE(parse_command_line(3, args, &options));
 }

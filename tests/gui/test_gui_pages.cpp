@@ -142,8 +142,11 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     gui_window* page = root.find_page(c.page);
     ASSERT_NE(page, nullptr) << c.command;
     EXPECT_EQ(page->open, 1);
-    // A least form says what it is and that it does nothing yet.
-    EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
+    // A least form says what it is and that it does nothing yet; the video
+    // page and the situation choice are built.
+    if (c.page != video_page && c.page != load_situation_page) {
+      EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
+    }
   }
   // The help pages are built: each opens with its text box.
   for (const command_case& c : {command_case{33, keys_page}, command_case{34, about_page}}) {

@@ -16,6 +16,7 @@
 #include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_sounds.h"
+#include "tools/datagen/start_sounds.h"
 #include "tools/datagen/sample_world.h"
 #include "tools/datagen/sky_maps.h"
 #include "tools/datagen/water_surface_textures.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   if (!write_crew_and_effect_files(run)) return 1;
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
+  if (!write_start_sounds(run)) return 1;
   if (!write_sky_maps(run)) return 1;
   if (!write_water_surface_textures(run)) return 1;
   if (!write_wake_textures(run)) return 1;

@@ -1,0 +1,142 @@
+// The program in-process under Xvfb: it starts on its start screen, and a
+// click on Resume made of synthetic SDL mouse events either enters the world
+// with the menu bar or, when the last position cannot be read, stays on the
+// start screen with a notice.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "app/globals.h"
+#include "app/win_main.h"
+#include "gui/main_pages.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "platform/log.h"
+#include "scene/scene_render.h"
+#include "situations/situation.h"
+#include "support_folder.h"
+
+namespace {
+
+enum class outcome { none, notice, cruise, timed_out };
+
+struct run_state {
+  int frames = 0;
+  int clicked_at = -1;
+  bool saw_start_screen = false;
+  outcome result = outcome::none;
+};
+run_state run;
+
+void push_button(SDL_Window* window, int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(window);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void push_motion(SDL_Window* window, int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(window);
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+// After each frame's GUI: once the start screen has been drawn, a click on
+// the centre of Resume; then the frames until the answer shows.
+void gui_then_script() {
+  real_world_draw_steps().gui();
+  ++run.frames;
+  if (run.result != outcome::none) return;
+  if (run.frames > 600) {
+    run.result = outcome::timed_out;
+    post_quit_message(0);
+    return;
+  }
+  if (run.clicked_at < 0) {
+    if (!g_app.at_start_screen || g_gui.handler != start_screen || run.frames < 3) return;
+    run.saw_start_screen = true;
+    gfx_viewport v;
+    g_app.device->get_viewport(&v);
+    // Resume: x from -0.9 W to -0.65 W, y from -0.2 H to -0.02 H.
+    const int x = static_cast<int>(v.width * (1.0f - 0.775f) / 2.0f);
+    const int y = static_cast<int>(v.height * (1.0f + 0.11f) / 2.0f);
+    auto* window = static_cast<SDL_Window*>(native_window(g_app.main_window));
+    push_motion(window, x, y);
+    push_button(window, x, y, true);
+    push_button(window, x, y, false);
+    run.clicked_at = run.frames;
+    return;
+  }
+  if (g_gui.find_page(message_page) && g_app.at_start_screen) {
+    run.result = outcome::notice;
+    post_quit_message(0);
+  } else if (!g_app.at_start_screen && g_gui.handler == main_menu_bar) {
+    run.result = outcome::cruise;
+    post_quit_message(0);
+  }
+}
+
+class start_screen_run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_headless(false);
+    win_shutdown();
+    if (!win_init()) GTEST_SKIP() << "no display";
+    g_app.reset();
+    run = run_state{};
+    ASSERT_TRUE(folder.enter("korrin_start_screen_run"));
+    ASSERT_TRUE(fs_create_directories("situations"));
+    steps = real_world_draw_steps();
+    steps.gui = gui_then_script;
+    g_scene.draw_steps = &steps;
+  }
+  void TearDown() override {
+    g_scene.draw_steps = nullptr;
+    set_platform_log_sink(nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
+    g_world.sun_light = nullptr;
+    g_scene.settings_loaded = 0;
+    g_gui.handler = nullptr;
+    g_gui.kind = wk_dialog;
+    g_app.at_start_screen = 0;
+    set_headless(true);
+    win_shutdown();
+    unregister_class("Marivane");
+    g_app.reset();
+    folder.leave();
+  }
+  world_draw_steps steps{};
+  private_working_folder folder;
+};
+
+TEST_F(start_screen_run, resume_of_an_unreadable_last_position_stays_on_the_start_screen_with_a_notice) {
+  FILE* f = fs_fopen("situations/# Last Position.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("\x01\x02 not a situation", f);
+  std::fclose(f);
+  EXPECT_EQ(win_main(), 0);
+  if (g_app.device == nullptr && !run.saw_start_screen && run.frames == 0) GTEST_SKIP() << "no GL device";
+  EXPECT_TRUE(run.saw_start_screen);
+  EXPECT_GE(run.clicked_at, 0);
+  EXPECT_EQ(run.result, outcome::notice);
+}
+
+TEST_F(start_screen_run, resume_enters_the_world_with_the_menu_bar) {
+  situation s;
+  ASSERT_TRUE(write_situation(s, "situations\\# Last Position.txt", ""));
+  EXPECT_EQ(win_main(), 0);
+  EXPECT_TRUE(run.saw_start_screen);
+  EXPECT_EQ(run.result, outcome::cruise);
+}
+
+}  // namespace
