@@ -16,10 +16,9 @@
 #include "platform/gfx/gfx_system.h"
 #include "platform/math/math.h"
 #include "platform/win/win.h"
+#include "support_gui_display.h"
 
 namespace {
-
-lresult plain_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
 
 struct screen_size {
   uint32_t width, height;
@@ -30,22 +29,15 @@ class start_screen_display : public ::testing::TestWithParam<screen_size> {
   void SetUp() override {
     width = GetParam().width;
     height = GetParam().height;
-    set_headless(false);
-    if (!win_init()) GTEST_SKIP() << "no display";
-    window_class cls;
-    cls.proc = plain_proc;
-    std::strcpy(cls.class_name, "start_screen_display");
-    register_class(cls);
-    window = create_window(0, "start_screen_display", "start", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(width),
-                           static_cast<int>(height), nullptr);
-    ASSERT_NE(window, nullptr);
-    gfx_system* system = gfx_create_system(32);
-    ASSERT_NE(system, nullptr);
-    gfx_present_parameters p = gfx_windowed_present_parameters(width, height, window);
-    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
-    system->release();
-    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
-    g_app.device = device;
+    switch (display.open("start_screen_display", width, height)) {
+      case display_open::ok:
+        break;
+      case display_open::failed:
+        FAIL() << "no window or device system";
+      default:
+        GTEST_SKIP() << "no display or GL device";
+    }
+    device = display.device;
     g_gui_context.reset();
     g_overlay.transparency = 255;
     g_overlay.page_alpha = 255;
@@ -61,51 +53,18 @@ class start_screen_display : public ::testing::TestWithParam<screen_size> {
     g_gui.handler = nullptr;
     g_gui.kind = wk_dialog;
     g_app.at_start_screen = 0;
-    for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
-      for (texture_font* f : *set)
-        if (f && f->texture) {
-          f->texture->release();
-          f->texture = nullptr;
-        }
-    g_app.device = nullptr;
-    if (device) device->release();
-    if (window) destroy_window(window);
+    display.close();
     unregister_class("start_screen_display");
   }
 
   void draw() {
-    device->clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    device->begin_scene();
-    device->set_render_state(RS_ALPHABLENDENABLE, 1);
-    device->set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
-    device->set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
-    device->set_render_state(RS_ZENABLE, ZB_FALSE);
-    device->set_render_state(RS_LIGHTING, 0);
-    device->set_render_state(RS_CULLMODE, CULL_NONE);
-    device->set_texture_stage_state(0, TSS_COLOROP, TOP_MODULATE);
-    device->set_texture_stage_state(0, TSS_ALPHAOP, TOP_MODULATE);
-    const mat4 identity = mat4_identity();
-    device->set_transform(TS_PROJECTION, &identity);
-    device->set_transform(TS_VIEW, &g_world.view_2d_matrix);
+    begin_gui_pass(device);
     // Fully faded in, as after the first second.
     g_gui.alpha = 255;
     g_gui.dirty = 1;
     g_gui.draw();
     device->end_scene();
-    pixels.assign(static_cast<size_t>(width) * height, 0);
-    gfx_surface* back = nullptr;
-    gfx_surface* copy = nullptr;
-    ASSERT_EQ(device->get_back_buffer(0, 0, 0, &back), S_OK);
-    ASSERT_EQ(device->create_offscreen_plain_surface(width, height, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy), S_OK);
-    ASSERT_EQ(device->get_render_target_data(back, copy), S_OK);
-    gfx_locked_rect locked;
-    ASSERT_EQ(copy->lock_rect(&locked, nullptr, 0), S_OK);
-    for (uint32_t y = 0; y < height; ++y)
-      std::memcpy(&pixels[static_cast<size_t>(y) * width], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
-                  width * 4);
-    copy->unlock_rect();
-    copy->release();
-    back->release();
+    ASSERT_TRUE(read_back_frame(device, width, height, &pixels));
   }
   // Pixel columns and rows of a rect in root units.
   int px(float x) const { return static_cast<int>(std::floor((x / g_overlay.base_text_scale_x + 1.0f) * width / 2)); }
@@ -134,7 +93,7 @@ class start_screen_display : public ::testing::TestWithParam<screen_size> {
   }
 
   uint32_t width = 0, height = 0;
-  hwnd window = nullptr;
+  gui_display_device display;
   gfx_device* device = nullptr;
   std::vector<uint32_t> pixels;
 };
