@@ -251,6 +251,9 @@ int win_main(const start_options& options) {
     return 0;
   }
   if (!options.start_screen) {
+    // Straight into the world: where the program was left, else the
+    // harbour departure.
+    g_scene.load_start_situation();
     if (options.hour >= 0.0f) {
       // The hour asked for is the local clock where the camera starts: take
       // that place's time zone first, or the first frame would move the

@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
     std::printf("bench_passes: no OpenGL 3.3 device\n");
     return 0;
   }
+  // The scene a user enters first from the start screen.
+  g_scene.load_situation("situations\\Harbour Departure.txt");
   g_app.device->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
   g_app.device->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
   g_world.request_render_passes(pass_water_maps | pass_shadow_cascades | pass_shadow_map | pass_height_maps);

@@ -335,6 +335,8 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
     leave(4);
   }
+  // The scene a user enters first from the start screen.
+  g_scene.load_situation("situations\\Harbour Departure.txt");
   const double started_mb = status_mb("VmRSS:"), started_peak_mb = peak_resident_mb();
   if (config == "highest") {
     // The water page's highest detail: the widest tiled sea.

@@ -74,10 +74,10 @@ bool scene::start_up() {
 
   load_common_meshes();
 
-  // Until the start screen offers the choice, the program resumes where it
-  // was left. Without a situation the free camera starts above the water
-  // over the first indexed scenery, whose ground is loaded now.
-  if (!load_start_situation() && !parent) {
+  // The start screen offers the situations; until one is entered the free
+  // camera stands above the water over the first indexed scenery, whose
+  // ground is loaded now.
+  if (!parent) {
     set_position(0.0f, start_camera_height, 0.0f);
     place_camera_over_first_scenery();
   }
