@@ -204,7 +204,8 @@ void build(gui_window* w) {
   w->set_rect_slot(0, slot_check, r);
 
   r = add(w, news_x1, news_y1, news_x2, news_y2, rk_picture_button_white);
-  g_overlay.reload_texture(last_position_picture, &r->texture);
+  // No last position yet (the first start): no picture to show or miss.
+  if (fs_exists(last_position_picture)) g_overlay.reload_texture(last_position_picture, &r->texture);
   r->visible = 0;
   r->framed = 1;
   r->on_top = 1;
