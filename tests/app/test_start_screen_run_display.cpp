@@ -27,6 +27,9 @@ struct run_state {
   int clicked_at = -1;
   bool saw_start_screen = false;
   outcome result = outcome::none;
+  // The button clicked: 3 Resume, 4 Exit (whose question Enter answers Yes).
+  int button = 3;
+  bool answered_quit = false;
 };
 run_state run;
 
@@ -40,6 +43,18 @@ void push_button(SDL_Window* window, int x, int y, bool down) {
   e.button.x = x;
   e.button.y = y;
   SDL_PushEvent(&e);
+}
+
+void push_enter(SDL_Window* window) {
+  for (bool down : {true, false}) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    e.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&e);
+  }
 }
 
 void push_motion(SDL_Window* window, int x, int y) {
@@ -67,14 +82,23 @@ void gui_then_script() {
     run.saw_start_screen = true;
     gfx_viewport v;
     g_app.device->get_viewport(&v);
-    // Resume: x from -0.9 W to -0.65 W, y from -0.2 H to -0.02 H.
+    // Button i: x from -0.9 W to -0.65 W, y from 0.52 H - 0.24 H i to
+    // 0.7 H - 0.24 H i (Resume about -0.11 H in the middle, Exit -0.35 H).
+    const float middle = 0.61f - 0.24f * static_cast<float>(run.button);
     const int x = static_cast<int>(v.width * (1.0f - 0.775f) / 2.0f);
-    const int y = static_cast<int>(v.height * (1.0f + 0.11f) / 2.0f);
+    const int y = static_cast<int>(v.height * (1.0f - middle) / 2.0f);
     auto* window = static_cast<SDL_Window*>(native_window(g_app.main_window));
     push_motion(window, x, y);
     push_button(window, x, y, true);
     push_button(window, x, y, false);
     run.clicked_at = run.frames;
+    return;
+  }
+  if (run.button == 4) {
+    if (!run.answered_quit && g_gui.find_page(quit_page)) {
+      push_enter(static_cast<SDL_Window*>(native_window(g_app.main_window)));
+      run.answered_quit = true;
+    }
     return;
   }
   if (g_gui.find_page(message_page) && g_app.at_start_screen) {
@@ -91,7 +115,13 @@ class start_screen_run : public ::testing::Test {
   void SetUp() override {
     set_headless(false);
     win_shutdown();
-    if (!win_init()) GTEST_SKIP() << "no display";
+    // Reopening the display right after another test closed it now and then
+    // lands on a driver without windows: reopen it a few times.
+    for (int attempt = 0; attempt < 5 && !(win_init() && has_display()); ++attempt) {
+      win_shutdown();
+      SDL_Delay(100);
+    }
+    if (!win_init() || !has_display()) GTEST_SKIP() << "no display";
     g_app.reset();
     run = run_state{};
     ASSERT_TRUE(folder.enter("korrin_start_screen_run"));
@@ -137,6 +167,17 @@ TEST_F(start_screen_run, resume_enters_the_world_with_the_menu_bar) {
   EXPECT_EQ(win_main(), 0);
   EXPECT_TRUE(run.saw_start_screen);
   EXPECT_EQ(run.result, outcome::cruise);
+}
+
+TEST_F(start_screen_run, exit_answered_yes_ends_the_program_with_its_settings_and_no_last_position) {
+  run.button = 4;
+  EXPECT_EQ(win_main(), 0);
+  if (g_app.device == nullptr && !run.saw_start_screen && run.frames == 0) GTEST_SKIP() << "no GL device";
+  EXPECT_TRUE(run.saw_start_screen);
+  EXPECT_TRUE(run.answered_quit);
+  EXPECT_NE(run.result, outcome::timed_out);
+  EXPECT_TRUE(fs_exists("qorn.ini"));
+  EXPECT_FALSE(fs_exists("situations/# Last Position.txt"));
 }
 
 }  // namespace
