@@ -20,7 +20,7 @@
 
 namespace {
 
-enum class outcome { none, notice, cruise, timed_out };
+enum class outcome { none, notice, cruise, back_at_start, timed_out };
 
 struct run_state {
   int frames = 0;
@@ -30,6 +30,9 @@ struct run_state {
   // The button clicked: 3 Resume, 4 Exit (whose question Enter answers Yes).
   int button = 3;
   bool answered_quit = false;
+  // From the cruise, Escape and Yes back to the start screen.
+  bool escape_back = false;
+  bool escaped = false;
 };
 run_state run;
 
@@ -45,17 +48,19 @@ void push_button(SDL_Window* window, int x, int y, bool down) {
   SDL_PushEvent(&e);
 }
 
-void push_enter(SDL_Window* window) {
+void push_key(SDL_Window* window, SDL_Scancode scancode, SDL_Keycode key) {
   for (bool down : {true, false}) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = SDL_GetWindowID(window);
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    e.key.keysym.sym = SDLK_RETURN;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = key;
     SDL_PushEvent(&e);
   }
 }
+
+void push_enter(SDL_Window* window) { push_key(window, SDL_SCANCODE_RETURN, SDLK_RETURN); }
 
 void push_motion(SDL_Window* window, int x, int y) {
   SDL_Event e{};
@@ -104,7 +109,20 @@ void gui_then_script() {
   if (g_gui.find_page(message_page) && g_app.at_start_screen) {
     run.result = outcome::notice;
     post_quit_message(0);
+  } else if (run.escape_back && run.escaped) {
+    if (!run.answered_quit && g_gui.find_page(quit_page)) {
+      push_enter(static_cast<SDL_Window*>(native_window(g_app.main_window)));
+      run.answered_quit = true;
+    } else if (run.answered_quit && g_app.at_start_screen && g_gui.handler == start_screen) {
+      run.result = outcome::back_at_start;
+      post_quit_message(0);
+    }
   } else if (!g_app.at_start_screen && g_gui.handler == main_menu_bar) {
+    if (run.escape_back) {
+      push_key(static_cast<SDL_Window*>(native_window(g_app.main_window)), SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+      run.escaped = true;
+      return;
+    }
     run.result = outcome::cruise;
     post_quit_message(0);
   }
@@ -178,6 +196,16 @@ TEST_F(start_screen_run, exit_answered_yes_ends_the_program_with_its_settings_an
   EXPECT_NE(run.result, outcome::timed_out);
   EXPECT_TRUE(fs_exists("qorn.ini"));
   EXPECT_FALSE(fs_exists("situations/# Last Position.txt"));
+}
+
+TEST_F(start_screen_run, escape_answered_yes_in_the_cruise_goes_back_to_the_start_screen) {
+  situation s;
+  ASSERT_TRUE(write_situation(s, "situations\\# Last Position.txt", ""));
+  run.escape_back = true;
+  EXPECT_EQ(win_main(), 0);
+  EXPECT_TRUE(run.escaped);
+  EXPECT_TRUE(run.answered_quit);
+  EXPECT_EQ(run.result, outcome::back_at_start);
 }
 
 }  // namespace
