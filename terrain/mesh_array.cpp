@@ -155,25 +155,7 @@ void mesh_array::draw_plain() {
   billboards_drawn = batch.size();
   draw_element_instances(d, quad, batch, one_by_one);
   restore_quad_states(d);
-  models_drawn = 0;
-  if (!model || !model->loaded()) return;
-  mat4 w = model_scale * world;
-  const float m = model_scale.m[1][1];
-  const float margin = std::max(width, height);
-  for (int32_t j = near_from; j < drawn_count; ++j) {
-    const size_t e = static_cast<size_t>(sort_entries[static_cast<size_t>(j)].element);
-    const vec3 p = origin + positions[e];
-    if (!in_view_cone(p, margin)) continue;
-    w.m[3][0] = p.x, w.m[3][1] = p.y, w.m[3][2] = p.z;
-    if (sways) {
-      const vec3 lean = element_lean(sway_rate, p.y + height, true) * m;
-      w.m[1][0] = lean.x * (sway_sin[e] + 1.0f);
-      w.m[1][1] = m * scale[e];
-      w.m[1][2] = lean.z * (sway_sin[e] + 1.0f);
-    }
-    model->draw_at(w);
-    ++models_drawn;
-  }
+  models_drawn = draw_near_models(origin, near_from, false);
 }
 
 void mesh_array::draw_with_shader() {
@@ -223,23 +205,34 @@ void mesh_array::draw_with_shader() {
     d->set_render_state(RS_ALPHAREF, 1);
     d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_app.cull_normal));
   }
-  if (!model || !model->loaded()) return;
+  draw_near_models(origin, near_from, true);
+}
+
+int32_t mesh_array::draw_near_models(const vec3& origin, int32_t near_from, bool with_effect) {
+  if (!model || !model->loaded()) return 0;
   mat4 w = model_scale * world;
   const float m = model_scale.m[1][1];
   const float margin = std::max(width, height);
+  int32_t drawn = 0;
   for (int32_t j = near_from; j < drawn_count; ++j) {
     const size_t e = static_cast<size_t>(sort_entries[static_cast<size_t>(j)].element);
     const vec3 p = origin + positions[e];
     if (!in_view_cone(p, margin)) continue;
     w.m[3][0] = p.x, w.m[3][1] = p.y, w.m[3][2] = p.z;
     if (sways) {
-      const vec3 lean = element_lean(sway_rate, p.y + height, false) * m;
+      // Above water the lean scales with the height over it.
+      const vec3 lean = element_lean(sway_rate, p.y + height, !with_effect) * m;
       w.m[1][0] = lean.x * (sway_sin[e] + 1.0f);
       w.m[1][1] = m * scale[e];
       w.m[1][2] = lean.z * (sway_sin[e] + 1.0f);
     }
-    model->draw_with_effect(w);
+    if (with_effect)
+      model->draw_with_effect(w);
+    else
+      model->draw_at(w);
+    ++drawn;
   }
+  return drawn;
 }
 
 bool mesh_array::intersect_ray(vec3 direction, vec3 origin, frame** out, float* distance) {

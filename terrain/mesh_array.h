@@ -66,6 +66,10 @@ struct mesh_array : frame {
   // Entries in draw order from which elements are nearer than the model
   // detail distance.
   int32_t first_near_entry() const;
+  // The full models of the entries from `near_from` on that stand in the
+  // view cone, leaning with the sway; the effect path is the under-water
+  // one. Returns how many were drawn.
+  int32_t draw_near_models(const vec3& origin, int32_t near_from, bool with_effect);
 };
 
 // A new owned mesh array attached to `parent` (when given); E_FAIL when
