@@ -61,7 +61,7 @@ struct scene : camera {
 
   struct terrain terrain;
   struct sky sky;
-  struct globe globe;
+  class globe globe;
   // The default instrument panel.
   struct panel panel;
 
