@@ -29,7 +29,8 @@
 // Options: --frames=N (timed frames, default 200), --minutes=M (the
 // add-and-remove run, default 10; 0 leaves it out), --quick (a few frames
 // and a 6 s add-and-remove run every second, for a test of the benchmark
-// itself), --rounds=N, --against=PATH, --no-two-cores.
+// itself), --alone=N (frames of the dynamics alone, default 600; a large
+// number for a profile of them), --rounds=N, --against=PATH, --no-two-cores.
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +62,8 @@ constexpr int view_width = 1280, view_height = 720;
 constexpr int default_frames = 200;
 constexpr int warm_up_frames = 20;
 constexpr int profiled_frames = 30;
-constexpr int alone_frames = 600;
+constexpr int default_alone_frames = 600;
+int alone_frames = default_alone_frames;
 constexpr int default_minutes = 10;
 constexpr double swap_seconds = 10.0;
 // The fixed clock of the dynamics alone, ms a frame (30 Hz).
@@ -617,6 +619,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--against=", 10) == 0) against = argv[i] + 10;
     if (std::strcmp(argv[i], "--no-two-cores") == 0) two_cores = false;
     if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    if (std::strncmp(argv[i], "--alone=", 8) == 0) alone_frames = std::max(1, std::atoi(argv[i] + 8));
   }
   if (quick) {
     frames = std::min(frames, 10);

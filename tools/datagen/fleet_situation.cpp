@@ -132,17 +132,18 @@ bool write_fleet_situation(const std::string& run) {
   for (double e : {-160.0, -130.0, -100.0}) ashore(*s, kind_car, e, 330.0, pi / 2);
   ashore(*s, kind_helicopter, 200.0, 560.0, 0.0f);
   ashore(*s, kind_helicopter, 240.0, 560.0, 0.0f);
+  ashore(*s, kind_helicopter, 280.0, 560.0, 0.0f);
   ashore(*s, kind_balloon, 320.0, 620.0, 0.0f);
+  ashore(*s, kind_balloon, 360.0, 620.0, 0.0f);
   ashore(*s, kind_plane, 260.0, 680.0, 0.0f);
-  // Airborne: two airplanes on the wide circuit 300 m up, a helicopter over
-  // the harbour mouth and a balloon drifting over the basin.
+  // Airborne: two airplanes on the wide circuit 300 m up. A situation gives
+  // no height to hold, so a helicopter or balloon aloft would sink into
+  // the bay; they stand ashore.
   for (int k = 0; k < 2; ++k) {
     const double e = k == 0 ? -1000.0 : 1000.0, n = k == 0 ? -1000.0 : 2500.0;
     const int i = add(*s, kind_plane, e, n, 300.0f, k == 0 ? pi / 2 : -pi / 2);
     on_route(*s, i, air_circuit, circuit_points, k == 0 ? 1 : 3, 300.0f);
   }
-  add(*s, kind_helicopter, 150.0, -300.0, 80.0f, pi);
-  add(*s, kind_balloon, -200.0, 100.0, 150.0f, 0.0f);
 
   s->own_index = own;
   s->camera_east = s->vehicle_east[own];
@@ -151,8 +152,8 @@ bool write_fleet_situation(const std::string& run) {
   const std::string path = run + "/situations/" + fleet_name + ".txt";
   if (write_situation(*s, path.c_str(),
                       "Twenty-three vehicles in and over Sample Bay: boats on a circuit south\n"
-                      "of the breakwater, cars and aircraft ashore, two airplanes, a helicopter\n"
-                      "and a balloon aloft. You steer the first launch.")) {
+                      "of the breakwater, cars and aircraft ashore, two airplanes aloft.\n"
+                      "You steer the first launch.")) {
     return true;
   }
   std::fprintf(stderr, "cannot write %s\n", path.c_str());
