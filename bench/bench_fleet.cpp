@@ -19,7 +19,9 @@
 //     core), each split into its steps: the step functions the vehicle
 //     update calls through its neighbour table are wrapped here with clocks,
 //     the rest of the update (state, motion cues, crash checks) is what the
-//     whole update took beyond them;
+//     whole update took beyond them; the whole also in processor time of
+//     this thread, which leaves out the waits for a core of a busy machine
+//     (the figure the target is held against);
 //   - the peak resident memory;
 //   - on every core only: resident memory and the texture- and mesh-cache
 //     counts at the start, after the first minute and at the end of a run
@@ -41,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -142,9 +145,18 @@ const char* const step_names[step_count] = {"element forces and integration",
                                             "part animation and detail",
                                             "sails, weapons, panel"};
 
+// Processor time of this thread, ms: on a busy machine the wall clock also
+// counts the time the thread waited for a core.
+double thread_processor_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1000.0 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 struct step_clock {
   double ms[step_count] = {};
   double whole_ms = 0;
+  double whole_processor_ms = 0;
   void clear() { *this = step_clock{}; }
 };
 step_clock clocks;
@@ -178,9 +190,11 @@ void c_built_in(vehicle& v) { timed t(step_built_in); real_steps.built_in_model(
 void c_elements(vehicle& v) { timed t(step_elements); real_steps.model_elements(v); }
 
 void c_vehicle_update(vehicle* v) {
+  const double p0 = thread_processor_ms();
   const wall_clock::time_point t0 = wall_clock::now();
   real_services.vehicle_update(v);
   clocks.whole_ms += ms_since(t0);
+  clocks.whole_processor_ms += thread_processor_ms() - p0;
 }
 
 void install_step_clocks() {
@@ -219,6 +233,7 @@ step_clock finished(step_clock c) {
 void print_steps(const char* key, const step_clock& raw, double frames) {
   const step_clock c = finished(raw);
   std::printf("%s\twhole\t%.4f\n", key, c.whole_ms / frames);
+  std::printf("%s\tprocessor\t%.4f\n", key, c.whole_processor_ms / frames);
   for (int s = 0; s < step_count; ++s) std::printf("%s\t%s\t%.4f\n", key, step_names[s], c.ms[s] / frames);
 }
 
@@ -582,6 +597,10 @@ void print_steps_table(const figures& f, const figures* other) {
   std::printf("  %-34s %8.3f ms %7s %8.3f ms %7s", "all 23 a frame", scene, "", alone, "");
   if (other) std::printf(" %9.3f ms", step_value(*other, "alone", "whole"));
   std::printf("\n");
+  std::printf("  %-34s %8.3f ms %7s %8.3f ms %7s", "  of it on the processor", step_value(f, "scene", "processor"), "",
+              step_value(f, "alone", "processor"), "");
+  if (other) std::printf(" %9.3f ms", step_value(*other, "alone", "processor"));
+  std::printf("\n  (steps by the wall clock; the processor time of this thread excludes waits for a core)\n");
 }
 
 void print_churn(const figures& f) {
@@ -652,11 +671,11 @@ int main(int argc, char** argv) {
         figures g = run_child(against, frames, 0, swap, two);
         if (g.ok) theirs[two].push_back(g);
       }
-      std::printf("round %d %-10s %6.1f fps, dynamics alone %.3f ms%s\n", r + 1, two ? "2 cores" : "all cores",
-                  f.value["fps"], step_value(f, "alone", "whole"),
+      std::printf("round %d %-10s %6.1f fps, dynamics alone %.3f ms (processor)%s\n", r + 1,
+                  two ? "2 cores" : "all cores", f.value["fps"], step_value(f, "alone", "processor"),
                   theirs[two].size() == static_cast<size_t>(r + 1)
                       ? (" against " + std::to_string(theirs[two].back().value["fps"]).substr(0, 5) + " fps, " +
-                         std::to_string(step_value(theirs[two].back(), "alone", "whole")).substr(0, 5) + " ms")
+                         std::to_string(step_value(theirs[two].back(), "alone", "processor")).substr(0, 5) + " ms")
                             .c_str()
                       : "");
       std::fflush(stdout);
@@ -668,7 +687,7 @@ int main(int argc, char** argv) {
               "machine load %.1f before, %.1f after (1-minute average, %d cores)\n",
               fleet_size, view_width, view_height, frames, rounds, load_before, load_after, cores);
   std::printf("%-10s %6s %8s %9s %10s %9s %11s %12s %10s %9s\n", "run", "cores", "fps", "frame ms", "reference",
-              "bare ms", "draws", "states", "dyn. ms", "peak MB");
+              "bare ms", "draws", "states", "dyn. cpu ms", "peak MB");
   for (bool two : columns) {
     std::vector<double> fps, ms, bare, draws, states, dyn, peak, ref;
     for (const figures& f : mine[two]) {
@@ -677,7 +696,7 @@ int main(int argc, char** argv) {
       bare.push_back(f.value.at("bare_ms"));
       draws.push_back(f.value.at("draws"));
       states.push_back(f.value.at("state_changes"));
-      dyn.push_back(step_value(f, "alone", "whole"));
+      dyn.push_back(step_value(f, "alone", "processor"));
       peak.push_back(f.value.at("peak_mb"));
     }
     for (const figures& f : theirs[two]) ref.push_back(f.value.at("fps"));
@@ -691,12 +710,12 @@ int main(int argc, char** argv) {
     std::vector<double> fps, dyn, peak;
     for (const figures& f : mine[two]) {
       fps.push_back(f.value.at("fps"));
-      dyn.push_back(step_value(f, "alone", "whole"));
+      dyn.push_back(step_value(f, "alone", "processor"));
       peak.push_back(f.value.at("peak_mb"));
     }
     const int n = static_cast<int>(mine[two].front().value.at("cores"));
     const double target = target_fps_8_cores * std::min(n, 8) / 8.0;
-    std::printf("%-10s fps %.1f (target %.1f on %d cores) %s; dynamics %.3f ms on one core (target %.1f) %s; peak "
+    std::printf("%-10s fps %.1f (target %.1f on %d cores) %s; dynamics %.3f ms of processor on one core (target %.1f) %s; peak "
                 "resident %.0f MB (target %.0f) %s\n",
                 two ? "2 cores" : "all cores", median_of(fps), target, n, median_of(fps) >= target ? "met" : "MISSED",
                 median_of(dyn), target_dynamics_ms, median_of(dyn) <= target_dynamics_ms ? "met" : "MISSED",
