@@ -7,6 +7,7 @@
 #include "tools/datagen/anchor_model.h"
 #include "tools/datagen/animated_models.h"
 #include "tools/datagen/crew_figures.h"
+#include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/help_manual.h"
 #include "tools/datagen/sample_bay_objects.h"
@@ -76,5 +77,6 @@ int main(int argc, char** argv) {
   if (!write_earth_textures(run)) return 1;
   if (!write_help_manual(run)) return 1;
   if (!write_sample_situations(run)) return 1;
+  if (!write_fleet_situation(run)) return 1;
   return 0;
 }

@@ -1,0 +1,748 @@
+// The fleet at speed: "Sample Bay Fleet" (the eight sample vehicles, 23 in
+// all, under way, ashore and aloft) at 1280 x 720 on the GL device, the
+// frames driven as the program drives them (update, then the frame render,
+// each frame waited for at its end).
+//
+// Each figure comes from a fresh process started in a temporary folder of
+// links to the data tree (build/run) with a settings file of its own, once
+// on every core and once on two (cores 0 and 1); each prints the number of
+// cores with its figures. The reference measured in the same run is a bare
+// frame (clear and present, waited for), and, with --against=PATH, the same
+// runs of another build of this benchmark, alternated with this one.
+//
+// Per run it prints:
+//   - the frames per second of the whole scene, draws and state changes a
+//     frame, and the share of vehicle drawing (measured in separate frames
+//     that wait for the GL work around each vehicle draw);
+//   - the vehicles' dynamics a frame within those frames, and alone (the
+//     vehicles' updates only, at a fixed 30 Hz clock, this thread held on one
+//     core), each split into its steps: the step functions the vehicle
+//     update calls through its neighbour table are wrapped here with clocks,
+//     the rest of the update (state, motion cues, crash checks) is what the
+//     whole update took beyond them; the whole also in processor time of
+//     this thread, which leaves out the waits for a core of a busy machine
+//     (the figure the target is held against);
+//   - the peak resident memory;
+//   - on every core only: resident memory and the texture- and mesh-cache
+//     counts at the start, after the first minute and at the end of a run
+//     that removes a vehicle and adds another of the same folder at its place
+//     every 10 s.
+//
+// Options: --frames=N (timed frames, default 200), --minutes=M (the
+// add-and-remove run, default 10; 0 leaves it out), --quick (a few frames
+// and a 6 s add-and-remove run every second, for a test of the benchmark
+// itself), --alone=N (frames of the dynamics alone, default 600; a large
+// number for a profile of them), --rounds=N, --against=PATH, --no-two-cores.
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_device.h"
+#include "scene/scene_render.h"
+#include "scene/scene_services.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_state.h"
+
+namespace {
+
+constexpr int view_width = 1280, view_height = 720;
+constexpr int default_frames = 200;
+constexpr int warm_up_frames = 20;
+constexpr int profiled_frames = 30;
+constexpr int default_alone_frames = 600;
+int alone_frames = default_alone_frames;
+constexpr int default_minutes = 10;
+constexpr double swap_seconds = 10.0;
+// The fixed clock of the dynamics alone, ms a frame (30 Hz).
+constexpr uint32_t alone_step_ms = 33;
+constexpr int fleet_size = 23;
+constexpr double target_fps_8_cores = 20.0;
+constexpr double target_dynamics_ms = 2.0;
+constexpr double target_resident_mb = 460.0;
+// Growth over the add-and-remove run after its first minute, MB.
+constexpr double target_growth_mb = 5.0;
+constexpr const char* child_switch = "--one-run=";
+constexpr const char* situation_file = "situations\\Sample Bay Fleet.txt";
+
+using wall_clock = std::chrono::steady_clock;
+
+double ms_since(wall_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(wall_clock::now() - t).count();
+}
+
+int cores_available() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  return CPU_COUNT(&set);
+}
+
+// A line of /proc/self/status in MB: VmHWM the peak resident set, VmRSS
+// the resident set now.
+double status_mb(const char* key) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  const size_t n = std::strlen(key);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
+  std::fclose(f);
+  return kb / 1024.0;
+}
+
+int texture_cache_count() {
+  int n = 0;
+  for (gfx_texture* t : g_app.cache.textures)
+    if (t) ++n;
+  return n;
+}
+
+int mesh_cache_count() {
+  int n = 0;
+  for (int32_t i = 0; i < g_scene.mesh_cache_count; ++i)
+    if (g_scene.mesh_cache[static_cast<size_t>(i)]) ++n;
+  return n;
+}
+
+// ------------------------------------------------------------------ step clocks
+
+enum step : int {
+  step_elements,   // element-list models: element forces and the rigid-body integration
+  step_built_in,   // built-in models with their integration
+  step_autopilot,  // waypoint step, script, the type's controller
+  step_rest,       // state, motion cues, crash checks: the update beyond its steps
+  step_recorder,
+  step_sounds,
+  step_effects,     // effects and bow wave
+  step_animation,   // level of detail, part animation, water effects, crew
+  step_sails_etc,   // sails, weapons, panel
+  step_count
+};
+const char* const step_names[step_count] = {"element forces and integration",
+                                            "built-in models",
+                                            "autopilots",
+                                            "state, motion cues, crash checks",
+                                            "recorder",
+                                            "sounds",
+                                            "effects",
+                                            "part animation and detail",
+                                            "sails, weapons, panel"};
+
+// Processor time of this thread, ms: on a busy machine the wall clock also
+// counts the time the thread waited for a core.
+double thread_processor_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1000.0 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
+struct step_clock {
+  double ms[step_count] = {};
+  double whole_ms = 0;
+  double whole_processor_ms = 0;
+  void clear() { *this = step_clock{}; }
+};
+step_clock clocks;
+vehicle_neighbours real_steps;
+scene_services real_services;
+
+struct timed {
+  step s;
+  wall_clock::time_point t0 = wall_clock::now();
+  explicit timed(step which) : s(which) {}
+  ~timed() { clocks.ms[s] += ms_since(t0); }
+  timed(const timed&) = delete;
+  timed& operator=(const timed&) = delete;
+};
+
+void c_interpolate_remote(vehicle& v) { timed t(step_rest); real_steps.interpolate_remote(v); }
+void c_play_replay(vehicle& v) { timed t(step_rest); real_steps.play_replay(v); }
+void c_update_effects(vehicle& v) { timed t(step_effects); real_steps.update_effects(v); }
+void c_trim_sails(vehicle& v, bool a) { timed t(step_sails_etc); real_steps.trim_sails(v, a); }
+void c_level_of_detail(vehicle& v) { timed t(step_animation); real_steps.update_level_of_detail(v); }
+void c_live_sounds(vehicle& v) { timed t(step_sounds); real_steps.update_live_sounds(v); }
+void c_playback_sounds(vehicle& v) { timed t(step_sounds); real_steps.update_playback_sounds(v); }
+void c_weapons(vehicle& v) { timed t(step_sails_etc); real_steps.update_weapons(v); }
+void c_record_track(vehicle& v) { timed t(step_recorder); real_steps.record_track(v); }
+void c_bow_wave(vehicle& v) { timed t(step_effects); real_steps.update_bow_wave(v); }
+void c_panel(panel& p) { timed t(step_sails_etc); real_steps.panel_update(p); }
+void c_autopilot_step(vehicle& v) { timed t(step_autopilot); real_steps.autopilot_step(v); }
+void c_script_step(vehicle& v) { timed t(step_autopilot); real_steps.script_step(v); }
+void c_controller(vehicle& v) { timed t(step_autopilot); real_steps.autopilot_controller(v); }
+void c_built_in(vehicle& v) { timed t(step_built_in); real_steps.built_in_model(v); }
+void c_elements(vehicle& v) { timed t(step_elements); real_steps.model_elements(v); }
+
+void c_vehicle_update(vehicle* v) {
+  const double p0 = thread_processor_ms();
+  const wall_clock::time_point t0 = wall_clock::now();
+  real_services.vehicle_update(v);
+  clocks.whole_ms += ms_since(t0);
+  clocks.whole_processor_ms += thread_processor_ms() - p0;
+}
+
+void install_step_clocks() {
+  real_steps = g_vehicle_neighbours;
+  vehicle_neighbours n = real_steps;
+  n.interpolate_remote = c_interpolate_remote;
+  n.play_replay = c_play_replay;
+  n.update_effects = c_update_effects;
+  n.trim_sails = c_trim_sails;
+  n.update_level_of_detail = c_level_of_detail;
+  n.update_live_sounds = c_live_sounds;
+  n.update_playback_sounds = c_playback_sounds;
+  n.update_weapons = c_weapons;
+  n.record_track = c_record_track;
+  n.update_bow_wave = c_bow_wave;
+  n.panel_update = c_panel;
+  n.autopilot_step = c_autopilot_step;
+  n.script_step = c_script_step;
+  n.autopilot_controller = c_controller;
+  n.built_in_model = c_built_in;
+  n.model_elements = c_elements;
+  g_vehicle_neighbours = n;
+  real_services = g_scene_services;
+  g_scene_services.vehicle_update = c_vehicle_update;
+}
+
+// The rest of the update is the whole beyond the clocked steps.
+step_clock finished(step_clock c) {
+  double steps = 0;
+  for (int s = 0; s < step_count; ++s)
+    if (s != step_rest) steps += c.ms[s];
+  c.ms[step_rest] += std::max(0.0, c.whole_ms - steps - c.ms[step_rest]);
+  return c;
+}
+
+void print_steps(const char* key, const step_clock& raw, double frames) {
+  const step_clock c = finished(raw);
+  std::printf("%s\twhole\t%.4f\n", key, c.whole_ms / frames);
+  std::printf("%s\tprocessor\t%.4f\n", key, c.whole_processor_ms / frames);
+  for (int s = 0; s < step_count; ++s) std::printf("%s\t%s\t%.4f\n", key, step_names[s], c.ms[s] / frames);
+}
+
+// ------------------------------------------------------------------ frames
+
+gfx_surface* corner = nullptr;
+gfx_surface* corner_copy = nullptr;
+
+// Waits for the GL work so far: one pixel of the back buffer read back; the
+// software rasteriser draws only when asked for a result.
+void finish() {
+  gfx_device* d = g_app.device;
+  gfx_surface* s = nullptr;
+  if (d->get_back_buffer(0, 0, 0, &s) != S_OK) return;
+  win_rect one{0, 0, 1, 1};
+  d->stretch_rect(s, &one, corner, nullptr, TEXF_NONE);
+  d->get_render_target_data(corner, corner_copy);
+  s->release();
+}
+
+struct work {
+  double ms = 0;
+  uint64_t draws = 0, state_changes = 0;
+};
+
+work counters_now() {
+  const gfx_device::work_counters& c = g_app.device->counters_;
+  return {0, c.draws, c.state_changes};
+}
+
+void add_difference(work& into, const work& from, const work& to, double ms) {
+  into.ms += ms;
+  into.draws += to.draws - from.draws;
+  into.state_changes += to.state_changes - from.state_changes;
+}
+
+work vehicle_drawing;
+world_draw_steps real_draw;
+
+void waited_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
+  finish();
+  const work w0 = counters_now();
+  const wall_clock::time_point t0 = wall_clock::now();
+  real_draw.vehicle(v, what, shadows);
+  finish();
+  add_difference(vehicle_drawing, w0, counters_now(), ms_since(t0));
+}
+
+void frame() {
+  g_scene.update();
+  g_scene.render_scene();
+  finish();
+}
+
+// The add-and-remove run: every `swap` s a vehicle other than the own goes
+// and one of its folder takes its place, heading and height.
+struct churn_point {
+  double seconds = 0, resident_mb = 0;
+  int textures = 0, meshes = 0, vehicles = 0;
+};
+
+churn_point churn_now(double seconds) {
+  return {seconds, status_mb("VmRSS:"), texture_cache_count(), mesh_cache_count(), g_scene.present_vehicle_count()};
+}
+
+bool swap_one(int round) {
+  const int n = g_scene.present_vehicle_count();
+  if (n < 2) return false;
+  int index = 1 + round % (n - 1);
+  if (g_scene.vehicles[static_cast<size_t>(index)] == g_scene.own_vehicle) index = 0;
+  vehicle* old = g_scene.vehicles[static_cast<size_t>(index)];
+  if (!old || !old->frame) return false;
+  char folder[vehicle_name_size];
+  std::snprintf(folder, sizeof folder, "%s", old->vehicle_name);
+  const vec3 at = old->frame->world_position();
+  const float heading = old->heading;
+  const bool airborne = !old->on_ground && !old->in_water;
+  g_scene.remove_vehicle(index);
+  if (!g_scene.add_vehicle(folder)) return false;
+  vehicle* v = g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
+  v->frame->set_position(at.x, at.y, at.z);
+  v->frame->update_world();
+  v->place(heading, 0, 0, airborne);
+  return true;
+}
+
+bool make_run_folder(const std::string& data_tree, const std::string& folder) {
+  namespace sfs = std::filesystem;
+  std::error_code e;
+  sfs::remove_all(folder, e);
+  if (!sfs::create_directories(folder, e)) return false;
+  for (const sfs::directory_entry& entry : sfs::directory_iterator(data_tree, e)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "qorn.ini") continue;
+    sfs::create_symlink(entry.path(), sfs::path(folder) / name, e);
+    if (e) return false;
+  }
+  // Every setting as its owner starts it.
+  FILE* f = std::fopen((sfs::path(folder) / "qorn.ini").string().c_str(), "w");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+int one_run(const std::string& data_tree, int frames, double minutes, double swap) {
+  const std::string folder = fs_temp_folder() + "korrin_bench_fleet_" + std::to_string(getpid());
+  if (!make_run_folder(data_tree, folder) || !fs_set_working_folder(folder)) {
+    std::fprintf(stderr, "bench_fleet: cannot lay out a run folder for %s\n", data_tree.c_str());
+    return 2;
+  }
+  auto leave = [&](int code) {
+    std::fflush(stdout);
+    std::error_code e;
+    std::filesystem::remove_all(folder, e);
+    // No shut-down: the settings it saves would be this run's.
+    std::_Exit(code);
+  };
+  if (!win_init()) {
+    std::fprintf(stderr, "bench_fleet: no display; run it under xvfb-run\n");
+    leave(3);
+  }
+  window_class cls;
+  cls.proc = def_window_proc;
+  std::strcpy(cls.class_name, "bench_fleet");
+  register_class(cls);
+  g_app.main_window =
+      create_window(0, "bench_fleet", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
+  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
+    std::fprintf(stderr, "bench_fleet: no OpenGL 3.3 device\n");
+    leave(4);
+  }
+  if (!g_scene.load_situation(situation_file) || g_scene.present_vehicle_count() != fleet_size) {
+    std::fprintf(stderr, "bench_fleet: \"%s\" gave %d vehicles, not %d\n", situation_file,
+                 g_scene.present_vehicle_count(), fleet_size);
+    leave(5);
+  }
+  gfx_device* d = g_app.device;
+  d->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
+  d->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
+  install_step_clocks();
+
+  for (int i = 0; i < warm_up_frames; ++i) frame();
+
+  // The timed frames, as the program runs them.
+  clocks.clear();
+  const work before = counters_now();
+  const wall_clock::time_point timed_start = wall_clock::now();
+  for (int i = 0; i < frames; ++i) frame();
+  const double timed_ms = ms_since(timed_start);
+  work all;
+  add_difference(all, before, counters_now(), timed_ms);
+  const step_clock in_scene = clocks;
+
+  // Vehicle drawing's share: the same frames waited for around each
+  // vehicle draw.
+  static world_draw_steps waited = real_world_draw_steps();
+  real_draw = waited;
+  waited.vehicle = waited_vehicle;
+  g_scene.draw_steps = &waited;
+  vehicle_drawing = work{};
+  work profiled;
+  for (int i = 0; i < profiled_frames; ++i) {
+    finish();
+    const work w0 = counters_now();
+    const wall_clock::time_point t0 = wall_clock::now();
+    frame();
+    add_difference(profiled, w0, counters_now(), ms_since(t0));
+  }
+  g_scene.draw_steps = nullptr;
+
+  // The reference: a bare frame.
+  std::vector<double> bare;
+  for (int i = 0; i < 30; ++i) {
+    const wall_clock::time_point t0 = wall_clock::now();
+    g_app.set_default_states(true);
+    d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
+    d->present(nullptr, nullptr, nullptr, nullptr);
+    finish();
+    bare.push_back(ms_since(t0));
+  }
+  std::sort(bare.begin(), bare.end());
+
+  // The dynamics alone, this thread on the first core it may use.
+  cpu_set_t kept, one;
+  sched_getaffinity(0, sizeof kept, &kept);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &kept)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  sched_setaffinity(0, sizeof one, &one);
+  uint32_t tick = get_tick_count();
+  clocks.clear();
+  for (int i = 0; i < alone_frames; ++i) {
+    tick += alone_step_ms;
+    g_world.advance_frame_timer(tick);
+    const int32_t n = g_scene.present_vehicle_count();
+    for (int32_t k = 0; k < n; ++k) {
+      vehicle* v = g_scene.vehicles[static_cast<size_t>(k)];
+      if (!v) continue;
+      g_world.current_vehicle_index = k;
+      g_scene_services.vehicle_update(v);
+      g_world.current_vehicle_index = -1;
+    }
+  }
+  const step_clock alone = clocks;
+  sched_setaffinity(0, sizeof kept, &kept);
+  // Back on the program's own clock.
+  g_world.update_frame_timer();
+
+  std::printf("cores\t%d\n", cores_available());
+  std::printf("fps\t%.2f\n", 1000.0 * frames / timed_ms);
+  std::printf("frame_ms\t%.3f\n", timed_ms / frames);
+  std::printf("draws\t%.1f\n", static_cast<double>(all.draws) / frames);
+  std::printf("state_changes\t%.1f\n", static_cast<double>(all.state_changes) / frames);
+  std::printf("profiled_ms\t%.3f\n", profiled.ms / profiled_frames);
+  std::printf("vehicle_draw_ms\t%.3f\n", vehicle_drawing.ms / profiled_frames);
+  std::printf("vehicle_draws\t%.1f\n", static_cast<double>(vehicle_drawing.draws) / profiled_frames);
+  std::printf("vehicle_state_changes\t%.1f\n", static_cast<double>(vehicle_drawing.state_changes) / profiled_frames);
+  std::printf("bare_ms\t%.3f\n", bare[bare.size() / 2]);
+  print_steps("scene", in_scene, frames);
+  print_steps("alone", alone, alone_frames);
+  std::printf("peak_mb\t%.0f\n", status_mb("VmHWM:"));
+
+  if (minutes > 0) {
+    const double total_s = 60.0 * minutes;
+    const double first_s = std::min(60.0, 0.5 * total_s);
+    std::vector<churn_point> points{churn_now(0)};
+    const wall_clock::time_point start = wall_clock::now();
+    double next_swap = swap;
+    int swaps = 0, failed = 0;
+    bool first_taken = false;
+    while (true) {
+      const double s = ms_since(start) / 1000.0;
+      if (s >= total_s) break;
+      if (!first_taken && s >= first_s) {
+        points.push_back(churn_now(s));
+        first_taken = true;
+      }
+      if (s >= next_swap) {
+        if (!swap_one(swaps)) ++failed;
+        ++swaps;
+        next_swap += swap;
+      }
+      frame();
+    }
+    points.push_back(churn_now(ms_since(start) / 1000.0));
+    for (const churn_point& p : points)
+      std::printf("churn\t%.1f\t%.1f\t%d\t%d\t%d\n", p.seconds, p.resident_mb, p.textures, p.meshes, p.vehicles);
+    std::printf("swaps\t%d\n", swaps);
+    std::printf("failed_swaps\t%d\n", failed);
+    std::printf("peak_after_churn_mb\t%.0f\n", status_mb("VmHWM:"));
+  }
+  leave(0);
+  return 0;
+}
+
+// ------------------------------------------------------------------ parent
+
+struct figures {
+  std::map<std::string, double> value;
+  std::vector<std::vector<std::string>> rows;
+  bool ok = false;
+};
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (true) {
+    const size_t tab = line.find('\t', at);
+    out.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  return out;
+}
+
+figures run_child(const std::string& program, int frames, double minutes, double swap, bool two_cores) {
+  figures f;
+  int out[2];
+  if (pipe(out) != 0) return f;
+  const pid_t child = fork();
+  if (child < 0) return f;
+  if (child == 0) {
+    if (two_cores) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(0, &set);
+      CPU_SET(1, &set);
+      sched_setaffinity(0, sizeof set, &set);
+    }
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    const std::string which = std::string(child_switch) + "fleet";
+    const std::string count = "--frames=" + std::to_string(frames);
+    const std::string run = "--minutes=" + std::to_string(minutes);
+    const std::string every = "--swap=" + std::to_string(swap);
+    execl(program.c_str(), program.c_str(), which.c_str(), count.c_str(), run.c_str(), every.c_str(),
+          static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> cells = split_tabs(text.substr(at, end - at));
+    at = end + 1;
+    if (cells.size() == 2)
+      f.value[cells[0]] = std::atof(cells[1].c_str());
+    else if (cells.size() > 2)
+      f.rows.push_back(cells);
+  }
+  f.ok = f.value.count("fps") != 0;
+  return f;
+}
+
+double median_of(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+double load_average() {
+  double one = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &one) != 1) one = 0;
+    std::fclose(f);
+  }
+  return one;
+}
+
+double step_value(const figures& f, const std::string& key, const std::string& name) {
+  for (const auto& r : f.rows)
+    if (r.size() == 3 && r[0] == key && r[1] == name) return std::atof(r[2].c_str());
+  return 0;
+}
+
+void print_steps_table(const figures& f, const figures* other) {
+  std::printf("  %-34s %10s %7s %10s %7s", "dynamics step (23 vehicles)", "in scene", "share", "alone", "share");
+  if (other) std::printf(" %12s", "alone, ref.");
+  std::printf("\n");
+  const double scene = step_value(f, "scene", "whole"), alone = step_value(f, "alone", "whole");
+  for (int s = 0; s < step_count; ++s) {
+    const double a = step_value(f, "scene", step_names[s]), b = step_value(f, "alone", step_names[s]);
+    std::printf("  %-34s %8.3f ms %6.1f%% %8.3f ms %6.1f%%", step_names[s], a, scene > 0 ? 100 * a / scene : 0, b,
+                alone > 0 ? 100 * b / alone : 0);
+    if (other) std::printf(" %9.3f ms", step_value(*other, "alone", step_names[s]));
+    std::printf("\n");
+  }
+  std::printf("  %-34s %8.3f ms %7s %8.3f ms %7s", "all 23 a frame", scene, "", alone, "");
+  if (other) std::printf(" %9.3f ms", step_value(*other, "alone", "whole"));
+  std::printf("\n");
+  std::printf("  %-34s %8.3f ms %7s %8.3f ms %7s", "  of it on the processor", step_value(f, "scene", "processor"), "",
+              step_value(f, "alone", "processor"), "");
+  if (other) std::printf(" %9.3f ms", step_value(*other, "alone", "processor"));
+  std::printf("\n  (steps by the wall clock; the processor time of this thread excludes waits for a core)\n");
+}
+
+void print_churn(const figures& f) {
+  bool any = false;
+  for (const auto& r : f.rows) {
+    if (r[0] != "churn" || r.size() < 6) continue;
+    if (!any)
+      std::printf("  %-26s %10s %16s %12s %9s\n", "add-and-remove run at", "resident", "texture cache", "mesh cache",
+                  "vehicles");
+    any = true;
+    std::printf("  %22.0f s %7.1f MB %16s %12s %9s\n", std::atof(r[1].c_str()), std::atof(r[2].c_str()), r[3].c_str(),
+                r[4].c_str(), r[5].c_str());
+  }
+  if (any && f.value.count("swaps"))
+    std::printf("  %.0f vehicles removed and added (%.0f could not be added)\n", f.value.at("swaps"),
+                f.value.at("failed_swaps"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  // The benchmark lives in build/bench, the data tree in build/run.
+  const std::string data_tree = (self.parent_path().parent_path() / "run").string();
+  int frames = default_frames, rounds = 1;
+  double minutes = default_minutes, swap = swap_seconds;
+  std::string against;
+  bool two_cores = true, quick = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--frames=", 9) == 0) frames = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--minutes=", 10) == 0) minutes = std::max(0.0, std::atof(argv[i] + 10));
+    if (std::strncmp(argv[i], "--swap=", 7) == 0) swap = std::max(0.1, std::atof(argv[i] + 7));
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--against=", 10) == 0) against = argv[i] + 10;
+    if (std::strcmp(argv[i], "--no-two-cores") == 0) two_cores = false;
+    if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    if (std::strncmp(argv[i], "--alone=", 8) == 0) alone_frames = std::max(1, std::atoi(argv[i] + 8));
+  }
+  if (quick) {
+    frames = std::min(frames, 10);
+    minutes = 0.1;
+    swap = 1.0;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], child_switch, std::strlen(child_switch)) == 0)
+      return one_run(data_tree, frames, minutes, swap);
+  if (!std::filesystem::exists(std::filesystem::path(data_tree) / "scenery")) {
+    std::printf("bench_fleet: no data tree at %s\n", data_tree.c_str());
+    return 1;
+  }
+
+  std::vector<bool> columns{false};
+  if (two_cores) columns.push_back(true);
+  const double load_before = load_average();
+  std::map<bool, std::vector<figures>> mine, theirs;
+  for (int r = 0; r < rounds; ++r) {
+    for (bool two : columns) {
+      // The add-and-remove run once, on every core, in the last round.
+      const double m = (!two && r == rounds - 1) ? minutes : 0;
+      figures f = run_child(self.string(), frames, m, swap, two);
+      if (!f.ok) {
+        std::printf("bench_fleet: a run gave no figures (no display, no GL device or no fleet situation?)\n");
+        return 1;
+      }
+      mine[two].push_back(f);
+      if (!against.empty()) {
+        figures g = run_child(against, frames, 0, swap, two);
+        if (g.ok) theirs[two].push_back(g);
+      }
+      std::printf("round %d %-10s %6.1f fps, dynamics alone %.3f ms (processor)%s\n", r + 1,
+                  two ? "2 cores" : "all cores", f.value["fps"], step_value(f, "alone", "processor"),
+                  theirs[two].size() == static_cast<size_t>(r + 1)
+                      ? (" against " + std::to_string(theirs[two].back().value["fps"]).substr(0, 5) + " fps, " +
+                         std::to_string(step_value(theirs[two].back(), "alone", "processor")).substr(0, 5) + " ms")
+                            .c_str()
+                      : "");
+      std::fflush(stdout);
+    }
+  }
+  const double load_after = load_average();
+  const int cores = cores_available();
+  std::printf("\nbench_fleet: \"Sample Bay Fleet\", %d vehicles, %d x %d, %d timed frames a run, %d round(s); "
+              "machine load %.1f before, %.1f after (1-minute average, %d cores)\n",
+              fleet_size, view_width, view_height, frames, rounds, load_before, load_after, cores);
+  std::printf("%-10s %6s %8s %9s %10s %9s %11s %12s %10s %9s\n", "run", "cores", "fps", "frame ms", "reference",
+              "bare ms", "draws", "states", "dyn. cpu ms", "peak MB");
+  for (bool two : columns) {
+    std::vector<double> fps, ms, bare, draws, states, dyn, peak, ref;
+    for (const figures& f : mine[two]) {
+      fps.push_back(f.value.at("fps"));
+      ms.push_back(f.value.at("frame_ms"));
+      bare.push_back(f.value.at("bare_ms"));
+      draws.push_back(f.value.at("draws"));
+      states.push_back(f.value.at("state_changes"));
+      dyn.push_back(step_value(f, "alone", "processor"));
+      peak.push_back(f.value.at("peak_mb"));
+    }
+    for (const figures& f : theirs[two]) ref.push_back(f.value.at("fps"));
+    char reference[32] = "-";
+    if (!ref.empty()) std::snprintf(reference, sizeof reference, "%.1f fps", median_of(ref));
+    std::printf("%-10s %6d %8.1f %9.2f %10s %9.2f %11.0f %12.0f %10.3f %9.0f\n", two ? "2 cores" : "all cores",
+                static_cast<int>(mine[two].front().value.at("cores")), median_of(fps), median_of(ms), reference,
+                median_of(bare), median_of(draws), median_of(states), median_of(dyn), median_of(peak));
+  }
+  for (bool two : columns) {
+    std::vector<double> fps, dyn, peak;
+    for (const figures& f : mine[two]) {
+      fps.push_back(f.value.at("fps"));
+      dyn.push_back(step_value(f, "alone", "processor"));
+      peak.push_back(f.value.at("peak_mb"));
+    }
+    const int n = static_cast<int>(mine[two].front().value.at("cores"));
+    const double target = target_fps_8_cores * std::min(n, 8) / 8.0;
+    std::printf("%-10s fps %.1f (target %.1f on %d cores) %s; dynamics %.3f ms of processor on one core (target %.1f) %s; peak "
+                "resident %.0f MB (target %.0f) %s\n",
+                two ? "2 cores" : "all cores", median_of(fps), target, n, median_of(fps) >= target ? "met" : "MISSED",
+                median_of(dyn), target_dynamics_ms, median_of(dyn) <= target_dynamics_ms ? "met" : "MISSED",
+                median_of(peak), target_resident_mb, median_of(peak) <= target_resident_mb ? "met" : "MISSED");
+  }
+  for (bool two : columns) {
+    const figures& f = mine[two].back();
+    const figures* other = theirs[two].empty() ? nullptr : &theirs[two].back();
+    std::printf("\n%s: %.1f fps (%.2f ms a frame; bare frame %.2f ms); %.0f draws and %.0f state changes a frame\n",
+                two ? "2 cores" : "all cores", f.value.at("fps"), f.value.at("frame_ms"), f.value.at("bare_ms"),
+                f.value.at("draws"), f.value.at("state_changes"));
+    const double p = f.value.at("profiled_ms"), v = f.value.at("vehicle_draw_ms");
+    std::printf("  vehicle drawing (waited for around each vehicle): %.2f ms of %.2f ms, %.1f%%; %.0f draws, %.0f "
+                "state changes\n",
+                v, p, p > 0 ? 100 * v / p : 0, f.value.at("vehicle_draws"), f.value.at("vehicle_state_changes"));
+    print_steps_table(f, other);
+    print_churn(f);
+    double first = -1, last = -1;
+    for (const auto& r : f.rows)
+      if (r[0] == "churn" && r.size() >= 6) {
+        if (std::atof(r[1].c_str()) > 0 && first < 0) first = std::atof(r[2].c_str());
+        last = std::atof(r[2].c_str());
+      }
+    if (first >= 0)
+      std::printf("  growth after the first minute %.1f MB (target within %.0f) %s; peak resident %.0f MB\n",
+                  last - first, target_growth_mb, last - first <= target_growth_mb ? "met" : "MISSED",
+                  f.value.at("peak_after_churn_mb"));
+  }
+  return 0;
+}

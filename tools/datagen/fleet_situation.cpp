@@ -1,0 +1,161 @@
+// The fleet situation, placed by the bay's own shape like the other sample
+// situations: the circuit lies in open water between 600 and 1400 m south
+// of the harbour, the land vehicles stand on the quay road and the plain.
+#include "tools/datagen/fleet_situation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/globals.h"
+#include "scene/sample_boat.h"
+#include "situations/situation.h"
+#include "tools/datagen/sample_bay_shape.h"
+#include "vehicle/autopilot.h"
+
+namespace {
+
+constexpr const char* bay_scenery = "Sample Bay";
+constexpr const char* fleet_name = "Sample Bay Fleet";
+constexpr float pi = 3.1415927f;
+// Indices into the sample fleet's folders.
+enum fleet_kind {
+  kind_launch,
+  kind_sloop,
+  kind_tug,
+  kind_submarine,
+  kind_plane,
+  kind_helicopter,
+  kind_balloon,
+  kind_car
+};
+// [vehicle_other_flags] bit: engine running.
+constexpr int32_t engine_running = 1;
+// Steering by the circuit's waypoints; the speed is held by the throttle.
+constexpr int32_t circuit_autopilot = ap_hdg | ap_nav;
+
+// The boats' circuit, m east and north of the bay's centre, run clockwise
+// seen from above: east along its north side, south, west, north again.
+constexpr double circuit[][2] = {{-800.0, -600.0}, {800.0, -600.0}, {800.0, -1400.0}, {-800.0, -1400.0}};
+constexpr int circuit_points = 4;
+// The airplanes' wider circuit over the island and the bay.
+constexpr double air_circuit[][2] = {{-2000.0, -1000.0}, {2000.0, -1000.0}, {2000.0, 2500.0}, {-2000.0, 2500.0}};
+
+void geo_of(double e, double n, float* lon, float* lat) {
+  using namespace sample_bay;
+  const double la = centre_lat + n / metres_per_degree;
+  *lat = static_cast<float>(la);
+  *lon = static_cast<float>(centre_lon + e / (metres_per_degree * std::cos(la / 57.29578)));
+}
+
+float ground_at(double e, double n) { return static_cast<float>(sample_bay::height_at_metres(e, n)); }
+
+int add(situation& s, fleet_kind kind, double e, double n, float alt, float heading) {
+  const int i = s.vehicle_count++;
+  std::snprintf(s.vehicle_name[i].data(), s.vehicle_name[i].size(), "%s", sample_fleet_folders[kind]);
+  geo_of(e, n, &s.vehicle_east[i], &s.vehicle_north[i]);
+  s.vehicle_alt[i] = alt;
+  s.vehicle_beta[i] = heading;
+  return i;
+}
+
+// A vehicle on a closed route, heading for route point `next` (0-based).
+void on_route(situation& s, int i, const double (*route)[2], int points, int next, float alt) {
+  for (int k = 0; k < points; ++k) {
+    const int w = s.waypoint_count[i]++;
+    float lon = 0, lat = 0;
+    geo_of(route[k][0], route[k][1], &lon, &lat);
+    s.vehicle_waypoint[i][w] = vec3{lon, lat, alt};
+  }
+  s.vehicle_next_waypoint[i] = next + 1;
+  s.vehicle_auto_flags[i] = circuit_autopilot;
+}
+
+// A boat on the circuit, `along` (0..4) the way round from its first
+// point, under way at `speed` m/s; sailing boats keep their engine off.
+int boat(situation& s, fleet_kind kind, double along, float speed, float throttle) {
+  const int leg = static_cast<int>(along) % circuit_points;
+  const double t = along - std::floor(along);
+  const double* a = circuit[leg];
+  const double* b = circuit[(leg + 1) % circuit_points];
+  const double e = a[0] + t * (b[0] - a[0]), n = a[1] + t * (b[1] - a[1]);
+  const float heading = static_cast<float>(std::atan2(b[0] - a[0], b[1] - a[1]));
+  const int i = add(s, kind, e, n, 0.0f, heading);
+  on_route(s, i, circuit, circuit_points, (leg + 1) % circuit_points, 0.0f);
+  s.vehicle_speed[i] = speed;
+  if (throttle > 0) {
+    s.vehicle_rpm[i] = throttle;
+    s.vehicle_other_flags[i] = engine_running;
+  }
+  return i;
+}
+
+int ashore(situation& s, fleet_kind kind, double e, double n, float heading) {
+  return add(s, kind, e, n, ground_at(e, n) + 0.5f, heading);
+}
+
+}  // namespace
+
+bool write_fleet_situation(const std::string& run) {
+  g_world.scenery_count = 1;
+  std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", bay_scenery);
+  auto s = std::make_unique<situation>();
+  default_situation(*s);
+  s->scenery_index = 1;
+  s->time_of_day = 11.0f;
+  // A working breeze from the south-west for the sloops, m/s.
+  s->wind_speed = 6.0f;
+  s->wind_beta = 0.8f;
+  s->wave_height = 0.05f * s->wind_speed;
+  s->tide_alt = 0.0f;
+  s->tide_amp = 0.0f;
+  s->chase_given = true;
+  s->chase_dist = 30.0f;
+
+  // Twelve boats round the circuit: launches, tugs, sloops and the two
+  // submarines, spaced so that none starts in another's wake.
+  const int own = boat(*s, kind_launch, 0.25, 6.0f, 0.7f);
+  boat(*s, kind_launch, 0.55, 6.0f, 0.7f);
+  boat(*s, kind_launch, 1.5, 6.0f, 0.7f);
+  boat(*s, kind_launch, 2.5, 6.0f, 0.7f);
+  boat(*s, kind_tug, 0.75, 4.0f, 0.6f);
+  boat(*s, kind_tug, 2.0, 4.0f, 0.6f);
+  boat(*s, kind_tug, 3.25, 4.0f, 0.6f);
+  boat(*s, kind_submarine, 1.0, 4.0f, 0.6f);
+  boat(*s, kind_submarine, 3.0, 4.0f, 0.6f);
+  for (double along : {0.4, 1.25, 2.75}) {
+    const int i = boat(*s, kind_sloop, along, 3.0f, 0.0f);
+    s->vehicle_reefb[i] = 0.3f;
+    s->vehicle_reefs[i] = 0.3f;
+  }
+  // Ashore: the cars on the quay road, the rest on the plain behind it.
+  for (double e : {-160.0, -130.0, -100.0}) ashore(*s, kind_car, e, 330.0, pi / 2);
+  ashore(*s, kind_helicopter, 200.0, 560.0, 0.0f);
+  ashore(*s, kind_helicopter, 240.0, 560.0, 0.0f);
+  ashore(*s, kind_helicopter, 280.0, 560.0, 0.0f);
+  ashore(*s, kind_balloon, 320.0, 620.0, 0.0f);
+  ashore(*s, kind_balloon, 360.0, 620.0, 0.0f);
+  ashore(*s, kind_plane, 260.0, 680.0, 0.0f);
+  // Airborne: two airplanes on the wide circuit 300 m up. A situation gives
+  // no height to hold, so a helicopter or balloon aloft would sink into
+  // the bay; they stand ashore.
+  for (int k = 0; k < 2; ++k) {
+    const double e = k == 0 ? -1000.0 : 1000.0, n = k == 0 ? -1000.0 : 2500.0;
+    const int i = add(*s, kind_plane, e, n, 300.0f, k == 0 ? pi / 2 : -pi / 2);
+    on_route(*s, i, air_circuit, circuit_points, k == 0 ? 1 : 3, 300.0f);
+  }
+
+  s->own_index = own;
+  s->camera_east = s->vehicle_east[own];
+  s->camera_north = s->vehicle_north[own];
+  s->camera_alt = 12.0f;
+  const std::string path = run + "/situations/" + fleet_name + ".txt";
+  if (write_situation(*s, path.c_str(),
+                      "Twenty-three vehicles in and over Sample Bay: boats on a circuit south\n"
+                      "of the breakwater, cars and aircraft ashore, two airplanes aloft.\n"
+                      "You steer the first launch.")) {
+    return true;
+  }
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
