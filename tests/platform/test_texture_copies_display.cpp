@@ -226,3 +226,31 @@ TEST_F(texture_copies_display, the_test_switch_and_textures_outside_the_managed_
   }
   g_gfx_keep_texture_copies = false;
 }
+
+TEST_F(texture_copies_display, a_rewritten_texture_found_bound_to_unit_0_while_another_unit_is_active_gets_the_upload) {
+  // Copies kept: this is about where the upload lands.
+  g_gfx_keep_texture_copies = true;
+  gfx_texture* first = nullptr;
+  gfx_texture* second = nullptr;
+  ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &first), S_OK);
+  ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &second), S_OK);
+  auto paint = [](gfx_texture* t, uint32_t colour) {
+    gfx_locked_rect r;
+    ASSERT_EQ(t->lock_rect(0, &r, nullptr, 0), S_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, &colour, 4);
+    t->unlock_rect(0);
+  };
+  paint(first, 0xFF102030u);
+  paint(second, 0xFF405060u);
+  // A draw with both bound leaves unit 1 the active one and `first` on unit 0.
+  dev()->set_texture(1, second);
+  draw(first);
+  dev()->set_texture(1, nullptr);
+  paint(first, 0xFFE0A000u);
+  EXPECT_EQ(draw(first)[5 * 32 + 5], 0xFFE0A000u);
+  EXPECT_EQ(draw(second)[5 * 32 + 5], 0xFF405060u) << "the other texture kept its texels";
+  first->release();
+  second->release();
+  g_gfx_keep_texture_copies = false;
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -156,20 +157,60 @@ TEST_F(world_memory_display, one_channel_shadow_maps_draw_the_frame_of_four_chan
   ASSERT_GE(share_alike(one, one_again), 0.999) << "the world stood still";
   EXPECT_GE(share_alike(four, one), 0.999);
 
-  // The maps are in the picture: without casters in them it changes.
+}
+
+// The red channel of a shadow map's level 0, read back.
+std::vector<float> depths_of(gfx_texture* map) {
+  std::vector<float> red;
   gfx_device* d = g_app.device;
-  gfx_surface* back = nullptr;
-  ASSERT_EQ(d->get_render_target(0, &back), S_OK);
-  for (gfx_texture* t : g_world.shadow_maps) {
-    gfx_surface* s = nullptr;
-    ASSERT_EQ(t->get_surface_level(0, &s), S_OK);
-    d->set_render_target(0, s);
-    d->clear(0, nullptr, CLEAR_TARGET, 0, 1.0f, 0);
-    s->release();
+  gfx_surface_desc desc{};
+  gfx_surface* level = nullptr;
+  gfx_surface* copy = nullptr;
+  if (map && map->get_level_desc(0, &desc) == S_OK && map->get_surface_level(0, &level) == S_OK &&
+      d->create_offscreen_plain_surface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
+      d->get_render_target_data(level, copy) == S_OK) {
+    gfx_locked_rect locked;
+    const size_t channels = desc.format == FMT_A32B32G32R32F ? 4 : 1;
+    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+      for (uint32_t y = 0; y < desc.height; ++y) {
+        const float* row = reinterpret_cast<const float*>(static_cast<const uint8_t*>(locked.bits) +
+                                                          static_cast<size_t>(y) * locked.pitch);
+        // A32B32G32R32F lies in memory as R, G, B, A floats: red first.
+        for (uint32_t x = 0; x < desc.width; ++x) red.push_back(row[x * channels]);
+      }
+      copy->unlock_rect();
+    }
   }
-  d->set_render_target(0, back);
-  back->release();
-  EXPECT_LT(share_alike(one, frame_now()), 1.0) << "shadows fall in the default frame";
+  for (gfx_surface* s : {level, copy})
+    if (s) s->release();
+  return red;
+}
+
+TEST_F(world_memory_display, one_channel_shadow_maps_hold_the_depths_of_four_channel_ones) {
+  if (!g_scene.start_up() || g_app.device->is_null()) GTEST_SKIP() << "no GL device";
+  g_scene.load_situation("situations\\Harbour Departure.txt");
+  for (int i = 0; i < settle_frames; ++i) {
+    g_scene.update();
+    g_scene.render_scene();
+  }
+  ASSERT_TRUE(g_world.shadows_on);
+  std::vector<std::vector<float>> four, one;
+  shadows_in(FMT_A32B32G32R32F);
+  for (gfx_texture* t : g_world.shadow_maps) four.push_back(depths_of(t));
+  shadows_in(FMT_R32F);
+  for (gfx_texture* t : g_world.shadow_maps) one.push_back(depths_of(t));
+  size_t casters = 0;
+  for (size_t k = 0; k < four.size(); ++k) {
+    ASSERT_EQ(four[k].size(), 1024u * 1024u) << k;
+    ASSERT_EQ(one[k].size(), four[k].size()) << k;
+    size_t differ = 0;
+    for (size_t i = 0; i < one[k].size(); ++i) {
+      if (std::fabs(one[k][i] - four[k][i]) > 1e-6f) ++differ;
+      if (one[k][i] > 0.0f) ++casters;
+    }
+    EXPECT_EQ(differ, 0u) << "map " << k;
+  }
+  EXPECT_GT(casters, 0u) << "casters were drawn into the maps";
 }
 
 }  // namespace
