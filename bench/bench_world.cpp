@@ -331,12 +331,25 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   register_class(cls);
   g_app.main_window =
       create_window(0, "bench_world", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
+  // The stages of the start: wall and processor time from the entry, and the
+  // resident memory after each.
+  struct stage {
+    const char* name;
+    double ms, processor, mb;
+  };
+  std::vector<stage> stages;
+  auto stage_done = [&](const char* name) {
+    stages.push_back({name, ms_since(entry_time), processor_ms(), status_mb("VmRSS:")});
+  };
+  stage_done("window");
   if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
     std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
     leave(4);
   }
   // The scene a user enters first from the start screen.
+  stage_done("start-up");
   g_scene.load_situation("situations\\Harbour Departure.txt");
+  stage_done("situation");
   const double started_mb = status_mb("VmRSS:"), started_peak_mb = peak_resident_mb();
   if (config == "highest") {
     // The water page's highest detail: the widest tiled sea.
@@ -348,8 +361,10 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   d->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
 
   g_scene.update();
+  stage_done("first update");
   g_scene.render_scene();
   finish();
+  stage_done("first frame");
   const double first_frame_ms = ms_since(entry_time);
   const double first_frame_mb = status_mb("VmRSS:");
 
@@ -468,6 +483,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   std::printf("first_frame_ms\t%.0f\n", first_frame_ms);
   std::printf("peak_mb\t%.0f\n", peak_resident_mb());
   std::printf("started_mb\t%.0f\n", started_mb);
+  for (const stage& st : stages) std::printf("stage\t%s\t%.0f\t%.0f\t%.0f\n", st.name, st.ms, st.processor, st.mb);
   std::printf("started_peak_mb\t%.0f\n", started_peak_mb);
   std::printf("first_frame_mb\t%.0f\n", first_frame_mb);
   std::printf("end_mb\t%.0f\n", status_mb("VmRSS:"));
@@ -588,6 +604,11 @@ void print_detail(const char* title, const figures& f) {
               "end\n",
               f.value.at("started_mb"), f.value.at("started_peak_mb"), f.value.at("first_frame_mb"),
               f.value.at("end_mb"));
+  std::printf("  start stages (from the entry): %-14s %10s %14s %12s\n", "stage", "wall ms", "processor ms",
+              "resident MB");
+  for (const auto& r : f.rows)
+    if (r[0] == "stage" && r.size() >= 5)
+      std::printf("  %31s %-14s %10s %14s %12s\n", "", r[1].c_str(), r[2].c_str(), r[3].c_str(), r[4].c_str());
   std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s\n", "part (waited for at each boundary)", "ms", "share",
               "draws", "states", "programs", "uniforms", "upload kB");
   double total = 0;

@@ -76,7 +76,7 @@ void scene::load_objects_in_range(bool clear) {
 
   if (clear) {
     for (frame* r : roots) r->release();
-    if (object_frames) std::fill_n(object_frames.get(), object_capacity, nullptr);
+    if (object_frames) std::fill_n(object_frames.get(), object_table_size, nullptr);
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < n; ++j)
         for (int r = 0; r < 4; ++r) {

@@ -170,6 +170,7 @@ void scene::unload_scenery(bool all) {
   object_mesh_index.reset();
   object_records.reset();
   object_frames.reset();
+  object_table_size = 0;
 
   // Locations and titles stay: they are refilled with the next scenery's.
   runway_count = 0;
@@ -201,15 +202,36 @@ int32_t scene::forget_picked_object(const frame* f) {
 
 bool scene::allocate_object_tables() {
   if (object_mesh_index && object_records && object_frames) return true;
-  object_mesh_index.reset(new (std::nothrow) int32_t[object_capacity]());
-  object_records.reset(new (std::nothrow) object_record[object_capacity]);
-  object_frames.reset(new (std::nothrow) frame*[object_capacity]());
-  if (object_mesh_index && object_records && object_frames) return true;
-  object_mesh_index.reset();
-  object_records.reset();
-  object_frames.reset();
-  g_app.log_message("Failed to allocate the scenery object table");
-  return false;
+  return reserve_object_entries(object_table_first_size);
+}
+
+bool scene::reserve_object_entries(int32_t count) {
+  const bool held = object_mesh_index && object_records && object_frames;
+  if (held && count <= object_table_size) return true;
+  if (count > object_capacity) return false;
+  // Doubling keeps the copies of a large scenery's growth to about one
+  // table's worth in all.
+  int64_t size = std::max<int64_t>(held ? object_table_size : 0, object_table_first_size);
+  while (size < count) size *= 2;
+  const size_t n = static_cast<size_t>(std::min<int64_t>(size, object_capacity));
+  std::unique_ptr<int32_t[]> kinds(new (std::nothrow) int32_t[n]());
+  std::unique_ptr<object_record[]> records(new (std::nothrow) object_record[n]);
+  std::unique_ptr<frame*[]> frames(new (std::nothrow) frame*[n]());
+  if (!kinds || !records || !frames) {
+    g_app.log_message("Failed to allocate the scenery object table");
+    return false;
+  }
+  if (held) {
+    const size_t kept = static_cast<size_t>(object_table_size);
+    std::copy_n(object_mesh_index.get(), kept, kinds.get());
+    std::copy_n(object_records.get(), kept, records.get());
+    std::copy_n(object_frames.get(), kept, frames.get());
+  }
+  object_mesh_index = std::move(kinds);
+  object_records = std::move(records);
+  object_frames = std::move(frames);
+  object_table_size = static_cast<int32_t>(n);
+  return true;
 }
 
 bool scene::is_wide_fov() const { return default_fov > 0.8f; }

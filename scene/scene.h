@@ -29,6 +29,9 @@ constexpr int scene_max_vehicles = 23;
 constexpr int mesh_table_capacity = 2048;
 constexpr int mesh_name_size = 120;
 constexpr int object_capacity = 2097152;
+// Entries the instance table starts with (about 200 kB); it doubles as the
+// scenery's objects need, up to `object_capacity`.
+constexpr int object_table_first_size = 4096;
 // Place tables.
 constexpr int place_capacity = 1024;
 constexpr int beacon_capacity = 8192;
@@ -86,15 +89,18 @@ struct scene : camera {
   std::array<std::array<float, 6>, mesh_table_capacity> mesh_placements{};
   std::array<frame*, mesh_table_capacity> meshes{};
 
-  // Instance table of the scenery's placed objects, `object_capacity`
-  // entries each, allocated by allocate_object_tables when a scenery needs
-  // them and freed when it is unloaded (null until then).
+  // Instance table of the scenery's placed objects, allocated by
+  // allocate_object_tables when a scenery needs them, grown by
+  // reserve_object_entries as objects are read (at most `object_capacity`
+  // entries) and freed when it is unloaded (null until then).
   int32_t object_count = 0;
   int32_t indexed_object_count = 0;
   std::unique_ptr<int32_t[]> object_mesh_index;  // -1: removed or forgotten
   std::unique_ptr<object_record[]> object_records;
   std::unique_ptr<frame*[]> object_frames;  // not owned; null while not loaded
   uint8_t imported_scenery = 0;
+  // Entries the three instance tables hold now (0 while they are null).
+  int32_t object_table_size = 0;
 
   // Settings [num_anchors] and [size_anchor]: the grid of object-loading
   // tiles around the camera (tiles a side, metres a tile).
@@ -276,6 +282,9 @@ struct scene : camera {
   int32_t forget_picked_object(const frame* f);
   // Allocates the instance table (empty); false when memory is short.
   bool allocate_object_tables();
+  // Grows the instance table to hold `count` entries, keeping those it holds;
+  // false beyond `object_capacity` or when memory is short (the table stays).
+  bool reserve_object_entries(int32_t count);
   bool is_wide_fov() const;
   // Moves every world part by an offset after a floating-origin shift.
   void move_world(float dx, float dy, float dz);

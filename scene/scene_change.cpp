@@ -115,7 +115,7 @@ void scene::change_scenery(int index) {
   g_scene_services.clear_design_lists();
   for (frame* root : {anchors, transps, roads, runways})
     if (root) root->release();
-  if (object_frames) std::fill_n(object_frames.get(), object_capacity, nullptr);
+  if (object_frames) std::fill_n(object_frames.get(), object_table_size, nullptr);
 }
 
 void scene::place_camera_over_first_scenery() {

@@ -362,8 +362,13 @@ struct scene_proxie {
   gfx_texture* window_texture = nullptr;
   std::array<gfx_texture*, 7> pass_textures{};
   std::array<gfx_texture*, 2> spare_textures{};
-  // 1024 x 1024 A32B32G32R32F: cascades 0 to 2 and the shadow map.
+  // 1024 x 1024 float targets of `shadow_map_format`: cascades 0 to 2 and
+  // the shadow map.
   std::array<gfx_texture*, shadow_map_count> shadow_maps{};
+  // Every reader of a shadow map takes its red channel (the light-space
+  // depth) only, so one float channel holds all of it at a quarter of the
+  // memory of A32B32G32R32F; a test draws with both and compares.
+  pixel_format shadow_map_format = FMT_R32F;
 
   // ---------------------------------------------------------------- global textures
   gfx_texture* sun_texture = nullptr;

@@ -163,7 +163,7 @@ void switch_altitude_gates(scene& s) {
   g_scene_services.clear_design_lists();
   for (frame* root : {s.anchors, s.transps, s.roads, s.runways})
     if (root) root->release();
-  if (s.object_frames) std::fill_n(s.object_frames.get(), object_capacity, nullptr);
+  if (s.object_frames) std::fill_n(s.object_frames.get(), s.object_table_size, nullptr);
 }
 
 // Step 14: a scenery change when the camera has moved into another scenery

@@ -278,6 +278,7 @@ bool read_object_file(scene& s, const char* file, bool relative, int32_t depth) 
       continue;
     }
     if (++object_lines % object_status_interval == 0) g_world.print_status("Loading Objects");
+    if (!s.reserve_object_entries(s.object_count + 1)) break;
     read_object_line(s, line, path, lines.number(), relative, g, depth);
   }
   g_open_object_files.pop_back();
@@ -391,6 +392,7 @@ bool scene::load_object_index(const char* file) {
         g_app.log_message("Skipped %s line %d: no object %d", path.c_str(), lines.number(), k);
         continue;
       }
+      if (!reserve_object_entries(object_count + 1)) break;
       const size_t i = static_cast<size_t>(object_count++);
       object_record& o = object_records[i];
       o = object_record{};
@@ -530,6 +532,7 @@ bool scene::import_auto_objects(const char* source, const char* target) {
       g_app.log_message("Skipped %s line %d: not a number", from.c_str(), lines.number());
       continue;
     }
+    if (!reserve_object_entries(object_count + 1)) break;
     object_record& o = object_records[static_cast<size_t>(object_count)];
     terrain.geo_to_grid(v[0], v[1], &o.x, &o.z);
     if (!std::isfinite(o.x) || !std::isfinite(o.z)) continue;

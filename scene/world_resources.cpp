@@ -292,10 +292,10 @@ void scene_proxie::make_render_targets(uint32_t passes) {
     for (gfx_texture*& t : spare_textures) large(&t, FMT_A8R8G8B8);
   }
   if (passes & (pass_shadow_cascades | pass_shadow_map))
-    g_app.create_render_to_surface(&shadow_renderer, large_target_size, large_target_size, FMT_A32B32G32R32F);
+    g_app.create_render_to_surface(&shadow_renderer, large_target_size, large_target_size, shadow_map_format);
   if (passes & pass_shadow_cascades)
-    for (size_t i = 0; i + 1 < shadow_maps.size(); ++i) large(&shadow_maps[i], FMT_A32B32G32R32F);
-  if (passes & pass_shadow_map) large(&shadow_maps.back(), FMT_A32B32G32R32F);
+    for (size_t i = 0; i + 1 < shadow_maps.size(); ++i) large(&shadow_maps[i], shadow_map_format);
+  if (passes & pass_shadow_map) large(&shadow_maps.back(), shadow_map_format);
   if (passes & pass_height_maps) {
     for (size_t k = 0; k < height_surfaces.size(); ++k) {
       g_app.create_render_target(&height_surfaces[k], height_surface_size, height_surface_size, FMT_R32F);

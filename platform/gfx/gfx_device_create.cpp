@@ -306,6 +306,7 @@ hresult gfx_device::update_texture(gfx_base_texture* source, gfx_base_texture* d
   if (source->width_ != dest->width_ || source->height_ != dest->height_ || source->depth_ != dest->depth_ ||
       source->levels_ < dest->levels_ || !dest->has_cpu_)
     return D3DERR_INVALIDCALL;
+  if (!source->restore_cpu() || !dest->restore_cpu()) return D3DERR_INVALIDCALL;
   for (uint32_t f = 0; f < dest->faces_; ++f)
     for (uint32_t l = 0; l < dest->levels_; ++l) {
       const image_level& sl = source->cpu_.levels[l];

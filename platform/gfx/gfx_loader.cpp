@@ -23,7 +23,7 @@ image_load_options options_of(const gfx_texture_load& load, image_resource_type 
 
 // Copies an image's faces and levels into a texture made to its measure.
 void fill(gfx_base_texture* t, const image& img) {
-  if (!t->has_cpu_) return;
+  if (!t->restore_cpu()) return;
   for (uint32_t f = 0; f < t->faces_ && f < img.faces; ++f)
     for (uint32_t l = 0; l < t->levels_ && l < img.mip_levels; ++l) {
       const uint8_t* src = img.data(f, l);
@@ -116,6 +116,7 @@ hresult gfx_texture_to_image(gfx_base_texture* t, image& out) {
   out.clear();
   if (!t) return D3DERR_INVALIDCALL;
   if (t->has_cpu_) {
+    if (!t->restore_cpu()) return D3DERR_INVALIDCALL;
     out = t->cpu_;
     return S_OK;
   }

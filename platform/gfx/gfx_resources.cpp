@@ -83,6 +83,17 @@ uint32_t gfx_base_texture::level_depth(uint32_t level) const {
   return d ? d : 1;
 }
 
+bool g_gfx_keep_texture_copies = false;
+
+bool gfx_base_texture::restore_cpu() {
+  if (!has_cpu_) return false;
+  if (!cpu_released_) return true;
+  cpu_kept_ = true;
+  if (!device_ || !device_->backend_ || failed(gl_read_texture(device_->backend_, this))) return false;
+  cpu_released_ = false;
+  return true;
+}
+
 void gfx_base_texture::mark_dirty(uint32_t face, uint32_t level) {
   if (face < dirty_.size() && level < 16) dirty_[face] = static_cast<uint16_t>(dirty_[face] | (1u << level));
 }
@@ -91,6 +102,7 @@ hresult gfx_base_texture::lock_level(uint32_t face, uint32_t level, gfx_locked_r
                                      uint32_t flags) {
   if (!out || face >= faces_ || level >= levels_ || !has_cpu_) return D3DERR_INVALIDCALL;
   if (locked_level_[face] >= 0) return D3DERR_INVALIDCALL;
+  if (!restore_cpu()) return D3DERR_INVALIDCALL;
   uint8_t* base = cpu_.data(face, level);
   if (!base) return D3DERR_INVALIDCALL;
   const image_level& l = cpu_.levels[level];
@@ -123,6 +135,7 @@ hresult gfx_base_texture::unlock_level(uint32_t face, uint32_t level) {
 hresult gfx_base_texture::lock_volume(uint32_t level, gfx_locked_box* out, const gfx_box* box, uint32_t flags) {
   if (!out || level >= levels_ || !has_cpu_ || type_ != RTYPE_VOLUMETEXTURE) return D3DERR_INVALIDCALL;
   if (locked_level_[0] >= 0) return D3DERR_INVALIDCALL;
+  if (!restore_cpu()) return D3DERR_INVALIDCALL;
   uint8_t* base = cpu_.data(0, level);
   if (!base) return D3DERR_INVALIDCALL;
   const image_level& l = cpu_.levels[level];
@@ -144,7 +157,7 @@ hresult gfx_base_texture::lock_volume(uint32_t level, gfx_locked_box* out, const
 
 void gfx_base_texture::generate_mip_sub_levels() {
   if (levels_ < 2) return;
-  if (has_cpu_) {
+  if (has_cpu_ && restore_cpu()) {
     if (succeeded(image_generate_mips(cpu_, D3DX_FILTER_BOX, 0)))
       for (uint32_t f = 0; f < faces_; ++f)
         for (uint32_t l = 1; l < levels_; ++l) mark_dirty(f, l);
@@ -272,7 +285,7 @@ uint32_t gfx_surface::height() const { return container_ ? container_->level_hei
 pixel_format gfx_surface::format() const { return container_ ? container_->format_ : format_; }
 
 uint8_t* gfx_surface::cpu_bits() {
-  if (container_) return container_->has_cpu_ ? container_->cpu_.data(face_, level_) : nullptr;
+  if (container_) return container_->restore_cpu() ? container_->cpu_.data(face_, level_) : nullptr;
   return has_cpu_ ? cpu_.data(0, 0) : nullptr;
 }
 

@@ -13,6 +13,14 @@
 // the format defines); unlock marks what changed and the GL device uploads it
 // before the next draw that needs it. Render targets and depth buffers of a GL
 // device live only on the GL side.
+//
+// A managed texture of a GL device gives its system copy up once it has been
+// drawn (GL never loses its textures): the first lock, copy or mip rebuild
+// after that reads the levels back from GL into a fresh copy, and that copy
+// then stays, since a texture locked again is one its owner rewrites. Dynamic
+// textures, ones locked or changed since their upload, and formats that GL
+// does not give back byte for byte (V8U8, DXT without the driver's S3TC)
+// keep their copy throughout.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -24,6 +32,10 @@
 class gfx_device;
 class gfx_surface;
 class gfx_volume;
+
+// Test switch: every texture keeps its system copy after upload, so that
+// tests can draw with both and compare.
+extern bool g_gfx_keep_texture_copies;
 
 class gfx_object {
  public:
@@ -100,6 +112,12 @@ class gfx_base_texture : public gfx_resource {
   std::array<int, 6> locked_level_{-1, -1, -1, -1, -1, -1};
   std::vector<gfx_surface*> surfaces_;  // face-major, one per face and level
   std::vector<gfx_volume*> volumes_;
+  // The system copy given up after upload (its levels' layout stays in
+  // `cpu_`), and kept for good once brought back.
+  bool cpu_released_ = false;
+  bool cpu_kept_ = false;
+  // Brings a given-up system copy back from GL; false when there is no copy.
+  bool restore_cpu();
 
   hresult lock_level(uint32_t face, uint32_t level, gfx_locked_rect* out, const win_rect* rect, uint32_t flags);
   hresult unlock_level(uint32_t face, uint32_t level);

@@ -38,6 +38,11 @@ void gl_delete_shader(gl_backend* gl, gfx_shader* shader);
 void gl_upload_texture(gl_backend* gl, gfx_base_texture* texture);
 void gl_upload_buffer(gl_backend* gl, gfx_buffer* buffer);
 void gl_generate_mips(gl_backend* gl, gfx_base_texture* texture);
+// A drawn managed texture's system copy given up (when nothing of it is
+// locked or waiting for upload and GL gives its texels back exactly), and
+// brought back from the GL copy.
+void gl_release_texture_copy(gl_backend* gl, gfx_base_texture* texture);
+hresult gl_read_texture(gl_backend* gl, gfx_base_texture* texture);
 
 struct gl_draw_call {
   uint32_t primitive_type = 0;

@@ -463,6 +463,8 @@ hresult gl_write_surface(gl_backend* gl, gfx_surface* surface, const win_rect& r
     if (target == GL_TEXTURE_CUBE_MAP) image_target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface->face_;
   }
   gl_bind_texture(gl, 0, target, name);
+  // The cache may have found it bound while another unit is active.
+  glActiveTexture(GL_TEXTURE0);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / f.bytes));
   glTexSubImage2D(image_target, level, r.left, r.top, r.right - r.left, r.bottom - r.top, f.format, f.type, bits);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -108,6 +108,14 @@ void gl_bind_texture(gl_backend* gl, uint32_t unit, GLenum target, GLuint textur
 
 namespace {
 
+// Binds a texture to unit 0 for a change of its contents or parameters. The
+// binding cache may find it bound there already while another unit is the
+// active one, and GL changes the active unit's texture: unit 0 is made active.
+void bind_for_change(gl_backend* gl, GLenum target, GLuint texture) {
+  gl_bind_texture(gl, 0, target, texture);
+  glActiveTexture(GL_TEXTURE0);
+}
+
 // The level's texels as GL takes them: DXT decoded to A8R8G8B8 when the
 // driver cannot take the blocks.
 const uint8_t* level_bits(const gfx_base_texture* t, uint32_t face, uint32_t level, const gl_format& f,
@@ -177,7 +185,7 @@ hresult gl_create_texture(gl_backend* gl, gfx_base_texture* t) {
   gl_make_current(gl, gl->window);
   glGenTextures(1, &t->gl_name_);
   GLenum target = gl_texture_target(t);
-  gl_bind_texture(gl, 0, target, t->gl_name_);
+  bind_for_change(gl, target, t->gl_name_);
   glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(t->levels_ - 1));
   glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle.data());
   // Compressed uploads need a whole image per level: allocate with contents.
@@ -206,7 +214,7 @@ void gl_upload_texture(gl_backend* gl, gfx_base_texture* t) {
   if (!any) return;
   gl_format f;
   if (!gl_format_of(gl, t->format_, &f)) return;
-  gl_bind_texture(gl, 0, gl_texture_target(t), t->gl_name_);
+  bind_for_change(gl, gl_texture_target(t), t->gl_name_);
   for (uint32_t face = 0; face < t->faces_; ++face)
     for (uint32_t level = 0; level < t->levels_ && level < 16; ++level)
       if (t->dirty_[face] & (1u << level)) upload_level(gl, t, f, face, level, false);
@@ -214,10 +222,52 @@ void gl_upload_texture(gl_backend* gl, gfx_base_texture* t) {
   if (t->usage_ & USAGE_AUTOGENMIPMAP) glGenerateMipmap(gl_texture_target(t));
 }
 
+void gl_release_texture_copy(gl_backend* gl, gfx_base_texture* t) {
+  if (t->cpu_released_ || t->cpu_kept_ || g_gfx_keep_texture_copies || !t->gl_name_) return;
+  if (t->pool_ != POOL_MANAGED || (t->usage_ & USAGE_DYNAMIC) || t->render_target_ || t->depth_stencil_) return;
+  for (int locked : t->locked_level_)
+    if (locked >= 0) return;
+  for (uint16_t d : t->dirty_)
+    if (d) return;
+  // Signed bytes come back from GL as -127 where -128 went in; DXT blocks
+  // decoded on upload cannot come back as blocks.
+  gl_format f;
+  if (t->format_ == FMT_V8U8 || !gl_format_of(gl, t->format_, &f) || f.decode_dxt) {
+    t->cpu_kept_ = true;
+    return;
+  }
+  std::vector<uint8_t>().swap(t->cpu_.bytes);
+  t->cpu_released_ = true;
+}
+
+hresult gl_read_texture(gl_backend* gl, gfx_base_texture* t) {
+  gl_format f;
+  if (!t->gl_name_ || !gl_format_of(gl, t->format_, &f) || f.decode_dxt) return D3DERR_INVALIDCALL;
+  image& img = t->cpu_;
+  img.bytes.assign(img.face_size * img.faces, 0);
+  gl_make_current(gl, gl->window);
+  const GLenum target = gl_texture_target(t);
+  bind_for_change(gl, target, t->gl_name_);
+  for (uint32_t face = 0; face < t->faces_; ++face)
+    for (uint32_t level = 0; level < t->levels_ && level < img.levels.size(); ++level) {
+      const GLenum image_target = target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
+      uint8_t* out = img.data(face, level);
+      if (f.compressed)
+        glGetCompressedTexImage(image_target, static_cast<GLint>(level), out);
+      else
+        glGetTexImage(image_target, static_cast<GLint>(level), f.format, f.type, out);
+    }
+  if (glGetError() != GL_NO_ERROR) {
+    platform_log("gfx: texture %ux%u of format %u could not be read back", t->width_, t->height_, t->format_);
+    return D3DERR_INVALIDCALL;
+  }
+  return S_OK;
+}
+
 void gl_generate_mips(gl_backend* gl, gfx_base_texture* t) {
   if (!t->gl_name_ || t->levels_ < 2) return;
   gl_make_current(gl, gl->window);
-  gl_bind_texture(gl, 0, gl_texture_target(t), t->gl_name_);
+  bind_for_change(gl, gl_texture_target(t), t->gl_name_);
   glGenerateMipmap(gl_texture_target(t));
   t->gl_mips_dirty_ = false;
 }
@@ -242,7 +292,7 @@ hresult gl_create_surface(gl_backend* gl, gfx_surface* s) {
     s->gl_is_renderbuffer_ = true;
   } else {
     glGenTextures(1, &s->gl_name_);
-    gl_bind_texture(gl, 0, GL_TEXTURE_2D, s->gl_name_);
+    bind_for_change(gl, GL_TEXTURE_2D, s->gl_name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle.data());
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal_format), w, h, 0, f.format, f.type, nullptr);
@@ -363,7 +413,10 @@ void gl_apply_samplers(gl_backend* gl, gfx_device* device) {
       gl_bind_texture(gl, unit, GL_TEXTURE_2D, 0);
       continue;
     }
-    if (t->has_cpu_) gl_upload_texture(gl, t);
+    if (t->has_cpu_) {
+      gl_upload_texture(gl, t);
+      gl_release_texture_copy(gl, t);
+    }
     if (t->render_target_ && t->gl_mips_dirty_ && t->levels_ > 1 && st.sampler[unit][SAMP_MIPFILTER] != TEXF_NONE)
       gl_generate_mips(gl, t);
     gl_bind_texture(gl, unit, gl_texture_target(t), t->gl_name_);

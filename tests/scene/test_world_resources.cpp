@@ -208,7 +208,7 @@ TEST_F(world_resources_test, an_impostor_brings_the_square_renderers_with_it) {
 
 TEST_F(world_resources_test, a_failed_target_is_tried_once_and_leaves_its_slot_empty) {
   start();
-  gfx_hooks().refused_formats[0] = FMT_A32B32G32R32F;
+  gfx_hooks().refused_formats[0] = FMT_R32F;
   g_world.shadows_on = 1;
   g_world.create_render_targets();
   g_world.create_render_targets();
@@ -236,8 +236,8 @@ TEST_F(world_resources_test, render_targets_follow_the_back_buffer) {
       {"window", g_world.window_texture, {1024, 1024, FMT_A8R8G8B8}},
       {"pass 6", g_world.pass_textures[6], {1024, 1024, FMT_A8R8G8B8}},
       {"spare 1", g_world.spare_textures[1], {1024, 1024, FMT_A8R8G8B8}},
-      {"shadow 0", g_world.shadow_maps[0], {1024, 1024, FMT_A32B32G32R32F}},
-      {"shadow 3", g_world.shadow_maps[3], {1024, 1024, FMT_A32B32G32R32F}},
+      {"shadow 0", g_world.shadow_maps[0], {1024, 1024, FMT_R32F}},
+      {"shadow 3", g_world.shadow_maps[3], {1024, 1024, FMT_R32F}},
       {"hud", g_world.hud_texture, {640, 480, FMT_R5G6B5}},
   };
   for (const target_case& c : targets) {
@@ -253,7 +253,7 @@ TEST_F(world_resources_test, render_targets_follow_the_back_buffer) {
   };
   const renderer_case renderers[] = {{g_world.view_renderer, 400, 300, FMT_X8R8G8B8},
                                      {g_world.large_renderer, 1024, 1024, FMT_A8R8G8B8},
-                                     {g_world.shadow_renderer, 1024, 1024, FMT_A32B32G32R32F},
+                                     {g_world.shadow_renderer, 1024, 1024, FMT_R32F},
                                      {g_world.camera_renderer, 400, 300, FMT_X8R8G8B8},
                                      {g_world.square_surfaces[0], 512, 512, FMT_A8R8G8B8},
                                      {g_world.square_surfaces[2], 128, 128, FMT_A8R8G8B8}};
