@@ -12,8 +12,8 @@
 #include "platform/fs/fs.h"
 #include "scene/sample_boat.h"
 #include "situations/situation.h"
-#include "tools/datagen/sample_bay_shape.h"
 #include "terrain/terrain.h"
+#include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_placement.h"
 
 namespace {
