@@ -11,6 +11,7 @@
 #include "platform/gfx/gfx.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "terrain/terrain.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -86,4 +87,37 @@ float rest_altitude(const std::vector<contact_foot>& feet, double east, double n
     altitude = std::max(altitude, ground(e, n) - f.y);
   }
   return feet.empty() ? ground(east, north) : altitude + grid_clearance;
+}
+
+placement_ground::placement_ground() : land_(std::make_unique<terrain>()) {}
+
+placement_ground::~placement_ground() {
+  if (!loaded_) return;
+  land_->unload();
+  g_world.default_ground_height = kept_default_ground_;
+}
+
+bool placement_ground::load(const std::string& run, const char* scenery) {
+  if (loaded_) return false;
+  // Loading sets the world's height off the grid, which goes back when
+  // the ground is done with; the files are read from the data tree.
+  kept_default_ground_ = g_world.default_ground_height;
+  const std::string before = fs_working_folder();
+  loaded_ = fs_set_working_folder(run) && land_->load(scenery);
+  fs_set_working_folder(before);
+  if (!loaded_) {
+    g_world.default_ground_height = kept_default_ground_;
+    std::fprintf(stderr, "cannot load the scenery %s to place the vehicles on\n", scenery);
+  }
+  return loaded_;
+}
+
+float placement_ground::rest_altitude_at(const std::vector<contact_foot>& feet, float lon, float lat,
+                                         float heading) const {
+  float x = 0, z = 0;
+  land_->geo_to_world(lon, lat, &x, &z);
+  const terrain& land = *land_;
+  return rest_altitude(feet, x, z, heading, [&land](double e, double n) {
+    return land.ground_altitude(static_cast<float>(e), static_cast<float>(n));
+  });
 }

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "platform/fs/fs.h"
 #include "scene/sample_boat.h"
 #include "situations/situation.h"
-#include "terrain/terrain.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_placement.h"
 
@@ -68,25 +66,17 @@ void own(situation& s, int i) {
 // Ground height (m above the sea) under a point of the bay.
 float ground_at(double e, double n) { return static_cast<float>(sample_bay::height_at_metres(e, n)); }
 
-// The ground as the program finds it: the bay's terrain loaded from the
-// data tree, whose heights are whole metres flat per triangle of a 22 m
-// grid, so that it lies up to a metre off the shape it was sampled from.
-terrain* bay_land = nullptr;
-float land_ground(double x, double z) {
-  return bay_land->ground_altitude(static_cast<float>(x), static_cast<float>(z));
-}
+// The bay's ground as the program loads it, while the situations are
+// written.
+const placement_ground* bay_ground = nullptr;
 
 // A land vehicle or aircraft at rest on the ground: its lowest feet on the
 // ground under them, so that it neither falls nor starts inside the ground.
-// Its place goes through the degrees the file holds, as the program reads
-// it.
 bool add_at_rest(situation& s, const std::string& run, const char* name, double e, double n, float heading) {
   std::vector<contact_foot> feet;
-  if (!bay_land || !load_contact_feet(run, name, &feet)) return false;
+  if (!bay_ground || !load_contact_feet(run, name, &feet)) return false;
   const int i = add_vehicle(s, name, e, n, 0.0f, heading);
-  float x = 0, z = 0;
-  bay_land->geo_to_world(s.vehicle_east[i], s.vehicle_north[i], &x, &z);
-  s.vehicle_alt[i] = rest_altitude(feet, x, z, heading, land_ground);
+  s.vehicle_alt[i] = bay_ground->rest_altitude_at(feet, s.vehicle_east[i], s.vehicle_north[i], heading);
   return true;
 }
 
@@ -169,21 +159,10 @@ bool write_sample_situations(const std::string& run) {
   // The writer names the scenery through the scenery index.
   g_world.scenery_count = 1;
   std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", bay_scenery);
-  // The terrain reads from the data tree; loading sets the height off its
-  // grid, which goes back afterwards.
-  const std::string before = fs_working_folder();
-  const float kept_default_ground = g_world.default_ground_height;
-  auto land = std::make_unique<terrain>();
-  const bool loaded = fs_set_working_folder(run) && land->load(bay_scenery);
-  fs_set_working_folder(before);
-  if (!loaded) {
-    std::fprintf(stderr, "cannot load the scenery %s to place the vehicles on\n", bay_scenery);
-    return false;
-  }
-  bay_land = land.get();
+  placement_ground ground;
+  if (!ground.load(run, bay_scenery)) return false;
+  bay_ground = &ground;
   const bool ok = harbour_departure(run) && sailing_race_start(run) && island_flight(run);
-  bay_land = nullptr;
-  land->unload();
-  g_world.default_ground_height = kept_default_ground;
+  bay_ground = nullptr;
   return ok;
 }
