@@ -97,13 +97,16 @@ void set_up(vehicle& v, int index) {
       v.wing_cdi = 0.05f;
       v.rpm_max = 2700;
       v.rpm_min = 600;
+      // The wheels' lowest points on the ground: the gear's contact
+      // radius (the spring travel, 0.1 m) above it; the main wheels far
+      // enough behind the centre of mass that the nose wheel stays loaded.
       v.main_gear_x = 1.25f;
-      v.main_gear_y = 0.3f;
-      v.main_gear_z = -0.2f;
-      v.nose_gear_y = 0.25f;
+      v.main_gear_y = 0.1f - plane_origin_height;
+      v.main_gear_z = -0.6f;
+      v.nose_gear_y = 0.1f - plane_origin_height;
       v.nose_gear_z = 1.9f;
       v.camera_x = -0.3f;
-      v.camera_y = 1.75f;
+      v.camera_y = 1.75f - plane_origin_height;
       v.camera_z = 0.6f;
       break;
     case 5:  // helicopter on skids
@@ -259,7 +262,9 @@ bool write_sample_fleet(const std::string& run) {
       case 1: ok = write_views(folder, {{0, 1.4f, -2.5f}, {0, 2.0f, 3.0f}}); break;
       case 2: ok = write_tug_elements(run, *v) && write_views(folder, {{0, 3.6f, 3.5f}, {0, 2.5f, 9.0f}}); break;
       case 3: ok = write_views(folder, {{0, 1.8f, 1.8f}, {0, 2.5f, -4.0f}}); break;
-      case 4: ok = write_views(folder, {{-0.3f, 1.75f, 0.6f}, {-4.5f, 2.2f, -0.5f}}); break;
+      case 4:
+        ok = write_views(folder, {{-0.3f, 1.75f - plane_origin_height, 0.6f}, {-4.5f, 2.2f - plane_origin_height, -0.5f}});
+        break;
       case 5: ok = write_views(folder, {{-0.35f, 1.7f, 1.3f}, {0, 2.0f, -5.5f}}); break;
       case 6: ok = write_views(folder, {{0, 1.6f, 0}, {0, 3.0f, -0.5f}}); break;
       default: {

@@ -9,6 +9,10 @@
 #include "platform/xfile/xfile.h"
 #include "scene/sample_boat.h"
 
+// m: the trainer's origin (its centre of mass, in the fuselage's middle)
+// stands this high above the ground on its wheels.
+constexpr float plane_origin_height = 1.25f;
+
 x_scene make_tug_model();
 x_scene make_submarine_model();
 x_scene make_plane_model();

@@ -95,8 +95,9 @@ constexpr colour white{0.92f, 0.92f, 0.9f}, red{0.75f, 0.15f, 0.12f}, dark{0.15f
 }  // namespace
 
 // Metres, body axes (x right, y up, z forward). Boats and the submarine
-// float with their origin at the waterline; the land and air vehicles stand
-// with their wheels or skids at y = 0.
+// float with their origin at the waterline; the land vehicles and the
+// helicopter stand with their wheels or skids at y = 0, the airplane with
+// its wheels at -plane_origin_height.
 
 x_scene make_tug_model() {
   const part parts[] = {
@@ -130,7 +131,7 @@ x_scene make_submarine_model() {
 }
 
 x_scene make_plane_model() {
-  const part parts[] = {
+  part parts[] = {
       {"fuselage", shape::box, {-0.6f, 0.6f, -5}, {0.6f, 1.9f, 2.4f}, 0, white},
       {"windows", shape::box, {-0.62f, 1.5f, 0.2f}, {0.62f, 1.95f, 1.6f}, 0, glass},
       {"wing", shape::box, {-5.5f, 1.8f, -0.4f}, {5.5f, 1.95f, 1.0f}, 0, white},
@@ -145,11 +146,18 @@ x_scene make_plane_model() {
       {"spropl", shape::box, {-1.0f, 1.2f, 2.5f}, {1.0f, 1.35f, 2.55f}, 0, dark},
       {"stickl", shape::box, {-0.3f, 1.0f, 0.8f}, {-0.25f, 1.4f, 0.85f}, 0, dark},
       {"thrott", shape::box, {0, 1.2f, 1.1f}, {0.05f, 1.35f, 1.15f}, 0, dark},
-      {"wheel1", shape::tube, {-1.3f, 0.3f, -0.2f}, {-1.2f, 0.3f, -0.2f}, 0.3f, dark},
-      {"wheel2", shape::tube, {1.2f, 0.3f, -0.2f}, {1.3f, 0.3f, -0.2f}, 0.3f, dark},
+      {"wheel1", shape::tube, {-1.3f, 0.3f, -0.6f}, {-1.2f, 0.3f, -0.6f}, 0.3f, dark},
+      {"wheel2", shape::tube, {1.2f, 0.3f, -0.6f}, {1.3f, 0.3f, -0.6f}, 0.3f, dark},
       {"wheel3", shape::tube, {-0.05f, 0.25f, 1.9f}, {0.05f, 0.25f, 1.9f}, 0.25f, dark},
       {"doorl", shape::box, {-0.65f, 0.9f, 0.2f}, {-0.6f, 1.8f, 1.2f}, 0, white},
   };
+  // Drawn above with the wheels at 0, the model hangs below the origin,
+  // which the airplane's tree takes as the centre of mass: its wings and its
+  // wing-tip, nose and tail contact points lie at the origin's height.
+  for (part& p : parts) {
+    p.a.y -= plane_origin_height;
+    p.b.y -= plane_origin_height;
+  }
   return model_of(parts, std::size(parts));
 }
 

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/globals.h"
 #include "scene/sample_boat.h"
 #include "situations/situation.h"
 #include "tools/datagen/sample_bay_shape.h"
+#include "tools/datagen/sample_placement.h"
 
 namespace {
 
@@ -64,6 +66,20 @@ void own(situation& s, int i) {
 // Ground height (m above the sea) under a point of the bay.
 float ground_at(double e, double n) { return static_cast<float>(sample_bay::height_at_metres(e, n)); }
 
+// The bay's ground as the program loads it, while the situations are
+// written.
+const placement_ground* bay_ground = nullptr;
+
+// A land vehicle or aircraft at rest on the ground: its lowest feet on the
+// ground under them, so that it neither falls nor starts inside the ground.
+bool add_at_rest(situation& s, const std::string& run, const char* name, double e, double n, float heading) {
+  std::vector<contact_foot> feet;
+  if (!bay_ground || !load_contact_feet(run, name, &feet)) return false;
+  const int i = add_vehicle(s, name, e, n, 0.0f, heading);
+  s.vehicle_alt[i] = bay_ground->rest_altitude_at(feet, s.vehicle_east[i], s.vehicle_north[i], heading);
+  return true;
+}
+
 bool write(situation& s, const std::string& run, const char* name, const char* notes) {
   const std::string path = run + "/situations/" + name + ".txt";
   if (write_situation(s, path.c_str(), notes)) return true;
@@ -88,9 +104,10 @@ bool harbour_departure(const std::string& run) {
   const int tug = add_vehicle(*s, sample_fleet_folders[2], 600.0, -700.0, 0.0f, 2.6f);
   s->vehicle_traffic[tug] = vec3{3000.0f, 1000.0f, 5.0f};
   // The car on the quay road, the others on the plain behind the houses.
-  add_vehicle(*s, sample_fleet_folders[7], -100.0, 330.0, ground_at(-100.0, 330.0) + 0.5f, east_heading);
-  add_vehicle(*s, sample_fleet_folders[5], 200.0, 560.0, ground_at(200.0, 560.0) + 0.5f, 0.0f);
-  add_vehicle(*s, sample_fleet_folders[6], 320.0, 620.0, ground_at(320.0, 620.0) + 0.5f, 0.0f);
+  if (!add_at_rest(*s, run, sample_fleet_folders[7], -100.0, 330.0, east_heading) ||
+      !add_at_rest(*s, run, sample_fleet_folders[5], 200.0, 560.0, 0.0f) ||
+      !add_at_rest(*s, run, sample_fleet_folders[6], 320.0, 620.0, 0.0f))
+    return false;
   return write(*s, run, "Harbour Departure",
                "Morning in Sample Bay. Your launch lies at the quay on two lines;\n"
                "start the engine, cast off and follow the tug out past the lighthouse.");
@@ -142,5 +159,10 @@ bool write_sample_situations(const std::string& run) {
   // The writer names the scenery through the scenery index.
   g_world.scenery_count = 1;
   std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", bay_scenery);
-  return harbour_departure(run) && sailing_race_start(run) && island_flight(run);
+  placement_ground ground;
+  if (!ground.load(run, bay_scenery)) return false;
+  bay_ground = &ground;
+  const bool ok = harbour_departure(run) && sailing_race_start(run) && island_flight(run);
+  bay_ground = nullptr;
+  return ok;
 }

@@ -1,0 +1,3 @@
+// The generator's own sources, built into this test program: the sample
+// scenery under the sample situations, made as the generator makes it.
+#include "tools/datagen/sample_world.cpp"

@@ -1,0 +1,108 @@
+// The sample situations as the generator writes them into a data tree of
+// its own making: every land vehicle and aircraft that starts at rest
+// stands with its lowest feet on the ground the program loads (the bay's
+// terrain of whole-metre samples, not the smooth shape they came from),
+// through the degrees and the rounded altitude the file holds.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "scene/sample_boat.h"
+#include "situations/situation.h"
+#include "terrain/terrain.h"
+#include "tools/datagen/sample_fleet.h"
+#include "tools/datagen/sample_placement.h"
+#include "tools/datagen/sample_situations.h"
+#include "tools/datagen/sample_world.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// m: a situation starts a vehicle flying above this height over the ground.
+constexpr float flying_clearance = 10.0f;
+
+class sample_situations_test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (stdfs::temp_directory_path() / "korrin_sample_situations_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    tree = pattern;
+    ASSERT_TRUE(write_sample_world(tree));
+    ASSERT_TRUE(write_sample_fleet(tree));
+    // The data sources' folder that the generator writes into.
+    ASSERT_TRUE(fs_create_directories(tree + "/situations"));
+    ASSERT_TRUE(write_sample_situations(tree));
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    stdfs::remove_all(tree, ignored);
+  }
+  void SetUp() override {
+    previous = fs_working_folder();
+    kept_default_ground = g_world.default_ground_height;
+    g_world.origin_offset = {};
+  }
+  void TearDown() override {
+    land.unload();
+    g_world.default_ground_height = kept_default_ground;
+    fs_set_working_folder(previous);
+  }
+
+  static std::string tree;
+  std::string previous;
+  float kept_default_ground = 0;
+  terrain land;
+};
+std::string sample_situations_test::tree;
+
+}  // namespace
+
+TEST_F(sample_situations_test, vehicles_at_rest_stand_on_the_loaded_ground_and_no_foot_starts_inside_it) {
+  struct expected {
+    const char* name;
+    int at_rest;
+  };
+  const expected files[] = {{"Harbour Departure", 3}, {"Sailing Race Start", 0}, {"Island Flight", 0}};
+  ASSERT_TRUE(fs_set_working_folder(tree));
+  ASSERT_TRUE(land.load("Sample Bay"));
+  for (const expected& f : files) {
+    SCOPED_TRACE(f.name);
+    auto r = std::make_unique<situation>();
+    ASSERT_TRUE(r->read(("situations/" + std::string(f.name) + ".txt").c_str()));
+    int at_rest = 0;
+    for (int i = 0; i < r->vehicle_count; ++i) {
+      const char* name = r->vehicle_name[static_cast<size_t>(i)].data();
+      const auto* entry = std::find_if(std::begin(sample_fleet_folders), std::end(sample_fleet_folders),
+                                       [&](const char* folder) { return std::string(folder) == name; });
+      ASSERT_NE(entry, std::end(sample_fleet_folders)) << name;
+      // Boats and the submarine float at the sea level the file gives.
+      if (entry - std::begin(sample_fleet_folders) < 4) continue;
+      float x = 0, z = 0;
+      land.geo_to_world(r->vehicle_east[i], r->vehicle_north[i], &x, &z);
+      const float alt = r->vehicle_alt[i];
+      if (alt > land.ground_altitude(x, z) + flying_clearance) continue;
+      ++at_rest;
+      std::vector<contact_foot> feet;
+      ASSERT_TRUE(load_contact_feet(tree, name, &feet)) << name;
+      const float c = std::cos(r->vehicle_beta[i]), s = std::sin(r->vehicle_beta[i]);
+      float lowest = 1e30f;
+      for (const contact_foot& foot : feet) {
+        const float fx = x + foot.x * c + foot.z * s, fz = z - foot.x * s + foot.z * c;
+        lowest = std::min(lowest, alt + foot.y - land.ground_altitude(fx, fz));
+      }
+      // The file holds the altitude to the centimetre.
+      EXPECT_GE(lowest, -0.005f) << name << ": a foot starts inside the ground";
+      EXPECT_LT(lowest, 0.065f) << name << ": it starts in the air and falls";
+    }
+    EXPECT_EQ(at_rest, f.at_rest);
+  }
+}
