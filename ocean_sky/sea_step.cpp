@@ -184,6 +184,9 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
   const double factor = in.wave_factor;
   const bool choppy = in.choppiness > 0.0f;
   const chop_directions& d = directions();
+  // 2.5 cells at choppiness 1; the displacement is the negative of the
+  // transform of i times the direction times the term.
+  const double shift_scale = choppy ? -(chop_cells * in.choppiness / s.wave_cell) : 0.0;
 
   // Each row j of the three transform inputs is filled whole, columns c
   // running fastest as the rows lie in memory, from the sums and
@@ -219,6 +222,7 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
     const double* p_im = s.plus_im[j];
     const double* m_re = s.minus_re[j];
     const double* m_im = s.minus_im[j];
+    const int32_t out_row = (half - j) & (sea_size - 1);
     double* re = re_rows[j % hkt_rows];
     double* im = im_rows[j % hkt_rows];
     for (int32_t c = 0; c < half; ++c) {
@@ -227,27 +231,37 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
       re[c] = p_re[c] * cosine - p_im[c] * sine;
       im[c] = m_re[c] * sine + m_im[c] * cosine;
     }
-    // The complex column N/2 is never set; the transform may have left
-    // anything in it.
-    double* h_out = height_field + j * sea_row_stride;
-    for (int32_t c = 0; c < half; ++c) {
-      h_out[2 * c] = factor * re[c];
-      h_out[2 * c + 1] = factor * im[c];
+    // The term of wave vector (c - N/2, j - N/2) goes in conjugated at
+    // (N/2 - c, N/2 - j), modulo N: the place the transform's other half
+    // mirrors to the wave vector itself. At (c, j), the wave numbers off by
+    // N/2 both ways, the result came out with the sign of every point of
+    // odd x + z turned. Column 0, wave number 0 along x, is never set.
+    double* h_out = height_field + out_row * sea_row_stride;
+    h_out[0] = h_out[1] = 0.0;
+    for (int32_t o = 1; o <= half; ++o) {
+      h_out[2 * o] = factor * re[half - o];
+      h_out[2 * o + 1] = -factor * im[half - o];
     }
-    h_out[sea_size] = h_out[sea_size + 1] = 0.0;
     if (choppy) {
-      double* x_out = shift_x_field + j * sea_row_stride;
-      double* z_out = shift_z_field + j * sea_row_stride;
+      double* x_out = shift_x_field + out_row * sea_row_stride;
+      double* z_out = shift_z_field + out_row * sea_row_stride;
       const float* dx = d.x[j];
       const float* dz = d.z[j];
+      // The scale goes in before the transform: one factor on every term.
+      double sx[half], sz[half];
       for (int32_t c = 0; c < half; ++c) {
-        x_out[2 * c] = im[c] * dx[c];
-        x_out[2 * c + 1] = -re[c] * dx[c];
-        z_out[2 * c] = im[c] * dz[c];
-        z_out[2 * c + 1] = -re[c] * dz[c];
+        sx[c] = shift_scale * dx[c];
+        sz[c] = shift_scale * dz[c];
       }
-      x_out[sea_size] = x_out[sea_size + 1] = 0.0;
-      z_out[sea_size] = z_out[sea_size + 1] = 0.0;
+      x_out[0] = x_out[1] = 0.0;
+      z_out[0] = z_out[1] = 0.0;
+      for (int32_t o = 1; o <= half; ++o) {
+        const int32_t c = half - o;
+        x_out[2 * o] = im[c] * sx[c];
+        x_out[2 * o + 1] = re[c] * sx[c];
+        z_out[2 * o] = im[c] * sz[c];
+        z_out[2 * o + 1] = re[c] * sz[c];
+      }
     }
     if (j % hkt_rows == hkt_rows - 1) {
       const int32_t j0 = j - (hkt_rows - 1);
@@ -281,36 +295,6 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
   const float sin_beta = std::sin(in.wind_direction);
   const float cos_beta = std::cos(in.wind_direction);
   const float wind_foam = foam_gain * (in.wind_speed * in.wave_factor - foam_wind);
-  const bool choppy = in.choppiness > 0.0f;
-  // The displacement's scale, with the sign of the half-band shift, which
-  // falls on the even points; the heights' falls on the odd ones.
-  const double scale = choppy ? chop_cells * in.choppiness / s.wave_cell : 0.0;
-
-  // The transforms leave every other point with its sign turned; rows are
-  // put right one ahead of the row whose normals need them, so that each
-  // row is read while still in cache.
-  auto put_right = [&](int32_t z) {
-    double* h = height_field + at(0, z);
-    // Times 1 and -1: exact, and a loop the vectoriser takes.
-    const double h_even = (z & 1) ? -1.0 : 1.0;
-    for (int32_t x = 0; x < sea_size; x += 2) {
-      h[x] *= h_even;
-      h[x + 1] *= -h_even;
-    }
-    if (!choppy) return;
-    double* rx = shift_x_field + at(0, z);
-    double* rz = shift_z_field + at(0, z);
-    const double even = (z & 1) ? scale : -scale;
-    const double odd = -even;
-    for (int32_t x = 0; x < sea_size; x += 2) {
-      rx[x] *= even;
-      rz[x] *= even;
-      rx[x + 1] *= odd;
-      rz[x + 1] *= odd;
-    }
-  };
-  put_right(sea_size - 1);
-  put_right(0);
 
   // The foam reads each point's neighbours at x - 1 and z - 1 as a pass in
   // the order x outer, z inner would find them: this step's normals,
@@ -327,7 +311,6 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
   // turns.
   float nz_rows[2][sea_size];
   for (int32_t z = 0; z < sea_size; ++z) {
-    if (z + 1 < sea_size - 1) put_right(z + 1);
     const int32_t zm = (z + sea_size - 1) % sea_size;
     const int32_t zp = (z + 1) % sea_size;
     const double* h = height_field + at(0, z);
