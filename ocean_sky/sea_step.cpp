@@ -321,27 +321,38 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     const double* dz_north = shift_z_field + at(0, zp);
     vec3* n = wave_normals + at(0, z);
     const float previous_west = n[sea_size - 1].x;
-    // Slopes first into plain arrays, loops the compiler turns into vector
-    // instructions, then the normals.
+    // The slopes' rises and runs first into plain arrays, loops the
+    // compiler turns into vector instructions, then the normals.
     // The x components follow their west neighbour of the wrap, so that
     // the foam reads the neighbours at x - 1 in place.
-    float sx[sea_size], sz[sea_size], ny[sea_size], west[sea_size + 1];
+    float rise_x[sea_size], run_x[sea_size], ny[sea_size], west[sea_size + 1];
     west[0] = previous_west;
     float* nx = west + 1;
     float* nz = nz_rows[z & 1];
-    auto slope_x = [&](int32_t xm, int32_t xp) {
-      return static_cast<float>(h[xm] - h[xp]) / (cells - static_cast<float>(dx[xm] - dx[xp]));
-    };
-    sx[0] = slope_x(sea_size - 1, 1);
-    for (int32_t x = 1; x < sea_size - 1; ++x)
-      sx[x] = static_cast<float>(h[x - 1] - h[x + 1]) / (cells - static_cast<float>(dx[x - 1] - dx[x + 1]));
-    sx[sea_size - 1] = slope_x(sea_size - 2, 0);
-    for (int32_t x = 0; x < sea_size; ++x)
-      sz[x] = static_cast<float>(h_south[x] - h_north[x]) / (cells - static_cast<float>(dz_south[x] - dz_north[x]));
+    rise_x[0] = static_cast<float>(h[sea_size - 1] - h[1]);
+    run_x[0] = cells - static_cast<float>(dx[sea_size - 1] - dx[1]);
+    for (int32_t x = 1; x < sea_size - 1; ++x) {
+      rise_x[x] = static_cast<float>(h[x - 1] - h[x + 1]);
+      run_x[x] = cells - static_cast<float>(dx[x - 1] - dx[x + 1]);
+    }
+    rise_x[sea_size - 1] = static_cast<float>(h[sea_size - 2] - h[0]);
+    run_x[sea_size - 1] = cells - static_cast<float>(dx[sea_size - 2] - dx[0]);
+    // The normal of slopes rise_x / run_x and rise_z / run_z is
+    // (rise_x / run_x, 1, rise_z / run_z) made unit, or the same times
+    // run_x run_z: one root and one division a point in place of three
+    // divisions and a root. The factor takes the sign of run_x run_z, so
+    // that the normal still points up where a run has turned over.
     for (int32_t x = 0; x < sea_size; ++x) {
-      ny[x] = 1.0f / std::sqrt(sx[x] * sx[x] + sz[x] * sz[x] + 1.0f);
-      nx[x] = sx[x] * ny[x];
-      nz[x] = sz[x] * ny[x];
+      const float rise_z = static_cast<float>(h_south[x] - h_north[x]);
+      const float run_z = cells - static_cast<float>(dz_south[x] - dz_north[x]);
+      const float across = rise_x[x] * run_z;
+      const float up = run_x[x] * run_z;
+      const float along = rise_z * run_x[x];
+      const float length = std::sqrt(across * across + up * up + along * along);
+      const float unit = (up < 0.0f ? -1.0f : 1.0f) / length;
+      nx[x] = across * unit;
+      ny[x] = up * unit;
+      nz[x] = along * unit;
     }
     for (int32_t x = 0; x < sea_size; ++x) n[x] = {nx[x], ny[x], nz[x]};
 
