@@ -63,6 +63,7 @@ typedef int64_t lanes_i __attribute__((vector_size(16)));
 typedef double lanes4_d __attribute__((vector_size(32)));
 typedef int64_t lanes4_i __attribute__((vector_size(32)));
 typedef float lanes8_f __attribute__((vector_size(32)));
+typedef float lanes4_f __attribute__((vector_size(16)));
 
 // Angles whose quadrant count q stays below 2^20, so that q times the
 // leading part of pi/2 (33 bits) is exact; beyond it the library's reduction
@@ -359,30 +360,33 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     const float* __restrict south = z == 0 ? previous_last_row : nz_rows[(z - 1) & 1];
     float* __restrict f = foam + at(0, z);
     float* __restrict heights = table.heights[z];
-    float crest[sea_size];
-    for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
-    // The crests, max(H, 0), eight at a time from the float copy: a branch
-    // on the sign of a wave height is a guess lost every other time.
+    // The height copy, the crests max(H, 0), the extremes and the foam,
+    // eight points at a time in one pass: a branch on the sign of a wave
+    // height is a guess lost every other time.
     const lanes8_f level = {};
     for (int32_t x = 0; x < sea_size; x += 8) {
-      lanes8_f v;
-      __builtin_memcpy(&v, heights + x, sizeof v);
-      const lanes8_f c = v < level ? level : v;
-      __builtin_memcpy(crest + x, &c, sizeof c);
-    }
-    for (int32_t x = 0; x < sea_size; ++x) {
-      const float a = (west[x] - nx[x]) * sin_beta;
-      const float c = (south[x] - nz[x]) * cos_beta;
-      const float v = f[x] - crest[x] * (a + c - wind_foam) - elapsed;
-      // Clamped in two selects, which the vectoriser takes.
-      const float above = v < foam_min ? foam_min : v;
-      f[x] = foam_max < above ? foam_max : above;
-    }
-    for (int32_t x = 0; x < sea_size; x += 8) {
-      lanes8_f v;
-      __builtin_memcpy(&v, heights + x, sizeof v);
+      lanes4_d low_half, high_half;
+      __builtin_memcpy(&low_half, h + x, sizeof low_half);
+      __builtin_memcpy(&high_half, h + x + 4, sizeof high_half);
+      const lanes4_f low_f = __builtin_convertvector(low_half, lanes4_f);
+      const lanes4_f high_f = __builtin_convertvector(high_half, lanes4_f);
+      const lanes8_f v = __builtin_shufflevector(low_f, high_f, 0, 1, 2, 3, 4, 5, 6, 7);
+      __builtin_memcpy(heights + x, &v, sizeof v);
       highest = highest < v ? v : highest;
       lowest = v < lowest ? v : lowest;
+      const lanes8_f crest = v < level ? level : v;
+      lanes8_f w, e, s_, n_, old;
+      __builtin_memcpy(&w, west + x, sizeof w);
+      __builtin_memcpy(&e, nx + x, sizeof e);
+      __builtin_memcpy(&s_, south + x, sizeof s_);
+      __builtin_memcpy(&n_, nz + x, sizeof n_);
+      __builtin_memcpy(&old, f + x, sizeof old);
+      const lanes8_f a = (w - e) * sin_beta;
+      const lanes8_f c = (s_ - n_) * cos_beta;
+      const lanes8_f next = old - crest * (a + c - wind_foam) - elapsed;
+      const lanes8_f above = next < foam_min ? foam_min : next;
+      const lanes8_f clamped = foam_max < above ? foam_max : above;
+      __builtin_memcpy(f + x, &clamped, sizeof clamped);
     }
   }
   float top = highest[0];
