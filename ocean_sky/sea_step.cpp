@@ -63,6 +63,7 @@ typedef int64_t lanes_i __attribute__((vector_size(16)));
 typedef double lanes4_d __attribute__((vector_size(32)));
 typedef int64_t lanes4_i __attribute__((vector_size(32)));
 typedef float lanes8_f __attribute__((vector_size(32)));
+typedef float lanes4_f __attribute__((vector_size(16)));
 
 // Angles whose quadrant count q stays below 2^20, so that q times the
 // leading part of pi/2 (33 bits) is exact; beyond it the library's reduction
@@ -184,6 +185,9 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
   const double factor = in.wave_factor;
   const bool choppy = in.choppiness > 0.0f;
   const chop_directions& d = directions();
+  // 2.5 cells at choppiness 1; the displacement is the negative of the
+  // transform of i times the direction times the term.
+  const double shift_scale = choppy ? -(chop_cells * in.choppiness / s.wave_cell) : 0.0;
 
   // Each row j of the three transform inputs is filled whole, columns c
   // running fastest as the rows lie in memory, from the sums and
@@ -219,6 +223,7 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
     const double* p_im = s.plus_im[j];
     const double* m_re = s.minus_re[j];
     const double* m_im = s.minus_im[j];
+    const int32_t out_row = (half - j) & (sea_size - 1);
     double* re = re_rows[j % hkt_rows];
     double* im = im_rows[j % hkt_rows];
     for (int32_t c = 0; c < half; ++c) {
@@ -227,27 +232,37 @@ vector_clones void sea::run_step(const sea_step_inputs& in) {
       re[c] = p_re[c] * cosine - p_im[c] * sine;
       im[c] = m_re[c] * sine + m_im[c] * cosine;
     }
-    // The complex column N/2 is never set; the transform may have left
-    // anything in it.
-    double* h_out = height_field + j * sea_row_stride;
-    for (int32_t c = 0; c < half; ++c) {
-      h_out[2 * c] = factor * re[c];
-      h_out[2 * c + 1] = factor * im[c];
+    // The term of wave vector (c - N/2, j - N/2) goes in conjugated at
+    // (N/2 - c, N/2 - j), modulo N: the place the transform's other half
+    // mirrors to the wave vector itself. At (c, j), the wave numbers off by
+    // N/2 both ways, the result came out with the sign of every point of
+    // odd x + z turned. Column 0, wave number 0 along x, is never set.
+    double* h_out = height_field + out_row * sea_row_stride;
+    h_out[0] = h_out[1] = 0.0;
+    for (int32_t o = 1; o <= half; ++o) {
+      h_out[2 * o] = factor * re[half - o];
+      h_out[2 * o + 1] = -factor * im[half - o];
     }
-    h_out[sea_size] = h_out[sea_size + 1] = 0.0;
     if (choppy) {
-      double* x_out = shift_x_field + j * sea_row_stride;
-      double* z_out = shift_z_field + j * sea_row_stride;
+      double* x_out = shift_x_field + out_row * sea_row_stride;
+      double* z_out = shift_z_field + out_row * sea_row_stride;
       const float* dx = d.x[j];
       const float* dz = d.z[j];
+      // The scale goes in before the transform: one factor on every term.
+      double sx[half], sz[half];
       for (int32_t c = 0; c < half; ++c) {
-        x_out[2 * c] = im[c] * dx[c];
-        x_out[2 * c + 1] = -re[c] * dx[c];
-        z_out[2 * c] = im[c] * dz[c];
-        z_out[2 * c + 1] = -re[c] * dz[c];
+        sx[c] = shift_scale * dx[c];
+        sz[c] = shift_scale * dz[c];
       }
-      x_out[sea_size] = x_out[sea_size + 1] = 0.0;
-      z_out[sea_size] = z_out[sea_size + 1] = 0.0;
+      x_out[0] = x_out[1] = 0.0;
+      z_out[0] = z_out[1] = 0.0;
+      for (int32_t o = 1; o <= half; ++o) {
+        const int32_t c = half - o;
+        x_out[2 * o] = im[c] * sx[c];
+        x_out[2 * o + 1] = re[c] * sx[c];
+        z_out[2 * o] = im[c] * sz[c];
+        z_out[2 * o + 1] = re[c] * sz[c];
+      }
     }
     if (j % hkt_rows == hkt_rows - 1) {
       const int32_t j0 = j - (hkt_rows - 1);
@@ -281,36 +296,6 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
   const float sin_beta = std::sin(in.wind_direction);
   const float cos_beta = std::cos(in.wind_direction);
   const float wind_foam = foam_gain * (in.wind_speed * in.wave_factor - foam_wind);
-  const bool choppy = in.choppiness > 0.0f;
-  // The displacement's scale, with the sign of the half-band shift, which
-  // falls on the even points; the heights' falls on the odd ones.
-  const double scale = choppy ? chop_cells * in.choppiness / s.wave_cell : 0.0;
-
-  // The transforms leave every other point with its sign turned; rows are
-  // put right one ahead of the row whose normals need them, so that each
-  // row is read while still in cache.
-  auto put_right = [&](int32_t z) {
-    double* h = height_field + at(0, z);
-    // Times 1 and -1: exact, and a loop the vectoriser takes.
-    const double h_even = (z & 1) ? -1.0 : 1.0;
-    for (int32_t x = 0; x < sea_size; x += 2) {
-      h[x] *= h_even;
-      h[x + 1] *= -h_even;
-    }
-    if (!choppy) return;
-    double* rx = shift_x_field + at(0, z);
-    double* rz = shift_z_field + at(0, z);
-    const double even = (z & 1) ? scale : -scale;
-    const double odd = -even;
-    for (int32_t x = 0; x < sea_size; x += 2) {
-      rx[x] *= even;
-      rz[x] *= even;
-      rx[x + 1] *= odd;
-      rz[x + 1] *= odd;
-    }
-  };
-  put_right(sea_size - 1);
-  put_right(0);
 
   // The foam reads each point's neighbours at x - 1 and z - 1 as a pass in
   // the order x outer, z inner would find them: this step's normals,
@@ -327,7 +312,6 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
   // turns.
   float nz_rows[2][sea_size];
   for (int32_t z = 0; z < sea_size; ++z) {
-    if (z + 1 < sea_size - 1) put_right(z + 1);
     const int32_t zm = (z + sea_size - 1) % sea_size;
     const int32_t zp = (z + 1) % sea_size;
     const double* h = height_field + at(0, z);
@@ -338,57 +322,71 @@ vector_clones void sea::finish_step(const sea_step_inputs& in, const sea_spectru
     const double* dz_north = shift_z_field + at(0, zp);
     vec3* n = wave_normals + at(0, z);
     const float previous_west = n[sea_size - 1].x;
-    // Slopes first into plain arrays, loops the compiler turns into vector
-    // instructions, then the normals.
+    // The slopes' rises and runs first into plain arrays, loops the
+    // compiler turns into vector instructions, then the normals.
     // The x components follow their west neighbour of the wrap, so that
     // the foam reads the neighbours at x - 1 in place.
-    float sx[sea_size], sz[sea_size], ny[sea_size], west[sea_size + 1];
+    float rise_x[sea_size], run_x[sea_size], ny[sea_size], west[sea_size + 1];
     west[0] = previous_west;
     float* nx = west + 1;
     float* nz = nz_rows[z & 1];
-    auto slope_x = [&](int32_t xm, int32_t xp) {
-      return static_cast<float>(h[xm] - h[xp]) / (cells - static_cast<float>(dx[xm] - dx[xp]));
-    };
-    sx[0] = slope_x(sea_size - 1, 1);
-    for (int32_t x = 1; x < sea_size - 1; ++x)
-      sx[x] = static_cast<float>(h[x - 1] - h[x + 1]) / (cells - static_cast<float>(dx[x - 1] - dx[x + 1]));
-    sx[sea_size - 1] = slope_x(sea_size - 2, 0);
-    for (int32_t x = 0; x < sea_size; ++x)
-      sz[x] = static_cast<float>(h_south[x] - h_north[x]) / (cells - static_cast<float>(dz_south[x] - dz_north[x]));
+    rise_x[0] = static_cast<float>(h[sea_size - 1] - h[1]);
+    run_x[0] = cells - static_cast<float>(dx[sea_size - 1] - dx[1]);
+    for (int32_t x = 1; x < sea_size - 1; ++x) {
+      rise_x[x] = static_cast<float>(h[x - 1] - h[x + 1]);
+      run_x[x] = cells - static_cast<float>(dx[x - 1] - dx[x + 1]);
+    }
+    rise_x[sea_size - 1] = static_cast<float>(h[sea_size - 2] - h[0]);
+    run_x[sea_size - 1] = cells - static_cast<float>(dx[sea_size - 2] - dx[0]);
+    // The normal of slopes rise_x / run_x and rise_z / run_z is
+    // (rise_x / run_x, 1, rise_z / run_z) made unit, or the same times
+    // run_x run_z: one root and one division a point in place of three
+    // divisions and a root. The factor takes the sign of run_x run_z, so
+    // that the normal still points up where a run has turned over.
     for (int32_t x = 0; x < sea_size; ++x) {
-      ny[x] = 1.0f / std::sqrt(sx[x] * sx[x] + sz[x] * sz[x] + 1.0f);
-      nx[x] = sx[x] * ny[x];
-      nz[x] = sz[x] * ny[x];
+      const float rise_z = static_cast<float>(h_south[x] - h_north[x]);
+      const float run_z = cells - static_cast<float>(dz_south[x] - dz_north[x]);
+      const float across = rise_x[x] * run_z;
+      const float up = run_x[x] * run_z;
+      const float along = rise_z * run_x[x];
+      const float length = std::sqrt(across * across + up * up + along * along);
+      const float unit = (up < 0.0f ? -1.0f : 1.0f) / length;
+      nx[x] = across * unit;
+      ny[x] = up * unit;
+      nz[x] = along * unit;
     }
     for (int32_t x = 0; x < sea_size; ++x) n[x] = {nx[x], ny[x], nz[x]};
 
     const float* __restrict south = z == 0 ? previous_last_row : nz_rows[(z - 1) & 1];
     float* __restrict f = foam + at(0, z);
     float* __restrict heights = table.heights[z];
-    float crest[sea_size];
-    for (int32_t x = 0; x < sea_size; ++x) heights[x] = static_cast<float>(h[x]);
-    // The crests, max(H, 0), eight at a time from the float copy: a branch
-    // on the sign of a wave height is a guess lost every other time.
+    // The height copy, the crests max(H, 0), the extremes and the foam,
+    // eight points at a time in one pass: a branch on the sign of a wave
+    // height is a guess lost every other time.
     const lanes8_f level = {};
     for (int32_t x = 0; x < sea_size; x += 8) {
-      lanes8_f v;
-      __builtin_memcpy(&v, heights + x, sizeof v);
-      const lanes8_f c = v < level ? level : v;
-      __builtin_memcpy(crest + x, &c, sizeof c);
-    }
-    for (int32_t x = 0; x < sea_size; ++x) {
-      const float a = (west[x] - nx[x]) * sin_beta;
-      const float c = (south[x] - nz[x]) * cos_beta;
-      const float v = f[x] - crest[x] * (a + c - wind_foam) - elapsed;
-      // Clamped in two selects, which the vectoriser takes.
-      const float above = v < foam_min ? foam_min : v;
-      f[x] = foam_max < above ? foam_max : above;
-    }
-    for (int32_t x = 0; x < sea_size; x += 8) {
-      lanes8_f v;
-      __builtin_memcpy(&v, heights + x, sizeof v);
+      lanes4_d low_half, high_half;
+      __builtin_memcpy(&low_half, h + x, sizeof low_half);
+      __builtin_memcpy(&high_half, h + x + 4, sizeof high_half);
+      const lanes4_f low_f = __builtin_convertvector(low_half, lanes4_f);
+      const lanes4_f high_f = __builtin_convertvector(high_half, lanes4_f);
+      const lanes8_f v = __builtin_shufflevector(low_f, high_f, 0, 1, 2, 3, 4, 5, 6, 7);
+      __builtin_memcpy(heights + x, &v, sizeof v);
       highest = highest < v ? v : highest;
       lowest = v < lowest ? v : lowest;
+      const lanes8_f crest = v < level ? level : v;
+      lanes8_f w, e, s_, n_, old;
+      __builtin_memcpy(&w, west + x, sizeof w);
+      __builtin_memcpy(&e, nx + x, sizeof e);
+      __builtin_memcpy(&s_, south + x, sizeof s_);
+      __builtin_memcpy(&n_, nz + x, sizeof n_);
+      __builtin_memcpy(&old, f + x, sizeof old);
+      const lanes8_f a = (w - e) * sin_beta;
+      const lanes8_f c = (s_ - n_) * cos_beta;
+      const lanes8_f next = old - crest * (a + c - wind_foam) - elapsed;
+      const lanes8_f above = next < foam_min ? foam_min : next;
+      const lanes8_f clamped = foam_max < above ? foam_max : above;
+      __builtin_memcpy(f + x, &clamped, sizeof clamped);
     }
   }
   float top = highest[0];

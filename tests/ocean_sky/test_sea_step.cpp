@@ -114,4 +114,44 @@ TEST_F(sea_step_test, fields_match_the_step_written_out_term_by_term) {
   s->release();
 }
 
+// The normals against the slopes written out plainly from the step's own
+// fields: rise over run along x and along z, each a division, and the
+// normal (slope x, 1, slope z) made unit. The step reaches the same vector
+// through one root and one division, so they agree to a few roundings of a
+// float.
+TEST_F(sea_step_test, normals_match_the_slopes_of_the_fields) {
+  auto s = std::make_unique<sea>();
+  ASSERT_TRUE(s->init_device_objects());
+  const float times[] = {0.0f, 3.7f, 1234.5f};
+  const float choppiness[] = {0.5f, 1.0f, 0.0f};
+  for (int k = 0; k < 3; ++k) {
+    s->sea_time = times[k];
+    s->choppiness = choppiness[k];
+    s->step_waves();
+    const float cells = static_cast<float>(2.0 * s->wave_cell);
+    const double* h = s->height_field;
+    const double* dx = s->shift_x_field;
+    const double* dz = s->shift_z_field;
+    auto at = [](int x, int z) { return ((z + sea_size) % sea_size) * sea_row_stride + (x + sea_size) % sea_size; };
+    double worst = 0;
+    float lowest_up = 1.0f;
+    for (int z = 0; z < sea_size; ++z)
+      for (int x = 0; x < sea_size; ++x) {
+        const float sx = static_cast<float>(h[at(x - 1, z)] - h[at(x + 1, z)]) /
+                         (cells - static_cast<float>(dx[at(x - 1, z)] - dx[at(x + 1, z)]));
+        const float sz = static_cast<float>(h[at(x, z - 1)] - h[at(x, z + 1)]) /
+                         (cells - static_cast<float>(dz[at(x, z - 1)] - dz[at(x, z + 1)]));
+        const float ny = 1.0f / std::sqrt(sx * sx + sz * sz + 1.0f);
+        const vec3 n = s->wave_normals[z * sea_row_stride + x];
+        ASSERT_GT(n.y, 0.0f) << x << " " << z;
+        lowest_up = std::min(lowest_up, n.y);
+        worst = std::max({worst, std::fabs(n.x - static_cast<double>(sx * ny)), std::fabs(n.y - static_cast<double>(ny)),
+                          std::fabs(n.z - static_cast<double>(sz * ny))});
+      }
+    EXPECT_LT(worst, 1e-6) << "t " << times[k];
+    EXPECT_LT(lowest_up, 0.99f) << "a sea with slopes to compare";
+  }
+  s->release();
+}
+
 }  // namespace
