@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "scene/sample_boat.h"
 #include "situations/situation.h"
 #include "tools/datagen/sample_bay_shape.h"
+#include "tools/datagen/sample_placement.h"
 #include "vehicle/autopilot.h"
 
 namespace {
@@ -47,8 +50,6 @@ void geo_of(double e, double n, float* lon, float* lat) {
   *lat = static_cast<float>(la);
   *lon = static_cast<float>(centre_lon + e / (metres_per_degree * std::cos(la / 57.29578)));
 }
-
-float ground_at(double e, double n) { return static_cast<float>(sample_bay::height_at_metres(e, n)); }
 
 int add(situation& s, fleet_kind kind, double e, double n, float alt, float heading) {
   const int i = s.vehicle_count++;
@@ -90,8 +91,19 @@ int boat(situation& s, fleet_kind kind, double along, float speed, float throttl
   return i;
 }
 
+// The bay's ground as the program loads it, while the file is written.
+const placement_ground* fleet_ground = nullptr;
+std::string fleet_run;
+
+// A land vehicle or aircraft at rest, its lowest feet on the ground under
+// them, so that nothing falls or starts inside the ground; -1 when the
+// vehicle does not load.
 int ashore(situation& s, fleet_kind kind, double e, double n, float heading) {
-  return add(s, kind, e, n, ground_at(e, n) + 0.5f, heading);
+  std::vector<contact_foot> feet;
+  if (!fleet_ground || !load_contact_feet(fleet_run, sample_fleet_folders[kind], &feet)) return -1;
+  const int i = add(s, kind, e, n, 0.0f, heading);
+  s.vehicle_alt[i] = fleet_ground->rest_altitude_at(feet, s.vehicle_east[i], s.vehicle_north[i], heading);
+  return i;
 }
 
 }  // namespace
@@ -99,6 +111,10 @@ int ashore(situation& s, fleet_kind kind, double e, double n, float heading) {
 bool write_fleet_situation(const std::string& run) {
   g_world.scenery_count = 1;
   std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", bay_scenery);
+  placement_ground ground;
+  if (!ground.load(run, bay_scenery)) return false;
+  fleet_ground = &ground;
+  fleet_run = run;
   auto s = std::make_unique<situation>();
   default_situation(*s);
   s->scenery_index = 1;
@@ -129,13 +145,19 @@ bool write_fleet_situation(const std::string& run) {
     s->vehicle_reefs[i] = 0.3f;
   }
   // Ashore: the cars on the quay road, the rest on the plain behind it.
-  for (double e : {-160.0, -130.0, -100.0}) ashore(*s, kind_car, e, 330.0, pi / 2);
-  ashore(*s, kind_helicopter, 200.0, 560.0, 0.0f);
-  ashore(*s, kind_helicopter, 240.0, 560.0, 0.0f);
-  ashore(*s, kind_helicopter, 280.0, 560.0, 0.0f);
-  ashore(*s, kind_balloon, 320.0, 620.0, 0.0f);
-  ashore(*s, kind_balloon, 360.0, 620.0, 0.0f);
-  ashore(*s, kind_plane, 260.0, 680.0, 0.0f);
+  bool placed = true;
+  for (double e : {-160.0, -130.0, -100.0}) placed &= ashore(*s, kind_car, e, 330.0, pi / 2) >= 0;
+  placed &= ashore(*s, kind_helicopter, 200.0, 560.0, 0.0f) >= 0;
+  placed &= ashore(*s, kind_helicopter, 240.0, 560.0, 0.0f) >= 0;
+  placed &= ashore(*s, kind_helicopter, 280.0, 560.0, 0.0f) >= 0;
+  placed &= ashore(*s, kind_balloon, 320.0, 620.0, 0.0f) >= 0;
+  placed &= ashore(*s, kind_balloon, 360.0, 620.0, 0.0f) >= 0;
+  placed &= ashore(*s, kind_plane, 260.0, 680.0, 0.0f) >= 0;
+  fleet_ground = nullptr;
+  if (!placed) {
+    std::fprintf(stderr, "cannot place the fleet's land vehicles\n");
+    return false;
+  }
   // Airborne: two airplanes on the wide circuit 300 m up. A situation gives
   // no height to hold, so a helicopter or balloon aloft would sink into
   // the bay; they stand ashore.
