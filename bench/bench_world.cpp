@@ -22,9 +22,11 @@
 // Per frame it prints the frames per second, the time of each part of the
 // frame (measured in separate frames that wait for the GL work at every
 // boundary, so the parts add up to more than a frame of the timed run),
-// draws and state changes of each part, how often each off-screen pass ran
-// and what one run of it costs, the peak resident memory and the time from
-// the process's entry to the end of its first world frame.
+// draws, state changes, vertices handed to the vertex stage and samples
+// written (a samples-passed query) of each part, how often each off-screen
+// pass ran and what one run of it costs (on the wall and in processor
+// time, all threads), the peak resident memory and the time from the
+// process's entry to the end of its first world frame.
 //
 // Options: --frames=N (timed frames, default 200), --profiled=N (frames
 // waited for at each boundary, default 30), --rounds=N (default 1),
@@ -48,7 +50,9 @@
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_work_counts.h"
 #include "ocean_sky/sea_tile_view.h"
+#include "scene/render_passes.h"
 #include "scene/scene_render.h"
 
 namespace {
@@ -129,11 +133,21 @@ void finish(gfx_texture* target = nullptr) {
 struct work {
   double ms = 0;
   uint64_t draws = 0, state_changes = 0, program_switches = 0, uniform_uploads = 0, upload_bytes = 0;
+  // Vertices handed to the vertex stage, and samples written (counted only
+  // where the frame waits at each boundary).
+  uint64_t vertices = 0, pixels = 0;
 };
 
 work snapshot() {
   const gfx_device::work_counters& c = g_app.device->counters_;
-  return {0, c.draws, c.state_changes, c.program_switches, c.uniform_uploads, c.buffer_upload_bytes};
+  return {0,
+          c.draws,
+          c.state_changes,
+          c.program_switches,
+          c.uniform_uploads,
+          c.buffer_upload_bytes,
+          gfx_vertices_drawn(g_app.device),
+          0};
 }
 
 void add_difference(work& into, const work& from, const work& to, double ms) {
@@ -143,6 +157,7 @@ void add_difference(work& into, const work& from, const work& to, double ms) {
   into.program_switches += to.program_switches - from.program_switches;
   into.uniform_uploads += to.uniform_uploads - from.uniform_uploads;
   into.upload_bytes += to.upload_bytes - from.upload_bytes;
+  into.vertices += to.vertices - from.vertices;
 }
 
 // The parts of a frame. Time between the frame render's steps is the
@@ -185,6 +200,7 @@ struct part_meter {
     since = wall_clock::now();
     counted = snapshot();
     on = true;
+    gfx_begin_pixel_count(g_app.device);
   }
   // Closes the running part and opens `p`.
   void to(int p) {
@@ -192,12 +208,15 @@ struct part_meter {
     finish();
     const work now = snapshot();
     add_difference(parts[current], counted, now, ms_since(since));
+    parts[current].pixels += gfx_end_pixel_count(g_app.device);
     current = p;
+    gfx_begin_pixel_count(g_app.device);
     since = wall_clock::now();
     counted = now;
   }
   void stop() {
     to(current);
+    gfx_end_pixel_count(g_app.device);
     on = false;
   }
 };
@@ -271,6 +290,14 @@ const pass_case pass_cases[] = {
        g_scene.render_height_maps();
      },
      [] { return static_cast<gfx_texture*>(nullptr); }},
+    // The path the cascades replaced (the land drawn in colour, then
+    // cleared), for the figure beside theirs; never part of a frame.
+    {"cascades, land in colour (old)", [] {
+       g_shadow_land_in_colour = true;
+       g_scene.update_shadow_cascades(true);
+       g_shadow_land_in_colour = false;
+     },
+     [] { return g_world.shadow_maps[2]; }},
 };
 constexpr int pass_count = static_cast<int>(sizeof pass_cases / sizeof pass_cases[0]);
 
@@ -304,8 +331,9 @@ bool make_run_folder(const std::string& data_tree, const std::string& folder, co
 }
 
 void print_work(const char* key, const char* name, const work& w, double per) {
-  std::printf("%s\t%s\t%.3f\t%.1f\t%.1f\t%.1f\t%.1f\t%.0f\n", key, name, w.ms / per, w.draws / per,
-              w.state_changes / per, w.program_switches / per, w.uniform_uploads / per, w.upload_bytes / per);
+  std::printf("%s\t%s\t%.3f\t%.1f\t%.1f\t%.1f\t%.1f\t%.0f\t%.0f\t%.0f\n", key, name, w.ms / per, w.draws / per,
+              w.state_changes / per, w.program_switches / per, w.uniform_uploads / per, w.upload_bytes / per,
+              w.vertices / per, w.pixels / per);
 }
 
 int one_run(const std::string& data_tree, const std::string& config, int frames, int profiled_frames) {
@@ -440,22 +468,33 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
 
   // Each off-screen pass on its own.
   work passes[pass_count];
+  double pass_processor_ms[pass_count] = {};
   for (int k = 0; k < pass_count; ++k) {
-    std::vector<double> times;
+    std::vector<double> times, processor_times;
     for (int i = 0; i < isolated_runs; ++i) {
       finish();
       const work w0 = snapshot();
+      // The count goes in a run of its own: it waits for the GL work.
+      const bool counted = i == isolated_runs - 1;
+      if (counted) gfx_begin_pixel_count(d);
       const wall_clock::time_point t0 = wall_clock::now();
+      const double c0 = processor_ms();
       pass_cases[k].run();
       finish(pass_cases[k].target());
       const double ms = ms_since(t0);
-      times.push_back(ms);
+      if (!counted) {
+        times.push_back(ms);
+        processor_times.push_back(processor_ms() - c0);
+      }
       work one;
       add_difference(one, w0, snapshot(), 0);
+      if (counted) one.pixels = gfx_end_pixel_count(d);
       passes[k] = one;
     }
     std::sort(times.begin(), times.end());
     passes[k].ms = times[times.size() / 2];
+    std::sort(processor_times.begin(), processor_times.end());
+    pass_processor_ms[k] = processor_times[processor_times.size() / 2];
   }
   g_scene.set_view_transforms(true);
 
@@ -491,10 +530,12 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   for (int p = 0; p < part_count; ++p) print_work("part", part_names[p], meter.parts[p], profiled_frames);
   // The height case draws both maps; a frame usually redraws neither.
   const double runs[pass_count] = {double(reflection_runs), double(refraction_runs), double(shore_runs),
-                                   double(cascade_runs),    double(shadow_map_runs), 0.5 * height_redraws};
+                                   double(cascade_runs),    double(shadow_map_runs), 0.5 * height_redraws,
+                                   0.0};
   for (int k = 0; k < pass_count; ++k) {
     print_work("pass", pass_cases[k].name, passes[k], 1);
     std::printf("runs\t%s\t%.3f\n", pass_cases[k].name, runs[k] / frames);
+    std::printf("processor\t%s\t%.3f\n", pass_cases[k].name, pass_processor_ms[k]);
   }
   std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
   leave(0);
@@ -589,6 +630,12 @@ double load_average() {
   return one;
 }
 
+// Cell i of a row in thousands; 0 where a build of the benchmark without
+// the vertex and pixel counts wrote the row.
+double kilo(const std::vector<std::string>& r, size_t i) {
+  return i < r.size() ? std::atof(r[i].c_str()) / 1000.0 : 0.0;
+}
+
 void print_detail(const char* title, const figures& f) {
   std::printf("\n%s: %d cores, %.1f fps (%.2f ms a frame; bare frame %.2f ms), first world frame %.0f ms, peak "
               "resident %.0f MB\n",
@@ -609,28 +656,30 @@ void print_detail(const char* title, const figures& f) {
   for (const auto& r : f.rows)
     if (r[0] == "stage" && r.size() >= 5)
       std::printf("  %31s %-14s %10s %14s %12s\n", "", r[1].c_str(), r[2].c_str(), r[3].c_str(), r[4].c_str());
-  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s\n", "part (waited for at each boundary)", "ms", "share",
-              "draws", "states", "programs", "uniforms", "upload kB");
+  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s\n", "part (waited for at each boundary)", "ms", "share",
+              "draws", "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels");
   double total = 0;
   for (const auto& r : f.rows)
     if (r[0] == "part") total += std::atof(r[2].c_str());
   for (const auto& r : f.rows) {
     if (r[0] != "part" && r[0] != "frame") continue;
     const double ms = std::atof(r[2].c_str());
-    std::printf("  %-32s %9.2f %6.1f%% %8.1f %8.1f %8.1f %8.1f %10.1f\n", r[1].c_str(), ms,
+    std::printf("  %-32s %9.2f %6.1f%% %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f %9.1f\n", r[1].c_str(), ms,
                 r[0] == "part" && total > 0 ? 100.0 * ms / total : 100.0, std::atof(r[3].c_str()),
                 std::atof(r[4].c_str()), std::atof(r[5].c_str()), std::atof(r[6].c_str()),
-                std::atof(r[7].c_str()) / 1024.0);
+                std::atof(r[7].c_str()) / 1024.0, kilo(r, 8), kilo(r, 9));
   }
-  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s\n", "off-screen pass (one run)", "ms", "a frame", "draws",
-              "states", "programs", "uniforms", "upload kB");
+  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s %9s\n", "off-screen pass (one run)", "ms", "a frame", "draws",
+              "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels", "cpu ms");
   for (const auto& r : f.rows) {
     if (r[0] != "pass") continue;
     const auto* runs = row(f, "runs", r[1]);
     const double per_frame = runs ? std::atof((*runs)[2].c_str()) : 0;
-    std::printf("  %-32s %9.2f %7.3f %8.1f %8.1f %8.1f %8.1f %10.1f\n", r[1].c_str(), std::atof(r[2].c_str()),
-                per_frame, std::atof(r[3].c_str()), std::atof(r[4].c_str()), std::atof(r[5].c_str()),
-                std::atof(r[6].c_str()), std::atof(r[7].c_str()) / 1024.0);
+    const auto* processor = row(f, "processor", r[1]);
+    std::printf("  %-32s %9.2f %7.3f %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f %9.1f %9.2f\n", r[1].c_str(),
+                std::atof(r[2].c_str()), per_frame, std::atof(r[3].c_str()), std::atof(r[4].c_str()),
+                std::atof(r[5].c_str()), std::atof(r[6].c_str()), std::atof(r[7].c_str()) / 1024.0, kilo(r, 8),
+                kilo(r, 9), processor ? std::atof((*processor)[2].c_str()) : 0.0);
   }
   std::printf("  (\"a frame\": runs of the pass per timed frame; the paced passes refreshed on %.0f %% of frames)\n",
               100.0 * f.value.at("refreshes"));

@@ -23,6 +23,10 @@ const render_pass_steps& real_render_pass_steps();
 // Null: the real steps.
 extern const render_pass_steps* g_pass_steps;
 
+// Test-only: the shadow passes draw the land's colour too and clear it
+// after, as they did before the land went in as depth alone.
+extern bool g_shadow_land_in_colour;
+
 // Draws into level 0 of `target` through `renderer` with its full
 // viewport; does nothing when either is missing, and only logs when the
 // renderer's begin fails. True when the body ran.

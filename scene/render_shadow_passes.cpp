@@ -71,8 +71,19 @@ void render_shadow_box(int32_t index, bool always_in_view, draw_fn&& draw_caster
     d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
     d->set_transform(TS_VIEW, &g_world.shadow_view[i]);
     d->set_transform(TS_PROJECTION, &g_world.shadow_projection[i]);
-    pass_steps().terrain_for_shadows();
-    d->clear(0, nullptr, CLEAR_TARGET, 0x00000000u, 1.0f, 0);
+    if (g_shadow_land_in_colour) {
+      pass_steps().terrain_for_shadows();
+      d->clear(0, nullptr, CLEAR_TARGET, 0x00000000u, 1.0f, 0);
+    } else {
+      // The land only hides casters: with colour writes off the rasteriser
+      // runs no texturing for its texels (a cascade's box is mostly land,
+      // 1024 x 1024 of them), and the target keeps its clear colour.
+      uint32_t kept_mask = 0xF;
+      d->get_render_state(RS_COLORWRITEENABLE, &kept_mask);
+      d->set_render_state(RS_COLORWRITEENABLE, 0);
+      pass_steps().terrain_for_shadows();
+      d->set_render_state(RS_COLORWRITEENABLE, kept_mask);
+    }
     if (g_world.mesh_effect) g_world.mesh_effect->set_technique("PrepareShadow");
     objects_range range(g_world.shadow_extent + shadow_object_margin);
     g_app.shadow_mode = shadow_pass_kind;
@@ -100,6 +111,8 @@ void render_roots(std::initializer_list<frame*> roots) {
 }
 
 }  // namespace
+
+bool g_shadow_land_in_colour = false;
 
 void light_box(vec3 eye, vec3 l, float extent, float far, float* yaw, float* pitch, mat4* view, mat4* projection) {
   *yaw = std::atan2(l.x, l.z);

@@ -167,6 +167,7 @@ void gl_backend_destroy(gl_backend* gl) {
   gl->programs.clear();
   for (auto& f : gl->framebuffers) glDeleteFramebuffers(1, &f.fbo);
   glDeleteFramebuffers(1, &gl->read_fbo);
+  if (gl->pixel_query) glDeleteQueries(1, &gl->pixel_query);
   glDeleteFramebuffers(1, &gl->resolve_fbo);
   if (gl->resolve_texture) glDeleteTextures(1, &gl->resolve_texture);
   glDeleteSamplers(static_cast<GLsizei>(gl->samplers.size()), gl->samplers.data());

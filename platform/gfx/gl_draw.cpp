@@ -535,6 +535,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
 
   GLenum mode = primitive_mode(call.primitive_type);
   GLsizei count = static_cast<GLsizei>(call.vertex_count);
+  gl->vertices += static_cast<uint64_t>(call.vertex_count) * std::max(call.instance_count, 1u);
   if (instanced) {
     // The per-instance stream goes into its own buffer, so that orphaning
     // it never drops the vertices just written.

@@ -208,6 +208,12 @@ struct gl_backend {
   uint32_t derived_transform_serial = 0;
   mat4 wvp, wv, vp;
   std::array<float, 9> normal_matrix{};
+  // The samples-passed query of the pixel count (0 until first used) and
+  // whether it runs; the vertices the draws handed to the vertex stage
+  // (gfx_work_counts.h).
+  GLuint pixel_query = 0;
+  bool pixel_query_running = false;
+  uint64_t vertices = 0;
 };
 
 // Helpers shared by the GL files.

@@ -16,6 +16,7 @@
 
 #include "app/globals.h"
 #include "ocean_sky/sea_tile_view.h"
+#include "scene/render_passes.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
 #include "support_scene.h"
@@ -62,6 +63,32 @@ std::vector<uint32_t> back_buffer_pixels() {
   return pixels;
 }
 
+// The texels of a four-channel float render target, row by row from its top.
+std::vector<float> float_target_texels(gfx_texture* target) {
+  std::vector<float> texels;
+  gfx_device* d = g_app.device;
+  gfx_surface* level = nullptr;
+  gfx_surface* copy = nullptr;
+  if (target && target->get_surface_level(0, &level) == S_OK) {
+    const uint32_t w = target->level_width(0), h = target->level_height(0);
+    if (d->create_offscreen_plain_surface(w, h, FMT_A32B32G32R32F, POOL_SYSTEMMEM, &copy) == S_OK &&
+        d->get_render_target_data(level, copy) == S_OK) {
+      gfx_locked_rect locked;
+      if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+        texels.resize(static_cast<size_t>(w) * h * 4);
+        for (uint32_t y = 0; y < h; ++y)
+          std::memcpy(&texels[static_cast<size_t>(y) * w * 4],
+                      static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
+                      static_cast<size_t>(w) * 4 * sizeof(float));
+        copy->unlock_rect();
+      }
+    }
+  }
+  for (gfx_surface* s : {level, copy})
+    if (s) s->release();
+  return texels;
+}
+
 // The share of pixels whose channels all lie within 1/255 of the other's.
 double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   if (a.empty() || a.size() != b.size()) return 0;
@@ -103,6 +130,7 @@ struct world_frame_display : ::testing::Test {
   }
   void TearDown() override {
     g_sea_tiles_unculled = false;
+    g_shadow_land_in_colour = false;
     if (g_app.device) g_scene.shut_down();
     g_world.release_effects();
     g_world.sun_light = nullptr;
@@ -167,6 +195,46 @@ TEST_F(world_frame_display, sea_tiles_out_of_view_left_out_draw_the_same_frame) 
   const uint32_t sky = every_tile[static_cast<size_t>(view_width) * 40 + view_width / 2] & 0xFFFFFFu;
   const uint32_t sea = every_tile[static_cast<size_t>(view_width) * (view_height - 40) + view_width / 2] & 0xFFFFFFu;
   EXPECT_NE(sky, sea);
+}
+
+
+// The land goes into the shadow passes as depth alone: the cascades and
+// the shadow map hold the same texels as when the land was drawn in colour
+// and cleared after, and the frame that samples them is the same.
+TEST_F(world_frame_display, land_as_depth_alone_leaves_the_shadow_maps_and_the_frame_as_they_were) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.shadows_on) << "the default settings draw shadows";
+
+  struct drawn {
+    std::vector<std::vector<float>> maps;
+    std::vector<uint32_t> frame;
+  };
+  auto draw_all = [] {
+    g_scene.update_shadow_cascades(true);
+    g_scene.place_shadow_map_light();
+    g_scene.render_shadow_map();
+    drawn out;
+    for (gfx_texture* map : g_world.shadow_maps) out.maps.push_back(float_target_texels(map));
+    g_scene.set_view_transforms(true);
+    out.frame = frame_now();
+    return out;
+  };
+  g_shadow_land_in_colour = true;
+  const drawn in_colour = draw_all();
+  g_shadow_land_in_colour = false;
+  const drawn as_depth = draw_all();
+
+  ASSERT_EQ(in_colour.maps.size(), as_depth.maps.size());
+  size_t casters = 0;
+  for (size_t k = 0; k < in_colour.maps.size(); ++k) {
+    ASSERT_FALSE(in_colour.maps[k].empty()) << "shadow map " << k << " read back";
+    EXPECT_EQ(in_colour.maps[k], as_depth.maps[k]) << "shadow map " << k;
+    for (float t : as_depth.maps[k])
+      if (t != 0.0f) ++casters;
+  }
+  // The maps hold casters, not only the clear colour the land leaves.
+  EXPECT_GT(casters, 0u);
+  EXPECT_GE(share_alike(in_colour.frame, as_depth.frame), 0.999);
 }
 
 }  // namespace
