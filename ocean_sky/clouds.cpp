@@ -257,8 +257,10 @@ void clouds::render() {
   d->set_render_state(RS_CULLMODE, CULL_NONE);
   d->set_render_state(RS_ZWRITEENABLE, 0);
 
-  if (puff_count > 0) {
-    const float a = std::min(1.0f, 1.0f - (w.camera_altitude - w.cloud_base - 2.0f * thickness) / fade_height);
+  const float a = std::min(1.0f, 1.0f - (w.camera_altitude - w.cloud_base - 2.0f * thickness) / fade_height);
+  // Puffs faded below half a step of 1/255 change no pixel: the alpha test
+  // drops them, and blending would round back to what lay under them.
+  if (puff_count > 0 && a * 255.0f >= 0.5f) {
     puff_material.diffuse.a = puff_material.ambient.a = puff_material.emissive.a = a;
     puff_material.emissive.r = static_cast<float>(w.fog_color[0]) * emissive_scale;
     puff_material.emissive.g = static_cast<float>(w.fog_color[1]) * emissive_scale;
