@@ -3,7 +3,12 @@
 // cover 1 with rain (one draw per puff in sight), and the dome and the
 // clouds each alone, beside a bare frame that only clears and waits for
 // the picture. Prints the median frame times side by side and the draw
-// calls of each case. Target: cover 0.5 with rain within 9 ms. Run under
+// calls of each case; then each part of the cover-0.5-with-rain frame alone
+// (dome, sun layers, stars and moon, puffs, cloud layer, rain), the puffs
+// cut to their pictures' outlines beside the whole squares they replace,
+// and the pixels each part rasterises in screens of 1280 x 720 (the cost
+// on the software renderer is pixel fill, not draws). Target: cover 0.5
+// with rain within 9 ms. Run under
 // xvfb-run where there is no display; the generated sky pictures are
 // written into a private folder first.
 #include <benchmark/benchmark.h>
