@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "ocean_sky/cloud_puff_fog.h"
 #include "bench_support.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
@@ -163,16 +164,21 @@ void bm_part_dome(benchmark::State& state) { run_part(state, frame_part::dome); 
 void bm_part_sun(benchmark::State& state) { run_part(state, frame_part::sun); }
 void bm_part_stars_moon(benchmark::State& state) { run_part(state, frame_part::stars_moon); }
 void bm_part_puffs(benchmark::State& state) { run_part(state, frame_part::puffs); }
-// The puffs as whole squares, the path their outlines replace.
+// The puffs as whole squares fogged per pixel, the path their outlines
+// and fog at the vertices replace.
+void old_puffs(bool on) {
+  g_cloud_puffs_untrimmed = on;
+  g_cloud_puffs_pixel_fog = on;
+}
 void bm_part_puffs_whole(benchmark::State& state) {
-  g_cloud_puffs_untrimmed = true;
+  old_puffs(true);
   run_part(state, frame_part::puffs);
-  g_cloud_puffs_untrimmed = false;
+  old_puffs(false);
 }
 void bm_half_cover_rain_whole(benchmark::State& state) {
-  g_cloud_puffs_untrimmed = true;
+  old_puffs(true);
   run_sky(state, 0.5f, 1.0f);
-  g_cloud_puffs_untrimmed = false;
+  old_puffs(false);
 }
 void bm_part_layer(benchmark::State& state) { run_part(state, frame_part::layer); }
 void bm_part_rain(benchmark::State& state) { run_part(state, frame_part::rain); }
@@ -416,7 +422,7 @@ int main(int argc, char** argv) {
   summary.print_ratio("puffs", "part_puffs", "bare_frame");
   summary.print_ratio("cloud layer", "part_layer", "bare_frame");
   summary.print_ratio("rain", "part_rain", "bare_frame");
-  std::printf("puffs cut to their pictures' outlines against whole squares (the old path):\n");
+  std::printf("puffs cut to their pictures' outlines and fogged at their vertices against whole squares fogged per pixel (the old path):\n");
   summary.print_ratio("puffs, outlines / squares", "part_puffs", "part_puffs_whole");
   summary.print_ratio("cover 0.5 with rain, same", "sky_cover_half_rain", "sky_cover_half_rain_whole");
   print_pixels(0.5f, 1.0f, true);

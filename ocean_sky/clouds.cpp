@@ -3,6 +3,7 @@
 // distance sort and the draw. Distances in metres, times in ms of the frame
 // clock.
 #include "ocean_sky/clouds.h"
+#include "ocean_sky/cloud_puff_fog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "platform/math/math.h"
 #include "platform/random.h"
 #include "terrain/terrain_patch.h"
+
+bool g_cloud_puffs_pixel_fog = false;
 
 namespace {
 
@@ -276,6 +279,22 @@ void clouds::render() {
     d->get_transform(TS_VIEW, &view);
     d->get_transform(TS_PROJECTION, &projection);
     const mat4 view_projection = mat4_multiply(view, projection);
+    // A square facing the camera lies at one eye depth, so its fog factor
+    // is the same at every corner and pixel: taken at the vertices, the
+    // pixel program has no exponential to work out per pixel. Within a
+    // quarter of a degree the depth across a square changes by under 1 %
+    // of its width, a fog change far below a step of 1/255.
+    // The squares' normal (the billboard's third row) along the view's depth.
+    const float facing = m.m[2][0] * view.m[0][2] + m.m[2][1] * view.m[1][2] + m.m[2][2] * view.m[2][2];
+    uint32_t table_fog = FOG_NONE, vertex_fog = FOG_NONE, range_fog = 0;
+    d->get_render_state(RS_FOGTABLEMODE, &table_fog);
+    d->get_render_state(RS_FOGVERTEXMODE, &vertex_fog);
+    d->get_render_state(RS_RANGEFOGENABLE, &range_fog);
+    const bool fog_at_vertices = !g_cloud_puffs_pixel_fog && table_fog == FOG_EXP && !range_fog && facing > 0.99999f;
+    if (fog_at_vertices) {
+      d->set_render_state(RS_FOGTABLEMODE, FOG_NONE);
+      d->set_render_state(RS_FOGVERTEXMODE, FOG_EXP);
+    }
     const vec4 right = vec4_transform({m.m[0][0] * thickness, m.m[0][1] * thickness, m.m[0][2] * thickness, 0.0f},
                                       view_projection);
     const float half_height = 0.5f * thickness;
@@ -319,6 +338,10 @@ void clouds::render() {
         d->draw_primitive_up(PT_TRIANGLELIST, 2, puff_quad.data(), puff_stride);
       }
       ++puffs_drawn;
+    }
+    if (fog_at_vertices) {
+      d->set_render_state(RS_FOGTABLEMODE, table_fog);
+      d->set_render_state(RS_FOGVERTEXMODE, vertex_fog);
     }
   }
   set_fog_density(d, g_app.fog_distance);

@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "ocean_sky/globe.h"
+#include "ocean_sky/cloud_puff_fog.h"
 #include "ocean_sky/sky.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
@@ -406,9 +407,10 @@ TEST_F(sky_display, from_20_km_the_globe_shows_its_ring_and_land_and_sea) {
   EXPECT_GT(channel(below_land, 8), channel(below_land, 0)) << "green land " << std::hex << below_land;
 }
 
-// Puffs drawn as the outline of their picture's visible part give the
-// pixels of the whole squares, whatever mip level the sampler reads, seen
-// from under the clouds (near puffs large, far ones small) and from above.
+// Puffs drawn as the outline of their picture's visible part, fogged at
+// their vertices, give the pixels of the whole squares fogged per pixel,
+// whatever mip level the sampler reads, seen from under the clouds (near
+// puffs large, far ones small) and from above.
 TEST_F(sky_display, puffs_cut_to_their_outlines_give_the_pixels_of_whole_squares) {
   sky& s = g_scene.sky;
   s.load();
@@ -430,8 +432,9 @@ TEST_F(sky_display, puffs_cut_to_their_outlines_give_the_pixels_of_whole_squares
     look(k.heading, k.pitch, k.height);
     s.clouds.set_cover(k.cover);
     s.clouds.update();
-    auto frame = [&](bool untrimmed) {
-      g_cloud_puffs_untrimmed = untrimmed;
+    auto frame = [&](bool old_path) {
+      g_cloud_puffs_untrimmed = old_path;
+      g_cloud_puffs_pixel_fog = old_path;
       begin_frame();
       d->set_sampler_state(0, SAMP_MIPFILTER, k.mip_filter);
       d->set_sampler_state(0, SAMP_MIPMAPLODBIAS, gfx_float_bits(k.bias));
@@ -443,15 +446,26 @@ TEST_F(sky_display, puffs_cut_to_their_outlines_give_the_pixels_of_whole_squares
       d->set_sampler_state(0, SAMP_MIPMAPLODBIAS, 0);
       d->set_sampler_state(0, SAMP_MAXMIPLEVEL, 0);
       g_cloud_puffs_untrimmed = false;
+      g_cloud_puffs_pixel_fog = false;
       return p;
     };
     const auto whole = frame(true);
     d->set_recording(true);
     d->clear_recording();
     const auto cut = frame(false);
+    uint32_t table_fog = 0;
+    d->get_render_state(RS_FOGTABLEMODE, &table_fog);
+    EXPECT_EQ(table_fog, FOG_EXP) << "per-pixel fog back after the puffs";
     size_t outlines = 0;
-    for (const gfx_recorded_draw& r : d->recorded_draws())
-      if (r.fvf == (FVF_XYZ | FVF_NORMAL | FVF_TEX1) && r.primitive_count != 2) ++outlines;
+    const auto& pictures = s.clouds.puff_textures;
+    for (const gfx_recorded_draw& r : d->recorded_draws()) {
+      const bool puff = std::find(pictures.begin(), pictures.end(), r.textures[0]) != pictures.end();
+      if (puff && r.primitive_count != 2) {
+        ++outlines;
+        EXPECT_EQ(r.render_states[RS_FOGTABLEMODE], FOG_NONE);
+        EXPECT_EQ(r.render_states[RS_FOGVERTEXMODE], FOG_EXP);
+      }
+    }
     d->set_recording(false);
     d->clear_recording();
     ASSERT_EQ(whole.size(), cut.size());
