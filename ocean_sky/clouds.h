@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ocean_sky/cloud_puff_outline.h"
 #include "platform/gfx/gfx_types.h"
 #include "platform/math/math_types.h"
 
@@ -101,4 +102,11 @@ class clouds {
   void reset();
   // How many puffs the last render drew (for the tests and the benchmark).
   int32_t puffs_drawn = 0;
+  // The part of each puff picture that can show, read at load; a picture
+  // without outlines is drawn as its whole square.
+  std::array<puff_outline_set, cloud_texture_count> puff_outlines{};
+  // The sampler's mip level reach for a puff's square of `width` x
+  // `height` pixels on the screen: the last outline level its samples
+  // can read.
+  int32_t puff_outline_level(const puff_outline_set& set, float width, float height) const;
 };

@@ -123,7 +123,13 @@ TEST_F(clouds_test, puffs_fade_above_the_clouds_and_only_the_layer_stays_high_up
     bool puffs;
     float alpha;
   };
-  const height_case cases[] = {{-500.0f, true, 1.0f}, {6000.0f, true, 0.2f}, {8000.0f, false, 0.0f}};
+  // Faded below half a step of 1/255 (6999 m: alpha 0.0002) they change no
+  // pixel and are left out; at 6990 m (alpha 0.002) they still show.
+  const height_case cases[] = {{-500.0f, true, 1.0f},
+                               {6000.0f, true, 0.2f},
+                               {6990.0f, true, 0.002f},
+                               {6999.0f, false, 0.0f},
+                               {8000.0f, false, 0.0f}};
   c.set_cover(0.05f);
   // A layer picture of its own: cover 0.05 names none.
   c.layer.build();

@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "ocean_sky/globe.h"
+#include "ocean_sky/cloud_puff_fog.h"
 #include "ocean_sky/sky.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
@@ -404,4 +405,82 @@ TEST_F(sky_display, from_20_km_the_globe_shows_its_ring_and_land_and_sea) {
   const int land_blue = channel(below_land, 0) - channel(below_land, 16);
   EXPECT_GT(sea_blue, land_blue + 20) << std::hex << below_sea << " " << below_land;
   EXPECT_GT(channel(below_land, 8), channel(below_land, 0)) << "green land " << std::hex << below_land;
+}
+
+// Puffs drawn as the outline of their picture's visible part, fogged at
+// their vertices, give the pixels of the whole squares fogged per pixel,
+// whatever mip level the sampler reads, seen from under the clouds (near
+// puffs large, far ones small) and from above.
+TEST_F(sky_display, puffs_cut_to_their_outlines_give_the_pixels_of_whole_squares) {
+  sky& s = g_scene.sky;
+  s.load();
+  g_world.time_of_day = 12.0f;
+  s.update_lighting();
+  g_world.now_ms = 1000;
+  struct view_case {
+    float heading, pitch, height, cover;
+    uint32_t mip_filter;
+    float bias;
+    uint32_t least_level;
+  };
+  const view_case cases[] = {
+      {0.0f, 0.6f, 10.0f, 0.5f, TEXF_NONE, 0.0f, 0},    {0.3f, 0.25f, 10.0f, 0.5f, TEXF_LINEAR, 0.0f, 0},
+      {1.0f, 0.1f, 10.0f, 1.0f, TEXF_LINEAR, 1.0f, 0},  {2.0f, 0.4f, 10.0f, 1.0f, TEXF_POINT, 0.0f, 2},
+      {0.5f, -0.4f, 2600.0f, 0.5f, TEXF_LINEAR, 0.0f, 0}, {4.0f, -0.1f, 2600.0f, 1.0f, TEXF_LINEAR, 0.5f, 0},
+  };
+  for (const view_case& k : cases) {
+    look(k.heading, k.pitch, k.height);
+    s.clouds.set_cover(k.cover);
+    s.clouds.update();
+    auto frame = [&](bool old_path) {
+      g_cloud_puffs_untrimmed = old_path;
+      g_cloud_puffs_pixel_fog = old_path;
+      begin_frame();
+      d->set_sampler_state(0, SAMP_MIPFILTER, k.mip_filter);
+      d->set_sampler_state(0, SAMP_MIPMAPLODBIAS, gfx_float_bits(k.bias));
+      d->set_sampler_state(0, SAMP_MAXMIPLEVEL, k.least_level);
+      s.render(0);
+      s.clouds.render();
+      auto p = end_frame();
+      d->set_sampler_state(0, SAMP_MIPFILTER, TEXF_NONE);
+      d->set_sampler_state(0, SAMP_MIPMAPLODBIAS, 0);
+      d->set_sampler_state(0, SAMP_MAXMIPLEVEL, 0);
+      g_cloud_puffs_untrimmed = false;
+      g_cloud_puffs_pixel_fog = false;
+      return p;
+    };
+    const auto whole = frame(true);
+    d->set_recording(true);
+    d->clear_recording();
+    const auto cut = frame(false);
+    uint32_t table_fog = 0;
+    d->get_render_state(RS_FOGTABLEMODE, &table_fog);
+    EXPECT_EQ(table_fog, FOG_EXP) << "per-pixel fog back after the puffs";
+    size_t outlines = 0;
+    const auto& pictures = s.clouds.puff_textures;
+    for (const gfx_recorded_draw& r : d->recorded_draws()) {
+      const bool puff = std::find(pictures.begin(), pictures.end(), r.textures[0]) != pictures.end();
+      if (puff && r.primitive_count != 2) {
+        ++outlines;
+        EXPECT_EQ(r.render_states[RS_FOGTABLEMODE], FOG_NONE);
+        EXPECT_EQ(r.render_states[RS_FOGVERTEXMODE], FOG_EXP);
+      }
+    }
+    d->set_recording(false);
+    d->clear_recording();
+    ASSERT_EQ(whole.size(), cut.size());
+    ASSERT_GT(s.clouds.puffs_drawn, 0) << k.heading;
+    EXPECT_GT(outlines, 0u) << k.heading << " the puffs were drawn as outlines";
+    size_t off = 0, changed = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (whole[i] != cut[i]) ++changed;
+      for (int shift : {16, 8, 0})
+        if (std::abs(channel(whole[i], shift) - channel(cut[i], shift)) > 1) {
+          ++off;
+          break;
+        }
+    }
+    EXPECT_LE(off, whole.size() / 1000) << "heading " << k.heading << " height " << k.height << ", " << changed
+                                        << " pixels differ at all";
+  }
 }
