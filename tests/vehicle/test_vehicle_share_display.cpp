@@ -1,7 +1,7 @@
 // The sample fleet on the GL device (Xvfb): vehicles of one folder share
 // their device meshes; vehicles taken out of the scene give back their
-// textures, meshes and buffers; models drawn from shared meshes look as
-// drawn from their own.
+// textures, meshes and buffers; halos and ropes drawn in batches, and
+// models drawn from shared meshes, look as drawn the old way.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "dynamics/rigid_body.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_system.h"
@@ -24,6 +25,7 @@
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_draw_batch.h"
 
 namespace {
 
@@ -109,6 +111,7 @@ struct share_display_test : ::testing::Test {
   void TearDown() override {
     g_scene.remove_all_vehicles();
     set_model_sharing(true);
+    set_vehicle_draw_batching(true);
     g_world.view_globals = saved_view;
     g_app.hide_water = saved_hide_water;
     g_app.controls_delay = saved_delay;
@@ -281,4 +284,60 @@ TEST_F(share_display_test, a_model_drawn_from_shared_meshes_looks_as_one_drawn_f
     EXPECT_GT(lit_pixels(a), a.size() / 100) << folder << ": the model is in view";
     EXPECT_LE(pixels_apart(a, b), a.size() / 1000) << folder;
   }
+}
+
+TEST_F(share_display_test, halos_and_ropes_drawn_in_batches_look_as_drawn_one_by_one_with_fewer_draws) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  camera_at_origin camera;
+  auto v = std::make_unique<vehicle>();
+  ASSERT_TRUE(v->load("Harbour Tug", 0));
+  ASSERT_GT(v->light_count, 2);
+  v->lights_on = 1;
+  v->apply_light_states(true);
+  v->frame->set_position(0, 0, 0);
+  v->frame->update_world();
+  v->frame->camera_distance = 30;
+  // Two slack dock lines from the bow quarters to bollards ashore.
+  rigid_body bollards[2];
+  bollards[0].position = {-12, 0, 6};
+  bollards[1].position = {12, 0, 6};
+  for (int i = 0; i < 2; ++i) {
+    rigid_body* line = v->main_element->add_element(element_cable, "dock_line");
+    ASSERT_NE(line, nullptr);
+    line->position = {i ? 3.0f : -3.0f, 1, 4};
+    line->attached_body = &bollards[i];
+    line->rest_length = 12;
+    line->line_length = 9;
+    v->dock_lines[static_cast<size_t>(i)] = line;
+  }
+  v->docked = 1;
+  ASSERT_NE(v->dock_line_mask(), 0);
+
+  struct drawn {
+    std::vector<uint32_t> pixels;
+    uint64_t draws = 0;
+  };
+  auto draw = [&](bool batched) {
+    set_vehicle_draw_batching(batched);
+    camera.use(device);
+    device->set_render_state(RS_ZENABLE, ZB_FALSE);
+    device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    device->begin_scene();
+    const uint64_t before = device->counters_.draws;
+    v->render_light_halos();
+    v->render_cables();
+    drawn d;
+    d.draws = device->counters_.draws - before;
+    device->end_scene();
+    d.pixels = read_back();
+    return d;
+  };
+  const drawn old_way = draw(false), batched = draw(true);
+  ASSERT_EQ(old_way.pixels.size(), batched.pixels.size());
+  EXPECT_GT(lit_pixels(old_way.pixels), 50u) << "halos and ropes in view";
+  EXPECT_LE(pixels_apart(old_way.pixels, batched.pixels), old_way.pixels.size() / 1000);
+  // One draw for the halos, one for the two ropes of one texture.
+  EXPECT_EQ(batched.draws, 2u);
+  EXPECT_GT(old_way.draws, 20u);
+  for (rigid_body*& line : v->dock_lines) line = nullptr;
 }
