@@ -21,6 +21,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "scene/sample_boat.h"
 #include "scene_graph/shared_models.h"
 #include "vehicle/vehicle.h"
@@ -68,14 +69,14 @@ double thread_ms() {
 
 double load_clock_ms = 0;
 
-counts take_counts(const gfx_device& d) {
+counts take_counts() {
   counts c;
   c.load_ms = load_clock_ms;
   c.resident = resident_mb();
-  c.vertex_buffers = static_cast<double>(d.live_.vertex_buffers);
-  c.index_buffers = static_cast<double>(d.live_.index_buffers);
-  c.buffer_kb = static_cast<double>(d.live_.buffer_bytes) / 1024.0;
-  c.textures = static_cast<double>(d.live_.textures);
+  c.vertex_buffers = static_cast<double>(gfx_live().vertex_buffers);
+  c.index_buffers = static_cast<double>(gfx_live().index_buffers);
+  c.buffer_kb = static_cast<double>(gfx_live().buffer_bytes) / 1024.0;
+  c.textures = static_cast<double>(gfx_live().textures);
   for (size_t i = 0; i < g_app.cache.textures.size(); ++i) {
     if (!g_app.cache.textures[i]) continue;
     c.cached_textures += 1;
@@ -91,9 +92,9 @@ void print_row(const char* folder, const char* what, const counts& c) {
               c.cached_meshes, c.load_ms);
 }
 
-bool measure(const char* folder, int extra, const gfx_device& d) {
+bool measure(const char* folder, int extra) {
   std::vector<std::unique_ptr<vehicle>> held;
-  const counts before = take_counts(d);
+  const counts before = take_counts();
   auto load_one = [&] {
     auto v = std::make_unique<vehicle>();
     const double start = thread_ms();
@@ -104,13 +105,13 @@ bool measure(const char* folder, int extra, const gfx_device& d) {
     return true;
   };
   if (!load_one()) return false;
-  const counts first = take_counts(d);
+  const counts first = take_counts();
   for (int i = 0; i < extra; ++i)
     if (!load_one()) return false;
-  const counts all = take_counts(d);
+  const counts all = take_counts();
   for (auto& v : held) v->release();
   held.clear();
-  const counts after = take_counts(d);
+  const counts after = take_counts();
   print_row(folder, "first", first - before);
   print_row(folder, "each extra", (all - first) / extra);
   counts left = after - before;
@@ -120,13 +121,13 @@ bool measure(const char* folder, int extra, const gfx_device& d) {
 }
 
 // Both ways, the reference first, one folder after the other.
-bool measure_both(const char* folder, int extra, const gfx_device& d) {
+bool measure_both(const char* folder, int extra) {
   set_model_sharing(false);
   std::printf("%-20s reference: every vehicle its own meshes\n", folder);
-  if (!measure(folder, extra, d)) return false;
+  if (!measure(folder, extra)) return false;
   set_model_sharing(true);
   std::printf("%-20s shared\n", folder);
-  if (!measure(folder, extra, d)) return false;
+  if (!measure(folder, extra)) return false;
   return true;
 }
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
   std::printf("%-20s %-16s %8s %6s %6s %9s %6s %6s %7s %6s %8s\n", "folder", "vehicle", "MB", "VB", "IB",
               "buf KB", "tex", "cache", "holders", "meshes", "load ms");
   bool ok = true;
-  for (const char* folder : sample_fleet_folders) ok = measure_both(folder, extra, *device) && ok;
+  for (const char* folder : sample_fleet_folders) ok = measure_both(folder, extra) && ok;
   g_app.release_cached_textures();
   g_scene.release_mesh_cache();
   g_app.device = nullptr;

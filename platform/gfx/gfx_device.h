@@ -280,16 +280,6 @@ class gfx_device : public gfx_object {
     uint64_t buffer_upload_bytes = 0;
   };
   work_counters counters_;
-  // Buffers and textures alive on this device, for tests and benchmarks
-  // that check what a released model gives back: counted up at creation,
-  // down at destruction (not by references), the null device too.
-  struct resource_counts {
-    int64_t vertex_buffers = 0;
-    int64_t index_buffers = 0;
-    int64_t buffer_bytes = 0;
-    int64_t textures = 0;
-  };
-  resource_counts live_;
 
   gfx_device();
   ~gfx_device() override;

@@ -238,8 +238,6 @@ class gfx_buffer : public gfx_resource {
   uint32_t gl_size_ = 0;
 
  protected:
-  // One buffer more (+1) or fewer (-1) in the device's live counts.
-  void count_live(int64_t step);
   ~gfx_buffer() override;
   gfx_buffer(gfx_device* device, uint32_t type, uint32_t size, uint32_t usage, uint32_t format, uint32_t pool);
 };

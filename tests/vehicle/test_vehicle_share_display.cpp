@@ -15,6 +15,7 @@
 #include "dynamics/rigid_body.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gfx_system.h"
 #include "platform/image/image.h"
 #include "platform/math/math.h"
@@ -55,12 +56,12 @@ int64_t wake_buffers(const vehicle& v) {
   return n;
 }
 
-holdings holdings_now(const gfx_device& d) {
+holdings holdings_now() {
   holdings h;
-  h.vertex_buffers = d.live_.vertex_buffers;
-  h.index_buffers = d.live_.index_buffers;
-  h.buffer_bytes = d.live_.buffer_bytes;
-  h.textures = d.live_.textures;
+  h.vertex_buffers = gfx_live().vertex_buffers;
+  h.index_buffers = gfx_live().index_buffers;
+  h.buffer_bytes = gfx_live().buffer_bytes;
+  h.textures = gfx_live().textures;
   for (size_t i = 0; i < g_app.cache.textures.size(); ++i) {
     if (!g_app.cache.textures[i]) continue;
     ++h.cached_textures;
@@ -199,10 +200,10 @@ TEST_F(share_display_test, a_second_vehicle_of_a_folder_adds_only_the_buffers_it
     ASSERT_TRUE(std::make_unique<vehicle>()->load(folder, 0)) << folder;
     auto first = std::make_unique<vehicle>();
     ASSERT_TRUE(first->load(folder, 0)) << folder;
-    const holdings one = holdings_now(*device);
+    const holdings one = holdings_now();
     auto second = std::make_unique<vehicle>();
     ASSERT_TRUE(second->load(folder, 1)) << folder;
-    const holdings two = holdings_now(*device);
+    const holdings two = holdings_now();
     EXPECT_EQ(two.vertex_buffers, one.vertex_buffers + wake_buffers(*second)) << folder;
     EXPECT_EQ(two.index_buffers, one.index_buffers + wake_buffers(*second)) << folder;
     EXPECT_GT(one.shared_models, 0) << folder;
@@ -217,8 +218,8 @@ TEST_F(share_display_test, a_second_vehicle_of_a_folder_adds_only_the_buffers_it
     auto third = std::make_unique<vehicle>();
     ASSERT_TRUE(third->load(folder, 2)) << folder;
     set_model_sharing(true);
-    EXPECT_GT(holdings_now(*device).vertex_buffers, two.vertex_buffers) << folder;
-    EXPECT_EQ(holdings_now(*device).textures, two.textures + 1) << folder << ": a deck image of its own";
+    EXPECT_GT(holdings_now().vertex_buffers, two.vertex_buffers) << folder;
+    EXPECT_EQ(holdings_now().textures, two.textures + 1) << folder << ": a deck image of its own";
   }
   EXPECT_EQ(shared_model_count(), 0);
 }
@@ -228,9 +229,9 @@ TEST_F(share_display_test, vehicles_taken_out_of_the_scene_give_back_textures_me
   // The first vehicle leaves the scene's own lazily made things behind.
   ASSERT_TRUE(g_scene.add_vehicle(sample_fleet_folders[0]));
   g_scene.remove_all_vehicles();
-  const holdings empty = holdings_now(*device);
+  const holdings empty = holdings_now();
   for (const char* folder : sample_fleet_folders) ASSERT_TRUE(g_scene.add_vehicle(folder)) << folder;
-  const holdings fleet = holdings_now(*device);
+  const holdings fleet = holdings_now();
   EXPECT_GT(fleet.vertex_buffers, empty.vertex_buffers);
   EXPECT_GT(fleet.shared_models, 0);
   // The oldest vehicle out, one of its folder in: three rounds of the fleet.
@@ -239,16 +240,16 @@ TEST_F(share_display_test, vehicles_taken_out_of_the_scene_give_back_textures_me
       const std::string folder = g_scene.vehicles[0]->vehicle_name;
       g_scene.remove_vehicle(0);
       ASSERT_TRUE(g_scene.add_vehicle(folder.c_str())) << folder;
-      EXPECT_EQ(holdings_now(*device), fleet) << "round " << round << ", " << folder;
+      EXPECT_EQ(holdings_now(), fleet) << "round " << round << ", " << folder;
     }
   // A second of each folder in and out again.
   for (const char* folder : sample_fleet_folders) ASSERT_TRUE(g_scene.add_vehicle(folder)) << folder;
   for (int i = 0; i < sample_fleet_size; ++i) g_scene.remove_vehicle(sample_fleet_size);
-  EXPECT_EQ(holdings_now(*device), fleet);
+  EXPECT_EQ(holdings_now(), fleet);
   g_scene.remove_all_vehicles();
   // The device's stream for draws from memory grows with the largest such
   // draw and stays: its bytes are not the vehicles'.
-  holdings after = holdings_now(*device);
+  holdings after = holdings_now();
   after.buffer_bytes = empty.buffer_bytes;
   EXPECT_EQ(after, empty);
 }
