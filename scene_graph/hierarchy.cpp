@@ -12,6 +12,7 @@
 #include "platform/xfile/xfile.h"
 #include "scene_graph/model_file.h"
 #include "scene_graph/owned_frames.h"
+#include "scene_graph/shared_models.h"
 
 namespace {
 
@@ -49,12 +50,21 @@ namespace {
 // One Mesh object into the target: its name, when it has one, names the
 // target; a later Mesh of the same target replaces the earlier one. A Mesh
 // the reader could not read (it logged why) leaves the target without it.
-void read_mesh(const x_mesh& object, mesh* target, const char* folder) {
+void read_mesh(const x_scene& scene, uint32_t m, mesh* target, const char* folder, const shared_model_key* share) {
+  const x_mesh& object = scene.meshes[m];
   if (!object.name.empty()) set_file_name(target, object.name);
-  if (!object.unreadable) target->load_from_x_object(object, folder);
+  if (object.unreadable) return;
+  if (!share) {
+    target->load_from_x_object(object, folder);
+    return;
+  }
+  shared_model_key key = *share;
+  key.object = m;
+  target->load_from_x_object(object, folder, &key);
 }
 
-void read_frame(const x_scene& scene, uint32_t index, mesh* target, hierarchy* owner, uint32_t depth) {
+void read_frame(const x_scene& scene, uint32_t index, mesh* target, hierarchy* owner, uint32_t depth,
+                const shared_model_key* share) {
   if (index >= scene.frames.size() || depth > x_max_depth) return;
   const x_frame& f = scene.frames[index];
   mesh* part = nullptr;
@@ -64,8 +74,8 @@ void read_frame(const x_scene& scene, uint32_t index, mesh* target, hierarchy* o
   set_file_name(part, f.name);
   part->local = f.transform;
   for (uint32_t m : f.meshes)
-    if (m < scene.meshes.size()) read_mesh(scene.meshes[m], part, owner->model_folder);
-  for (uint32_t c : f.children) read_frame(scene, c, part, owner, depth + 1);
+    if (m < scene.meshes.size()) read_mesh(scene, m, part, owner->model_folder, share);
+  for (uint32_t c : f.children) read_frame(scene, c, part, owner, depth + 1, share);
 }
 
 }  // namespace
@@ -86,13 +96,15 @@ bool hierarchy::load(const char* path) {
   x_scene scene;
   bool parsed = x_scene_parse(bytes.data(), bytes.size(), file, scene, x_bad_parts::read_on);
   if (!g_app.check_hr(parsed ? S_OK : D3DXERR_INVALIDDATA, source_name, __LINE__)) return false;
-  return load_scene(scene);
+  if (!model_sharing_open()) return load_scene(scene);
+  const shared_model_key key = shared_model_key_of(file, bytes.data(), bytes.size());
+  return load_scene(scene, &key);
 }
 
-bool hierarchy::load_scene(const x_scene& scene) {
+bool hierarchy::load_scene(const x_scene& scene, const shared_model_key* share) {
   for (uint32_t m : scene.root_meshes)
-    if (m < scene.meshes.size()) read_mesh(scene.meshes[m], this, model_folder);
-  for (uint32_t f : scene.root_frames) read_frame(scene, f, this, this, 0);
+    if (m < scene.meshes.size()) read_mesh(scene, m, this, model_folder, share);
+  for (uint32_t f : scene.root_frames) read_frame(scene, f, this, this, 0, share);
   compute_radius();
   compute_box();
   return true;

@@ -26,7 +26,9 @@ struct hierarchy : mesh {
   // False when the file (or its ".xx" form) is missing or cannot be read.
   bool load(const char* path);
   // The parts of a model already read (the file's name is the caller's).
-  bool load_scene(const x_scene& scene);
+  // With `share` (the file's key) the parts' device meshes are shared
+  // while sharing is open (scene_graph/shared_models.h).
+  bool load_scene(const x_scene& scene, const shared_model_key* share = nullptr);
   // The first mesh part, child by child in order, whose name after its
   // last backslash contains `name` and not `excluded` (when given). Both
   // texts are lower-cased in place.

@@ -15,6 +15,7 @@
 #include "platform/math/math.h"
 #include "scene_graph/model_file.h"
 #include "scene_graph/owned_frames.h"
+#include "scene_graph/shared_models.h"
 
 namespace {
 
@@ -62,20 +63,56 @@ bool mesh::load(const char* path) {
   std::vector<uint8_t> bytes;
   model_read got = read_model_file(file, sizeof file, bytes);
   if (got == model_read::missing) return false;
+  const bool share = got == model_read::read && model_sharing_open();
+  shared_model_key key;
+  if (share) {
+    key = shared_model_key_of(file, bytes.data(), bytes.size());
+    if (take_shared(key, folder)) return true;
+  }
   loaded_model model;
   hresult r = got == model_read::read
                   ? gfx_load_mesh_from_x_memory(bytes.data(), bytes.size(), file, MESH_SYSTEMMEM, g_app.device,
                                                 &model.adjacency, &model.materials, &model.mesh)
                   : E_FAIL;
-  return take_loaded(r, model, folder);
+  if (!take_loaded(r, model, folder)) return false;
+  if (share) {
+    enter_shared_model(key, d3dx_mesh, adjacency, material_buffer, box_min, box_max);
+    geometry_shared = true;
+  }
+  return true;
 }
 
-bool mesh::load_from_x_object(const x_mesh& object, const char* texture_folder) {
+bool mesh::load_from_x_object(const x_mesh& object, const char* texture_folder, const shared_model_key* share) {
   fixed_function = glow || self_lit || draped;
+  const char* folder = texture_folder ? texture_folder : "";
+  if (share && !model_sharing_open()) share = nullptr;
+  if (share && take_shared(*share, folder)) return true;
   loaded_model model;
   hresult r =
       gfx_load_mesh_from_x_mesh(object, MESH_SYSTEMMEM, g_app.device, &model.adjacency, &model.materials, &model.mesh);
-  return take_loaded(r, model, texture_folder ? texture_folder : "");
+  if (!take_loaded(r, model, folder)) return false;
+  if (share) {
+    enter_shared_model(*share, d3dx_mesh, adjacency, material_buffer, box_min, box_max);
+    geometry_shared = true;
+  }
+  return true;
+}
+
+bool mesh::take_shared(const shared_model_key& key, const char* texture_folder) {
+  const shared_model* e = take_shared_model(key);
+  if (!e) return false;
+  // As take_loaded: a second model loaded into the same mesh replaces the
+  // first.
+  release_mesh_data();
+  d3dx_mesh = e->mesh;
+  geometry_shared = true;
+  adjacency = e->adjacency;
+  material_buffer = e->materials;
+  prepare_materials(texture_folder);
+  box_min = local_box_min = e->box_min;
+  box_max = local_box_max = e->box_max;
+  local_radius = radius = std::max(vec3_length(box_min), vec3_length(box_max));
+  return true;
 }
 
 bool mesh::take_loaded(hresult result, loaded_model& model, const char* texture_folder) {
@@ -91,12 +128,16 @@ bool mesh::take_loaded(hresult result, loaded_model& model, const char* texture_
   return true;
 }
 
-void mesh::prepare(gfx_mesh* loaded, const char* texture_folder) {
+void mesh::prepare_materials(const char* texture_folder) {
   material_count = static_cast<uint32_t>(material_buffer.size());
   materials.assign(material_count, gfx_material{});
   textures.assign(material_count, nullptr);
   for (uint32_t i = 0; i < material_count; ++i)
     materials[i] = prepare_file_material(material_buffer[i], texture_folder, &textures[i]);
+}
+
+void mesh::prepare(gfx_mesh* loaded, const char* texture_folder) {
+  prepare_materials(texture_folder);
 
   // Boxes and radius from the positions as loaded.
   void* data = nullptr;
@@ -169,8 +210,15 @@ void mesh::set_effect(float factor_a, float factor_b, const char* texture_file) 
   frame::set_effect(factor_a, factor_b, texture_file);
 }
 
+void mesh::make_geometry_private() {
+  if (geometry_shared && unshare_model(d3dx_mesh)) geometry_shared = false;
+}
+
 void mesh::conform_to_ground() {
   if (!active || !loaded()) return;
+  make_geometry_private();
+  // Without a copy of its own the mesh leaves the other holders' vertices alone.
+  if (geometry_shared) return;
   void* data = nullptr;
   if (!g_app.check_hr(d3dx_mesh->lock_vertex_buffer(0, &data), source_name, __LINE__)) return;
   auto* bytes = static_cast<uint8_t*>(data);
@@ -199,6 +247,9 @@ bool mesh::save(const char* file_name) {
 
 void mesh::translate_vertices(float dx, float dy, float dz) {
   if (!d3dx_mesh) return;
+  make_geometry_private();
+  // Without a copy of its own the mesh leaves the other holders' vertices alone.
+  if (geometry_shared) return;
   vec3 offset{dx, dy, dz};
   void* data = nullptr;
   if (g_app.check_hr(d3dx_mesh->lock_vertex_buffer(0, &data), source_name, __LINE__)) {
@@ -233,6 +284,8 @@ void mesh::release_mesh_data() {
   material_count = 0;
   adjacency = {};
   material_buffer = {};
+  if (d3dx_mesh && geometry_shared) drop_shared_model(d3dx_mesh);
+  geometry_shared = false;
   if (d3dx_mesh) d3dx_mesh->release();
   d3dx_mesh = nullptr;
 }

@@ -24,6 +24,7 @@
 #include "scene_graph/frame.h"
 
 class gfx_texture;
+struct shared_model_key;
 
 // Subsets whose diffuse alpha lies strictly between these are drawn in the
 // half-transparent round.
@@ -64,6 +65,9 @@ struct mesh : frame {
   bool hidden_by_night = false;
   float bump_scale = 0;     // 0..1
   float reflect_scale = 0;  // 0..1
+  // `d3dx_mesh` is held with the shared models (scene_graph/shared_models.h):
+  // read-only, given back there at release.
+  bool geometry_shared = false;
 
   mesh();
   ~mesh() override;
@@ -75,7 +79,10 @@ struct mesh : frame {
   bool load(const char* path);
   // Loads one Mesh object of a file already read; textures are looked up
   // in `texture_folder`.
-  bool load_from_x_object(const x_mesh& object, const char* texture_folder);
+  // With `share` (a file's key with the object's place) the device mesh
+  // comes from, or goes to, the shared models while sharing is open.
+  bool load_from_x_object(const x_mesh& object, const char* texture_folder,
+                          const shared_model_key* share = nullptr);
   void conform_to_ground();
   // Sets both flags here and on every mesh child.
   void set_self_lit(bool lit, bool glowing);
@@ -129,6 +136,12 @@ struct mesh : frame {
   };
   bool take_loaded(hresult result, loaded_model& model, const char* texture_folder);
   void release_mesh_data();
+  // The shared entry's mesh in place of a load; false when there is none.
+  bool take_shared(const shared_model_key& key, const char* texture_folder);
+  // Materials and textures of `material_buffer`.
+  void prepare_materials(const char* texture_folder);
+  // A device mesh of its own before its vertices are rewritten.
+  void make_geometry_private();
   // The effect draw of the subsets that pass the filter, inside Begin/End.
   void draw_effect_subsets();
 };

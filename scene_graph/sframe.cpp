@@ -16,6 +16,7 @@
 #include "platform/xfile/xfile.h"
 #include "scene_graph/model_file.h"
 #include "scene_graph/owned_frames.h"
+#include "scene_graph/shared_models.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ float key_time(uint32_t time) { return static_cast<float>(static_cast<int32_t>(t
 
 shierarchy_mesh::~shierarchy_mesh() {
   for (gfx_texture*& t : textures) g_app.release_texture(&t);
+  if (mesh && shared) drop_shared_model(mesh);
   if (mesh) mesh->release();
   // The rest of the list, one at a time.
   shierarchy_mesh* rest = next;
@@ -249,11 +251,18 @@ hresult SHierarchy::load(const char* path) {
     delete model;
     return E_OUTOFMEMORY;
   }
+  shared_model_key key;
+  if (model_sharing_open()) {
+    key = shared_model_key_of(file, bytes.data(), bytes.size());
+    key.form = 1;
+    share_ = &key;
+  }
   hresult r = S_OK;
   for (uint32_t object : parsed.roots) {
     r = load_frames(parsed, object, model, model->root, 0);
     if (r != S_OK) break;
   }
+  share_ = nullptr;
   if (r != S_OK) {
     delete model;
     return r;
@@ -404,26 +413,40 @@ hresult SHierarchy::load_animation(const x_file& file, uint32_t object, shierarc
 hresult SHierarchy::load_mesh_container(const x_file& file, uint32_t object, shierarchy_node* parent) {
   x_mesh source;
   if (!x_mesh_from_object(file, object, source)) return D3DXERR_INVALIDDATA;
+  shared_model_key key;
+  if (share_) {
+    key = *share_;
+    key.object = object;
+  }
   gfx_mesh* loaded = nullptr;
-  std::vector<uint32_t> adjacency;
   std::vector<gfx_x_material> file_materials;
-  hresult r =
-      gfx_load_mesh_from_x_mesh(source, MESH_SYSTEMMEM, g_app.device, &adjacency, &file_materials, &loaded);
-  if (r != S_OK) return r;
-  std::vector<uint32_t> reordered;
-  r = loaded->optimize_inplace(MESHOPT_COMPACT | MESHOPT_ATTRSORT | MESHOPT_VERTEXCACHE, &adjacency, &reordered,
-                               nullptr, nullptr);
-  if (r != S_OK) {
-    loaded->release();
-    return r;
+  const shared_model* found = share_ ? take_shared_model(key) : nullptr;
+  if (found) {
+    loaded = found->mesh;
+    file_materials = found->materials;
+  } else {
+    std::vector<uint32_t> adjacency;
+    hresult r =
+        gfx_load_mesh_from_x_mesh(source, MESH_SYSTEMMEM, g_app.device, &adjacency, &file_materials, &loaded);
+    if (r != S_OK) return r;
+    std::vector<uint32_t> reordered;
+    r = loaded->optimize_inplace(MESHOPT_COMPACT | MESHOPT_ATTRSORT | MESHOPT_VERTEXCACHE, &adjacency, &reordered,
+                                 nullptr, nullptr);
+    if (r != S_OK) {
+      loaded->release();
+      return r;
+    }
+    if (share_) enter_shared_model(key, loaded, {}, file_materials, {}, {});
   }
 
   auto* m = new (std::nothrow) shierarchy_mesh;
   if (!m) {
+    if (share_) drop_shared_model(loaded);
     loaded->release();
     return E_OUTOFMEMORY;
   }
   m->mesh = loaded;
+  m->shared = share_ != nullptr;
   m->name = source.name;
   if (!file_materials.empty()) {
     m->material_count = static_cast<uint32_t>(file_materials.size());
@@ -442,7 +465,8 @@ hresult SHierarchy::load_mesh_container(const x_file& file, uint32_t object, shi
   gfx_vertex_buffer* buffer = nullptr;
   if (g_app.check_hr(loaded->get_vertex_buffer(&buffer), source_name, __LINE__)) {
     void* data = nullptr;
-    if (g_app.check_hr(buffer->lock(0, 0, &data, LOCK_NOSYSLOCK), source_name, __LINE__)) {
+    // Read only: the buffer may be shared with other models.
+    if (g_app.check_hr(buffer->lock(0, 0, &data, LOCK_NOSYSLOCK | LOCK_READONLY), source_name, __LINE__)) {
       uint32_t stride = loaded->get_num_bytes_per_vertex();
       uint32_t count = loaded->get_num_vertices();
       compute_bounding_box(data, count, stride, m->box_min, m->box_max);

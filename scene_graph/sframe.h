@@ -37,6 +37,7 @@
 #include "scene_graph/frame.h"
 
 class gfx_texture;
+struct shared_model_key;
 struct x_file;
 
 // Key records; the time is the file's key time, compared and converted to
@@ -73,6 +74,8 @@ struct shierarchy_mesh {
   vec3 box_min, box_max;
   float radius = 0;
   shierarchy_mesh* next = nullptr;
+  // `mesh` is held with the shared models (scene_graph/shared_models.h).
+  bool shared = false;
 
   shierarchy_mesh() = default;
   shierarchy_mesh(const shierarchy_mesh&) = delete;
@@ -174,6 +177,8 @@ class SHierarchy : public frame {
                              shierarchy_node* parent);
   hresult load_animation(const x_file& file, uint32_t object, shierarchy_model* model, shierarchy_node* parent);
   hresult load_mesh_container(const x_file& file, uint32_t object, shierarchy_node* parent);
+  // The file's key while a load shares its device meshes, else null.
+  const shared_model_key* share_ = nullptr;
   // Unlinks the model from `models` and deletes it.
   void drop_model(shierarchy_model* model);
   void update_frames(shierarchy_node* node, const mat4& parent_matrix);

@@ -5,6 +5,7 @@
 // radar and the map. Every render state an entry changes is put back before
 // it returns.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_draw_batch.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ constexpr float rope_width_factor = 0.01f;
 constexpr float least_rope_width = 0.01f;
 constexpr float rope_repeat_widths = 10.0f;
 constexpr int32_t cable_steps = 10;
+// Two crossed quads a segment.
+constexpr int32_t segment_vertices = 12;
+// Ropes of one texture drawn at once: a draw holds this many whole ropes.
+constexpr int32_t cable_batch_ropes = 8;
+constexpr int32_t cable_batch_vertices = cable_batch_ropes * cable_steps * segment_vertices;
+
+bool batching = true;
 
 struct coloured_vertex {
   float x, y, z;
@@ -112,6 +121,59 @@ bool tall_texture(void* t) {
   auto* texture = static_cast<gfx_texture*>(t);
   return texture && texture->level_height(0) > texture->level_width(0);
 }
+
+// The two crossed quads of a rope segment from p0 to p1, as a triangle
+// list into `v`.
+void segment_quads(vec3 p0, vec3 p1, vec3 right, vec3 up, float repeat, bool vertical_texture,
+                   cable_vertex (&v)[segment_vertices]) {
+  const float n = std::max(1.0f, std::floor(vec3_length(p1 - p0) / std::max(repeat, 1e-6f)));
+  int k = 0;
+  for (const vec3 across : {right, up}) {
+    const vec3 corners[4] = {p0 - across, p0 + across, p1 - across, p1 + across};
+    // Along the rope the texture repeats n times, across it once.
+    const float along[4] = {0, 0, n, n};
+    const float side[4] = {0, 1, 0, 1};
+    for (int c : {0, 1, 2, 2, 1, 3}) {
+      const float u = vertical_texture ? side[c] : along[c];
+      const float t = vertical_texture ? along[c] : side[c];
+      v[k++] = {corners[c].x, corners[c].y, corners[c].z, u, t};
+    }
+  }
+}
+
+// Segments of one texture gathered into one draw; flushed when the texture
+// changes, when full, and at the end.
+class cable_batch {
+ public:
+  explicit cable_batch(gfx_device* d) : d_(d) {}
+  ~cable_batch() { flush(); }
+  cable_batch(const cable_batch&) = delete;
+  cable_batch& operator=(const cable_batch&) = delete;
+  void use_texture(void* texture) {
+    if (texture == texture_ && started_) return;
+    flush();
+    texture_ = texture;
+    started_ = true;
+    d_->set_texture(0, static_cast<gfx_texture*>(texture));
+  }
+  void add(const cable_vertex (&v)[segment_vertices]) {
+    if (count_ + segment_vertices > cable_batch_vertices) flush();
+    std::copy(std::begin(v), std::end(v), vertices_.begin() + count_);
+    count_ += segment_vertices;
+  }
+  void flush() {
+    if (count_ == 0) return;
+    d_->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(count_ / 3), vertices_.data(), sizeof(cable_vertex));
+    count_ = 0;
+  }
+
+ private:
+  gfx_device* d_;
+  void* texture_ = nullptr;
+  bool started_ = false;
+  int32_t count_ = 0;
+  std::array<cable_vertex, cable_batch_vertices> vertices_;
+};
 
 // Matrix m turned by `angle` about its own y (true) or x axis.
 mat4 turned(const mat4& m, bool about_y, float angle) {
@@ -350,8 +412,12 @@ void vehicle::render_cables() {
   d->set_render_state(RS_CULLMODE, CULL_NONE);
   d->set_render_state(RS_AMBIENT, g_app.ambient_colour);
   d->set_fvf(fvf_cable);
+  cable_batch batch(d);
   auto draw = [&](const rigid_body* c, void* texture) {
-    d->set_texture(0, static_cast<gfx_texture*>(texture));
+    if (batching)
+      batch.use_texture(texture);
+    else
+      d->set_texture(0, static_cast<gfx_texture*>(texture));
     const bool vertical = tall_texture(texture);
     const vec3 a = c->position, b = cable_end(c);
     const float sag = std::sqrt(std::max(0.0f, c->rest_length * c->rest_length - c->line_length * c->line_length));
@@ -360,7 +426,13 @@ void vehicle::render_cables() {
       const float t = static_cast<float>(k) / cable_steps;
       vec3 p = vec3_lerp(a, b, t);
       p.y -= sag * std::sin(pi * t);
-      render_cable_segment(previous, p, right, up, rope_repeat_widths * w, vertical);
+      if (batching) {
+        cable_vertex v[segment_vertices];
+        segment_quads(previous, p, right, up, rope_repeat_widths * w, vertical, v);
+        batch.add(v);
+      } else {
+        render_cable_segment(previous, p, right, up, rope_repeat_widths * w, vertical);
+      }
       previous = p;
     }
   };
@@ -373,25 +445,15 @@ void vehicle::render_cables() {
       if (!(docks >> i & 1) || !cable_attached(c) || chain != (pass == 1)) continue;
       draw(c, chain ? chain_texture : rope_texture);
     }
+  // Drawn before the saved states come back.
+  batch.flush();
 }
 
 void vehicle::render_cable_segment(vec3 p0, vec3 p1, vec3 right, vec3 up, float repeat, bool vertical_texture) {
   gfx_device* d = g_app.device;
   if (!d) return;
-  const float n = std::max(1.0f, std::floor(vec3_length(p1 - p0) / std::max(repeat, 1e-6f)));
-  cable_vertex v[12];
-  int k = 0;
-  for (const vec3 across : {right, up}) {
-    const vec3 corners[4] = {p0 - across, p0 + across, p1 - across, p1 + across};
-    // Along the rope the texture repeats n times, across it once.
-    const float along[4] = {0, 0, n, n};
-    const float side[4] = {0, 1, 0, 1};
-    for (int c : {0, 1, 2, 2, 1, 3}) {
-      const float u = vertical_texture ? side[c] : along[c];
-      const float t = vertical_texture ? along[c] : side[c];
-      v[k++] = {corners[c].x, corners[c].y, corners[c].z, u, t};
-    }
-  }
+  cable_vertex v[segment_vertices];
+  segment_quads(p0, p1, right, up, repeat, vertical_texture, v);
   d->draw_primitive_up(PT_TRIANGLELIST, 4, v, sizeof(cable_vertex));
 }
 
@@ -434,3 +496,6 @@ void vehicle::render_map_trail() {
   d->set_texture(0, g_world.green_texture);
   draw_points_strip(d, trail_points.data(), n);
 }
+
+void set_vehicle_draw_batching(bool on) { batching = on; }
+bool vehicle_draw_batching() { return batching; }

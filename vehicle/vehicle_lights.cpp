@@ -6,6 +6,7 @@
 // Positions are metres in the model's axes, sector angles radians about the
 // vertical axis from the vehicle's forward direction, positive toward port.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_draw_batch.h"
 #include "vehicle/vehicle_files.h"
 
 namespace {
@@ -294,6 +296,40 @@ void draw_quad(gfx_device* d, float half, uint32_t colour) {
   d->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(halo_vertex));
 }
 
+// The halos of one vehicle between two beams, placed in world axes and
+// drawn at once with an identity world matrix.
+class halo_batch {
+ public:
+  explicit halo_batch(gfx_device* d) : d_(d) {}
+  // The quad draw_quad would draw at `w`, as two triangles.
+  void add(const mat4& w, float half, uint32_t colour) {
+    if (count_ + 6 > static_cast<int32_t>(vertices_.size())) flush();
+    const halo_vertex quad[4] = {
+        {{half, half, 0}, colour, 1, 0},
+        {{-half, half, 0}, colour, 0, 0},
+        {{half, -half, 0}, colour, 1, 1},
+        {{-half, -half, 0}, colour, 0, 1},
+    };
+    for (int c : {0, 1, 2, 2, 1, 3}) {
+      halo_vertex v = quad[c];
+      v.position = vec3_transform_coord(v.position, w);
+      vertices_[static_cast<size_t>(count_++)] = v;
+    }
+  }
+  void flush() {
+    if (count_ == 0) return;
+    const mat4 identity = mat4_identity();
+    d_->set_transform(TS_WORLD, &identity);
+    d_->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(count_ / 3), vertices_.data(), sizeof(halo_vertex));
+    count_ = 0;
+  }
+
+ private:
+  gfx_device* d_;
+  int32_t count_ = 0;
+  std::array<halo_vertex, vehicle_light_capacity * 6> vertices_;
+};
+
 void draw_beam(gfx_device* d, float r, uint32_t colour, float centre) {
   halo_vertex disc[ring_vertices];
   halo_vertex beam[ring_vertices];
@@ -350,6 +386,8 @@ void vehicle::render_light_halos() {
 
   const mat4& body = model_frame->world;
   const int32_t now = g_world.now_ms;
+  const bool batching = vehicle_draw_batching();
+  halo_batch halos(d);
   for (int32_t i = 0; i < count; ++i) {
     const size_t n = static_cast<size_t>(i);
     if (!light_on[n]) continue;
@@ -376,6 +414,8 @@ void vehicle::render_light_halos() {
     const float centre = light_beam_angles[n], half = light_beam_spreads[n];
     if (kinds & kind_beam) {
       if (!lights_on) continue;
+      // The halos before it stay drawn before it.
+      halos.flush();
       mat4 w = body;
       w.m[3][0] = at.x;
       w.m[3][1] = at.y;
@@ -396,9 +436,14 @@ void vehicle::render_light_halos() {
     w.m[3][0] = at.x;
     w.m[3][1] = at.y;
     w.m[3][2] = at.z;
+    if (batching) {
+      halos.add(w, 2.5f * base * scale, colour);
+      continue;
+    }
     d->set_transform(TS_WORLD, &w);
     draw_quad(d, 2.5f * base * scale, colour);
   }
+  halos.flush();
   d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_app.cull_normal));
   d->set_render_state(RS_ALPHABLENDENABLE, blending);
   d->set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);

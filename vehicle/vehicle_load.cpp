@@ -24,6 +24,7 @@
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/light.h"
 #include "scene_graph/pov_camera.h"
+#include "scene_graph/shared_models.h"
 #include "scene_graph/sframe.h"
 #include "scene_graph/skinned_mesh.h"
 #include "devices/sound_buffer.h"
@@ -82,6 +83,66 @@ void* load_cached(const std::string& path, int32_t type) {
   gfx_texture* t = nullptr;
   g_app.load_texture(path.c_str(), &t, type, true);
   return t;
+}
+
+// Deck images read from a folder's "deck.dds", one texture per path shared
+// by the vehicles of the folder. Each holder has a reference of its own; the
+// list keeps one more while there are holders. Images drawn during a load
+// stay the vehicle's own.
+struct shared_deck {
+  std::string path;
+  gfx_texture* texture = nullptr;
+  int32_t holders = 0;
+};
+
+std::vector<shared_deck>& shared_decks() {
+  static std::vector<shared_deck> decks;
+  return decks;
+}
+
+// The deck image of the file at `path` with a reference for the caller:
+// the one another vehicle holds, else read. Null when it cannot be read.
+gfx_texture* take_deck_texture(const std::string& path) {
+  for (shared_deck& d : shared_decks()) {
+    if (d.path != path) continue;
+    ++d.holders;
+    d.texture->add_ref();
+    return d.texture;
+  }
+  gfx_texture* t = nullptr;
+  if (!g_app.load_texture(path.c_str(), &t, 0, false) || !t) return nullptr;
+  t->add_ref();
+  shared_decks().push_back({path, t, 1});
+  return t;
+}
+
+// A file drawn afresh is read afresh: the list lets go of the older image
+// (its holders keep theirs).
+void forget_deck_texture(const std::string& path) {
+  auto& decks = shared_decks();
+  for (size_t i = 0; i < decks.size(); ++i) {
+    if (decks[i].path != path) continue;
+    decks[i].texture->release();
+    decks.erase(decks.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+// Gives back the caller's reference; the last holder takes the list's too.
+void release_deck_texture(void*& slot) {
+  gfx_texture* t = as_texture(slot);
+  slot = nullptr;
+  if (!t) return;
+  auto& decks = shared_decks();
+  for (size_t i = 0; i < decks.size(); ++i) {
+    if (decks[i].texture != t) continue;
+    if (--decks[i].holders == 0) {
+      t->release();
+      decks.erase(decks.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    break;
+  }
+  t->release();
 }
 
 // An animated model child of the body frame, loaded and scaled; null when
@@ -176,6 +237,8 @@ bool scan_profile(const uint32_t* texels, uint32_t pitch_texels, float z_min, fl
 
 bool vehicle::load(const char* folder, int32_t index) {
   load_scope scope;
+  // Vehicles of one folder hold one copy of each model's device mesh.
+  model_share_scope sharing;
   if (!is_plain_vehicle_folder(folder)) {
     g_app.log_message("Failed to load %s", folder ? folder : "");
     return false;
@@ -362,10 +425,17 @@ void vehicle::load_deck_texture() {
   if (!model_frame) return;
   const std::string path = folder_file(*this, "deck.dds");
   gfx_texture* t = nullptr;
-  if (fs_exists(path) && g_app.load_texture(path.c_str(), &t, 0, false)) {
-    deck_texture = t;
-    return;
+  if (fs_exists(path)) {
+    if (model_sharing_open())
+      t = take_deck_texture(path);
+    else if (!g_app.load_texture(path.c_str(), &t, 0, false))
+      t = nullptr;
+    if (t) {
+      deck_texture = t;
+      return;
+    }
   }
+  forget_deck_texture(path);
   if (!g_app.device) return;
   const float h = std::max(model_frame->box_max.y - model_frame->box_min.y, 1.0f);
   const float level = (boat_alt + deck_alt) / h;
@@ -383,9 +453,9 @@ void vehicle::load_deck_texture() {
 }
 
 void vehicle::delete_deck_cache() {
-  if (gfx_texture* t = as_texture(deck_texture)) t->release();
-  deck_texture = nullptr;
+  release_deck_texture(deck_texture);
   const std::string path = folder_file(*this, "deck.dds");
+  forget_deck_texture(path);
   fs_set_read_only(path, false);
   fs_delete_file(path);
 }
@@ -489,8 +559,7 @@ void vehicle::release() {
   release_cached(rope_texture);
   release_cached(chain_texture);
   release_cached(light_texture);
-  if (gfx_texture* t = as_texture(deck_texture)) t->release();
-  deck_texture = nullptr;
+  release_deck_texture(deck_texture);
   delete_frame_as(cabin_light);
   delete_frame_as(burner_light);
   light_frames.fill(nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gl_backend.h"
 
 // ---------------------------------------------------------------- objects
@@ -62,9 +63,12 @@ hresult gfx_resource::get_device(gfx_device** out) const {
 // ---------------------------------------------------------------- textures
 
 gfx_base_texture::gfx_base_texture(gfx_device* device, uint32_t type, uint32_t pool, uint32_t usage)
-    : gfx_resource(device, type, pool, usage) {}
+    : gfx_resource(device, type, pool, usage) {
+  ++gfx_live().textures;
+}
 
 gfx_base_texture::~gfx_base_texture() {
+  --gfx_live().textures;
   for (gfx_surface* s : surfaces_) delete s;
   for (gfx_volume* v : volumes_) delete v;
   if (device_ && device_->backend_) gl_delete_texture(device_->backend_, this);
@@ -372,11 +376,30 @@ hresult gfx_volume::unlock_box() { return container_->unlock_level(0, level_); }
 
 // ---------------------------------------------------------------- buffers
 
+gfx_live_counts& gfx_live() {
+  static gfx_live_counts counts;
+  return counts;
+}
+
+namespace {
+
+// One buffer more (+1) or fewer (-1) in the live counts.
+void count_live_buffer(const gfx_buffer& b, int64_t step) {
+  gfx_live_counts& live = gfx_live();
+  (b.type_ == RTYPE_INDEXBUFFER ? live.index_buffers : live.vertex_buffers) += step;
+  live.buffer_bytes += step * static_cast<int64_t>(b.data_.size());
+}
+
+}  // namespace
+
 gfx_buffer::gfx_buffer(gfx_device* device, uint32_t type, uint32_t size, uint32_t usage, uint32_t format,
                        uint32_t pool)
-    : gfx_resource(device, type, pool, usage), data_(size), format_(format) {}
+    : gfx_resource(device, type, pool, usage), data_(size), format_(format) {
+  count_live_buffer(*this, +1);
+}
 
 gfx_buffer::~gfx_buffer() {
+  count_live_buffer(*this, -1);
   if (device_ && device_->backend_) gl_delete_buffer(device_->backend_, this);
 }
 

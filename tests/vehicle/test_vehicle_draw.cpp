@@ -14,6 +14,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "support_world.h"
+#include "vehicle/vehicle_draw_batch.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ class vehicle_draw : public world_test {
     g_app.replay_path_option = 0;
   }
   void TearDown() override {
+    set_vehicle_draw_batching(true);
     g_world.view_globals = kept_view;
     g_world.box_window_open = g_world.dock_window_open = 0;
     g_world.components_window_open = g_world.elements_window_open = 0;
@@ -86,6 +88,22 @@ class vehicle_draw : public world_test {
 };
 
 vec3 position_of(const gfx_decoded_vertex& v) { return {v.position.x, v.position.y, v.position.z}; }
+
+// Rope segments as drawn, in order: twelve vertices (two crossed quads as
+// four triangles) each, whether one draw holds one segment or many.
+struct segment {
+  const gfx_recorded_draw* draw;
+  uint32_t first;
+  gfx_decoded_vertex vertex(uint32_t i) const { return draw->vertex(first + i); }
+};
+
+std::vector<segment> segments_of(const std::vector<gfx_recorded_draw>& draws) {
+  std::vector<segment> out;
+  for (const gfx_recorded_draw& d : draws)
+    if (d.primitive_type == PT_TRIANGLELIST)
+      for (uint32_t first = 0; first + 12 <= d.vertex_count; first += 12) out.push_back({&d, first});
+  return out;
+}
 
 }  // namespace
 
@@ -190,30 +208,37 @@ TEST_F(vehicle_draw, a_slack_rope_sags_by_the_root_of_the_lengths_squared_and_a_
     float current;
     float sag;
   } cases[] = {{8, 6}, {12, 0}, {10, 0}};
-  for (const sag_case& c : cases) {
-    auto v = drawn_vehicle();
-    rigid_body* rope = v->main_element->add_element(element_cable, "tow_cable");
-    rigid_body anchor;
-    anchor.position = {10, 0, 0};
-    rope->position = {0, 0, 0};
-    rope->attached_body = &anchor;
-    rope->rest_length = 10;
-    rope->line_length = c.current;
-    v->tow_cable = rope;
-    device->clear_recording();
-    v->render_cables();
-    ASSERT_EQ(draws().size(), 10u);
-    for (size_t k = 0; k < 10; ++k) {
-      const gfx_recorded_draw& d = draws()[k];
-      EXPECT_EQ(d.primitive_type, PT_TRIANGLELIST);
-      EXPECT_EQ(d.primitive_count, 4u);
-      const float t = 0.1f * static_cast<float>(k + 1);
-      const vec3 end = (position_of(d.vertex(2)) + position_of(d.vertex(5))) * 0.5f;
-      EXPECT_NEAR(end.x, 10 * t, 1e-4f);
-      EXPECT_NEAR(end.y, -c.sag * std::sin(3.14159265f * t), 1e-4f) << "point " << k;
+  // One draw per rope, or the old way, one per segment.
+  for (const bool batched : {true, false})
+    for (const sag_case& c : cases) {
+      set_vehicle_draw_batching(batched);
+      auto v = drawn_vehicle();
+      rigid_body* rope = v->main_element->add_element(element_cable, "tow_cable");
+      rigid_body anchor;
+      anchor.position = {10, 0, 0};
+      rope->position = {0, 0, 0};
+      rope->attached_body = &anchor;
+      rope->rest_length = 10;
+      rope->line_length = c.current;
+      v->tow_cable = rope;
+      device->clear_recording();
+      v->render_cables();
+      ASSERT_EQ(draws().size(), batched ? 1u : 10u);
+      for (const gfx_recorded_draw& d : draws()) {
+        EXPECT_EQ(d.primitive_type, PT_TRIANGLELIST);
+        EXPECT_EQ(d.primitive_count, batched ? 40u : 4u);
+      }
+      const std::vector<segment> segments = segments_of(draws());
+      ASSERT_EQ(segments.size(), 10u);
+      for (size_t k = 0; k < 10; ++k) {
+        const segment& d = segments[k];
+        const float t = 0.1f * static_cast<float>(k + 1);
+        const vec3 end = (position_of(d.vertex(2)) + position_of(d.vertex(5))) * 0.5f;
+        EXPECT_NEAR(end.x, 10 * t, 1e-4f);
+        EXPECT_NEAR(end.y, -c.sag * std::sin(3.14159265f * t), 1e-4f) << "point " << k;
+      }
+      v->tow_cable = nullptr;
     }
-    v->tow_cable = nullptr;
-  }
 }
 
 TEST_F(vehicle_draw, a_vehicle_of_size_0_still_draws_its_rope_one_centimetre_wide) {
@@ -225,8 +250,8 @@ TEST_F(vehicle_draw, a_vehicle_of_size_0_still_draws_its_rope_one_centimetre_wid
   rope->attached_body = &anchor;
   v->tow_cable = rope;
   v->render_cables();
-  ASSERT_EQ(draws().size(), 10u);
-  const gfx_recorded_draw& d = draws()[0];
+  ASSERT_EQ(segments_of(draws()).size(), 10u);
+  const segment d = segments_of(draws())[0];
   EXPECT_NEAR(std::fabs(d.vertex(1).position.x - d.vertex(0).position.x), 0.02f, 1e-6f);
   for (const gfx_recorded_draw& each : draws())
     for (uint32_t i = 0; i < each.vertex_count; ++i) ASSERT_TRUE(std::isfinite(each.vertex(i).tex[0].x));

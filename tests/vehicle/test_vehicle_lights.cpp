@@ -15,6 +15,7 @@
 #include "scene_graph/mesh.h"
 #include "support_part_models.h"
 #include "support_vehicle.h"
+#include "vehicle/vehicle_draw_batch.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ struct vehicle_lights_test : vehicle_test {
     g_world.view_globals.fov = &camera_fov;
   }
   void TearDown() override {
+    set_vehicle_draw_batching(true);
     v.reset();
     g_world.view_globals = saved_view;
     g_world.now_ms = 0;
@@ -69,15 +71,29 @@ struct vehicle_lights_test : vehicle_test {
     v->frame->camera_distance = distance;
   }
   // The lights whose halo was drawn, by their world position.
+  // A halo is a quad drawn at the light (a strip of four vertices placed
+  // by the world matrix), or six vertices of a batch in world axes around
+  // it (two triangles, the first and last vertex opposite corners).
   std::set<int> drawn_halos() {
     std::set<int> out;
-    for (const gfx_recorded_draw& d : device->recorded_draws()) {
-      if (d.primitive_type != PT_TRIANGLESTRIP || d.vertex_count != 4) continue;
+    auto at_light = [&](vec3 centre, float tolerance) {
       for (int i = 0; i < v->light_count; ++i) {
         const vec3 p = vec3_transform_coord(v->light_positions[n(i)], v->model_frame->world);
-        if (std::fabs(d.world.m[3][0] - p.x) < 1e-4f && std::fabs(d.world.m[3][1] - p.y) < 1e-4f &&
-            std::fabs(d.world.m[3][2] - p.z) < 1e-4f)
+        if (std::fabs(centre.x - p.x) < tolerance && std::fabs(centre.y - p.y) < tolerance &&
+            std::fabs(centre.z - p.z) < tolerance)
           out.insert(i);
+      }
+    };
+    for (const gfx_recorded_draw& d : device->recorded_draws()) {
+      if (d.primitive_type == PT_TRIANGLESTRIP && d.vertex_count == 4) {
+        at_light({d.world.m[3][0], d.world.m[3][1], d.world.m[3][2]}, 1e-4f);
+      } else if (d.primitive_type == PT_TRIANGLELIST && d.vertex_count % 6 == 0) {
+        for (uint32_t q = 0; q < d.vertex_count; q += 6) {
+          const gfx_decoded_vertex a = d.vertex(q), b = d.vertex(q + 5);
+          at_light({0.5f * (a.position.x + b.position.x), 0.5f * (a.position.y + b.position.y),
+                    0.5f * (a.position.z + b.position.z)},
+                   1e-3f);
+        }
       }
     }
     return out;
@@ -276,14 +292,32 @@ TEST_F(vehicle_lights_test, halos_grow_with_distance_and_scale) {
   ASSERT_TRUE(v->read_lights());
   device->set_recording(true);
   camera_at(0, 100);
+  // The old way: the quad in its own axes, placed by the world matrix.
+  set_vehicle_draw_batching(false);
   v->render_light_halos();
   ASSERT_EQ(device->recorded_draws().size(), 1u);
   const gfx_recorded_draw& d = device->recorded_draws()[0];
   const float s = std::max(0.02f * 1.0f * 100.0f, 0.1f);
-  EXPECT_NEAR(d.vertex(0).position.x, 2.5f * std::sqrt(s) * 0.4f, 1e-5);
+  const float half = 2.5f * std::sqrt(s) * 0.4f;
+  EXPECT_NEAR(d.vertex(0).position.x, half, 1e-5);
   EXPECT_EQ(d.vertex(0).diffuse, 0xFFFFFFFFu);
   EXPECT_EQ(d.render_states[RS_DESTBLEND], BLEND_ONE);
   EXPECT_EQ(d.render_states[RS_LIGHTING], 0u);
+
+  // In a batch: the same quad in world axes, its corners half a side from
+  // the centre along both of its axes.
+  set_vehicle_draw_batching(true);
+  device->clear_recording();
+  v->render_light_halos();
+  ASSERT_EQ(device->recorded_draws().size(), 1u);
+  const gfx_recorded_draw& b = device->recorded_draws()[0];
+  ASSERT_EQ(b.vertex_count, 6u);
+  const gfx_decoded_vertex c0 = b.vertex(0), c3 = b.vertex(5);
+  const vec3 diagonal{c0.position.x - c3.position.x, c0.position.y - c3.position.y, c0.position.z - c3.position.z};
+  EXPECT_NEAR(vec3_length(diagonal), 2 * half * std::sqrt(2.0f), 1e-4f);
+  EXPECT_EQ(c0.diffuse, 0xFFFFFFFFu);
+  EXPECT_EQ(b.render_states[RS_DESTBLEND], BLEND_ONE);
+  EXPECT_EQ(b.render_states[RS_LIGHTING], 0u);
 }
 
 TEST_F(vehicle_lights_test, strobes_flash_blinkers_follow_the_turn_and_beams_need_the_master) {

@@ -1,0 +1,15 @@
+#pragma once
+// Vertex and index buffers and textures alive on the graphics devices of
+// this process, for tests and benchmarks that check what a released model
+// gives back: counted up when an object is made and down when it is
+// destroyed (not by references), on the null device too.
+#include <cstdint>
+
+struct gfx_live_counts {
+  int64_t vertex_buffers = 0;
+  int64_t index_buffers = 0;
+  int64_t buffer_bytes = 0;
+  int64_t textures = 0;
+};
+
+gfx_live_counts& gfx_live();

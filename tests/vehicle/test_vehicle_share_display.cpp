@@ -1,0 +1,344 @@
+// The sample fleet on the GL device (Xvfb): vehicles of one folder share
+// their device meshes; vehicles taken out of the scene give back their
+// textures, meshes and buffers; halos and ropes drawn in batches, and
+// models drawn from shared meshes, look as drawn the old way.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_live_counts.h"
+#include "platform/gfx/gfx_system.h"
+#include "platform/image/image.h"
+#include "platform/math/math.h"
+#include "platform/win/win.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/shared_models.h"
+#include "ocean_sky/wake.h"
+#include "tools/datagen/sample_fleet.h"
+#include "tools/datagen/sample_fleet_parts.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_draw_batch.h"
+
+namespace {
+
+constexpr uint32_t view_size = 128;
+constexpr float pi = 3.14159265358979f;
+
+lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
+
+// What a vehicle holds on the device and in the caches.
+struct holdings {
+  int64_t vertex_buffers = 0, index_buffers = 0, buffer_bytes = 0, textures = 0;
+  int32_t cached_textures = 0, cache_holders = 0, cached_meshes = 0, shared_models = 0;
+  bool operator==(const holdings&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const holdings& h) {
+  return o << "{vb " << h.vertex_buffers << ", ib " << h.index_buffers << ", bytes " << h.buffer_bytes << ", tex "
+           << h.textures << ", cached " << h.cached_textures << "/" << h.cache_holders << ", meshes "
+           << h.cached_meshes << ", shared " << h.shared_models << "}";
+}
+
+// The buffers a vehicle writes into every frame, its own: the wakes'.
+int64_t wake_buffers(const vehicle& v) {
+  int64_t n = 0;
+  for (const wake* w : {v.stern_wake, v.propeller_wake, v.bow_thruster_wake, v.stern_thruster_wake})
+    if (w && w->ribbon_vertices) ++n;
+  return n;
+}
+
+holdings holdings_now() {
+  holdings h;
+  h.vertex_buffers = gfx_live().vertex_buffers;
+  h.index_buffers = gfx_live().index_buffers;
+  h.buffer_bytes = gfx_live().buffer_bytes;
+  h.textures = gfx_live().textures;
+  for (size_t i = 0; i < g_app.cache.textures.size(); ++i) {
+    if (!g_app.cache.textures[i]) continue;
+    ++h.cached_textures;
+    h.cache_holders += g_app.cache.counts[i];
+  }
+  h.cached_meshes = g_scene.mesh_cache_count;
+  h.shared_models = shared_model_count();
+  return h;
+}
+
+struct share_display_test : ::testing::Test {
+  hwnd window = nullptr;
+  gfx_device* device = nullptr;
+  std::string previous, root;
+  view_pointers saved_view = g_world.view_globals;
+  uint8_t saved_hide_water = g_app.hide_water;
+  int32_t saved_delay = g_app.controls_delay;
+
+  void SetUp() override {
+    previous = fs_working_folder();
+    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_share_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    ASSERT_TRUE(fs_set_working_folder(root));
+    ASSERT_TRUE(write_sample_fleet(root));
+    ASSERT_TRUE(write_sample_fleet_parts(root));
+    ASSERT_TRUE(write_rope_texture(root));
+    set_headless(false);
+    if (!win_init()) GTEST_SKIP() << "no display";
+    window_class cls;
+    cls.proc = plain_window_proc;
+    std::strcpy(cls.class_name, "vehicle_share");
+    register_class(cls);
+    window = create_window(0, "vehicle_share", "share", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
+    ASSERT_NE(window, nullptr);
+    gfx_system* system = gfx_create_system(32);
+    ASSERT_NE(system, nullptr);
+    gfx_present_parameters p = gfx_windowed_present_parameters(view_size, view_size, window);
+    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
+    system->release();
+    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
+    g_app.device = device;
+    g_app.present_parameters = p;
+    g_app.set_default_states(true);
+    g_app.hide_water = 0;
+    g_app.controls_delay = 0;
+  }
+  void TearDown() override {
+    g_scene.remove_all_vehicles();
+    set_model_sharing(true);
+    set_vehicle_draw_batching(true);
+    g_world.view_globals = saved_view;
+    g_app.hide_water = saved_hide_water;
+    g_app.controls_delay = saved_delay;
+    g_app.release_cached_textures();
+    g_scene.release_mesh_cache();
+    g_app.device = nullptr;
+    if (device) device->release();
+    if (window) destroy_window(window);
+    fs_set_working_folder(previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  std::vector<uint32_t> read_back() const {
+    std::vector<uint32_t> pixels;
+    gfx_surface* rt = nullptr;
+    if (failed(device->get_back_buffer(0, 0, 0, &rt))) return pixels;
+    image raw, img;
+    if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
+      pixels.resize(static_cast<size_t>(view_size) * view_size);
+      for (uint32_t y = 0; y < view_size; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * view_size], img.data(0, 0) + y * img.levels[0].row_pitch,
+                    view_size * 4);
+    }
+    rt->release();
+    return pixels;
+  }
+};
+
+// Pixels of `b` that differ from `a` by more than 1/255 in a channel.
+size_t pixels_apart(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (int shift : {0, 8, 16, 24}) {
+      const int ca = static_cast<int>((a[i] >> shift) & 0xFF), cb = static_cast<int>((b[i] >> shift) & 0xFF);
+      if (std::abs(ca - cb) > 1) {
+        ++n;
+        break;
+      }
+    }
+  return n;
+}
+
+size_t lit_pixels(const std::vector<uint32_t>& p) {
+  size_t n = 0;
+  for (uint32_t q : p) n += (q & 0x00FFFFFFu) != 0;
+  return n;
+}
+
+// The camera 16 m behind and above the origin, looking at it.
+struct camera_at_origin {
+  vec3 eye{0, 5, -16};
+  mat4 view = mat4_look_at_lh(eye, {0, 0, 0}, {0, 1, 0});
+  mat4 projection = mat4_perspective_fov_lh(0.8f, 1.0f, 0.5f, 500.0f);
+  mat4 world = [this] {
+    mat4 w;
+    mat4_inverse(w, view, nullptr);
+    return w;
+  }();
+  mat4 rotation = [this] {
+    mat4 r = world;
+    r.m[3][0] = r.m[3][1] = r.m[3][2] = 0;
+    return r;
+  }();
+  float heading = 0, fov = 0.8f;
+
+  void use(gfx_device* d) {
+    g_world.view_globals.world = &world;
+    g_world.view_globals.rotation = &rotation;
+    g_world.view_globals.heading = &heading;
+    g_world.view_globals.fov = &fov;
+    d->set_transform(TS_VIEW, &view);
+    d->set_transform(TS_PROJECTION, &projection);
+  }
+};
+
+}  // namespace
+
+TEST_F(share_display_test, a_second_vehicle_of_a_folder_adds_only_the_buffers_it_writes_into) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  // Every vehicle with the deck image that keeps the sea out of its hull.
+  g_app.hide_water = 1;
+  for (const char* folder : sample_fleet_folders) {
+    // The folder's deck and profile images drawn and saved.
+    ASSERT_TRUE(std::make_unique<vehicle>()->load(folder, 0)) << folder;
+    auto first = std::make_unique<vehicle>();
+    ASSERT_TRUE(first->load(folder, 0)) << folder;
+    const holdings one = holdings_now();
+    auto second = std::make_unique<vehicle>();
+    ASSERT_TRUE(second->load(folder, 1)) << folder;
+    const holdings two = holdings_now();
+    EXPECT_EQ(two.vertex_buffers, one.vertex_buffers + wake_buffers(*second)) << folder;
+    EXPECT_EQ(two.index_buffers, one.index_buffers + wake_buffers(*second)) << folder;
+    EXPECT_GT(one.shared_models, 0) << folder;
+    EXPECT_EQ(two.shared_models, one.shared_models) << folder;
+    EXPECT_EQ(two.cached_textures, one.cached_textures) << folder;
+    EXPECT_NE(second->deck_texture, nullptr) << folder;
+    EXPECT_EQ(second->deck_texture, first->deck_texture) << folder;
+    EXPECT_EQ(two.textures, one.textures) << folder;
+
+    // The old way, for comparison: the third makes buffers of its own.
+    set_model_sharing(false);
+    auto third = std::make_unique<vehicle>();
+    ASSERT_TRUE(third->load(folder, 2)) << folder;
+    set_model_sharing(true);
+    EXPECT_GT(holdings_now().vertex_buffers, two.vertex_buffers) << folder;
+    EXPECT_EQ(holdings_now().textures, two.textures + 1) << folder << ": a deck image of its own";
+  }
+  EXPECT_EQ(shared_model_count(), 0);
+}
+
+TEST_F(share_display_test, vehicles_taken_out_of_the_scene_give_back_textures_meshes_and_buffers) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  // The first vehicle leaves the scene's own lazily made things behind.
+  ASSERT_TRUE(g_scene.add_vehicle(sample_fleet_folders[0]));
+  g_scene.remove_all_vehicles();
+  const holdings empty = holdings_now();
+  for (const char* folder : sample_fleet_folders) ASSERT_TRUE(g_scene.add_vehicle(folder)) << folder;
+  const holdings fleet = holdings_now();
+  EXPECT_GT(fleet.vertex_buffers, empty.vertex_buffers);
+  EXPECT_GT(fleet.shared_models, 0);
+  // The oldest vehicle out, one of its folder in: three rounds of the fleet.
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < sample_fleet_size; ++i) {
+      const std::string folder = g_scene.vehicles[0]->vehicle_name;
+      g_scene.remove_vehicle(0);
+      ASSERT_TRUE(g_scene.add_vehicle(folder.c_str())) << folder;
+      EXPECT_EQ(holdings_now(), fleet) << "round " << round << ", " << folder;
+    }
+  // A second of each folder in and out again.
+  for (const char* folder : sample_fleet_folders) ASSERT_TRUE(g_scene.add_vehicle(folder)) << folder;
+  for (int i = 0; i < sample_fleet_size; ++i) g_scene.remove_vehicle(sample_fleet_size);
+  EXPECT_EQ(holdings_now(), fleet);
+  g_scene.remove_all_vehicles();
+  // The device's stream for draws from memory grows with the largest such
+  // draw and stays: its bytes are not the vehicles'.
+  holdings after = holdings_now();
+  after.buffer_bytes = empty.buffer_bytes;
+  EXPECT_EQ(after, empty);
+}
+
+TEST_F(share_display_test, a_model_drawn_from_shared_meshes_looks_as_one_drawn_from_its_own) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  camera_at_origin camera;
+  auto draw = [&](vehicle& v) {
+    camera.use(device);
+    v.frame->set_position(0, 0, 0);
+    v.frame->update_world();
+    device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    device->begin_scene();
+    v.render_model(false);
+    device->end_scene();
+    return read_back();
+  };
+  for (const char* folder : {"Harbour Tug", "Shore Car", "Day Sloop"}) {
+    set_model_sharing(false);
+    auto own = std::make_unique<vehicle>();
+    ASSERT_TRUE(own->load(folder, 0)) << folder;
+    set_model_sharing(true);
+    auto first = std::make_unique<vehicle>();
+    ASSERT_TRUE(first->load(folder, 1)) << folder;
+    auto shared = std::make_unique<vehicle>();
+    ASSERT_TRUE(shared->load(folder, 2)) << folder;
+    // A model's first draw is not yet the settled picture (the same with or
+    // without sharing): each is drawn once before the one compared.
+    draw(*own);
+    draw(*shared);
+    const std::vector<uint32_t> a = draw(*own), b = draw(*shared);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(lit_pixels(a), a.size() / 100) << folder << ": the model is in view";
+    EXPECT_LE(pixels_apart(a, b), a.size() / 1000) << folder;
+  }
+}
+
+TEST_F(share_display_test, halos_and_ropes_drawn_in_batches_look_as_drawn_one_by_one_with_fewer_draws) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  camera_at_origin camera;
+  auto v = std::make_unique<vehicle>();
+  ASSERT_TRUE(v->load("Harbour Tug", 0));
+  ASSERT_GT(v->light_count, 2);
+  v->lights_on = 1;
+  v->apply_light_states(true);
+  v->frame->set_position(0, 0, 0);
+  v->frame->update_world();
+  v->frame->camera_distance = 30;
+  // Two slack dock lines from the bow quarters to bollards ashore.
+  rigid_body bollards[2];
+  bollards[0].position = {-12, 0, 6};
+  bollards[1].position = {12, 0, 6};
+  for (int i = 0; i < 2; ++i) {
+    rigid_body* line = v->main_element->add_element(element_cable, "dock_line");
+    ASSERT_NE(line, nullptr);
+    line->position = {i ? 3.0f : -3.0f, 1, 4};
+    line->attached_body = &bollards[i];
+    line->rest_length = 12;
+    line->line_length = 9;
+    v->dock_lines[static_cast<size_t>(i)] = line;
+  }
+  v->docked = 1;
+  ASSERT_NE(v->dock_line_mask(), 0);
+
+  struct drawn {
+    std::vector<uint32_t> pixels;
+    uint64_t draws = 0;
+  };
+  auto draw = [&](bool batched) {
+    set_vehicle_draw_batching(batched);
+    camera.use(device);
+    device->set_render_state(RS_ZENABLE, ZB_FALSE);
+    device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    device->begin_scene();
+    const uint64_t before = device->counters_.draws;
+    v->render_light_halos();
+    v->render_cables();
+    drawn d;
+    d.draws = device->counters_.draws - before;
+    device->end_scene();
+    d.pixels = read_back();
+    return d;
+  };
+  const drawn old_way = draw(false), batched = draw(true);
+  ASSERT_EQ(old_way.pixels.size(), batched.pixels.size());
+  EXPECT_GT(lit_pixels(old_way.pixels), 50u) << "halos and ropes in view";
+  EXPECT_LE(pixels_apart(old_way.pixels, batched.pixels), old_way.pixels.size() / 1000);
+  // One draw for the halos, one for the two ropes of one texture.
+  EXPECT_EQ(batched.draws, 2u);
+  EXPECT_GT(old_way.draws, 20u);
+  for (rigid_body*& line : v->dock_lines) line = nullptr;
+}
