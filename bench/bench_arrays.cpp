@@ -90,6 +90,14 @@ void bm_instanced(benchmark::State& state) {
   for (auto _ : state) frame_of(false);
 }
 
+// The instanced draw the way it went before: GL's instancing, where the
+// rasteriser sets up a short draw per instance.
+void bm_gl_instancing(benchmark::State& state) {
+  g_array_draws_by_gl_instancing = true;
+  for (auto _ : state) frame_of(false);
+  g_array_draws_by_gl_instancing = false;
+}
+
 void bm_one_by_one(benchmark::State& state) {
   for (auto _ : state) frame_of(true);
 }
@@ -133,17 +141,31 @@ int main(int argc, char** argv) {
   std::printf("%d elements of %d drawn, %d x %d: instanced %d draw call, one by one %d draw calls a frame\n",
               elements, field->count, view_width, view_height, instanced_calls, elements);
 
-  benchmark::RegisterBenchmark("instanced", bm_instanced)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("one_by_one", bm_one_by_one)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("empty_frame", bm_empty_frame)->Unit(benchmark::kMillisecond);
+  std::printf("instances in the view sent to the rasteriser: %zu\n", g_app.device->instances_in_view_.size());
+  // The CPU column counts every thread of the process (the rasteriser's
+  // too): the work done, which a busy machine does not stretch.
+  benchmark::RegisterBenchmark("instanced", bm_instanced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("one_by_one", bm_one_by_one)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("empty_frame", bm_empty_frame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("gl_instancing", bm_gl_instancing)
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime();
   bench_summary summary(bench_clock::wall);
   benchmark::RunSpecifiedBenchmarks(&summary);
   benchmark::Shutdown();
   std::printf("\n%d x %d, median time a frame on the wall:\n", view_width, view_height);
-  const double ratio = summary.print_ratio("one by one against instanced", "one_by_one", "instanced",
+  const double ratio = summary.print_ratio("one by one against instanced", "one_by_one/process_time", "instanced/process_time",
                                            "target: at least 10");
   if (ratio > 0) std::printf("speed-up of the instanced draw: %.1f\n", ratio);
-  summary.print_ratio("empty frame against instanced", "empty_frame", "instanced");
+  summary.print_ratio("empty frame against instanced", "empty_frame/process_time", "instanced/process_time");
+  summary.print_ratio("GL instancing against instanced", "gl_instancing/process_time", "instanced/process_time");
+  // What the draws themselves take: each frame less the empty frame, which
+  // both pay alike (clearing, presenting, the read-back).
+  const double empty = summary.median("empty_frame/process_time");
+  const double single = summary.median("one_by_one/process_time") - empty, together = summary.median("instanced/process_time") - empty;
+  if (empty > 0 && single > 0 && together > 0)
+    std::printf("the draws alone (frame less the empty frame): one by one %.1f ms, instanced %.1f ms, speed-up %.1f\n",
+                single * 1e3, together * 1e3, single / together);
 
   frame* f = field;
   delete_array(&f);
