@@ -66,12 +66,12 @@ void element_instances::add(vec3 p, vec3 up, uint32_t alpha, float fog_density) 
   items.push_back(i);
 }
 
-bool g_array_draws_by_gl_instancing = false;
+bool g_array_draws_every_instance = false;
 
 namespace {
 
 // The quad as its distinct corners and the indices that name them, so that
-// the corners two triangles share are shaded once.
+// the device's view test transforms each corner once.
 struct indexed_quad {
   quad_vertex corners[6];
   uint16_t indices[6];
@@ -91,7 +91,7 @@ indexed_quad index_quad(const quad_vertex* quad) {
 
 hresult draw_quad_instances(gfx_device* d, const quad_vertex* quad, const element_instances& batch) {
   const uint32_t n = static_cast<uint32_t>(batch.items.size());
-  if (g_array_draws_by_gl_instancing)
+  if (g_array_draws_every_instance)
     return d->draw_primitive_up_instanced(PT_TRIANGLELIST, 2, quad, sizeof(quad_vertex), batch.items.data(), n);
   const indexed_quad q = index_quad(quad);
   return d->draw_indexed_primitive_up_instanced(PT_TRIANGLELIST, q.corner_count, 2, q.indices, q.corners,

@@ -1,6 +1,5 @@
 // The indexed instanced draw: checks, recording, the view test of the
-// fixed-function transform, then the instances to GL in runs that 16-bit
-// indices can reach.
+// fixed-function transform, then the instances left to GL's instancing.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -101,22 +100,19 @@ hresult gfx_device::draw_indexed_primitive_up_instanced(uint32_t type, uint32_t 
     sent_count = static_cast<uint32_t>(instances_in_view_.size());
   }
 
-  const uint32_t per_run = 65536u / num_vertices;
-  hresult result = S_OK;
-  for (uint32_t first = 0; first < sent_count; first += per_run) {
-    gl_draw_call call;
-    call.primitive_type = type;
-    call.vertex_count = n;
-    call.stride = stride;
-    call.user_vertices = bytes;
-    call.user_vertex_count = num_vertices;
-    call.user_indices = indices;
-    call.index_size = 2;
-    call.instance_count = std::min(per_run, sent_count - first);
-    call.user_instances = sent + first;
-    call.expand_instances = true;
-    const hresult r = gl_draw(backend_, this, call);
-    if (r != S_OK) result = r;
-  }
-  return result;
+  if (sent_count == 0) return S_OK;
+  // GL's instancing draws the vertices as a list: the indices resolved.
+  std::vector<uint8_t> listed(static_cast<size_t>(n) * stride);
+  for (uint32_t k = 0; k < n; ++k)
+    std::memcpy(listed.data() + static_cast<size_t>(k) * stride, bytes + static_cast<size_t>(indices[k]) * stride,
+                stride);
+  gl_draw_call call;
+  call.primitive_type = type;
+  call.vertex_count = n;
+  call.stride = stride;
+  call.user_vertices = listed.data();
+  call.user_vertex_count = n;
+  call.instance_count = sent_count;
+  call.user_instances = sent;
+  return gl_draw(backend_, this, call);
 }

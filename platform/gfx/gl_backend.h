@@ -57,12 +57,6 @@ struct gl_draw_call {
   uint32_t instance_count = 1;  // indexed draws from the stream, and user draws with instances
   // Per-instance stream from user memory (draw_primitive_up_instanced).
   const gfx_instance* user_instances = nullptr;
-  // The instances drawn as one plain indexed draw instead of by instancing:
-  // each instance repeats the `user_vertex_count` user vertices, every one
-  // followed by the instance's data, and the `vertex_count` 16-bit user
-  // indices moved to its vertices (instance_count x user_vertex_count at
-  // most 65536). The programs read the same attributes either way.
-  bool expand_instances = false;
 };
 
 hresult gl_draw(gl_backend* gl, gfx_device* device, const gl_draw_call& call);

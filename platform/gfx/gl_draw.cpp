@@ -475,57 +475,6 @@ uint8_t* stream_write(gl_stream& s, GLenum target, uint32_t bytes, uint32_t alig
   return static_cast<uint8_t*>(p);
 }
 
-// Instances as one plain draw (gl_draw_call::expand_instances): the
-// rasteriser sets up and shades one long draw instead of a short draw per
-// instance, and the shared corners of each instance are shaded once.
-hresult draw_expanded_instances(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
-  const uint32_t instance_bytes = static_cast<uint32_t>(sizeof(gfx_instance));
-  const uint32_t stride = call.stride, out_stride = stride + instance_bytes;
-  const uint32_t corners = call.user_vertex_count, n = call.instance_count;
-  if (corners == 0 || n == 0 || static_cast<uint64_t>(corners) * n > 65536u) return D3DERR_INVALIDCALL;
-  if (gl->cache.array_buffer != gl->vertex_stream.buffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, gl->vertex_stream.buffer);
-    gl->cache.array_buffer = gl->vertex_stream.buffer;
-  }
-  uint32_t at = 0;
-  uint8_t* dst = stream_write(gl->vertex_stream, GL_ARRAY_BUFFER, n * corners * out_stride, out_stride, &at);
-  if (!dst) return D3DERR_INVALIDCALL;
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t v = 0; v < corners; ++v) {
-      std::memcpy(dst, call.user_vertices + static_cast<size_t>(v) * stride, stride);
-      std::memcpy(dst + stride, &call.user_instances[i], instance_bytes);
-      dst += out_stride;
-    }
-  glUnmapBuffer(GL_ARRAY_BUFFER);
-  setup_attributes(gl, gl->vertex_stream.buffer, 0, d->state_.fvf, out_stride);
-  for (GLuint i = 0; i < 2; ++i) {
-    glVertexAttribPointer(13 + i, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(out_stride),
-                          reinterpret_cast<const void*>(static_cast<uintptr_t>(stride) + 16u * i));
-    glEnableVertexAttribArray(13 + i);
-  }
-  const uint32_t per_instance = call.vertex_count;
-  if (gl->cache.element_buffer != gl->index_stream.buffer) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl->index_stream.buffer);
-    gl->cache.element_buffer = gl->index_stream.buffer;
-  }
-  uint32_t index_at = 0;
-  auto* indices = reinterpret_cast<uint16_t*>(
-      stream_write(gl->index_stream, GL_ELEMENT_ARRAY_BUFFER, n * per_instance * 2u, 4, &index_at));
-  if (!indices) return D3DERR_INVALIDCALL;
-  const auto* source = static_cast<const uint16_t*>(call.user_indices);
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t k = 0; k < per_instance; ++k) *indices++ = static_cast<uint16_t>(source[k] + i * corners);
-  glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-  glDrawElementsBaseVertex(primitive_mode(call.primitive_type), static_cast<GLsizei>(n * per_instance),
-                           GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(static_cast<uintptr_t>(index_at)),
-                           static_cast<GLint>(at / out_stride));
-  for (GLuint i = 0; i < 2; ++i) glDisableVertexAttribArray(13 + i);
-  // Attributes 13 and 14 are blending's again: the next set-up redoes them.
-  gl->cache.attrib_enabled &= ~(3u << 13);
-  gl->cache.attrib_buffer = 0xFFFFFFFFu;
-  return S_OK;
-}
-
 }  // namespace
 
 hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
@@ -560,7 +509,6 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
   }
   gl_upload_uniforms(gl, d, p);
   if (p->instanced >= 0) glUniform4f(p->instanced, instanced ? 1.0f : 0.0f, 0, 0, 0);
-  if (call.expand_instances) return draw_expanded_instances(gl, d, call);
 
   // Vertices.
   GLint first = call.first_vertex;

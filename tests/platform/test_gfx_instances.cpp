@@ -29,7 +29,8 @@ struct corner {
   uint32_t colour;
 };
 
-const corner quad[4] = {{-1, 2, 0, 0xFFFFFFFFu}, {1, 2, 0, 0xFFFFFFFFu}, {-1, 0, 0, 0xFFFFFFFFu}, {1, 0, 0, 0xFFFFFFFFu}};
+const corner quad[4] = {
+    {-1, 2, 0, 0xFFFFFFFFu}, {1, 2, 0, 0xFFFFFFFFu}, {-1, 0, 0, 0xFFFFFFFFu}, {1, 0, 0, 0xFFFFFFFFu}};
 const uint16_t quad_indices[6] = {0, 1, 2, 3, 2, 1};
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(array_display, billboards_draw_alike_instanced_and_one_by_one) {
 
 // Elements all around the camera: behind it, beside the view and across
 // its edges. Those wholly outside are not sent; the picture stays that of
-// the draw per element and of the instancing it replaced.
+// the draw per element and of the draw that sends every instance.
 TEST_F(array_display, billboards_around_the_camera_draw_alike_with_those_outside_the_view_left_out) {
   g_world.wind_x = 6.0f;
   array* a = placed(400, 40);
@@ -97,10 +97,10 @@ TEST_F(array_display, billboards_around_the_camera_draw_alike_with_those_outside
   EXPECT_LT(sent, 300u) << "the elements behind and beside the view are left out";
   a->one_by_one = false;
   const std::vector<uint32_t> culled = picture([&] { a->draw_billboards(); });
-  g_array_draws_by_gl_instancing = true;
-  const std::vector<uint32_t> instancing = picture([&] { a->draw_billboards(); });
-  g_array_draws_by_gl_instancing = false;
-  EXPECT_EQ(differing_pixels(culled, instancing, 3), 0);
+  g_array_draws_every_instance = true;
+  const std::vector<uint32_t> every = picture([&] { a->draw_billboards(); });
+  g_array_draws_every_instance = false;
+  EXPECT_EQ(differing_pixels(culled, every, 3), 0);
 }
 
 TEST_F(array_display, billboards_in_a_layered_fog_carry_their_own_density) {
