@@ -2,14 +2,18 @@
 // array draws its billboards: all elements in one instanced draw, beside the
 // reference of one draw per element (a world matrix and a two-triangle draw
 // each), in the same run. Each frame begins, draws, presents and waits for
-// the picture; an empty frame shows what both pay besides the array. Prints
-// the draw calls of each way and the speed-up. Target:
+// the picture; an empty frame shows what both pay besides the array, and
+// the instanced draw sending every instance (those outside the view too)
+// what the instanced way cost before.
+// Prints the draw calls of each way, the speed-up and the draws' own times
+// (less the empty frame); the CPU column counts the whole process. Target:
 // the instanced draw at least 10 times faster, on two cores
 // (taskset -c 0,1). Run under xvfb-run where there is no display.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "bench_scene_window.h"
@@ -90,6 +94,14 @@ void bm_instanced(benchmark::State& state) {
   for (auto _ : state) frame_of(false);
 }
 
+// The instanced draw the way it went before: every instance sent, those
+// outside the view too.
+void bm_every_instance(benchmark::State& state) {
+  g_array_draws_every_instance = true;
+  for (auto _ : state) frame_of(false);
+  g_array_draws_every_instance = false;
+}
+
 void bm_one_by_one(benchmark::State& state) {
   for (auto _ : state) frame_of(true);
 }
@@ -133,17 +145,34 @@ int main(int argc, char** argv) {
   std::printf("%d elements of %d drawn, %d x %d: instanced %d draw call, one by one %d draw calls a frame\n",
               elements, field->count, view_width, view_height, instanced_calls, elements);
 
-  benchmark::RegisterBenchmark("instanced", bm_instanced)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("one_by_one", bm_one_by_one)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("empty_frame", bm_empty_frame)->Unit(benchmark::kMillisecond);
+  std::printf("instances in the view sent to the rasteriser: %zu\n", g_app.device->instances_in_view_.size());
+  // The CPU column counts every thread of the process (the rasteriser's
+  // too): the work done, which a busy machine does not stretch.
+  benchmark::RegisterBenchmark("instanced", bm_instanced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("one_by_one", bm_one_by_one)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("empty_frame", bm_empty_frame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+  benchmark::RegisterBenchmark("every_instance", bm_every_instance)
+      ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime();
   bench_summary summary(bench_clock::wall);
   benchmark::RunSpecifiedBenchmarks(&summary);
   benchmark::Shutdown();
   std::printf("\n%d x %d, median time a frame on the wall:\n", view_width, view_height);
-  const double ratio = summary.print_ratio("one by one against instanced", "one_by_one", "instanced",
-                                           "target: at least 10");
+  // Cases measuring the process's CPU carry this after their names.
+  const std::string instanced = "instanced/process_time", one_by_one = "one_by_one/process_time";
+  const std::string empty_frame = "empty_frame/process_time", every_instance = "every_instance/process_time";
+  const double ratio =
+      summary.print_ratio("one by one against instanced", one_by_one, instanced, "target: at least 10");
   if (ratio > 0) std::printf("speed-up of the instanced draw: %.1f\n", ratio);
-  summary.print_ratio("empty frame against instanced", "empty_frame", "instanced");
+  summary.print_ratio("empty frame against instanced", empty_frame, instanced);
+  summary.print_ratio("every instance against instanced", every_instance, instanced);
+  // What the draws themselves take: each frame less the empty frame, which
+  // both pay alike (clearing, presenting, the read-back).
+  const double empty = summary.median(empty_frame);
+  const double single = summary.median(one_by_one) - empty, together = summary.median(instanced) - empty;
+  if (empty > 0 && single > 0 && together > 0)
+    std::printf("the draws alone (frame less the empty frame): one by one %.1f ms, instanced %.1f ms, speed-up %.1f\n",
+                single * 1e3, together * 1e3, single / together);
 
   frame* f = field;
   delete_array(&f);

@@ -3,6 +3,7 @@
 // water and in the shadowed pass, and the light sprites of light rows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
@@ -65,6 +66,40 @@ void element_instances::add(vec3 p, vec3 up, uint32_t alpha, float fog_density) 
   items.push_back(i);
 }
 
+bool g_array_draws_every_instance = false;
+
+namespace {
+
+// The quad as its distinct corners and the indices that name them, so that
+// the device's view test transforms each corner once.
+struct indexed_quad {
+  quad_vertex corners[6];
+  uint16_t indices[6];
+  uint32_t corner_count = 0;
+};
+
+indexed_quad index_quad(const quad_vertex* quad) {
+  indexed_quad q;
+  for (int k = 0; k < 6; ++k) {
+    uint32_t c = 0;
+    while (c < q.corner_count && std::memcmp(&q.corners[c], &quad[k], sizeof(quad_vertex)) != 0) ++c;
+    if (c == q.corner_count) q.corners[q.corner_count++] = quad[k];
+    q.indices[k] = static_cast<uint16_t>(c);
+  }
+  return q;
+}
+
+hresult draw_quad_instances(gfx_device* d, const quad_vertex* quad, const element_instances& batch) {
+  const uint32_t n = static_cast<uint32_t>(batch.items.size());
+  if (g_array_draws_every_instance)
+    return d->draw_primitive_up_instanced(PT_TRIANGLELIST, 2, quad, sizeof(quad_vertex), batch.items.data(), n);
+  const indexed_quad q = index_quad(quad);
+  return d->draw_indexed_primitive_up_instanced(PT_TRIANGLELIST, q.corner_count, 2, q.indices, q.corners,
+                                                sizeof(quad_vertex), batch.items.data(), n);
+}
+
+}  // namespace
+
 element_instances& frame_draw_batch() {
   static element_instances batch;
   return batch;
@@ -77,10 +112,7 @@ int32_t draw_element_instances(gfx_device* d, const quad_vertex* quad, const ele
     mat4 heading = *g_world.view_globals.rotation_y;
     heading.m[3][0] = heading.m[3][1] = heading.m[3][2] = 0;
     d->set_transform(TS_WORLD, &heading);
-    return d->draw_primitive_up_instanced(PT_TRIANGLELIST, 2, quad, sizeof(quad_vertex), batch.items.data(),
-                                          static_cast<uint32_t>(batch.items.size())) == S_OK
-               ? 1
-               : 0;
+    return draw_quad_instances(d, quad, batch) == S_OK ? 1 : 0;
   }
   quad_vertex corners[6];
   int32_t calls = 0;
@@ -164,8 +196,7 @@ void draw_instances_with_shader(gfx_device* d, const quad_vertex* quad, const el
       const float depth_row[4] = {0, 1, sea_level, 0};
       d->set_vertex_shader_constant_f(17, depth_row, 1);
     }
-    d->draw_primitive_up_instanced(PT_TRIANGLELIST, 2, quad, sizeof(quad_vertex), batch.items.data(),
-                                   static_cast<uint32_t>(batch.items.size()));
+    draw_quad_instances(d, quad, batch);
     return;
   }
   for (const gfx_instance& i : batch.items) {

@@ -43,6 +43,10 @@ struct element_instances {
   void add(vec3 position, vec3 up, uint32_t alpha, float fog_density);
   int32_t size() const { return static_cast<int32_t>(items.size()); }
 };
+// Test-only: the instanced draws go to the device's plain instanced draw
+// (draw_primitive_up_instanced), which sends every instance, those outside
+// the view too, as before the view test; the pictures of both are compared.
+extern bool g_array_draws_every_instance;
 // The batch the frames fill while drawing (kept, so its room stays).
 element_instances& frame_draw_batch();
 // Draws the batch with the quad: one instanced draw, or with `one_by_one`

@@ -59,6 +59,14 @@
 //   a_inst1 (second row, fog density) and tell an instanced draw by
 //   u_instanced.x = 1. Instances are drawn in order, so blended ones stack
 //   as they would drawn one by one. Recorded draws keep the instances.
+// - The indexed instanced draw (draw_indexed_primitive_up_instanced) is
+//   the plain one with its vertices named by 16-bit indices. Under the
+//   fixed-function transform, the instances of a triangle list whose
+//   vertices all lie beyond one side of the view (with a margin of 16
+//   pixels and a thousandth of the depth range) are not sent; they would
+//   leave no pixel, and the rasteriser sets up and shades each instance
+//   sent as a draw of its own. Recorded draws keep every instance, in the
+//   caller's order.
 // - Reset refuses (D3DERR_INVALIDCALL) while default-pool resources other
 //   than the device's own exist, as Direct3D does; managed resources survive.
 #include <array>
@@ -186,6 +194,13 @@ class gfx_device : public gfx_object {
   hresult draw_indexed_primitive_up(uint32_t type, uint32_t min_index, uint32_t num_vertices,
                                     uint32_t primitive_count, const void* indices, pixel_format index_format,
                                     const void* vertices, uint32_t stride);
+  // The indexed user-memory draw (16-bit indices below `num_vertices`,
+  // at most 65536 vertices) made once for each of `instance_count`
+  // instances, as draw_primitive_up_instanced makes the plain one; those
+  // wholly outside the view are left out (see the design notes above).
+  hresult draw_indexed_primitive_up_instanced(uint32_t type, uint32_t num_vertices, uint32_t primitive_count,
+                                              const uint16_t* indices, const void* vertices, uint32_t stride,
+                                              const gfx_instance* instances, uint32_t instance_count);
 
   // ------------------------------------------------------------ shaders
   hresult set_vertex_shader(gfx_vertex_shader* shader);
@@ -280,6 +295,9 @@ class gfx_device : public gfx_object {
     uint64_t buffer_upload_bytes = 0;
   };
   work_counters counters_;
+  // The instances of an indexed instanced draw left after the view test
+  // (kept, so its room stays).
+  std::vector<gfx_instance> instances_in_view_;
 
   gfx_device();
   ~gfx_device() override;

@@ -2,7 +2,8 @@
 // of an array leaves the same pixels as a draw per element, for the faded
 // plants (their own alpha each, blended in order), the billboards, the
 // billboards in a layered fog (their own fog density each) and the shader
-// draw under water.
+// draw under water; elements outside the view are left out of the
+// instanced draw without a change to the picture.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "app/globals.h"
 #include "support_frames_display.h"
 #include "terrain/array.h"
+#include "terrain/array_frames_draw.h"
 
 namespace {
 
@@ -77,6 +79,28 @@ TEST_F(array_display, billboards_draw_alike_instanced_and_one_by_one) {
   array* a = placed(60, 10);
   a->render();
   expect_same_pixels(a, [&] { a->draw_billboards(); }, "billboards");
+}
+
+// Elements all around the camera: behind it, beside the view and across
+// its edges. Those wholly outside are not sent; the picture stays that of
+// the draw per element and of the draw that sends every instance.
+TEST_F(array_display, billboards_around_the_camera_draw_alike_with_those_outside_the_view_left_out) {
+  g_world.wind_x = 6.0f;
+  array* a = placed(400, 40);
+  a->set_position(300, 0, 300);
+  a->update_world();
+  a->render();
+  ASSERT_EQ(a->drawn_count, 400);
+  expect_same_pixels(a, [&] { a->draw_billboards(); }, "around");
+  const size_t sent = screen->instances_in_view_.size();
+  EXPECT_GT(sent, 20u);
+  EXPECT_LT(sent, 300u) << "the elements behind and beside the view are left out";
+  a->one_by_one = false;
+  const std::vector<uint32_t> culled = picture([&] { a->draw_billboards(); });
+  g_array_draws_every_instance = true;
+  const std::vector<uint32_t> every = picture([&] { a->draw_billboards(); });
+  g_array_draws_every_instance = false;
+  EXPECT_EQ(differing_pixels(culled, every, 3), 0);
 }
 
 TEST_F(array_display, billboards_in_a_layered_fog_carry_their_own_density) {
