@@ -18,6 +18,7 @@
 #include "scene/sample_boat.h"
 #include "situations/situation.h"
 #include "terrain/terrain.h"
+#include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_placement.h"
 #include "tools/datagen/sample_situations.h"
@@ -41,6 +42,7 @@ class sample_situations_test : public ::testing::Test {
     // The data sources' folder that the generator writes into.
     ASSERT_TRUE(fs_create_directories(tree + "/situations"));
     ASSERT_TRUE(write_sample_situations(tree));
+    ASSERT_TRUE(write_fleet_situation(tree));
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -71,7 +73,8 @@ TEST_F(sample_situations_test, vehicles_at_rest_stand_on_the_loaded_ground_and_n
     const char* name;
     int at_rest;
   };
-  const expected files[] = {{"Harbour Departure", 3}, {"Sailing Race Start", 0}, {"Island Flight", 0}};
+  const expected files[] = {{"Harbour Departure", 3}, {"Sailing Race Start", 0}, {"Island Flight", 0},
+                              {"Sample Bay Fleet", 9}};
   ASSERT_TRUE(fs_set_working_folder(tree));
   ASSERT_TRUE(land.load("Sample Bay"));
   for (const expected& f : files) {

@@ -17,6 +17,8 @@
 #include "situations/situation.h"
 #include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/sample_bay_shape.h"
+#include "tools/datagen/sample_fleet.h"
+#include "tools/datagen/sample_world.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ struct fleet_situation_test : ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "korrin_fleet_situation_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root = pattern;
+    // The fleet is placed on the loaded bay by its vehicles' own feet.
+    ASSERT_TRUE(write_sample_world(root));
+    ASSERT_TRUE(write_sample_fleet(root));
     std::filesystem::create_directories(root + "/situations");
   }
   void TearDown() override {
@@ -75,8 +80,8 @@ TEST_F(fleet_situation_test, places_23_sample_vehicles_on_water_land_and_in_the_
       EXPECT_GT(s->vehicle_alt[i] - ground, 150.0) << name << " " << i << " clears the ground below";
       EXPECT_NE(s->vehicle_auto_flags[i], 0) << name << " " << i << " flies its circuit";
     } else {
+      // How it stands on the loaded ground is the sample situations' test.
       EXPECT_GT(ground, 0.5) << name << " " << i << " stands ashore";
-      EXPECT_NEAR(s->vehicle_alt[i], ground + 0.5, 0.01) << name << " " << i;
     }
   }
   ASSERT_EQ(count.size(), static_cast<size_t>(sample_fleet_size)) << "all eight sample vehicles";
