@@ -69,17 +69,20 @@ std::vector<float> float_target_texels(gfx_texture* target) {
   gfx_device* d = g_app.device;
   gfx_surface* level = nullptr;
   gfx_surface* copy = nullptr;
-  if (target && target->get_surface_level(0, &level) == S_OK) {
+  gfx_surface_desc desc{};
+  if (target && target->get_level_desc(0, &desc) == S_OK && target->get_surface_level(0, &level) == S_OK) {
+    // One float a texel for the one-channel targets, four for the others.
+    const uint32_t channels = desc.format == FMT_R32F ? 1 : 4;
     const uint32_t w = target->level_width(0), h = target->level_height(0);
-    if (d->create_offscreen_plain_surface(w, h, FMT_A32B32G32R32F, POOL_SYSTEMMEM, &copy) == S_OK &&
+    if (d->create_offscreen_plain_surface(w, h, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
         d->get_render_target_data(level, copy) == S_OK) {
       gfx_locked_rect locked;
       if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-        texels.resize(static_cast<size_t>(w) * h * 4);
+        texels.resize(static_cast<size_t>(w) * h * channels);
         for (uint32_t y = 0; y < h; ++y)
-          std::memcpy(&texels[static_cast<size_t>(y) * w * 4],
+          std::memcpy(&texels[static_cast<size_t>(y) * w * channels],
                       static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
-                      static_cast<size_t>(w) * 4 * sizeof(float));
+                      static_cast<size_t>(w) * channels * sizeof(float));
         copy->unlock_rect();
       }
     }
