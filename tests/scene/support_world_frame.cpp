@@ -1,0 +1,138 @@
+#include "support_world_frame.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/globals.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_device.h"
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+// Frames the world runs before a picture is taken.
+constexpr int settle_frames = 6;
+
+}  // namespace
+
+std::string world_data_tree() {
+  std::error_code e;
+  const stdfs::path self = stdfs::read_symlink("/proc/self/exe", e);
+  return (self.parent_path().parent_path() / "run").string();
+}
+
+std::vector<uint32_t> back_buffer_pixels() {
+  std::vector<uint32_t> pixels;
+  gfx_device* d = g_app.device;
+  gfx_surface* back = nullptr;
+  gfx_surface* target = nullptr;
+  gfx_surface* copy = nullptr;
+  if (d->get_back_buffer(0, 0, 0, &back) == S_OK &&
+      d->create_render_target(world_view_width, world_view_height, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false,
+                              &target) == S_OK &&
+      d->create_offscreen_plain_surface(world_view_width, world_view_height, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) ==
+          S_OK &&
+      d->stretch_rect(back, nullptr, target, nullptr, TEXF_NONE) == S_OK &&
+      d->get_render_target_data(target, copy) == S_OK) {
+    gfx_locked_rect locked;
+    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+      pixels.resize(static_cast<size_t>(world_view_width) * world_view_height);
+      for (int y = 0; y < world_view_height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * world_view_width],
+                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
+                    world_view_width * 4);
+      copy->unlock_rect();
+    }
+  }
+  for (gfx_surface* s : {back, target, copy})
+    if (s) s->release();
+  return pixels;
+}
+
+std::vector<float> float_target_texels(gfx_texture* target) {
+  std::vector<float> texels;
+  gfx_device* d = g_app.device;
+  gfx_surface* level = nullptr;
+  gfx_surface* copy = nullptr;
+  gfx_surface_desc desc{};
+  if (target && target->get_level_desc(0, &desc) == S_OK && target->get_surface_level(0, &level) == S_OK) {
+    const uint32_t channels = desc.format == FMT_R32F ? 1 : 4;
+    const uint32_t w = target->level_width(0), h = target->level_height(0);
+    if (d->create_offscreen_plain_surface(w, h, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
+        d->get_render_target_data(level, copy) == S_OK) {
+      gfx_locked_rect locked;
+      if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+        texels.resize(static_cast<size_t>(w) * h * channels);
+        for (uint32_t y = 0; y < h; ++y)
+          std::memcpy(&texels[static_cast<size_t>(y) * w * channels],
+                      static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
+                      static_cast<size_t>(w) * channels * sizeof(float));
+        copy->unlock_rect();
+      }
+    }
+  }
+  for (gfx_surface* s : {level, copy})
+    if (s) s->release();
+  return texels;
+}
+
+double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.empty() || a.size() != b.size()) return 0;
+  size_t alike = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    bool close = true;
+    for (int shift : {0, 8, 16}) {
+      const int x = static_cast<int>(a[i] >> shift & 0xFF), y = static_cast<int>(b[i] >> shift & 0xFF);
+      if (std::abs(x - y) > 1) close = false;
+    }
+    if (close) ++alike;
+  }
+  return static_cast<double>(alike) / static_cast<double>(a.size());
+}
+
+void world_window_test::SetUp() {
+  set_headless(false);
+  if (!win_init()) GTEST_SKIP() << "no display";
+  const std::string tree = world_data_tree();
+  ASSERT_TRUE(stdfs::exists(stdfs::path(tree) / "scenery")) << "no data tree at " << tree;
+  std::error_code e;
+  for (const stdfs::directory_entry& entry : stdfs::directory_iterator(tree, e)) {
+    const stdfs::path name = entry.path().filename();
+    if (name == "qorn.ini") continue;
+    if (copy_scenery_ && name == "scenery")
+      stdfs::copy(entry.path(), stdfs::path(folder.path()) / name, stdfs::copy_options::recursive, e);
+    else
+      stdfs::create_symlink(entry.path(), stdfs::path(folder.path()) / name, e);
+    ASSERT_FALSE(e) << entry.path();
+  }
+  reset_setting_owners();
+  gfx_reset_test_hooks();
+  window_class cls;
+  cls.proc = def_window_proc;
+  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", name_);
+  register_class(cls);
+  g_app.main_window =
+      create_window(0, name_, "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, world_view_width, world_view_height, nullptr);
+  ASSERT_NE(g_app.main_window, nullptr);
+}
+
+void world_window_test::TearDown() {
+  if (g_app.device) g_scene.shut_down();
+  g_world.release_effects();
+  g_world.sun_light = nullptr;
+  if (g_app.main_window) destroy_window(g_app.main_window);
+  unregister_class(name_);
+  reset_setting_owners();
+}
+
+bool world_window_test::start_world(const char* situation) {
+  if (!g_scene.start_up() || g_app.device->is_null()) return false;
+  if (situation) g_scene.load_situation(situation);
+  for (int i = 0; i < settle_frames; ++i) {
+    g_scene.update();
+    g_scene.render_scene();
+  }
+  return true;
+}

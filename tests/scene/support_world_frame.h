@@ -1,0 +1,48 @@
+#pragma once
+// The world on a real window under Xvfb, for the display tests that compare
+// the frames of two paths: a 1280 x 720 popup over a working folder of
+// links to the data tree the build generates (build/run), with a settings
+// file of the folder's own (absent: every setting at its default), and the
+// pictures and targets read back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support_scene.h"
+
+struct gfx_texture;
+
+constexpr int world_view_width = 1280, world_view_height = 720;
+
+// The default data tree the build generates beside the test programs.
+std::string world_data_tree();
+// The back buffer, row by row from its top.
+std::vector<uint32_t> back_buffer_pixels();
+// The texels of a float render target, row by row from its top: one float
+// a texel for the one-channel targets, four for the others.
+std::vector<float> float_target_texels(gfx_texture* target);
+// The share of pixels whose channels all lie within 1/255 of the other's.
+double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
+class world_window_test : public ::testing::Test {
+ protected:
+  // `name` names the window and its class. With `copy_scenery` the scenery
+  // folder is copied in place of a link, since loading a situation's scenery
+  // writes its place lists into it.
+  world_window_test(const char* name, bool copy_scenery) : name_(name), copy_scenery_(copy_scenery) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the scene, loads `situation` when given, and lets the world run
+  // a few frames (the sea has stepped, the water maps and shadows have been
+  // drawn); false without a GL device.
+  static bool start_world(const char* situation = nullptr);
+
+  temp_work_folder folder;
+
+ private:
+  const char* name_;
+  bool copy_scenery_;
+};
