@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,13 +11,11 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
-#include "platform/gfx/gfx_system.h"
-#include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
+#include "support_display.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
 #include "vehicle/vehicle.h"
@@ -28,13 +25,7 @@ namespace {
 constexpr uint32_t view_size = 256;
 constexpr float pi = 3.14159265358979f;
 
-lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
-
-struct rope_display_test : ::testing::Test {
-  hwnd window = nullptr;
-  gfx_device* device = nullptr;
-  std::string previous, root;
-  view_pointers saved_view = g_world.view_globals;
+struct rope_display_test : vehicle_display_test {
   std::vector<uint32_t> pixels;
   // The camera 20 m in front of the line's middle, 3 m below its ends.
   const vec3 eye{0, -3, -20};
@@ -42,40 +33,12 @@ struct rope_display_test : ::testing::Test {
   mat4 projection = mat4_perspective_fov_lh(0.8f, 1.0f, 0.5f, 200.0f);
   mat4 camera_world = mat4_translation(eye.x, eye.y, eye.z);
 
+  rope_display_test() : vehicle_display_test("rope", view_size) {}
+  bool write_files() override { return write_sample_fleet_parts(root) && write_rope_texture(root); }
   void SetUp() override {
-    previous = fs_working_folder();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_rope_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root));
-    ASSERT_TRUE(write_sample_fleet_parts(root));
-    ASSERT_TRUE(write_rope_texture(root));
-    set_headless(false);
-    if (!win_init()) GTEST_SKIP() << "no display";
-    window_class cls;
-    cls.proc = plain_window_proc;
-    std::strcpy(cls.class_name, "vehicle_rope");
-    register_class(cls);
-    window = create_window(0, "vehicle_rope", "rope", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
-    ASSERT_NE(window, nullptr);
-    gfx_system* system = gfx_create_system(32);
-    ASSERT_NE(system, nullptr);
-    gfx_present_parameters p = gfx_windowed_present_parameters(view_size, view_size, window);
-    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
-    system->release();
-    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
-    g_app.device = device;
+    vehicle_display_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     g_world.view_globals.world = &camera_world;
-  }
-  void TearDown() override {
-    g_world.view_globals = saved_view;
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-    if (window) destroy_window(window);
-    fs_set_working_folder(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
   }
 
   void draw(vehicle& v) {
@@ -87,17 +50,7 @@ struct rope_display_test : ::testing::Test {
     device->begin_scene();
     v.render_cables();
     device->end_scene();
-    pixels.clear();
-    gfx_surface* rt = nullptr;
-    ASSERT_EQ(device->get_back_buffer(0, 0, 0, &rt), S_OK);
-    image raw, img;
-    if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
-      pixels.resize(static_cast<size_t>(view_size) * view_size);
-      for (uint32_t y = 0; y < view_size; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * view_size], img.data(0, 0) + y * img.levels[0].row_pitch,
-                    view_size * 4);
-    }
-    rt->release();
+    pixels = read_back();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(view_size) * view_size);
   }
   // Rope-coloured pixels (hemp: red over green over blue) within 4 pixels

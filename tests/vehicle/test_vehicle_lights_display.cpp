@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,14 +7,12 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
-#include "platform/gfx/gfx_system.h"
-#include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
+#include "support_display.h"
 #include "support_part_models.h"
 #include "vehicle/vehicle.h"
 
@@ -24,62 +21,9 @@ namespace {
 constexpr uint32_t view_size = 128;
 constexpr float pi = 3.14159265358979f;
 
-lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
-
-struct lights_display_test : ::testing::Test {
-  hwnd window = nullptr;
-  gfx_device* device = nullptr;
-  std::string previous, root;
-  view_pointers saved_view = g_world.view_globals;
-
-  void SetUp() override {
-    previous = fs_working_folder();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_lights_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root));
-    set_headless(false);
-    if (!win_init()) GTEST_SKIP() << "no display";
-    window_class cls;
-    cls.proc = plain_window_proc;
-    std::strcpy(cls.class_name, "vehicle_lights");
-    register_class(cls);
-    window = create_window(0, "vehicle_lights", "lights", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
-    ASSERT_NE(window, nullptr);
-    gfx_system* system = gfx_create_system(32);
-    ASSERT_NE(system, nullptr);
-    gfx_present_parameters p = gfx_windowed_present_parameters(view_size, view_size, window);
-    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
-    system->release();
-    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
-    g_app.device = device;
-  }
-  void TearDown() override {
-    g_world.view_globals = saved_view;
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-    if (window) destroy_window(window);
-    fs_set_working_folder(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
+struct lights_display_test : vehicle_display_test {
+  lights_display_test() : vehicle_display_test("lights", view_size) {}
 };
-
-std::vector<uint32_t> read_back(gfx_device* device) {
-  std::vector<uint32_t> pixels;
-  gfx_surface* rt = nullptr;
-  if (failed(device->get_back_buffer(0, 0, 0, &rt))) return pixels;
-  image raw, img;
-  if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
-    pixels.resize(static_cast<size_t>(view_size) * view_size);
-    for (uint32_t y = 0; y < view_size; ++y)
-      std::memcpy(&pixels[static_cast<size_t>(y) * view_size], img.data(0, 0) + y * img.levels[0].row_pitch,
-                  view_size * 4);
-  }
-  rt->release();
-  return pixels;
-}
 
 }  // namespace
 
@@ -120,7 +64,7 @@ TEST_F(lights_display_test, from_dead_ahead_red_shows_on_the_right_and_green_on_
   device->begin_scene();
   v->render_light_halos();
   device->end_scene();
-  const std::vector<uint32_t> pixels = read_back(device);
+  const std::vector<uint32_t> pixels = read_back();
   ASSERT_EQ(pixels.size(), static_cast<size_t>(view_size) * view_size);
 
   // Count strongly red and strongly green pixels on each half of the image.

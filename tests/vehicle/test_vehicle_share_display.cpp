@@ -13,15 +13,13 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_live_counts.h"
-#include "platform/gfx/gfx_system.h"
-#include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/shared_models.h"
+#include "support_display.h"
 #include "ocean_sky/wake.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
@@ -32,8 +30,6 @@ namespace {
 
 constexpr uint32_t view_size = 128;
 constexpr float pi = 3.14159265358979f;
-
-lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
 
 // What a vehicle holds on the device and in the caches.
 struct holdings {
@@ -72,39 +68,18 @@ holdings holdings_now() {
   return h;
 }
 
-struct share_display_test : ::testing::Test {
-  hwnd window = nullptr;
-  gfx_device* device = nullptr;
-  std::string previous, root;
-  view_pointers saved_view = g_world.view_globals;
+struct share_display_test : vehicle_display_test {
   uint8_t saved_hide_water = g_app.hide_water;
   int32_t saved_delay = g_app.controls_delay;
 
+  share_display_test() : vehicle_display_test("share", view_size) {}
+  bool write_files() override {
+    return write_sample_fleet(root) && write_sample_fleet_parts(root) && write_rope_texture(root);
+  }
   void SetUp() override {
-    previous = fs_working_folder();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_share_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root));
-    ASSERT_TRUE(write_sample_fleet(root));
-    ASSERT_TRUE(write_sample_fleet_parts(root));
-    ASSERT_TRUE(write_rope_texture(root));
-    set_headless(false);
-    if (!win_init()) GTEST_SKIP() << "no display";
-    window_class cls;
-    cls.proc = plain_window_proc;
-    std::strcpy(cls.class_name, "vehicle_share");
-    register_class(cls);
-    window = create_window(0, "vehicle_share", "share", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
-    ASSERT_NE(window, nullptr);
-    gfx_system* system = gfx_create_system(32);
-    ASSERT_NE(system, nullptr);
-    gfx_present_parameters p = gfx_windowed_present_parameters(view_size, view_size, window);
-    const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
-    system->release();
-    if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
-    g_app.device = device;
-    g_app.present_parameters = p;
+    vehicle_display_test::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    g_app.present_parameters = present_parameters;
     g_app.set_default_states(true);
     g_app.hide_water = 0;
     g_app.controls_delay = 0;
@@ -113,32 +88,10 @@ struct share_display_test : ::testing::Test {
     g_scene.remove_all_vehicles();
     set_model_sharing(true);
     set_vehicle_draw_batching(true);
-    g_world.view_globals = saved_view;
     g_app.hide_water = saved_hide_water;
     g_app.controls_delay = saved_delay;
-    g_app.release_cached_textures();
     g_scene.release_mesh_cache();
-    g_app.device = nullptr;
-    if (device) device->release();
-    if (window) destroy_window(window);
-    fs_set_working_folder(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
-
-  std::vector<uint32_t> read_back() const {
-    std::vector<uint32_t> pixels;
-    gfx_surface* rt = nullptr;
-    if (failed(device->get_back_buffer(0, 0, 0, &rt))) return pixels;
-    image raw, img;
-    if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
-      pixels.resize(static_cast<size_t>(view_size) * view_size);
-      for (uint32_t y = 0; y < view_size; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * view_size], img.data(0, 0) + y * img.levels[0].row_pitch,
-                    view_size * 4);
-    }
-    rt->release();
-    return pixels;
+    vehicle_display_test::TearDown();
   }
 };
 

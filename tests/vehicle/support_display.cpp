@@ -1,0 +1,68 @@
+#include "support_display.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx_system.h"
+#include "platform/image/image.h"
+
+namespace {
+
+lresult plain_window_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
+
+}  // namespace
+
+void vehicle_display_test::SetUp() {
+  previous = fs_working_folder();
+  std::string pattern = (std::filesystem::temp_directory_path() / ("korrin_" + tag_ + "_XXXXXX")).string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  root = pattern;
+  ASSERT_TRUE(fs_set_working_folder(root));
+  ASSERT_TRUE(write_files());
+  set_headless(false);
+  if (!win_init()) GTEST_SKIP() << "no display";
+  const std::string name = "vehicle_" + tag_;
+  window_class cls;
+  cls.proc = plain_window_proc;
+  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", name.c_str());
+  register_class(cls);
+  window = create_window(0, name.c_str(), tag_.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(size_),
+                         static_cast<int>(size_), nullptr);
+  ASSERT_NE(window, nullptr);
+  gfx_system* system = gfx_create_system(32);
+  ASSERT_NE(system, nullptr);
+  gfx_present_parameters p = gfx_windowed_present_parameters(size_, size_, window);
+  const hresult r = system->create_device(0, DEVTYPE_HAL, window, CREATE_HARDWARE_VERTEXPROCESSING, &p, &device);
+  system->release();
+  if (r != S_OK || !device || device->is_null()) GTEST_SKIP() << "no GL device";
+  g_app.device = device;
+  present_parameters = p;
+}
+
+void vehicle_display_test::TearDown() {
+  g_world.view_globals = saved_view;
+  g_app.release_cached_textures();
+  g_app.device = nullptr;
+  if (device) device->release();
+  if (window) destroy_window(window);
+  fs_set_working_folder(previous);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
+}
+
+std::vector<uint32_t> vehicle_display_test::read_back() const {
+  std::vector<uint32_t> pixels;
+  gfx_surface* rt = nullptr;
+  if (failed(device->get_back_buffer(0, 0, 0, &rt))) return pixels;
+  image raw, img;
+  if (gfx_surface_to_image(rt, raw) == S_OK && image_convert(raw, FMT_A8R8G8B8, img) == S_OK) {
+    pixels.resize(static_cast<size_t>(size_) * size_);
+    for (uint32_t y = 0; y < size_; ++y)
+      std::memcpy(&pixels[static_cast<size_t>(y) * size_], img.data(0, 0) + y * img.levels[0].row_pitch, size_ * 4);
+  }
+  rt->release();
+  return pixels;
+}

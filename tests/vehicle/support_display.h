@@ -1,0 +1,40 @@
+#pragma once
+// The vehicle display tests' window: a square popup of its own under Xvfb
+// with a GL device made for it, over a fresh temporary working folder that
+// is removed at the end, and the back buffer read back.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "platform/gfx/gfx.h"
+#include "platform/win/win.h"
+
+class vehicle_display_test : public ::testing::Test {
+ protected:
+  // `tag` names the window ("vehicle_" + tag its class) and the working
+  // folder; the window is `size` pixels square.
+  vehicle_display_test(const char* tag, uint32_t size) : tag_(tag), size_(size) {}
+  // Skips the test without a display or a GL device.
+  void SetUp() override;
+  void TearDown() override;
+  // Writes what the test needs into the working folder before the window
+  // opens; false fails the set-up.
+  virtual bool write_files() { return true; }
+
+  // The back buffer, row by row from its top, as A8R8G8B8; empty when it
+  // cannot be read.
+  std::vector<uint32_t> read_back() const;
+
+  hwnd window = nullptr;
+  gfx_device* device = nullptr;
+  gfx_present_parameters present_parameters{};  // the device's, as made
+  std::string previous, root;
+  view_pointers saved_view = g_world.view_globals;
+
+ private:
+  std::string tag_;
+  uint32_t size_;
+};
