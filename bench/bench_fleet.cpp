@@ -34,8 +34,6 @@
 // itself), --alone=N (frames of the dynamics alone, default 600; a large
 // number for a profile of them), --rounds=N, --against=PATH, --no-two-cores.
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +54,7 @@
 #include "scene/scene_render.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
+#include "support_runs.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_state.h"
 
@@ -79,33 +78,6 @@ constexpr double target_resident_mb = 460.0;
 constexpr double target_growth_mb = 5.0;
 constexpr const char* child_switch = "--one-run=";
 constexpr const char* situation_file = "situations\\Sample Bay Fleet.txt";
-
-using wall_clock = std::chrono::steady_clock;
-
-double ms_since(wall_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(wall_clock::now() - t).count();
-}
-
-int cores_available() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-  return CPU_COUNT(&set);
-}
-
-// A line of /proc/self/status in MB: VmHWM the peak resident set, VmRSS
-// the resident set now.
-double status_mb(const char* key) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kb = 0;
-  const size_t n = std::strlen(key);
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
-  std::fclose(f);
-  return kb / 1024.0;
-}
 
 int texture_cache_count() {
   int n = 0;
@@ -239,21 +211,6 @@ void print_steps(const char* key, const step_clock& raw, double frames) {
 
 // ------------------------------------------------------------------ frames
 
-gfx_surface* corner = nullptr;
-gfx_surface* corner_copy = nullptr;
-
-// Waits for the GL work so far: one pixel of the back buffer read back; the
-// software rasteriser draws only when asked for a result.
-void finish() {
-  gfx_device* d = g_app.device;
-  gfx_surface* s = nullptr;
-  if (d->get_back_buffer(0, 0, 0, &s) != S_OK) return;
-  win_rect one{0, 0, 1, 1};
-  d->stretch_rect(s, &one, corner, nullptr, TEXF_NONE);
-  d->get_render_target_data(corner, corner_copy);
-  s->release();
-}
-
 struct work {
   double ms = 0;
   uint64_t draws = 0, state_changes = 0;
@@ -320,59 +277,19 @@ bool swap_one(int round) {
   return true;
 }
 
-bool make_run_folder(const std::string& data_tree, const std::string& folder) {
-  namespace sfs = std::filesystem;
-  std::error_code e;
-  sfs::remove_all(folder, e);
-  if (!sfs::create_directories(folder, e)) return false;
-  for (const sfs::directory_entry& entry : sfs::directory_iterator(data_tree, e)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "qorn.ini") continue;
-    sfs::create_symlink(entry.path(), sfs::path(folder) / name, e);
-    if (e) return false;
-  }
-  // Every setting as its owner starts it.
-  FILE* f = std::fopen((sfs::path(folder) / "qorn.ini").string().c_str(), "w");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
 int one_run(const std::string& data_tree, int frames, double minutes, double swap) {
-  const std::string folder = fs_temp_folder() + "korrin_bench_fleet_" + std::to_string(getpid());
-  if (!make_run_folder(data_tree, folder) || !fs_set_working_folder(folder)) {
-    std::fprintf(stderr, "bench_fleet: cannot lay out a run folder for %s\n", data_tree.c_str());
-    return 2;
-  }
-  auto leave = [&](int code) {
-    std::fflush(stdout);
-    std::error_code e;
-    std::filesystem::remove_all(folder, e);
-    // No shut-down: the settings it saves would be this run's.
-    std::_Exit(code);
-  };
-  if (!win_init()) {
-    std::fprintf(stderr, "bench_fleet: no display; run it under xvfb-run\n");
-    leave(3);
-  }
-  window_class cls;
-  cls.proc = def_window_proc;
-  std::strcpy(cls.class_name, "bench_fleet");
-  register_class(cls);
-  g_app.main_window =
-      create_window(0, "bench_fleet", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
+  // Every setting as its owner starts it.
+  enter_run("bench_fleet", data_tree, "", view_width, view_height);
   if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
     std::fprintf(stderr, "bench_fleet: no OpenGL 3.3 device\n");
-    leave(4);
+    leave_run(4);
   }
   if (!g_scene.load_situation(situation_file) || g_scene.present_vehicle_count() != fleet_size) {
     std::fprintf(stderr, "bench_fleet: \"%s\" gave %d vehicles, not %d\n", situation_file,
                  g_scene.present_vehicle_count(), fleet_size);
-    leave(5);
+    leave_run(5);
   }
-  gfx_device* d = g_app.device;
-  d->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
-  d->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
+  make_read_back_corner();
   install_step_clocks();
 
   for (int i = 0; i < warm_up_frames; ++i) frame();
@@ -404,17 +321,7 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   }
   g_scene.draw_steps = nullptr;
 
-  // The reference: a bare frame.
-  std::vector<double> bare;
-  for (int i = 0; i < 30; ++i) {
-    const wall_clock::time_point t0 = wall_clock::now();
-    g_app.set_default_states(true);
-    d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
-    d->present(nullptr, nullptr, nullptr, nullptr);
-    finish();
-    bare.push_back(ms_since(t0));
-  }
-  std::sort(bare.begin(), bare.end());
+  const double bare_ms = bare_frame_ms();
 
   // The dynamics alone, this thread on the first core it may use.
   cpu_set_t kept, one;
@@ -454,7 +361,7 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   std::printf("vehicle_draw_ms\t%.3f\n", vehicle_drawing.ms / profiled_frames);
   std::printf("vehicle_draws\t%.1f\n", static_cast<double>(vehicle_drawing.draws) / profiled_frames);
   std::printf("vehicle_state_changes\t%.1f\n", static_cast<double>(vehicle_drawing.state_changes) / profiled_frames);
-  std::printf("bare_ms\t%.3f\n", bare[bare.size() / 2]);
+  std::printf("bare_ms\t%.3f\n", bare_ms);
   print_steps("scene", in_scene, frames);
   print_steps("alone", alone, alone_frames);
   std::printf("peak_mb\t%.0f\n", status_mb("VmHWM:"));
@@ -488,92 +395,17 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     std::printf("failed_swaps\t%d\n", failed);
     std::printf("peak_after_churn_mb\t%.0f\n", status_mb("VmHWM:"));
   }
-  leave(0);
+  leave_run(0);
   return 0;
 }
 
 // ------------------------------------------------------------------ parent
 
-struct figures {
-  std::map<std::string, double> value;
-  std::vector<std::vector<std::string>> rows;
-  bool ok = false;
-};
-
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (true) {
-    const size_t tab = line.find('\t', at);
-    out.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-    if (tab == std::string::npos) break;
-    at = tab + 1;
-  }
-  return out;
-}
-
 figures run_child(const std::string& program, int frames, double minutes, double swap, bool two_cores) {
-  figures f;
-  int out[2];
-  if (pipe(out) != 0) return f;
-  const pid_t child = fork();
-  if (child < 0) return f;
-  if (child == 0) {
-    if (two_cores) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(0, &set);
-      CPU_SET(1, &set);
-      sched_setaffinity(0, sizeof set, &set);
-    }
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    const std::string which = std::string(child_switch) + "fleet";
-    const std::string count = "--frames=" + std::to_string(frames);
-    const std::string run = "--minutes=" + std::to_string(minutes);
-    const std::string every = "--swap=" + std::to_string(swap);
-    execl(program.c_str(), program.c_str(), which.c_str(), count.c_str(), run.c_str(), every.c_str(),
-          static_cast<char*>(nullptr));
-    std::_Exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::vector<std::string> cells = split_tabs(text.substr(at, end - at));
-    at = end + 1;
-    if (cells.size() == 2)
-      f.value[cells[0]] = std::atof(cells[1].c_str());
-    else if (cells.size() > 2)
-      f.rows.push_back(cells);
-  }
-  f.ok = f.value.count("fps") != 0;
-  return f;
-}
-
-double median_of(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
-double load_average() {
-  double one = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &one) != 1) one = 0;
-    std::fclose(f);
-  }
-  return one;
+  return ::run_child(program,
+                   {std::string(child_switch) + "fleet", "--frames=" + std::to_string(frames),
+                    "--minutes=" + std::to_string(minutes), "--swap=" + std::to_string(swap)},
+                   two_cores);
 }
 
 double step_value(const figures& f, const std::string& key, const std::string& name) {

@@ -14,28 +14,11 @@
 #include "app/globals.h"
 #include "bench_support.h"
 #include "platform/gfx/gfx.h"
+#include "support_runs.h"
 
 namespace {
 
 constexpr int view_width = 1280, view_height = 720;
-
-gfx_surface* corner = nullptr;
-gfx_surface* corner_copy = nullptr;
-
-// Waits for the GPU: a corner of a target read back.
-void finish(gfx_texture* target) {
-  gfx_device* d = g_app.device;
-  gfx_surface* s = nullptr;
-  if (target) {
-    if (target->get_surface_level(0, &s) != S_OK) return;
-  } else if (d->get_back_buffer(0, 0, 0, &s) != S_OK) {
-    return;
-  }
-  win_rect one{0, 0, 1, 1};
-  d->stretch_rect(s, &one, corner, nullptr, TEXF_NONE);
-  d->get_render_target_data(corner, corner_copy);
-  s->release();
-}
 
 void bm_main_frame(benchmark::State& state) {
   for (auto _ : state) {
@@ -126,8 +109,7 @@ int main(int argc, char** argv) {
   }
   // The scene a user enters first from the start screen.
   g_scene.load_situation("situations\\Harbour Departure.txt");
-  g_app.device->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
-  g_app.device->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
+  make_read_back_corner();
   g_world.request_render_passes(pass_water_maps | pass_shadow_cascades | pass_shadow_map | pass_height_maps);
   g_world.shadows_near = 1;
   g_scene.update();
@@ -154,8 +136,7 @@ int main(int argc, char** argv) {
   summary.print_ratio("height map 1 with read-back", "height_map/1", "main_frame", "target: at most 2 ms");
   summary.print_ratio("picture 512 x 512", "picture_512", "main_frame");
 
-  corner->release();
-  corner_copy->release();
+  release_read_back_corner();
   g_scene.shut_down();
   destroy_window(g_app.main_window);
   g_app.main_window = nullptr;

@@ -31,10 +31,7 @@
 // Options: --frames=N (timed frames, default 200), --profiled=N (frames
 // waited for at each boundary, default 30), --rounds=N (default 1),
 // --against=PATH, --only=default|highest, --no-two-cores.
-#include <sched.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +51,7 @@
 #include "ocean_sky/sea_tile_view.h"
 #include "scene/render_passes.h"
 #include "scene/scene_render.h"
+#include "support_runs.h"
 
 namespace {
 
@@ -69,34 +67,7 @@ constexpr double target_resident_mb = 460.0;
 constexpr double target_first_frame_ms = 2000.0;
 constexpr const char* child_switch = "--one-run=";
 
-using wall_clock = std::chrono::steady_clock;
 wall_clock::time_point entry_time;
-
-double ms_since(wall_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(wall_clock::now() - t).count();
-}
-
-int cores_available() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-  return CPU_COUNT(&set);
-}
-
-// A line of /proc/self/status in MB: VmHWM the peak resident set, VmRSS
-// the resident set now.
-double status_mb(const char* key) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kb = 0;
-  const size_t n = std::strlen(key);
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, key, n) == 0) kb = std::atof(line + n);
-  std::fclose(f);
-  return kb / 1024.0;
-}
-double peak_resident_mb() { return status_mb("VmHWM:"); }
 
 // Processor time of this process and all its threads (the rasteriser's
 // included) so far, ms: on a busy machine it grows far less than the time
@@ -109,25 +80,6 @@ double processor_ms() {
 }
 
 // ------------------------------------------------------------------ child
-
-gfx_surface* corner = nullptr;
-gfx_surface* corner_copy = nullptr;
-
-// Waits for the GL work so far: one pixel of `target` (the back buffer when
-// null) read back; the software rasteriser draws only when asked for a result.
-void finish(gfx_texture* target = nullptr) {
-  gfx_device* d = g_app.device;
-  gfx_surface* s = nullptr;
-  if (target) {
-    if (target->get_surface_level(0, &s) != S_OK) return;
-  } else if (d->get_back_buffer(0, 0, 0, &s) != S_OK) {
-    return;
-  }
-  win_rect one{0, 0, 1, 1};
-  d->stretch_rect(s, &one, corner, nullptr, TEXF_NONE);
-  d->get_render_target_data(corner, corner_copy);
-  s->release();
-}
 
 // What the device counted, as a snapshot.
 struct work {
@@ -267,6 +219,15 @@ world_draw_steps metered_steps() {
   return s;
 }
 
+// The settings file of a configuration.
+const char* settings_of(const std::string& config) {
+  if (config == "highest")
+    return "1\t[use_refmap]\n1\t[use_refrac]\n1\t[use_waves]\n1\t[use_tiles]\n1\t[use_caustics]\n"
+           "1\t[use_arrays]\n1\t[use_plants]\n1\t[use_shadow]\n1\t[use_dense]\n1\t[show_cloud_layer]\n"
+           "1\t[array_complexity]\n";
+  return "";
+}
+
 // The off-screen passes, each run on its own.
 struct pass_case {
   const char* name;
@@ -301,35 +262,6 @@ const pass_case pass_cases[] = {
 };
 constexpr int pass_count = static_cast<int>(sizeof pass_cases / sizeof pass_cases[0]);
 
-// Writes the settings file of a configuration.
-bool write_settings(const std::string& path, const std::string& config) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  if (config == "highest") {
-    std::fputs("1\t[use_refmap]\n1\t[use_refrac]\n1\t[use_waves]\n1\t[use_tiles]\n1\t[use_caustics]\n"
-               "1\t[use_arrays]\n1\t[use_plants]\n1\t[use_shadow]\n1\t[use_dense]\n1\t[show_cloud_layer]\n"
-               "1\t[array_complexity]\n",
-               f);
-  }
-  std::fclose(f);
-  return true;
-}
-
-// A folder of links to the data tree's entries with its own settings file.
-bool make_run_folder(const std::string& data_tree, const std::string& folder, const std::string& config) {
-  namespace sfs = std::filesystem;
-  std::error_code e;
-  sfs::remove_all(folder, e);
-  if (!sfs::create_directories(folder, e)) return false;
-  for (const sfs::directory_entry& entry : sfs::directory_iterator(data_tree, e)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "qorn.ini") continue;
-    sfs::create_symlink(entry.path(), sfs::path(folder) / name, e);
-    if (e) return false;
-  }
-  return write_settings((sfs::path(folder) / "qorn.ini").string(), config);
-}
-
 void print_work(const char* key, const char* name, const work& w, double per) {
   std::printf("%s\t%s\t%.3f\t%.1f\t%.1f\t%.1f\t%.1f\t%.0f\t%.0f\t%.0f\n", key, name, w.ms / per, w.draws / per,
               w.state_changes / per, w.program_switches / per, w.uniform_uploads / per, w.upload_bytes / per,
@@ -337,28 +269,7 @@ void print_work(const char* key, const char* name, const work& w, double per) {
 }
 
 int one_run(const std::string& data_tree, const std::string& config, int frames, int profiled_frames) {
-  const std::string folder = fs_temp_folder() + "korrin_bench_world_" + std::to_string(getpid());
-  if (!make_run_folder(data_tree, folder, config) || !fs_set_working_folder(folder)) {
-    std::fprintf(stderr, "bench_world: cannot lay out a run folder for %s\n", data_tree.c_str());
-    return 2;
-  }
-  auto leave = [&](int code) {
-    std::fflush(stdout);
-    std::error_code e;
-    std::filesystem::remove_all(folder, e);
-    // No shut-down: the settings it saves would be this run's.
-    std::_Exit(code);
-  };
-  if (!win_init()) {
-    std::fprintf(stderr, "bench_world: no display; run it under xvfb-run\n");
-    leave(3);
-  }
-  window_class cls;
-  cls.proc = def_window_proc;
-  std::strcpy(cls.class_name, "bench_world");
-  register_class(cls);
-  g_app.main_window =
-      create_window(0, "bench_world", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
+  enter_run("bench_world", data_tree, settings_of(config), view_width, view_height);
   // The stages of the start: wall and processor time from the entry, and the
   // resident memory after each.
   struct stage {
@@ -372,7 +283,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   stage_done("window");
   if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
     std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
-    leave(4);
+    leave_run(4);
   }
   // The scene a user enters first from the start screen.
   stage_done("start-up");
@@ -385,8 +296,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     g_scene.terrain.reset_mesh();
   }
   gfx_device* d = g_app.device;
-  d->create_render_target(1, 1, FMT_X8R8G8B8, MULTISAMPLE_NONE, 0, false, &corner);
-  d->create_offscreen_plain_surface(1, 1, FMT_X8R8G8B8, POOL_SYSTEMMEM, &corner_copy);
+  make_read_back_corner();
 
   g_scene.update();
   stage_done("first update");
@@ -498,17 +408,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   }
   g_scene.set_view_transforms(true);
 
-  // The reference: a bare frame.
-  std::vector<double> bare;
-  for (int i = 0; i < 30; ++i) {
-    const wall_clock::time_point t0 = wall_clock::now();
-    g_app.set_default_states(true);
-    d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, g_app.clear_colour, 1.0f, 0);
-    d->present(nullptr, nullptr, nullptr, nullptr);
-    finish();
-    bare.push_back(ms_since(t0));
-  }
-  std::sort(bare.begin(), bare.end());
+  const double bare_ms = bare_frame_ms();
 
   std::printf("cores\t%d\n", cores_available());
   std::printf("fps\t%.2f\n", 1000.0 * frames / timed_ms);
@@ -518,7 +418,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   std::printf("sea_every_tile_ms\t%.3f\n", middle(replaced_wall));
   std::printf("sea_culled_processor_ms\t%.3f\n", middle(faster_cpu));
   std::printf("sea_every_tile_processor_ms\t%.3f\n", middle(replaced_cpu));
-  std::printf("bare_ms\t%.3f\n", bare[bare.size() / 2]);
+  std::printf("bare_ms\t%.3f\n", bare_ms);
   std::printf("first_frame_ms\t%.0f\n", first_frame_ms);
   std::printf("peak_mb\t%.0f\n", peak_resident_mb());
   std::printf("started_mb\t%.0f\n", started_mb);
@@ -538,96 +438,23 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     std::printf("processor\t%s\t%.3f\n", pass_cases[k].name, pass_processor_ms[k]);
   }
   std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
-  leave(0);
+  leave_run(0);
   return 0;
 }
 
 // ------------------------------------------------------------------ parent
 
-struct figures {
-  std::map<std::string, double> value;
-  std::vector<std::vector<std::string>> rows;  // part, pass and runs lines
-  bool ok = false;
-};
-
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (true) {
-    const size_t tab = line.find('\t', at);
-    out.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-    if (tab == std::string::npos) break;
-    at = tab + 1;
-  }
-  return out;
-}
-
 figures run_child(const std::string& program, const std::string& config, int frames, int profiled, bool two_cores) {
-  figures f;
-  int out[2];
-  if (pipe(out) != 0) return f;
-  const pid_t child = fork();
-  if (child < 0) return f;
-  if (child == 0) {
-    if (two_cores) {
-      cpu_set_t set;
-      CPU_ZERO(&set);
-      CPU_SET(0, &set);
-      CPU_SET(1, &set);
-      sched_setaffinity(0, sizeof set, &set);
-    }
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    const std::string which = std::string(child_switch) + config;
-    const std::string count = "--frames=" + std::to_string(frames);
-    const std::string waited = "--profiled=" + std::to_string(profiled);
-    execl(program.c_str(), program.c_str(), which.c_str(), count.c_str(), waited.c_str(), static_cast<char*>(nullptr));
-    std::_Exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return f;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::vector<std::string> cells = split_tabs(text.substr(at, end - at));
-    at = end + 1;
-    if (cells.size() == 2)
-      f.value[cells[0]] = std::atof(cells[1].c_str());
-    else if (cells.size() > 2)
-      f.rows.push_back(cells);
-  }
-  f.ok = f.value.count("fps") != 0;
-  return f;
+  return ::run_child(program,
+                   {std::string(child_switch) + config, "--frames=" + std::to_string(frames),
+                    "--profiled=" + std::to_string(profiled)},
+                   two_cores);
 }
 
 const std::vector<std::string>* row(const figures& f, const std::string& kind, const std::string& name) {
   for (const auto& r : f.rows)
     if (r[0] == kind && r[1] == name) return &r;
   return nullptr;
-}
-
-double median_of(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
-
-double load_average() {
-  double one = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &one) != 1) one = 0;
-    std::fclose(f);
-  }
-  return one;
 }
 
 // Cell i of a row in thousands; 0 where a build of the benchmark without
