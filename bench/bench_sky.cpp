@@ -58,7 +58,9 @@ void set_weather(float cover, float rain) {
 // to show where the time goes.
 enum sky_parts : uint32_t { part_dome = 1, part_clouds = 2, part_rain = 4, all_parts = 7 };
 
-void sky_frame(uint32_t parts = all_parts) {
+// Steps the clock, rain and clouds by one frame and opens the scene on a
+// cleared target with the benchmark's camera.
+void begin_sky_frame() {
   gfx_device* d = g_app.device;
   sky& s = g_scene.sky;
   g_world.now_ms += 40;
@@ -69,6 +71,12 @@ void sky_frame(uint32_t parts = all_parts) {
   d->set_transform(TS_PROJECTION, &projection);
   d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
   d->begin_scene();
+}
+
+void sky_frame(uint32_t parts = all_parts) {
+  begin_sky_frame();
+  gfx_device* d = g_app.device;
+  sky& s = g_scene.sky;
   if (parts & part_dome) s.render(0);
   if (parts & part_clouds) s.clouds.render();
   if (parts & part_rain) s.rain.render();
@@ -117,16 +125,9 @@ void draw_sky_pieces(uint32_t pieces) {
 enum class frame_part { dome, sun, stars_moon, puffs, layer, rain };
 
 void part_frame(frame_part part) {
+  begin_sky_frame();
   gfx_device* d = g_app.device;
   sky& s = g_scene.sky;
-  g_world.now_ms += 40;
-  s.rain.update();
-  s.clouds.update();
-  g_app.set_default_states(true);
-  d->set_transform(TS_VIEW, &view);
-  d->set_transform(TS_PROJECTION, &projection);
-  d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-  d->begin_scene();
   switch (part) {
     case frame_part::dome:
       draw_sky_pieces(piece_dome);
