@@ -254,3 +254,15 @@ float derived_autopilot_gain(float gain, float mass, float i_xx, float i_yy, flo
   const float derived = std::max(std::min(f, g), 0.1f);
   return std::isfinite(derived) ? derived : gain;
 }
+
+void set_up_envelope(rigid_body& e, const vehicle& v) {
+  e.wing_sur = v.body_area;
+  e.wing_cd0 = v.body_cd;
+  e.temp_gas = v.gas_temperature;
+  e.volume = v.volume;
+  e.broken_volume = 0.25f * v.volume;
+  e.input_rate = v.input_rate;
+  e.output_rate = v.output_rate;
+  e.fuel_left = v.fuel_left;
+  e.is_hot_air = v.is_hot_air != 0;
+}

@@ -2,6 +2,7 @@
 // Quantities the type builders share.
 #include "platform/math/math.h"
 
+struct rigid_body;
 struct vehicle;
 
 // A rotor smaller than this, m, would make the rotorcraft's reference speed
@@ -25,3 +26,7 @@ float sail_lift_slope(float cl_max, float stall_angle);
 // (w, h, l at least 1 m each), at least 0.1; the old gain when the main
 // element's mass is not positive.
 float derived_autopilot_gain(float gain, float mass, float i_xx, float i_yy, float w, float h, float l);
+
+// The balloon envelope element's area, drag, gas and burner figures from
+// the vehicle's file; a torn envelope keeps a quarter of its volume.
+void set_up_envelope(rigid_body& e, const vehicle& v);

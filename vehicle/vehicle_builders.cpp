@@ -429,17 +429,8 @@ void vehicle::build_balloon() {
     if ((horiz_body = add(r, element_wing, "horiz_body", 0, 0, 0))) horiz_body->wing_sur = body_area;
   }
   if ((horiz_body = add(r, element_balloon, "horiz_body", 0, 0.5f * b.height(), 0))) {
-    rigid_body* e = horiz_body;
-    e->wing_sur = body_area;
-    e->wing_cd0 = body_cd;
-    e->temp_gas = gas_temperature;
-    e->volume = volume;
-    e->broken_volume = 0.25f * volume;
-    e->input_rate = input_rate;
-    e->output_rate = output_rate;
-    e->fuel_left = fuel_left;
-    e->fuel_time = fuel_time;
-    e->is_hot_air = hot;
+    set_up_envelope(*horiz_body, *this);
+    horiz_body->fuel_time = fuel_time;
   }
   if (has_engine != 0 && (motors[0] = add_motor(r, *this, 0, 0, b.lo.z))) motors[0]->max_thrust = total_weight;
   add_cables({}, {});

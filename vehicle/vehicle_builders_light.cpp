@@ -252,15 +252,7 @@ void vehicle::build_gas_balloon() {
   }
   rigid_body* envelope = m->add_point(0, 0.5f * (b.hi.y - b.lo.y), 0, element_balloon, "horiz_body");
   if (envelope) {
-    envelope->wing_sur = body_area;
-    envelope->wing_cd0 = body_cd;
-    envelope->temp_gas = gas_temperature;
-    envelope->volume = volume;
-    envelope->broken_volume = 0.25f * volume;
-    envelope->input_rate = input_rate;
-    envelope->output_rate = output_rate;
-    envelope->fuel_left = fuel_left;
-    envelope->is_hot_air = is_hot_air != 0;
+    set_up_envelope(*envelope, *this);
     horiz_body = envelope;
   }
   if (rigid_body* motor = add_motor(*this, m, 0, 0, b.lo.z)) {

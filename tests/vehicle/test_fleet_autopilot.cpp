@@ -5,22 +5,18 @@
 // motor launch: the autopilot switched on by its key holding heading and
 // speed across the wind, and the dock key putting out its four lines.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "support_world.h"
-#include "tools/datagen/sample_fleet.h"
+#include "support_sample_fleet.h"
 #include "vehicle/autopilot.h"
 
 namespace {
@@ -29,25 +25,14 @@ constexpr float pi = 3.14159265f;
 constexpr float start_height = 800;  // m, over ground at 0
 constexpr float target_height = 1000;
 
-struct fleet_autopilot_test : world_test {
-  std::string root, previous;
-  gfx_device* device = nullptr;
+struct fleet_autopilot_test : sample_fleet_test {
   std::unique_ptr<vehicle> plane;
 
   void SetUp() override {
-    world_test::SetUp();
+    sample_fleet_test::SetUp();
     g_fixture.ground = 0;
     g_fixture.sea = -100;
-    previous = fs_working_folder();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_flight_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root));
-    ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
-    g_app.device = device;
     g_app.controls_delay = 0;
-    if (!g_scene.objects) create_frame(nullptr, &g_scene.objects, "objects");
-    ASSERT_TRUE(write_sample_fleet(root));
   }
   void load(const char* folder, int32_t type) {
     plane = std::make_unique<vehicle>();
@@ -55,17 +40,9 @@ struct fleet_autopilot_test : world_test {
     ASSERT_EQ(plane->type, type);
     ASSERT_NE(plane->main_element, nullptr);
   }
-  void TearDown() override {
+  void release_vehicles() override {
     if (plane) plane->release();
     plane.reset();
-    delete_frame(g_scene.objects);
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-    fs_set_working_folder(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    world_test::TearDown();
   }
   // In the air at `height` heading `heading`, at the speed placing gives,
   // the autopilot on with `flags` toward `target` m.

@@ -9,12 +9,10 @@
 // This program's allocations are counted by a replacement of the global
 // operator new that forwards to malloc.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -22,13 +20,12 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/random.h"
 #include "scene/sample_boat.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "support_world.h"
+#include "support_sample_fleet.h"
 #include "tools/datagen/sample_fleet.h"
 #include "vehicle/autopilot.h"
 
@@ -94,13 +91,11 @@ struct vehicle_snapshot {
   std::array<float, 12> values;
 };
 
-struct fleet_frames_test : world_test {
-  std::string root, previous;
-  gfx_device* device = nullptr;
+struct fleet_frames_test : sample_fleet_test {
   std::vector<std::unique_ptr<vehicle>> vehicles;
 
   void SetUp() override {
-    world_test::SetUp();
+    sample_fleet_test::SetUp();
     // Sea level 0; the ground rises 2 m per 100 m east from 20 m down.
     g_fixture.ground = -20;
     g_fixture.slope_x = 0.02f;
@@ -108,28 +103,9 @@ struct fleet_frames_test : world_test {
     g_fixture.wind = {4, 0, 2};
     g_world.wind_x = 4;
     g_world.wind_z = 2;
-    previous = fs_working_folder();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_fleet_frames_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root));
-    ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
-    g_app.device = device;
     g_app.controls_delay = 0;
-    if (!g_scene.objects) create_frame(nullptr, &g_scene.objects, "objects");
-    ASSERT_TRUE(write_sample_fleet(root));
   }
-  void TearDown() override {
-    release_fleet();
-    delete_frame(g_scene.objects);
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-    fs_set_working_folder(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    world_test::TearDown();
-  }
+  void release_vehicles() override { release_fleet(); }
   void release_fleet() {
     for (auto& v : vehicles)
       if (v) v->release();

@@ -5,22 +5,19 @@
 // Nothing may report an impact or crash, and the land vehicles and aircraft
 // stand on their gear where they were put.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
-#include "support_world.h"
+#include "support_sample_fleet.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_placement.h"
 
@@ -46,36 +43,17 @@ float lowest_clearance(const vehicle& v, const std::vector<contact_foot>& feet) 
   return lowest;
 }
 
-struct sample_rest_test : world_test {
-  std::string root, previous;
-  gfx_device* device = nullptr;
+struct sample_rest_test : sample_fleet_test {
   std::unique_ptr<vehicle> v;
 
   void SetUp() override {
-    world_test::SetUp();
+    sample_fleet_test::SetUp();
     g_fixture.ground = plain_height;
     g_fixture.sea = -100;
-    previous = fs_working_folder();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korrin_rest_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root));
-    ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
-    g_app.device = device;
-    if (!g_scene.objects) create_frame(nullptr, &g_scene.objects, "objects");
-    ASSERT_TRUE(write_sample_fleet(root));
   }
-  void TearDown() override {
+  void release_vehicles() override {
     if (v) v->release();
     v.reset();
-    delete_frame(g_scene.objects);
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-    fs_set_working_folder(previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-    world_test::TearDown();
   }
 
   // Loaded and put with its origin at `altitude`, heading `heading`, at

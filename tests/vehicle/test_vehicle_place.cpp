@@ -8,38 +8,20 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
-#include "support_world.h"
+#include "support_replay_folder.h"
 #include "vehicle/replay_file.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
-class vehicle_place : public world_test {
+class vehicle_place : public replay_folder_test {
  protected:
-  std::string root, previous;
-  void SetUp() override {
-    world_test::SetUp();
-    previous = fs_working_folder();
-    std::string pattern = (stdfs::temp_directory_path() / "korrin_replay_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-    ASSERT_TRUE(fs_set_working_folder(root));
-    stdfs::create_directories(stdfs::path(root) / "replays");
-  }
-  void TearDown() override {
-    fs_set_working_folder(previous);
-    std::error_code ignored;
-    stdfs::remove_all(root, ignored);
-    world_test::TearDown();
-  }
   void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(stdfs::path(root) / "replays" / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -53,7 +35,7 @@ void put_int(std::vector<uint8_t>& b, int32_t v) {
 
 // A replay of `name` with `records` state records 100 ms apart from 5000 ms,
 // two track points and one trail point; counts written as given.
-std::vector<uint8_t> replay_bytes(const char* name, int32_t records, int32_t record_count_field = INT32_MIN) {
+std::vector<uint8_t> replay_image(const char* name, int32_t records, int32_t record_count_field = INT32_MIN) {
   std::vector<uint8_t> b(replay_name_size, 0);
   std::memcpy(b.data(), name, std::strlen(name));
   put_int(b, record_count_field == INT32_MIN ? records : record_count_field);
@@ -163,7 +145,7 @@ TEST_F(vehicle_place, fuel_fills_every_engine) {
 
 TEST_F(vehicle_place, a_good_replay_plays_from_its_first_record) {
   auto v = make_vehicle(vehicle_boat, 0, 0, 0);
-  write("good.rep", replay_bytes("Test Boat", 3));
+  write("good.rep", replay_image("Test Boat", 3));
   ASSERT_TRUE(v->load_replay("replays\\good.rep"));
   EXPECT_EQ(v->record_count, 3);
   EXPECT_EQ(v->track_count, 2);
@@ -192,17 +174,17 @@ TEST_F(vehicle_place, a_good_replay_plays_from_its_first_record) {
 
 TEST_F(vehicle_place, a_bad_replay_keeps_the_recording_in_place) {
   auto v = make_vehicle(vehicle_boat, 0, 0, 0);
-  std::vector<uint8_t> truncated = replay_bytes("Test Boat", 3);
+  std::vector<uint8_t> truncated = replay_image("Test Boat", 3);
   truncated.resize(truncated.size() - 5);
-  std::vector<uint8_t> trailing = replay_bytes("Test Boat", 3);
+  std::vector<uint8_t> trailing = replay_image("Test Boat", 3);
   trailing.push_back(0);
-  std::vector<uint8_t> unterminated = replay_bytes("Test Boat", 1);
+  std::vector<uint8_t> unterminated = replay_image("Test Boat", 1);
   std::memset(unterminated.data(), 'x', replay_name_size);
-  write("other.rep", replay_bytes("Other Boat", 3));
+  write("other.rep", replay_image("Other Boat", 3));
   write("truncated.rep", truncated);
   write("trailing.rep", trailing);
-  write("huge.rep", replay_bytes("Test Boat", 1, 9601));
-  write("negative.rep", replay_bytes("Test Boat", 1, -2));
+  write("huge.rep", replay_image("Test Boat", 1, 9601));
+  write("negative.rep", replay_image("Test Boat", 1, -2));
   write("unterminated.rep", unterminated);
   for (const char* path : {"replays\\other.rep", "replays\\truncated.rep", "replays\\trailing.rep",
                            "replays\\huge.rep", "replays\\negative.rep", "replays\\unterminated.rep",
@@ -219,7 +201,7 @@ TEST_F(vehicle_place, a_bad_replay_keeps_the_recording_in_place) {
 }
 
 TEST_F(vehicle_place, the_checker_takes_the_largest_lists) {
-  const std::vector<uint8_t> full = replay_bytes("Test Boat", vehicle_recording_capacity);
+  const std::vector<uint8_t> full = replay_image("Test Boat", vehicle_recording_capacity);
   replay_layout layout;
   const char* reason = "";
   ASSERT_TRUE(check_replay(full.data(), full.size(), "Test Boat", &layout, &reason));
