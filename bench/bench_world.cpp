@@ -23,7 +23,11 @@
 // frame (measured in separate frames that wait for the GL work at every
 // boundary, so the parts add up to more than a frame of the timed run),
 // draws, state changes, vertices handed to the vertex stage and samples
-// written (a samples-passed query) of each part, how often each off-screen
+// written (a samples-passed query; with the default four-sample
+// anti-aliasing a covered pixel counts up to four) and processor time of
+// each part, the object roots' own share (frames with them drawn less
+// frames without, since the object part opens between every other step
+// and each opening waits for the GL work), how often each off-screen
 // pass ran and what one run of it costs (on the wall and in processor
 // time, all threads), the peak resident memory and the time from the
 // process's entry to the end of its first world frame.
@@ -39,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +56,7 @@
 #include "ocean_sky/sea_tile_view.h"
 #include "scene/render_passes.h"
 #include "scene/scene_render.h"
+#include "scene_graph/frame.h"
 #include "support_runs.h"
 
 namespace {
@@ -62,6 +68,8 @@ constexpr int default_profiled_frames = 30;
 constexpr int isolated_runs = 5;
 // Frames of each path in the comparison of the faster paths with the old.
 constexpr int ab_pairs = 9;
+// Metered frames of each kind in the object roots' share.
+constexpr int roots_pairs = 6;
 constexpr double target_fps_8_cores = 27.0;
 constexpr double target_resident_mb = 460.0;
 constexpr double target_first_frame_ms = 2000.0;
@@ -88,6 +96,9 @@ struct work {
   // Vertices handed to the vertex stage, and samples written (counted only
   // where the frame waits at each boundary).
   uint64_t vertices = 0, pixels = 0;
+  // Processor time of all threads, ms (parts only): steadier than `ms` on
+  // a loaded machine.
+  double processor = 0;
 };
 
 work snapshot() {
@@ -114,7 +125,8 @@ void add_difference(work& into, const work& from, const work& to, double ms) {
 
 // The parts of a frame. Time between the frame render's steps is the
 // object roots' (objects, roads, anchors, the transparent and effect roots
-// that hold the arrays).
+// that hold the arrays); during the update, whose off-screen passes call
+// the same steps, it stays the update's.
 enum part : int {
   part_update,  // the frame's update: simulation, sea step hand-over, and the off-screen passes when due
   part_setup,   // fog, light, default states, clear
@@ -143,13 +155,22 @@ struct part_meter {
   work parts[part_count];
   int current = part_setup;
   wall_clock::time_point since;
+  double since_processor = 0;
   work counted;
   bool on = false;
+  // Where a step hands back to when it ends: the object roots in the frame
+  // render, the update while it runs.
+  int home = part_objects;
+  // Times each part was opened: every opening ends in a wait for the GL
+  // work, which a part opened often pays even with nothing in it.
+  uint64_t openings[part_count] = {};
 
   void start(int p) {
     finish();
     current = p;
+    ++openings[p];
     since = wall_clock::now();
+    since_processor = processor_ms();
     counted = snapshot();
     on = true;
     gfx_begin_pixel_count(g_app.device);
@@ -161,7 +182,11 @@ struct part_meter {
     const work now = snapshot();
     add_difference(parts[current], counted, now, ms_since(since));
     parts[current].pixels += gfx_end_pixel_count(g_app.device);
+    const double processor_now = processor_ms();
+    parts[current].processor += processor_now - since_processor;
+    since_processor = processor_now;
     current = p;
+    ++openings[p];
     gfx_begin_pixel_count(g_app.device);
     since = wall_clock::now();
     counted = now;
@@ -178,7 +203,7 @@ world_draw_steps real_steps;
 // Each step of the frame render opens its part and hands back to the object
 // roots when it ends.
 void in_part(int p) { meter.to(p); }
-void after_part() { meter.to(part_objects); }
+void after_part() { meter.to(meter.home); }
 
 void m_sky(bool plain) { in_part(part_sky); real_steps.sky(plain); after_part(); }
 void m_sky_shaded() { in_part(part_sky); real_steps.sky_shaded(); after_part(); }
@@ -369,11 +394,50 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   g_scene.draw_steps = &steps;
   for (int i = 0; i < profiled_frames; ++i) {
     meter.start(part_update);
+    meter.home = part_update;
     g_scene.update();
+    meter.home = part_objects;
     meter.to(part_setup);
     g_scene.render_scene();
     meter.stop();
   }
+
+  // The object roots' own share. Between the other steps the object part
+  // opens many times a frame, and each opening waits for the GL work;
+  // frames with the roots drawn and with them left out, in turn, pay the
+  // same waits, and their difference is what the roots draw.
+  const uint64_t object_openings = meter.openings[part_objects];
+  const part_meter profiled_meter = meter;
+  work roots_drawn, roots_left_out;
+  frame* const roots[] = {g_scene.anchors, g_scene.objects, g_scene.roads,
+                          g_scene.runways, g_scene.transps, g_scene.effects};
+  for (int i = 0; i < 2 * roots_pairs; ++i) {
+    const bool left_out = i % 2 == 1;
+    meter.parts[part_objects] = work{};
+    meter.start(part_update);
+    meter.home = part_update;
+    g_scene.update();
+    meter.home = part_objects;
+    meter.to(part_setup);
+    bool kept[std::size(roots)] = {};
+    for (size_t k = 0; k < std::size(roots); ++k)
+      if (roots[k]) {
+        kept[k] = roots[k]->active;
+        if (left_out) roots[k]->active = false;
+      }
+    g_scene.render_scene();
+    meter.stop();
+    for (size_t k = 0; k < std::size(roots); ++k)
+      if (roots[k]) roots[k]->active = kept[k];
+    work& into = left_out ? roots_left_out : roots_drawn;
+    const work& w = meter.parts[part_objects];
+    into.ms += w.ms;
+    into.processor += w.processor;
+    into.draws += w.draws;
+    into.vertices += w.vertices;
+    into.pixels += w.pixels;
+  }
+  meter = profiled_meter;
   g_scene.draw_steps = nullptr;
 
   // Each off-screen pass on its own.
@@ -427,7 +491,17 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   std::printf("first_frame_mb\t%.0f\n", first_frame_mb);
   std::printf("end_mb\t%.0f\n", status_mb("VmRSS:"));
   print_work("frame", "whole frame", all, frames);
-  for (int p = 0; p < part_count; ++p) print_work("part", part_names[p], meter.parts[p], profiled_frames);
+  for (int p = 0; p < part_count; ++p) {
+    print_work("part", part_names[p], meter.parts[p], profiled_frames);
+    std::printf("part_processor\t%s\t%.3f\n", part_names[p], meter.parts[p].processor / profiled_frames);
+  }
+  std::printf("object_openings\t%.1f\n", static_cast<double>(object_openings) / profiled_frames);
+  for (int k = 0; k < 2; ++k) {
+    const work& w = k == 0 ? roots_drawn : roots_left_out;
+    std::printf("roots\t%s\t%.3f\t%.3f\t%.1f\t%.0f\t%.0f\n", k == 0 ? "drawn" : "left out", w.ms / roots_pairs,
+                w.processor / roots_pairs, static_cast<double>(w.draws) / roots_pairs,
+                static_cast<double>(w.vertices) / roots_pairs, static_cast<double>(w.pixels) / roots_pairs);
+  }
   // The height case draws both maps; a frame usually redraws neither.
   const double runs[pass_count] = {double(reflection_runs), double(refraction_runs), double(shore_runs),
                                    double(cascade_runs),    double(shadow_map_runs), 0.5 * height_redraws,
@@ -483,18 +557,36 @@ void print_detail(const char* title, const figures& f) {
   for (const auto& r : f.rows)
     if (r[0] == "stage" && r.size() >= 5)
       std::printf("  %31s %-14s %10s %14s %12s\n", "", r[1].c_str(), r[2].c_str(), r[3].c_str(), r[4].c_str());
-  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s\n", "part (waited for at each boundary)", "ms", "share",
-              "draws", "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels");
+  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s %9s\n", "part (waited for at each boundary)", "ms", "share",
+              "draws", "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels", "cpu ms");
   double total = 0;
   for (const auto& r : f.rows)
     if (r[0] == "part") total += std::atof(r[2].c_str());
   for (const auto& r : f.rows) {
     if (r[0] != "part" && r[0] != "frame") continue;
     const double ms = std::atof(r[2].c_str());
-    std::printf("  %-32s %9.2f %6.1f%% %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f %9.1f\n", r[1].c_str(), ms,
+    // Builds of the benchmark without it write no processor row: "-".
+    const auto* processor = r[0] == "part" ? row(f, "part_processor", r[1]) : nullptr;
+    char cpu[32] = "-";
+    if (processor) std::snprintf(cpu, sizeof cpu, "%.2f", std::atof((*processor)[2].c_str()));
+    std::printf("  %-32s %9.2f %6.1f%% %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f %9.1f %9s\n", r[1].c_str(), ms,
                 r[0] == "part" && total > 0 ? 100.0 * ms / total : 100.0, std::atof(r[3].c_str()),
                 std::atof(r[4].c_str()), std::atof(r[5].c_str()), std::atof(r[6].c_str()),
-                std::atof(r[7].c_str()) / 1024.0, kilo(r, 8), kilo(r, 9));
+                std::atof(r[7].c_str()) / 1024.0, kilo(r, 8), kilo(r, 9), cpu);
+  }
+  const auto* drawn = row(f, "roots", "drawn");
+  const auto* left_out = row(f, "roots", "left out");
+  if (drawn && left_out && drawn->size() >= 7 && left_out->size() >= 7) {
+    auto cell = [](const std::vector<std::string>& r, size_t i) { return std::atof(r[i].c_str()); };
+    std::printf("  objects and arrays opened %.1f times a frame, each a wait; the object roots alone (frames with "
+                "them drawn less frames without, %d each, alternated): %.2f ms, processor %.2f ms, %.1f draws, "
+                "%.1f kvertices, %.1f kpixels (drawn: %.2f ms, processor %.2f ms; left out: %.2f ms, processor "
+                "%.2f ms)\n",
+                f.value.count("object_openings") ? f.value.at("object_openings") : 0.0, roots_pairs,
+                cell(*drawn, 2) - cell(*left_out, 2), cell(*drawn, 3) - cell(*left_out, 3),
+                cell(*drawn, 4) - cell(*left_out, 4), (cell(*drawn, 5) - cell(*left_out, 5)) / 1000.0,
+                (cell(*drawn, 6) - cell(*left_out, 6)) / 1000.0, cell(*drawn, 2), cell(*drawn, 3),
+                cell(*left_out, 2), cell(*left_out, 3));
   }
   std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s %9s\n", "off-screen pass (one run)", "ms", "a frame", "draws",
               "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels", "cpu ms");
