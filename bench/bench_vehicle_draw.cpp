@@ -66,6 +66,9 @@ void add_difference(work& into, const work& from, const work& to, double ms) {
 }
 
 work drawing;
+// Waits with nothing drawn before them, one after each waited step: what
+// the waits alone cost.
+work empty_waits;
 int repeat = 1;
 bool detail = false;
 // Per vehicle and step, for --detail.
@@ -84,6 +87,10 @@ void waited_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
   const work w1 = counters_now();
   add_difference(drawing, w0, w1, ms);
   drawing.pixels += pixels;
+  const wall_clock::time_point t1 = wall_clock::now();
+  finish();
+  empty_waits.ms += ms_since(t1);
+  ++empty_waits.draws;
   if (detail) {
     work& into = by_step[{v->vehicle_name, static_cast<int>(what)}];
     add_difference(into, w0, w1, ms);
@@ -161,6 +168,7 @@ void render_vehicles_only() {
 work run_frames(int frames, bool old_path) {
   gfx_set_state_filtering(!old_path);
   drawing = work{};
+  empty_waits = work{};
   for (int i = 0; i < frames; ++i) {
     g_scene.update();
     if (vehicles_only)
@@ -262,13 +270,15 @@ int main(int argc, char** argv) {
   // Alternated in runs of a few frames, so that a burst of other work on the
   // machine falls on both.
   constexpr int slice = 5;
-  work fresh, old;
+  work fresh, old, waits;
   int done = 0;
   while (done < frames) {
     const int n = std::min(slice, frames - done);
     if (only != "old") {
       const work w = run_frames(n, false);
       add_difference(fresh, {}, w, w.ms);
+      waits.ms += empty_waits.ms;
+      waits.draws += empty_waits.draws;
     }
     if (only != "new") {
       const work w = run_frames(n, true);
@@ -284,6 +294,9 @@ int main(int argc, char** argv) {
               "uniforms", "kvertices", "kpixels");
   if (only != "old") print("filtered (new)", fresh, frames);
   if (only != "new") print("unfiltered (reference)", old, frames);
+  if (only != "old")
+    std::printf("the same number of waits (%.1f a frame) with nothing drawn before them: %.3f ms a frame\n",
+                static_cast<double>(waits.draws) / frames, waits.ms / frames);
   if (detail) {
     const char* steps[] = {"model", "edit overlays", "water mask", "helpers", "last pass", "basic"};
     const int both = only.empty() ? 2 : 1;
