@@ -4,7 +4,7 @@
 //
 // What the vehicles cost in a frame: whole frames (update, render, waited
 // for at the end only) with the vehicles drawn and with every vehicle step
-// left out, alternated frame by frame; the difference of the medians, on
+// left out (the off-screen passes' included), alternated frame by frame; the difference of the medians, on
 // the wall and in processor time of all threads, is the vehicles' share.
 // Waiting for the GL work around each vehicle step (as bench_world's part
 // table does) adds a fixed wait for the rasteriser's threads at every step,
@@ -12,8 +12,8 @@
 // those figures too, per vehicle and step with --detail.
 //
 // The reference measured in the same run is the old drawing path (every
-// state and constant sent again as the code sets it), alternated with the
-// new frame for frame.
+// material, transform and constant sent again as the code sets it, in the
+// whole frame), alternated with the new frame for frame.
 //
 // Options: --situation=NAME (default "Harbour Departure"), --frames=N
 // (default 60), --waited, --detail, --repeat=N (each waited vehicle step
