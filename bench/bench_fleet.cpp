@@ -228,6 +228,8 @@ void add_difference(work& into, const work& from, const work& to, double ms) {
 }
 
 work vehicle_drawing;
+// Vehicle steps in the waited frames: each closes with a wait of its own.
+int vehicle_steps = 0;
 world_draw_steps real_draw;
 
 void waited_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
@@ -237,6 +239,7 @@ void waited_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
   real_draw.vehicle(v, what, shadows);
   finish();
   add_difference(vehicle_drawing, w0, counters_now(), ms_since(t0));
+  ++vehicle_steps;
 }
 
 void frame() {
@@ -311,6 +314,7 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   waited.vehicle = waited_vehicle;
   g_scene.draw_steps = &waited;
   vehicle_drawing = work{};
+  vehicle_steps = 0;
   work profiled;
   for (int i = 0; i < profiled_frames; ++i) {
     finish();
@@ -361,6 +365,18 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   std::printf("vehicle_draw_ms\t%.3f\n", vehicle_drawing.ms / profiled_frames);
   std::printf("vehicle_draws\t%.1f\n", static_cast<double>(vehicle_drawing.draws) / profiled_frames);
   std::printf("vehicle_state_changes\t%.1f\n", static_cast<double>(vehicle_drawing.state_changes) / profiled_frames);
+  std::printf("vehicle_steps\t%.2f\n", static_cast<double>(vehicle_steps) / profiled_frames);
+  {
+    // What a wait costs with nothing drawn before it: the fixed part of
+    // every waited step's figure.
+    std::vector<double> waits;
+    for (int i = 0; i < 30; ++i) {
+      const wall_clock::time_point t0 = wall_clock::now();
+      finish();
+      waits.push_back(ms_since(t0));
+    }
+    std::printf("empty_wait_ms\t%.3f\n", median_of(waits));
+  }
   std::printf("bare_ms\t%.3f\n", bare_ms);
   print_steps("scene", in_scene, frames);
   print_steps("alone", alone, alone_frames);
@@ -563,6 +579,11 @@ int main(int argc, char** argv) {
     std::printf("  vehicle drawing (waited for around each vehicle): %.2f ms of %.2f ms, %.1f%%; %.0f draws, %.0f "
                 "state changes\n",
                 v, p, p > 0 ? 100 * v / p : 0, f.value.at("vehicle_draws"), f.value.at("vehicle_state_changes"));
+    if (f.value.count("vehicle_steps") && f.value.count("empty_wait_ms"))
+      std::printf("  (%.1f vehicle steps a frame, each closed by a wait; a wait with nothing drawn before it costs "
+                  "%.2f ms, %.1f ms of the vehicle drawing figure)\n",
+                  f.value.at("vehicle_steps"), f.value.at("empty_wait_ms"),
+                  f.value.at("vehicle_steps") * f.value.at("empty_wait_ms"));
     print_steps_table(f, other);
     print_churn(f);
     double first = -1, last = -1;

@@ -217,7 +217,10 @@ void m_terrain_textured(bool outer) { in_part(part_terrain); real_steps.terrain_
 void m_water() { in_part(part_sea); real_steps.water(); after_part(); }
 void m_sea_bottom() { in_part(part_sea); real_steps.sea_bottom(); after_part(); }
 void m_sea_surface() { in_part(part_sea); real_steps.sea_surface(); after_part(); }
+// Vehicle steps in the waited frames: each ends with a wait of its own.
+int vehicle_steps = 0;
 void m_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
+  ++vehicle_steps;
   in_part(part_vehicles);
   real_steps.vehicle(v, what, shadows);
   after_part();
@@ -439,6 +442,14 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   }
   meter = profiled_meter;
   g_scene.draw_steps = nullptr;
+  // What a wait costs with nothing drawn before it: the fixed part of every
+  // boundary's figure.
+  std::vector<double> empty_waits;
+  for (int i = 0; i < 30; ++i) {
+    const wall_clock::time_point t0 = wall_clock::now();
+    finish();
+    empty_waits.push_back(ms_since(t0));
+  }
 
   // Each off-screen pass on its own.
   work passes[pass_count];
@@ -512,6 +523,8 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     std::printf("processor\t%s\t%.3f\n", pass_cases[k].name, pass_processor_ms[k]);
   }
   std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
+  std::printf("vehicle_steps\t%.2f\n", static_cast<double>(vehicle_steps) / profiled_frames);
+  std::printf("empty_wait_ms\t%.3f\n", middle(empty_waits));
   leave_run(0);
   return 0;
 }
@@ -588,6 +601,11 @@ void print_detail(const char* title, const figures& f) {
                 (cell(*drawn, 6) - cell(*left_out, 6)) / 1000.0, cell(*drawn, 2), cell(*drawn, 3),
                 cell(*left_out, 2), cell(*left_out, 3));
   }
+  if (f.value.count("vehicle_steps") && f.value.count("empty_wait_ms"))
+    std::printf("  (vehicles: %.1f steps a frame, each closed by a wait; a wait with nothing drawn before it costs "
+                "%.2f ms, %.1f ms of the vehicles row)\n",
+                f.value.at("vehicle_steps"), f.value.at("empty_wait_ms"),
+                f.value.at("vehicle_steps") * f.value.at("empty_wait_ms"));
   std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s %9s\n", "off-screen pass (one run)", "ms", "a frame", "draws",
               "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels", "cpu ms");
   for (const auto& r : f.rows) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_state_filter.h"
 #include "platform/math/math.h"
 
 namespace {
@@ -162,25 +163,42 @@ void gfx_device::unbind_all() {
   ++state_serial_;
 }
 
+namespace {
+bool filtering = true;
+
+// True when filtering is on and `value` already holds `bytes` of `next`.
+bool holds_already(const void* value, const void* next, size_t bytes) {
+  return filtering && std::memcmp(value, next, bytes) == 0;
+}
+}  // namespace
+
+void gfx_set_state_filtering(bool on) { filtering = on; }
+bool gfx_state_filtering() { return filtering; }
+
 // ---------------------------------------------------------------- transforms
 
 hresult gfx_device::set_transform(uint32_t id, const mat4* matrix) {
   if (!matrix) return D3DERR_INVALIDCALL;
   if (id == TS_WORLD) {
+    if (holds_already(&state_.world, matrix, sizeof(mat4))) return S_OK;
     state_.world = *matrix;
     ++transform_serial_;
   } else if (id == TS_VIEW) {
+    if (holds_already(&state_.view, matrix, sizeof(mat4))) return S_OK;
     state_.view = *matrix;
     ++transform_serial_;
     ++light_serial_;  // lights are applied in camera space
   } else if (id == TS_PROJECTION) {
+    if (holds_already(&state_.projection, matrix, sizeof(mat4))) return S_OK;
     state_.projection = *matrix;
     ++transform_serial_;
     ++state_serial_;  // the fog coordinate depends on the kind of projection
   } else if (id >= TS_TEXTURE0 && id < TS_TEXTURE0 + max_texture_stages) {
+    if (holds_already(&state_.texture_transform[id - TS_TEXTURE0], matrix, sizeof(mat4))) return S_OK;
     state_.texture_transform[id - TS_TEXTURE0] = *matrix;
     ++texture_matrix_serial_;
   } else if (id > TS_WORLD && id < ts_world_matrix(gfx_blend_palette_size)) {
+    if (holds_already(&state_.blend_worlds[id - TS_WORLD - 1], matrix, sizeof(mat4))) return S_OK;
     state_.blend_worlds[id - TS_WORLD - 1] = *matrix;
     ++transform_serial_;
   } else if (id > TS_WORLD && id < 512) {
@@ -242,6 +260,7 @@ hresult gfx_device::get_viewport(gfx_viewport* out) const {
 
 hresult gfx_device::set_material(const gfx_material* m) {
   if (!m) return D3DERR_INVALIDCALL;
+  if (holds_already(&state_.material, m, sizeof *m)) return S_OK;
   state_.material = *m;
   ++material_serial_;
   return S_OK;
@@ -458,6 +477,7 @@ hresult gfx_device::get_pixel_shader(gfx_pixel_shader** out) const {
 hresult gfx_device::set_vertex_shader_constant_f(uint32_t start, const float* data, uint32_t count) {
   if (!data || start > state_.vs_constants.size() || count > state_.vs_constants.size() - start)
     return D3DERR_INVALIDCALL;
+  if (holds_already(&state_.vs_constants[start], data, count * sizeof(vec4))) return S_OK;
   std::memcpy(static_cast<void*>(&state_.vs_constants[start]), data, count * sizeof(vec4));
   ++vs_const_serial_;
   return S_OK;
@@ -473,6 +493,7 @@ hresult gfx_device::get_vertex_shader_constant_f(uint32_t start, float* out, uin
 hresult gfx_device::set_pixel_shader_constant_f(uint32_t start, const float* data, uint32_t count) {
   if (!data || start > state_.ps_constants.size() || count > state_.ps_constants.size() - start)
     return D3DERR_INVALIDCALL;
+  if (holds_already(&state_.ps_constants[start], data, count * sizeof(vec4))) return S_OK;
   std::memcpy(static_cast<void*>(&state_.ps_constants[start]), data, count * sizeof(vec4));
   ++ps_const_serial_;
   return S_OK;

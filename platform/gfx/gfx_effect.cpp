@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gfx/gfx_state_filter.h"
 #include "platform/log.h"
 #include "platform/win/resource.h"
 
@@ -223,14 +224,28 @@ gfx_param* gfx_effect::param(gfx_handle p, uint32_t kind) {
   if (!p || p.id > params_.params.size()) return nullptr;
   gfx_param& prm = params_.params[p.id - 1];
   if ((kind == PARAM_TEXTURE) != (prm.kind == PARAM_TEXTURE)) return nullptr;
-  ++params_.serial;
+  if (!gfx_state_filtering()) ++params_.serial;
   return &prm;
 }
+
+namespace {
+
+// Writes `bytes` of `data` into the parameter's value; the programs take
+// the effect's constants again only when a value changed.
+void write_value(gfx_param_block& block, gfx_param& prm, const void* data, size_t bytes) {
+  if (gfx_state_filtering()) {
+    if (std::memcmp(prm.value.data(), data, bytes) == 0) return;
+    ++block.serial;
+  }
+  std::memcpy(prm.value.data(), data, bytes);
+}
+
+}  // namespace
 
 hresult gfx_effect::set_matrix(gfx_handle p, const mat4* m) {
   gfx_param* prm = m ? param(p, PARAM_MATRIX) : nullptr;
   if (!prm || prm->kind != PARAM_MATRIX) return D3DERR_INVALIDCALL;
-  std::memcpy(prm->value.data(), m->m, sizeof m->m);
+  write_value(params_, *prm, m->m, sizeof m->m);
   return S_OK;
 }
 
@@ -238,14 +253,14 @@ hresult gfx_effect::set_vector(gfx_handle p, const vec4* v) {
   gfx_param* prm = v ? param(p, PARAM_VECTOR4) : nullptr;
   if (!prm || prm->floats == 0 || prm->floats > 4) return D3DERR_INVALIDCALL;
   const float f[4] = {v->x, v->y, v->z, v->w};
-  std::memcpy(prm->value.data(), f, sizeof f);
+  write_value(params_, *prm, f, sizeof f);
   return S_OK;
 }
 
 hresult gfx_effect::set_float(gfx_handle p, float f) {
   gfx_param* prm = param(p, PARAM_FLOAT);
   if (!prm) return D3DERR_INVALIDCALL;
-  prm->value[0] = f;
+  write_value(params_, *prm, &f, sizeof f);
   return S_OK;
 }
 
@@ -261,7 +276,7 @@ hresult gfx_effect::get_float(gfx_handle p, float* out) const {
 hresult gfx_effect::set_value(gfx_handle p, const void* data, uint32_t bytes) {
   gfx_param* prm = data ? param(p, PARAM_FLOAT) : nullptr;
   if (!prm || bytes > sizeof prm->value) return D3DERR_INVALIDCALL;
-  std::memcpy(prm->value.data(), data, bytes);
+  write_value(params_, *prm, data, bytes);
   return S_OK;
 }
 
