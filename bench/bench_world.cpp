@@ -742,10 +742,11 @@ double median_parts_sum(const std::vector<figures>& runs, size_t cell) {
 }
 
 void print_setting_comparison(const quality_setting& q, const std::vector<figures>& mine,
-                              const std::vector<figures>& beside, const picture_difference& picture) {
+                              const std::vector<figures>& beside, bool timed, bool pictured,
+                              const picture_difference& picture) {
   std::printf("\n%s: %s -> %s\n", q.name, q.default_value, q.other_value);
   if (mine.empty() || beside.empty()) {
-    std::printf("  no figures (a run failed)\n");
+    if (timed) std::printf("  no figures (a run failed)\n");
   } else {
     std::printf("  fps %.2f against %.2f; frame %.1f ms against %.1f (%+.1f %%); processor %.1f against %.1f ms a "
                 "frame\n",
@@ -794,7 +795,7 @@ void print_setting_comparison(const quality_setting& q, const std::vector<figure
   if (picture.ok)
     std::printf("  picture: %.2f %% of pixels differ by more than 1/255, mean difference %.2f / 255\n",
                 100.0 * picture.share, picture.mean);
-  else
+  else if (pictured)
     std::printf("  picture: not compared (a picture run failed)\n");
 }
 
@@ -822,6 +823,9 @@ int quality_main(const std::string& program, const std::vector<const quality_set
         std::printf("round %d %-22s %6.2f fps, default beside it %.2f and %.2f%s\n", r + 1, q->name,
                     f.value.count("fps") ? f.value.at("fps") : 0.0, median_value({previous}, "fps"), median_value({next}, "fps"),
                     f.ok ? "" : " (the run failed)");
+        // The figures so far, so that a long run that is stopped still
+        // tells what it measured.
+        if (r + 1 == rounds) print_setting_comparison(*q, mine[q->name], beside[q->name], true, false, {});
         std::fflush(stdout);
         previous = next;
       }
@@ -838,13 +842,17 @@ int quality_main(const std::string& program, const std::vector<const quality_set
     const bool have_base = picture_child(program, "default", base).value.count("picture_written") != 0;
     if (have_base && picture_child(program, "default", again).value.count("picture_written"))
       floor = compare_pictures(base, again, "");
+    std::printf("picture %-22s two default runs differ on %.3f %% of pixels (mean %.3f / 255)\n", "default",
+                100.0 * floor.share, floor.mean);
     for (const quality_setting* q : chosen) {
       const std::string path = (std::filesystem::path(folder) / (std::string(q->name) + ".png")).string();
       const std::string diff = (std::filesystem::path(folder) / (std::string(q->name) + "_difference.png")).string();
       if (have_base &&
           picture_child(program, std::string(quality_prefix) + q->name, path).value.count("picture_written"))
         differences[q->name] = compare_pictures(base, path, diff);
-      std::printf("picture %-22s %s\n", q->name, differences[q->name].ok ? "written" : "failed");
+      const picture_difference& d = differences[q->name];
+      std::printf("picture %-22s %s: %.2f %% of pixels differ by more than 1/255, mean %.2f / 255\n", q->name,
+                  d.ok ? "written" : "failed", 100.0 * d.share, d.mean);
       std::fflush(stdout);
     }
   }
@@ -858,7 +866,7 @@ int quality_main(const std::string& program, const std::vector<const quality_set
                 floor.ok ? "" : " (not compared)");
   for (const quality_setting* q : chosen) {
     const auto d = differences.find(q->name);
-    print_setting_comparison(*q, mine[q->name], beside[q->name],
+    print_setting_comparison(*q, mine[q->name], beside[q->name], timings, pictures,
                              d == differences.end() ? picture_difference{} : d->second);
   }
   return 0;
