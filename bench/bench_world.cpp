@@ -77,6 +77,11 @@ constexpr double target_first_frame_ms = 2000.0;
 constexpr const char* child_switch = "--one-run=";
 
 wall_clock::time_point entry_time;
+// Set by --quick: a child leaves out the comparison of the faster sea path
+// and the isolated off-screen passes and warms up for fewer frames, for the
+// many runs of the quality settings on a busy machine.
+bool quick_run = false;
+constexpr int quick_warm_up_frames = 5;
 
 // Processor time of this process and all its threads (the rasteriser's
 // included) so far, ms: on a busy machine it grows far less than the time
@@ -385,7 +390,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   const double first_frame_ms = ms_since(entry_time);
   const double first_frame_mb = status_mb("VmRSS:");
 
-  for (int i = 0; i < warm_up_frames; ++i) {
+  for (int i = 0; i < (quick_run ? quick_warm_up_frames : warm_up_frames); ++i) {
     g_scene.update();
     g_scene.render_scene();
     finish();
@@ -426,7 +431,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   // Each faster path against the one it replaces, frame for frame in turn
   // with the world held still, so that the machine's load falls on both.
   std::vector<double> faster_wall, faster_cpu, replaced_wall, replaced_cpu;
-  for (int i = 0; i < 2 * ab_pairs; ++i) {
+  for (int i = 0; i < (quick_run ? 0 : 2 * ab_pairs); ++i) {
     const bool replaced = i % 2 == 1;
     g_sea_tiles_unculled = replaced;
     finish();
@@ -439,6 +444,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   }
   g_sea_tiles_unculled = false;
   auto middle = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
@@ -458,7 +464,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   // Each off-screen pass on its own.
   work passes[pass_count];
   double pass_processor_ms[pass_count] = {};
-  for (int k = 0; k < pass_count; ++k) {
+  for (int k = 0; k < (quick_run ? 0 : pass_count); ++k) {
     std::vector<double> times, processor_times;
     for (int i = 0; i < isolated_runs; ++i) {
       finish();
@@ -602,7 +608,7 @@ int picture_run(const std::string& data_tree, const std::string& config, const s
 figures run_child(const std::string& program, const std::string& config, int frames, int profiled, bool two_cores) {
   return ::run_child(program,
                    {std::string(child_switch) + config, "--frames=" + std::to_string(frames),
-                    "--profiled=" + std::to_string(profiled)},
+                    "--profiled=" + std::to_string(profiled), quick_run ? "--quick" : "--full"},
                    two_cores);
 }
 
@@ -788,8 +794,11 @@ void print_setting_comparison(const quality_setting& q, const std::vector<figure
       const double ms = median_cell(mine, "pass", pc.name, 2), ms_default = median_cell(beside, "pass", pc.name, 2);
       if (std::abs(runs - runs_default) < 0.005 && std::abs(ms - ms_default) < 0.15 * std::max(ms_default, 1.0))
         continue;
-      std::printf("  pass %-27s %.3f against %.3f runs a frame, one run %.2f against %.2f ms\n", pc.name, runs,
-                  runs_default, ms, ms_default);
+      if (ms == 0 && ms_default == 0)
+        std::printf("  pass %-27s %.3f against %.3f runs a frame\n", pc.name, runs, runs_default);
+      else
+        std::printf("  pass %-27s %.3f against %.3f runs a frame, one run %.2f against %.2f ms\n", pc.name, runs,
+                    runs_default, ms, ms_default);
     }
   }
   if (picture.ok)
@@ -909,6 +918,7 @@ int main(int argc, char** argv) {
       chosen.push_back(q);
     }
     if (std::strcmp(argv[i], "--no-pictures") == 0) quality_pictures = false;
+    if (std::strcmp(argv[i], "--quick") == 0) quick_run = true;
     if (std::strcmp(argv[i], "--pictures-only") == 0) quality_timings = false;
     if (std::strncmp(argv[i], "--picture-folder=", 17) == 0) picture_folder = argv[i] + 17;
     if (std::strncmp(argv[i], "--picture-path=", 15) == 0) picture_path = argv[i] + 15;
