@@ -190,9 +190,14 @@ part_meter meter;
 world_draw_steps real_steps;
 
 // Each step of the frame render opens its part and hands back to the object
-// roots when it ends.
-void in_part(int p) { meter.to(p); }
-void after_part() { meter.to(part_objects); }
+// roots when it ends. The off-screen passes of the update draw through the
+// same steps: their work stays the update's, not the frame parts'.
+void in_part(int p) {
+  if (meter.current != part_update) meter.to(p);
+}
+void after_part() {
+  if (meter.current != part_update) meter.to(part_objects);
+}
 
 void m_sky(bool plain) { in_part(part_sky); real_steps.sky(plain); after_part(); }
 void m_sky_shaded() { in_part(part_sky); real_steps.sky_shaded(); after_part(); }
