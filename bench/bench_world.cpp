@@ -36,7 +36,9 @@
 // --settings (all), each run against default runs alternated with it, and
 // the default scene's frame with and without it saved as pictures in
 // --picture-folder=DIR (default ./quality) with the share of pixels that
-// differ; --no-pictures or --pictures-only leave out one half.
+// differ; --no-pictures or --pictures-only leave out one half. --quick
+// leaves out of each run the isolated off-screen passes and the sea-culling
+// comparison and warms up for fewer frames.
 #include <sys/resource.h>
 
 #include <algorithm>
