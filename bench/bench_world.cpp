@@ -35,6 +35,14 @@
 // Options: --frames=N (timed frames, default 200), --profiled=N (frames
 // waited for at each boundary, default 30), --rounds=N (default 1),
 // --against=PATH, --only=default|highest, --no-two-cores.
+//
+// Each quality setting on its own: --setting=NAME (repeatable) or
+// --settings (all), each run against default runs alternated with it, and
+// the default scene's frame with and without it saved as pictures in
+// --picture-folder=DIR (default ./quality) with the share of pixels that
+// differ; --no-pictures or --pictures-only leave out one half. --quick
+// leaves out of each run the isolated off-screen passes and the sea-culling
+// comparison and warms up for fewer frames.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -53,6 +61,9 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_work_counts.h"
+#include "platform/image/image.h"
+#include "platform/random.h"
+#include "platform/win/win.h"
 #include "ocean_sky/sea_tile_view.h"
 #include "scene/render_passes.h"
 #include "scene/scene_render.h"
@@ -76,6 +87,11 @@ constexpr double target_first_frame_ms = 2000.0;
 constexpr const char* child_switch = "--one-run=";
 
 wall_clock::time_point entry_time;
+// Set by --quick: a child leaves out the comparison of the faster sea path
+// and the isolated off-screen passes and warms up for fewer frames, for the
+// many runs of the quality settings on a busy machine.
+bool quick_run = false;
+constexpr int quick_warm_up_frames = 5;
 
 // Processor time of this process and all its threads (the rasteriser's
 // included) so far, ms: on a busy machine it grows far less than the time
@@ -201,9 +217,14 @@ part_meter meter;
 world_draw_steps real_steps;
 
 // Each step of the frame render opens its part and hands back to the object
-// roots when it ends.
-void in_part(int p) { meter.to(p); }
-void after_part() { meter.to(meter.home); }
+// roots when it ends. The off-screen passes of the update draw through the
+// same steps: their work stays the update's, not the frame parts'.
+void in_part(int p) {
+  if (meter.current != part_update) meter.to(p);
+}
+void after_part() {
+  if (meter.current != part_update) meter.to(meter.home);
+}
 
 void m_sky(bool plain) { in_part(part_sky); real_steps.sky(plain); after_part(); }
 void m_sky_shaded() { in_part(part_sky); real_steps.sky_shaded(); after_part(); }
@@ -220,7 +241,7 @@ void m_sea_surface() { in_part(part_sea); real_steps.sea_surface(); after_part()
 // Vehicle steps in the waited frames: each ends with a wait of its own.
 int vehicle_steps = 0;
 void m_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
-  ++vehicle_steps;
+  if (meter.current != part_update) ++vehicle_steps;
   in_part(part_vehicles);
   real_steps.vehicle(v, what, shadows);
   after_part();
@@ -247,8 +268,77 @@ world_draw_steps metered_steps() {
   return s;
 }
 
+// ------------------------------------------------------------------ quality settings
+
+// Each setting a user can trade for speed or picture, changed on its own
+// from the defaults: through this run's settings file, or, for the values
+// the settings file does not hold (the water and land pages' detail
+// sliders), set once the situation has loaded. The other value of a flag is
+// its opposite; of a slider, the page's end away from the default.
+struct quality_setting {
+  const char* name;
+  const char* default_value;
+  const char* other_value;
+  const char* file;
+  void (*after_load)();
+};
+const quality_setting quality_settings[] = {
+    {"use_refmap", "1", "0", "0\t[use_refmap]\n", nullptr},
+    {"use_refrac", "1", "0", "0\t[use_refrac]\n", nullptr},
+    {"use_waves", "1", "0", "0\t[use_waves]\n", nullptr},
+    {"use_tiles", "1", "0", "0\t[use_tiles]\n", nullptr},
+    // Displacement is offered only with the tiled sea off.
+    {"use_displacement", "0 (tiles 1)", "1 (tiles 0)", "0\t[use_tiles]\n1\t[use_displacement]\n", nullptr},
+    {"use_objects_in_ref", "1", "0", "0\t[use_objects_in_ref]\n", nullptr},
+    {"use_anti_aliasing", "1", "0", "0\t[use_anti_aliasing]\n", nullptr},
+    {"use_caustics", "1", "0", "0\t[use_caustics]\n", nullptr},
+    {"use_arrays", "1", "0", "0\t[use_arrays]\n", nullptr},
+    {"use_plants", "1", "0", "0\t[use_plants]\n", nullptr},
+    {"use_shadow", "1", "0", "0\t[use_shadow]\n", nullptr},
+    {"use_dense", "1", "0", "0\t[use_dense]\n", nullptr},
+    {"show_cloud_layer", "1", "0", "0\t[show_cloud_layer]\n", nullptr},
+    {"use_tile_objects", "1", "0", "0\t[use_tile_objects]\n", nullptr},
+    {"use_3d_arrays", "0", "1", "1\t[use_3d_arrays]\n", nullptr},
+    {"always_in_view", "0", "1", "1\t[always_in_view]\n", nullptr},
+    {"use_simple_mesh", "0", "1", "1\t[use_simple_mesh]\n", nullptr},
+    {"full_color", "0", "1", "1\t[full_color]\n", nullptr},
+    {"array_complexity", "0.5", "1", "1\t[array_complexity]\n", nullptr},
+    {"max_objects_dist", "7000", "25500", "25500\t[max_objects_dist]\n", nullptr},
+    // The land page's widest loading distance: 16 cells of 3000 m a side.
+    {"loading_distance", "10 x 2000 m", "16 x 3000 m", "16\t[num_anchors]\n3000\t[size_anchor]\n", nullptr},
+    {"shadow_alt", "500", "0", "0\t[shadow_alt]\n", nullptr},
+    {"dense_alt", "100", "255", "255\t[dense_alt]\n", nullptr},
+    // The water page's highest "Wave Polygons": the widest tiled sea.
+    {"sea_detail", "15000", "16500", "", [] {
+       g_scene.terrain.detail = 16500.0f;
+       g_scene.terrain.reset_mesh();
+     }},
+    // The land page's highest "Land Polygons" (0.02 a slider step).
+    {"land_detail", "4.8", "5.1", "", [] {
+       g_scene.terrain.lod_distance_factor = 5.1f;
+       g_scene.terrain.update_patches();
+     }},
+};
+constexpr const char* quality_prefix = "setting:";
+
+const quality_setting* quality_setting_of(const std::string& config) {
+  if (config.rfind(quality_prefix, 0) != 0) return nullptr;
+  const std::string name = config.substr(std::strlen(quality_prefix));
+  for (const quality_setting& q : quality_settings)
+    if (name == q.name) return &q;
+  return nullptr;
+}
+
+// Values set after the situation has loaded, for the configurations that
+// have them.
+void apply_after_load(const std::string& config) {
+  if (const quality_setting* q = quality_setting_of(config))
+    if (q->after_load) q->after_load();
+}
+
 // The settings file of a configuration.
 const char* settings_of(const std::string& config) {
+  if (const quality_setting* q = quality_setting_of(config)) return q->file;
   if (config == "highest")
     return "1\t[use_refmap]\n1\t[use_refrac]\n1\t[use_waves]\n1\t[use_tiles]\n1\t[use_caustics]\n"
            "1\t[use_arrays]\n1\t[use_plants]\n1\t[use_shadow]\n1\t[use_dense]\n1\t[show_cloud_layer]\n"
@@ -323,6 +413,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     g_scene.terrain.detail = 16500.0f;
     g_scene.terrain.reset_mesh();
   }
+  apply_after_load(config);
   gfx_device* d = g_app.device;
   make_read_back_corner();
 
@@ -334,7 +425,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   const double first_frame_ms = ms_since(entry_time);
   const double first_frame_mb = status_mb("VmRSS:");
 
-  for (int i = 0; i < warm_up_frames; ++i) {
+  for (int i = 0; i < (quick_run ? quick_warm_up_frames : warm_up_frames); ++i) {
     g_scene.update();
     g_scene.render_scene();
     finish();
@@ -375,7 +466,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   // Each faster path against the one it replaces, frame for frame in turn
   // with the world held still, so that the machine's load falls on both.
   std::vector<double> faster_wall, faster_cpu, replaced_wall, replaced_cpu;
-  for (int i = 0; i < 2 * ab_pairs; ++i) {
+  for (int i = 0; i < (quick_run ? 0 : 2 * ab_pairs); ++i) {
     const bool replaced = i % 2 == 1;
     g_sea_tiles_unculled = replaced;
     finish();
@@ -388,6 +479,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   }
   g_sea_tiles_unculled = false;
   auto middle = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
@@ -410,6 +502,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   // frames with the roots drawn and with them left out, in turn, pay the
   // same waits, and their difference is what the roots draw.
   const uint64_t object_openings = meter.openings[part_objects];
+  const int profiled_vehicle_steps = vehicle_steps;
   const part_meter profiled_meter = meter;
   work roots_drawn, roots_left_out;
   frame* const roots[] = {g_scene.anchors, g_scene.objects, g_scene.roads,
@@ -454,7 +547,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   // Each off-screen pass on its own.
   work passes[pass_count];
   double pass_processor_ms[pass_count] = {};
-  for (int k = 0; k < pass_count; ++k) {
+  for (int k = 0; k < (quick_run ? 0 : pass_count); ++k) {
     std::vector<double> times, processor_times;
     for (int i = 0; i < isolated_runs; ++i) {
       finish();
@@ -523,8 +616,84 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     std::printf("processor\t%s\t%.3f\n", pass_cases[k].name, pass_processor_ms[k]);
   }
   std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
-  std::printf("vehicle_steps\t%.2f\n", static_cast<double>(vehicle_steps) / profiled_frames);
+  std::printf("vehicle_steps\t%.2f\n", static_cast<double>(profiled_vehicle_steps) / profiled_frames);
   std::printf("empty_wait_ms\t%.3f\n", middle(empty_waits));
+  leave_run(0);
+  return 0;
+}
+
+
+// ------------------------------------------------------------------ picture child
+
+// The frame of a configuration as a picture: the world started on a pinned
+// clock that moves a fixed step a frame, the random numbers from a fixed
+// seed and the sea stepped on this thread (a worker hands its steps over
+// whenever it is done), so that two runs draw the same frame but for what
+// the settings change.
+constexpr int picture_frames = 40;
+constexpr uint32_t picture_start_ms = 1000000;
+constexpr uint32_t picture_step_ms = 40;  // 25 frames a second of world time
+constexpr const char* picture_switch = "--picture-run=";
+
+bool read_back_frame(image& out) {
+  gfx_device* d = g_app.device;
+  gfx_surface* back = nullptr;
+  gfx_surface* target = nullptr;
+  gfx_surface* copy = nullptr;
+  bool done = false;
+  if (d->get_back_buffer(0, 0, 0, &back) == S_OK &&
+      d->create_render_target(view_width, view_height, FMT_A8R8G8B8, MULTISAMPLE_NONE, 0, false, &target) == S_OK &&
+      d->create_offscreen_plain_surface(view_width, view_height, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
+      d->stretch_rect(back, nullptr, target, nullptr, TEXF_NONE) == S_OK &&
+      d->get_render_target_data(target, copy) == S_OK &&
+      image_create(out, image_resource_type::texture, FMT_A8R8G8B8, view_width, view_height, 1, 1) == S_OK) {
+    gfx_locked_rect locked;
+    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+      uint8_t* to = out.data(0, 0);
+      const size_t row = static_cast<size_t>(view_width) * 4;
+      for (int y = 0; y < view_height; ++y) {
+        std::memcpy(to + static_cast<size_t>(y) * out.levels[0].row_pitch,
+                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, row);
+        // Opaque, so that a viewer shows what the screen shows.
+        for (size_t x = 3; x < row; x += 4) to[static_cast<size_t>(y) * out.levels[0].row_pitch + x] = 0xFF;
+      }
+      copy->unlock_rect();
+      done = true;
+    }
+  }
+  for (gfx_surface* s : {back, target, copy})
+    if (s) s->release();
+  return done;
+}
+
+int picture_run(const std::string& data_tree, const std::string& config, const std::string& path) {
+  uint32_t clock = picture_start_ms;
+  pin_tick_count(clock);
+  random_seed(1);
+  enter_run("bench_world", data_tree, settings_of(config), view_width, view_height);
+  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
+    std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
+    leave_run(4);
+  }
+  g_scene.load_situation("situations\\Harbour Departure.txt");
+  if (config == "highest") {
+    g_scene.terrain.detail = 16500.0f;
+    g_scene.terrain.reset_mesh();
+  }
+  apply_after_load(config);
+  g_scene.terrain.worker_allowed = false;
+  for (int i = 0; i < picture_frames; ++i) {
+    clock += picture_step_ms;
+    pin_tick_count(clock);
+    g_scene.update();
+    g_scene.render_scene();
+  }
+  image frame;
+  if (!read_back_frame(frame) || image_write_file(path.c_str(), frame, image_file_format::png) != S_OK) {
+    std::fprintf(stderr, "bench_world: cannot read back or write %s\n", path.c_str());
+    leave_run(5);
+  }
+  std::printf("picture_written\t1\n");
   leave_run(0);
   return 0;
 }
@@ -534,7 +703,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
 figures run_child(const std::string& program, const std::string& config, int frames, int profiled, bool two_cores) {
   return ::run_child(program,
                    {std::string(child_switch) + config, "--frames=" + std::to_string(frames),
-                    "--profiled=" + std::to_string(profiled)},
+                    "--profiled=" + std::to_string(profiled), quick_run ? "--quick" : "--full"},
                    two_cores);
 }
 
@@ -622,6 +791,214 @@ void print_detail(const char* title, const figures& f) {
               100.0 * f.value.at("refreshes"));
 }
 
+
+// ------------------------------------------------------------------ quality parent
+
+// What one quality setting changes, against the defaults run beside it.
+struct picture_difference {
+  bool ok = false;
+  double share = 0;  // of the pixels, a channel differing by more than 1/255
+  double mean = 0;   // mean difference of a channel over all pixels, in 1/255
+};
+
+// Compares two saved frames and writes where they differ (the largest
+// channel difference, eight times brighter) to `diff_path`.
+picture_difference compare_pictures(const std::string& a, const std::string& b, const std::string& diff_path) {
+  picture_difference out;
+  image x, y;
+  if (image_read_file(a.c_str(), x) != S_OK || image_read_file(b.c_str(), y) != S_OK || x.format != FMT_A8R8G8B8 ||
+      y.format != FMT_A8R8G8B8 || x.width != y.width || x.height != y.height)
+    return out;
+  image diff;
+  if (image_create(diff, image_resource_type::texture, FMT_A8R8G8B8, x.width, x.height, 1, 1) != S_OK) return out;
+  uint64_t differing = 0, sum = 0;
+  for (uint32_t row = 0; row < x.height; ++row) {
+    const uint8_t* p = x.data(0, 0) + static_cast<size_t>(row) * x.levels[0].row_pitch;
+    const uint8_t* q = y.data(0, 0) + static_cast<size_t>(row) * y.levels[0].row_pitch;
+    uint8_t* t = diff.data(0, 0) + static_cast<size_t>(row) * diff.levels[0].row_pitch;
+    for (uint32_t col = 0; col < x.width; ++col, p += 4, q += 4, t += 4) {
+      int most = 0;
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(static_cast<int>(p[c]) - static_cast<int>(q[c]));
+        sum += static_cast<uint64_t>(d);
+        most = std::max(most, d);
+      }
+      if (most > 1) ++differing;
+      const auto shown = static_cast<uint8_t>(std::min(255, 8 * most));
+      t[0] = t[1] = t[2] = shown;
+      t[3] = 0xFF;
+    }
+  }
+  const double pixels = static_cast<double>(x.width) * x.height;
+  out.share = static_cast<double>(differing) / pixels;
+  out.mean = static_cast<double>(sum) / (3.0 * pixels);
+  out.ok = true;
+  if (!diff_path.empty()) image_write_file(diff_path.c_str(), diff, image_file_format::png);
+  return out;
+}
+
+double median_value(const std::vector<figures>& runs, const char* key) {
+  std::vector<double> v;
+  for (const figures& f : runs)
+    if (f.value.count(key)) v.push_back(f.value.at(key));
+  return median_of(v);
+}
+
+// The median over runs of cell `cell` of the row (`kind`, `name`).
+double median_cell(const std::vector<figures>& runs, const std::string& kind, const std::string& name, size_t cell) {
+  std::vector<double> v;
+  for (const figures& f : runs)
+    if (const auto* r = row(f, kind, name))
+      if (cell < r->size()) v.push_back(std::atof((*r)[cell].c_str()));
+  return median_of(v);
+}
+
+// Sum over the frame's parts of one cell, median over runs.
+double median_parts_sum(const std::vector<figures>& runs, size_t cell) {
+  std::vector<double> v;
+  for (const figures& f : runs) {
+    double sum = 0;
+    for (const auto& r : f.rows)
+      if (r[0] == "part" && cell < r.size()) sum += std::atof(r[cell].c_str());
+    v.push_back(sum);
+  }
+  return median_of(v);
+}
+
+void print_setting_comparison(const quality_setting& q, const std::vector<figures>& mine,
+                              const std::vector<figures>& beside, bool timed, bool pictured,
+                              const picture_difference& picture) {
+  std::printf("\n%s: %s -> %s\n", q.name, q.default_value, q.other_value);
+  if (mine.empty() || beside.empty()) {
+    if (timed) std::printf("  no figures (a run failed)\n");
+  } else {
+    std::printf("  fps %.2f against %.2f; frame %.1f ms against %.1f (%+.1f %%); processor %.1f against %.1f ms a "
+                "frame\n",
+                median_value(mine, "fps"), median_value(beside, "fps"), median_value(mine, "frame_ms"),
+                median_value(beside, "frame_ms"),
+                100.0 * (median_value(mine, "frame_ms") / median_value(beside, "frame_ms") - 1.0),
+                median_value(mine, "frame_processor_ms"), median_value(beside, "frame_processor_ms"));
+    std::printf("  peak resident %.0f against %.0f MB; first world frame %.0f against %.0f ms\n",
+                median_value(mine, "peak_mb"), median_value(beside, "peak_mb"), median_value(mine, "first_frame_ms"),
+                median_value(beside, "first_frame_ms"));
+    std::printf("  whole frame: draws %.0f against %.0f, kvertices %.0f against %.0f, kpixels (parts) %.0f against "
+                "%.0f\n",
+                median_cell(mine, "frame", "whole frame", 3), median_cell(beside, "frame", "whole frame", 3),
+                median_cell(mine, "frame", "whole frame", 8) / 1000.0,
+                median_cell(beside, "frame", "whole frame", 8) / 1000.0, median_parts_sum(mine, 9) / 1000.0,
+                median_parts_sum(beside, 9) / 1000.0);
+    // The parts, largest change of time first.
+    struct change {
+      std::string name;
+      double ms, ms_default;
+    };
+    std::vector<change> changes;
+    for (const char* name : part_names)
+      changes.push_back({name, median_cell(mine, "part", name, 2), median_cell(beside, "part", name, 2)});
+    std::sort(changes.begin(), changes.end(), [](const change& a, const change& b) {
+      return std::abs(a.ms - a.ms_default) > std::abs(b.ms - b.ms_default);
+    });
+    std::printf("  %-32s %15s %15s %19s %17s\n", "part (this / default)", "ms", "draws", "kvertices", "kpixels");
+    for (size_t i = 0; i < changes.size() && i < 4; ++i) {
+      const std::string& n = changes[i].name;
+      std::printf("  %-32s %7.2f %7.2f %7.0f %7.0f %9.1f %9.1f %8.0f %8.0f\n", n.c_str(), changes[i].ms,
+                  changes[i].ms_default, median_cell(mine, "part", n, 3), median_cell(beside, "part", n, 3),
+                  median_cell(mine, "part", n, 8) / 1000.0, median_cell(beside, "part", n, 8) / 1000.0,
+                  median_cell(mine, "part", n, 9) / 1000.0, median_cell(beside, "part", n, 9) / 1000.0);
+    }
+    // Off-screen passes whose runs a frame or cost moved.
+    for (const pass_case& pc : pass_cases) {
+      const double runs = median_cell(mine, "runs", pc.name, 2), runs_default = median_cell(beside, "runs", pc.name, 2);
+      const double ms = median_cell(mine, "pass", pc.name, 2), ms_default = median_cell(beside, "pass", pc.name, 2);
+      if (std::abs(runs - runs_default) < 0.005 && std::abs(ms - ms_default) < 0.15 * std::max(ms_default, 1.0))
+        continue;
+      if (ms == 0 && ms_default == 0)
+        std::printf("  pass %-27s %.3f against %.3f runs a frame\n", pc.name, runs, runs_default);
+      else
+        std::printf("  pass %-27s %.3f against %.3f runs a frame, one run %.2f against %.2f ms\n", pc.name, runs,
+                    runs_default, ms, ms_default);
+    }
+  }
+  if (picture.ok)
+    std::printf("  picture: %.2f %% of pixels differ by more than 1/255, mean difference %.2f / 255\n",
+                100.0 * picture.share, picture.mean);
+  else if (pictured)
+    std::printf("  picture: not compared (a picture run failed)\n");
+}
+
+figures picture_child(const std::string& program, const std::string& config, const std::string& path) {
+  return ::run_child(program, {std::string(picture_switch) + config, "--picture-path=" + path}, false);
+}
+
+// Each chosen setting against the defaults: timed runs alternated with
+// default runs (one before each setting's and one after the last, so that
+// every setting is compared with the two runs beside it), then the pictures.
+int quality_main(const std::string& program, const std::vector<const quality_setting*>& chosen, int frames,
+                 int profiled, int rounds, bool timings, bool pictures, const std::string& folder) {
+  std::map<std::string, std::vector<figures>> mine, beside;
+  const double load_before = load_average();
+  if (timings) {
+    for (int r = 0; r < rounds; ++r) {
+      figures previous = run_child(program, "default", frames, profiled, false);
+      std::printf("round %d %-22s %6.2f fps\n", r + 1, "default", previous.value["fps"]);
+      for (const quality_setting* q : chosen) {
+        const figures f = run_child(program, std::string(quality_prefix) + q->name, frames, profiled, false);
+        const figures next = run_child(program, "default", frames, profiled, false);
+        if (f.ok) mine[q->name].push_back(f);
+        if (previous.ok) beside[q->name].push_back(previous);
+        if (next.ok) beside[q->name].push_back(next);
+        std::printf("round %d %-22s %6.2f fps, default beside it %.2f and %.2f%s\n", r + 1, q->name,
+                    f.value.count("fps") ? f.value.at("fps") : 0.0, median_value({previous}, "fps"), median_value({next}, "fps"),
+                    f.ok ? "" : " (the run failed)");
+        // The figures so far, so that a long run that is stopped still
+        // tells what it measured.
+        if (r + 1 == rounds) print_setting_comparison(*q, mine[q->name], beside[q->name], true, false, {});
+        std::fflush(stdout);
+        previous = next;
+      }
+    }
+  }
+  const double load_after = load_average();
+  std::map<std::string, picture_difference> differences;
+  picture_difference floor;
+  if (pictures) {
+    std::error_code e;
+    std::filesystem::create_directories(folder, e);
+    const std::string base = (std::filesystem::path(folder) / "default.png").string();
+    const std::string again = (std::filesystem::path(folder) / "default_again.png").string();
+    const bool have_base = picture_child(program, "default", base).value.count("picture_written") != 0;
+    if (have_base && picture_child(program, "default", again).value.count("picture_written"))
+      floor = compare_pictures(base, again, "");
+    std::printf("picture %-22s two default runs differ on %.3f %% of pixels (mean %.3f / 255)\n", "default",
+                100.0 * floor.share, floor.mean);
+    for (const quality_setting* q : chosen) {
+      const std::string path = (std::filesystem::path(folder) / (std::string(q->name) + ".png")).string();
+      const std::string diff = (std::filesystem::path(folder) / (std::string(q->name) + "_difference.png")).string();
+      if (have_base &&
+          picture_child(program, std::string(quality_prefix) + q->name, path).value.count("picture_written"))
+        differences[q->name] = compare_pictures(base, path, diff);
+      const picture_difference& d = differences[q->name];
+      std::printf("picture %-22s %s: %.2f %% of pixels differ by more than 1/255, mean %.2f / 255\n", q->name,
+                  d.ok ? "written" : "failed", 100.0 * d.share, d.mean);
+      std::fflush(stdout);
+    }
+  }
+  std::printf("\nbench_world, each quality setting against the defaults: %d x %d, %d timed frames a run, %d "
+              "round(s), %d cores; machine load %.1f before, %.1f after (1-minute average)\n",
+              view_width, view_height, frames, rounds, cores_available(), load_before, load_after);
+  if (pictures)
+    std::printf("pictures in %s (%d frames on a pinned clock, %u ms a frame, then read back); two default runs "
+                "differ on %.3f %% of pixels (mean %.3f / 255)%s\n",
+                folder.c_str(), picture_frames, picture_step_ms, floor.ok ? 100.0 * floor.share : -1.0, floor.mean,
+                floor.ok ? "" : " (not compared)");
+  for (const quality_setting* q : chosen) {
+    const auto d = differences.find(q->name);
+    print_setting_comparison(*q, mine[q->name], beside[q->name], timings, pictures,
+                             d == differences.end() ? picture_difference{} : d->second);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -641,6 +1018,32 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
     if (std::strcmp(argv[i], "--no-two-cores") == 0) two_cores = false;
   }
+  // Each quality setting against the defaults.
+  std::vector<const quality_setting*> chosen;
+  bool quality_timings = true, quality_pictures = true;
+  std::string picture_folder = "quality", picture_path;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--settings") == 0)
+      for (const quality_setting& q : quality_settings) chosen.push_back(&q);
+    if (std::strncmp(argv[i], "--setting=", 10) == 0) {
+      const quality_setting* q = quality_setting_of(std::string(quality_prefix) + (argv[i] + 10));
+      if (!q) {
+        std::printf("bench_world: no quality setting %s; they are:", argv[i] + 10);
+        for (const quality_setting& k : quality_settings) std::printf(" %s", k.name);
+        std::printf("\n");
+        return 1;
+      }
+      chosen.push_back(q);
+    }
+    if (std::strcmp(argv[i], "--no-pictures") == 0) quality_pictures = false;
+    if (std::strcmp(argv[i], "--quick") == 0) quick_run = true;
+    if (std::strcmp(argv[i], "--pictures-only") == 0) quality_timings = false;
+    if (std::strncmp(argv[i], "--picture-folder=", 17) == 0) picture_folder = argv[i] + 17;
+    if (std::strncmp(argv[i], "--picture-path=", 15) == 0) picture_path = argv[i] + 15;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], picture_switch, std::strlen(picture_switch)) == 0)
+      return picture_run(data_tree, argv[i] + std::strlen(picture_switch), picture_path);
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], child_switch, std::strlen(child_switch)) == 0)
       return one_run(data_tree, argv[i] + std::strlen(child_switch), frames, profiled);
@@ -648,6 +1051,9 @@ int main(int argc, char** argv) {
     std::printf("bench_world: no data tree at %s\n", data_tree.c_str());
     return 1;
   }
+  if (!chosen.empty())
+    return quality_main(self.string(), chosen, frames, profiled, rounds, quality_timings, quality_pictures,
+                        picture_folder);
 
   struct column {
     std::string config;
