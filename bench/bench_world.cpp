@@ -177,8 +177,14 @@ world_draw_steps real_steps;
 
 // Each step of the frame render opens its part and hands back to the object
 // roots when it ends.
-void in_part(int p) { meter.to(p); }
-void after_part() { meter.to(part_objects); }
+// A step called by an off-screen pass during the update stays in the
+// update, so that the passes' draws are not counted to the frame's parts.
+void in_part(int p) {
+  if (meter.current != part_update) meter.to(p);
+}
+void after_part() {
+  if (meter.current != part_update) meter.to(part_objects);
+}
 
 void m_sky(bool plain) { in_part(part_sky); real_steps.sky(plain); after_part(); }
 void m_sky_shaded() { in_part(part_sky); real_steps.sky_shaded(); after_part(); }
