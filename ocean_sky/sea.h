@@ -107,6 +107,12 @@ constexpr uint32_t sea_grid_vertices = sea_grid_side * sea_grid_side;
 constexpr uint32_t sea_ring_vertex_capacity = 16900;
 constexpr uint32_t sea_ring_index_capacity = 101400;
 constexpr int32_t sea_tile_levels = 6;
+// The finest tile levels are also laid out block by block, this many
+// blocks a side (each a square of sea_size / sea_tile_blocks grid cells),
+// so that a draw can leave out the blocks of a tile outside the view.
+constexpr int32_t sea_block_levels = 3;
+constexpr int32_t sea_tile_blocks = 4;
+constexpr int32_t sea_blocks_per_tile = sea_tile_blocks * sea_tile_blocks;
 // The bow-wave pictures: 1024 rows of 1024 bytes, height = byte - 127.
 constexpr int32_t bow_wave_side = 1024;
 
@@ -193,6 +199,14 @@ struct sea {
   uint32_t tile_vertex_count = 0;
   int32_t level_first[sea_tile_levels] = {};
   int32_t level_count[sea_tile_levels] = {};
+  // After the whole levels in `mesh_indices`: the first index and index
+  // count of each block of the finest levels (block bx x sea_tile_blocks +
+  // bz holds the cells from grid point (bx, bz) x sea_size / sea_tile_blocks),
+  // then of the level's border triangles that close the cracks.
+  int32_t block_first[sea_block_levels][sea_blocks_per_tile] = {};
+  int32_t block_count[sea_block_levels][sea_blocks_per_tile] = {};
+  int32_t border_first[sea_block_levels] = {};
+  int32_t border_count[sea_block_levels] = {};
   // The buffers' memory while the builder has them locked.
   sea_vertex* locked_vertices = nullptr;
   uint32_t* locked_indices = nullptr;

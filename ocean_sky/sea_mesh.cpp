@@ -68,6 +68,20 @@ int32_t whole_cells(float v) {
   return static_cast<int32_t>(std::clamp(v, -1073741824.0f, 1073741824.0f));
 }
 
+// Indices of the tile levels: every level whole, then the finest again by
+// blocks; both share the index buffer with the adaptive mesh.
+constexpr uint32_t tile_index_total() {
+  uint32_t n = 0;
+  for (int32_t l = 0; l < sea_tile_levels; ++l) {
+    const uint32_t cells = static_cast<uint32_t>(sea_size) >> l;
+    const uint32_t level = 6 * cells * cells + (l > 0 ? 12 * cells : 0);
+    n += l < sea_block_levels ? 2 * level : level;
+  }
+  return n;
+}
+static_assert(tile_index_total() <= sea_mesh_index_capacity, "the tile levels fit the sea's index buffer");
+static_assert((sea_size >> (sea_block_levels - 1)) % sea_tile_blocks == 0, "the blocks hold whole cells");
+
 int32_t wrap_grid(int32_t v) {
   int32_t r = v % sea_size;
   return r < 0 ? r + sea_size : r;
@@ -218,33 +232,53 @@ void sea::build_tile_indices() {
     out[written++] = b;
     out[written++] = c;
   };
+  // The two triangles of cell (i, j) at step s, and the border triangles
+  // of a level.
+  auto cell = [&](uint32_t s, uint32_t i, uint32_t j) {
+    const uint32_t a = s * (i * sea_grid_side + j), b = a + s;
+    const uint32_t c = s * ((i + 1) * sea_grid_side + j), d = c + s;
+    put(a, b, c);
+    put(b, d, c);
+  };
+  auto border = [&](uint32_t s, uint32_t cells) {
+    // Through the midpoint of each coarse border edge: flat they are
+    // lines; displaced they close the cracks toward a finer neighbour.
+    const uint32_t h = s / 2;
+    for (uint32_t k = 0; k < cells; ++k) {
+      put(s * k, s * k + h, s * k + s);
+      const uint32_t e = s * k + static_cast<uint32_t>(sea_size) * sea_grid_side;
+      put(e, e + s, e + h);
+      const uint32_t f = sea_grid_side * s * k;
+      put(f, f + sea_grid_side * s, f + sea_grid_side * h);
+      const uint32_t g = f + static_cast<uint32_t>(sea_size);
+      put(g, g + sea_grid_side * h, g + sea_grid_side * s);
+    }
+  };
   for (int32_t l = 0; l < sea_tile_levels; ++l) {
     const uint32_t s = 1u << l;
     const uint32_t cells = static_cast<uint32_t>(sea_size) >> l;
     level_first[l] = static_cast<int32_t>(written);
-    for (uint32_t i = 0; i < cells; ++i) {
-      for (uint32_t j = 0; j < cells; ++j) {
-        const uint32_t a = s * (i * sea_grid_side + j), b = a + s;
-        const uint32_t c = s * ((i + 1) * sea_grid_side + j), d = c + s;
-        put(a, b, c);
-        put(b, d, c);
-      }
-    }
-    if (l > 0) {
-      // Through the midpoint of each coarse border edge: flat they are
-      // lines; displaced they close the cracks toward a finer neighbour.
-      const uint32_t h = s / 2;
-      for (uint32_t k = 0; k < cells; ++k) {
-        put(s * k, s * k + h, s * k + s);
-        const uint32_t e = s * k + static_cast<uint32_t>(sea_size) * sea_grid_side;
-        put(e, e + s, e + h);
-        const uint32_t f = sea_grid_side * s * k;
-        put(f, f + sea_grid_side * s, f + sea_grid_side * h);
-        const uint32_t g = f + static_cast<uint32_t>(sea_size);
-        put(g, g + sea_grid_side * h, g + sea_grid_side * s);
-      }
-    }
+    for (uint32_t i = 0; i < cells; ++i)
+      for (uint32_t j = 0; j < cells; ++j) cell(s, i, j);
+    if (l > 0) border(s, cells);
     level_count[l] = static_cast<int32_t>(written) - level_first[l];
+  }
+  for (int32_t l = 0; l < sea_block_levels; ++l) {
+    const uint32_t s = 1u << l;
+    const uint32_t cells = static_cast<uint32_t>(sea_size) >> l;
+    const uint32_t per = cells / static_cast<uint32_t>(sea_tile_blocks);
+    for (uint32_t bx = 0; bx < static_cast<uint32_t>(sea_tile_blocks); ++bx) {
+      for (uint32_t bz = 0; bz < static_cast<uint32_t>(sea_tile_blocks); ++bz) {
+        const size_t b = bx * sea_tile_blocks + bz;
+        block_first[l][b] = static_cast<int32_t>(written);
+        for (uint32_t i = bx * per; i < (bx + 1) * per; ++i)
+          for (uint32_t j = bz * per; j < (bz + 1) * per; ++j) cell(s, i, j);
+        block_count[l][b] = static_cast<int32_t>(written) - block_first[l][b];
+      }
+    }
+    border_first[l] = static_cast<int32_t>(written);
+    if (l > 0) border(s, cells);
+    border_count[l] = static_cast<int32_t>(written) - border_first[l];
   }
   mesh_indices->unlock();
 }

@@ -108,9 +108,19 @@ void sea::render_tiles() {
   const float radius = static_cast<float>(std::max(tile_radius, 1));
   std::array<std::vector<vec4>, sea_tile_levels> places;
   // Tiles wholly outside the view add no pixel: they are counted as drawn
-  // but left out of the draws.
+  // but left out of the draws. The finest levels go block by block, so
+  // that the parts of the near tiles behind and beside the camera are left
+  // out too (there lie most of the sea's vertices).
   vec3 patch_lo{}, patch_hi{};
-  const bool cull = !g_sea_tiles_unculled && sea_patch_bounds(mesh_vertices, tile_vertex_count, &patch_lo, &patch_hi);
+  std::array<vec3, sea_blocks_per_tile> block_lo{}, block_hi{};
+  const bool whole_patch = tile_vertex_count == sea_grid_vertices;
+  const bool cull =
+      !g_sea_tiles_unculled &&
+      (whole_patch ? sea_block_bounds(mesh_vertices, block_lo.data(), block_hi.data(), &patch_lo, &patch_hi)
+                   : sea_patch_bounds(mesh_vertices, tile_vertex_count, &patch_lo, &patch_hi));
+  const bool by_blocks = cull && whole_patch && !g_sea_blocks_whole;
+  std::array<std::array<std::vector<vec4>, sea_blocks_per_tile>, sea_block_levels> block_places;
+  std::array<std::vector<vec4>, sea_block_levels> border_places;
   mat4 base_view_projection;
   if (cull) {
     mat4 view, projection;
@@ -131,6 +141,19 @@ void sea::render_tiles() {
       if (cull && !sea_box_may_show(base_view_projection, {patch_lo.x + ox, patch_lo.y, patch_lo.z + oz},
                                     {patch_hi.x + ox, patch_hi.y, patch_hi.z + oz}))
         continue;
+      if (by_blocks && level < sea_block_levels) {
+        const auto l = static_cast<size_t>(level);
+        bool any = false;
+        for (size_t b = 0; b < static_cast<size_t>(sea_blocks_per_tile); ++b) {
+          if (!sea_box_may_show(base_view_projection, {block_lo[b].x + ox, block_lo[b].y, block_lo[b].z + oz},
+                                {block_hi[b].x + ox, block_hi[b].y, block_hi[b].z + oz}))
+            continue;
+          block_places[l][b].push_back({ox, oz, bump, 0.0f});
+          any = true;
+        }
+        if (any) border_places[l].push_back({ox, oz, bump, 0.0f});
+        continue;
+      }
       places[static_cast<size_t>(level)].push_back({ox, oz, bump, 0.0f});
     }
   }
@@ -139,17 +162,27 @@ void sea::render_tiles() {
   e->set_float("tile_places", 1.0f);
   d->set_indices(mesh_indices);
   d->set_stream_source(0, mesh_vertices, 0, sizeof(sea_vertex));
-  for (int32_t level = 0; level < sea_tile_levels; ++level) {
-    const std::vector<vec4>& list = places[static_cast<size_t>(level)];
-    const uint32_t triangles = static_cast<uint32_t>(level_count[level]) / 3;
-    if (triangles == 0) continue;
+  // One index range for every place of a list, in batches.
+  auto draw_places = [&](const std::vector<vec4>& list, int32_t first_index, int32_t index_count) {
+    const uint32_t triangles = static_cast<uint32_t>(index_count) / 3;
+    if (triangles == 0) return;
     for (size_t first = 0; first < list.size(); first += tile_batch) {
       const uint32_t count = static_cast<uint32_t>(std::min<size_t>(tile_batch, list.size() - first));
       d->set_vertex_shader_constant_f(0, &list[first].x, count);
       e->commit_changes();
       d->draw_indexed_primitive_instanced(PT_TRIANGLELIST, 0, 0, tile_vertex_count,
-                                          static_cast<uint32_t>(level_first[level]), triangles, count);
+                                          static_cast<uint32_t>(first_index), triangles, count);
     }
+  };
+  for (int32_t level = 0; level < sea_tile_levels; ++level) {
+    const auto l = static_cast<size_t>(level);
+    if (by_blocks && level < sea_block_levels) {
+      for (size_t b = 0; b < static_cast<size_t>(sea_blocks_per_tile); ++b)
+        draw_places(block_places[l][b], block_first[l][b], block_count[l][b]);
+      draw_places(border_places[l], border_first[l], border_count[l]);
+      continue;
+    }
+    draw_places(places[l], level_first[level], level_count[level]);
   }
   e->set_float("tile_places", 0.0f);
 }

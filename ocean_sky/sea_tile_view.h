@@ -13,6 +13,13 @@ class gfx_vertex_buffer;
 // false when the buffer cannot be read.
 bool sea_patch_bounds(gfx_vertex_buffer* buffer, uint32_t count, vec3* lo, vec3* hi);
 
+// The bounds of each block of the tile patch (sea_grid_vertices vertices
+// of `buffer`, block bx x sea_tile_blocks + bz as the sea's block index
+// ranges number them, its edge vertices included) and of the whole patch;
+// false when the buffer cannot be read or holds a vertex that is not a
+// number.
+bool sea_block_bounds(gfx_vertex_buffer* buffer, vec3* block_lo, vec3* block_hi, vec3* lo, vec3* hi);
+
 // False when the box lo..hi, seen through `world_view_projection`
 // (row vectors, Direct3D clip space), lies wholly outside one of the left,
 // right, top, bottom or near sides of the view volume, with a margin of
@@ -22,3 +29,6 @@ bool sea_box_may_show(const mat4& world_view_projection, vec3 lo, vec3 hi);
 
 // Drawing every tile whatever the view: the path the test compares with.
 extern bool g_sea_tiles_unculled;
+// Drawing each tile in view whole, its blocks outside the view too: the
+// path the block test compares with.
+extern bool g_sea_blocks_whole;

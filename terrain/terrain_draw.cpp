@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx_device.h"
+#include "terrain/terrain_patch_view.h"
 #include "terrain/terrain_walk.h"
 
 namespace {
@@ -136,7 +137,12 @@ void terrain::render_shaded() {
 void terrain::render_bottom() {
   if (!g_world.terrain_effect) return;
   set_bottom_technique();
-  draw_through_effect(*this, patch_walk::land_only, [](gfx_effect* e, terrain_patch& p) { p.draw_shore_effect(e); });
+  // The floor under the water and the refraction map draw in the camera's
+  // view: patches wholly outside it add no pixel.
+  const terrain_patch_view view = terrain_patch_view::of_device();
+  draw_through_effect(*this, patch_walk::land_only, [&](gfx_effect* e, terrain_patch& p) {
+    if (view.may_show(*this, p)) p.draw_shore_effect(e);
+  });
 }
 
 void terrain::render_bottom_map() {
@@ -149,7 +155,11 @@ void terrain::render_bottom_map() {
 void terrain::render_shores() {
   if (!g_world.terrain_effect) return;
   set_shores_technique();
-  draw_through_effect(*this, patch_walk::land_only, [](gfx_effect* e, terrain_patch& p) { p.draw_shore_effect(e); });
+  // The shore map is drawn in the camera's view, like the floor.
+  const terrain_patch_view view = terrain_patch_view::of_device();
+  draw_through_effect(*this, patch_walk::land_only, [&](gfx_effect* e, terrain_patch& p) {
+    if (view.may_show(*this, p)) p.draw_shore_effect(e);
+  });
 }
 
 void terrain::render_textured_all(bool include_outer) {

@@ -3,6 +3,7 @@
 // wave, the origin shift, the caustic animation, and the recorded draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -455,6 +456,7 @@ class sea_draw_test : public sea_mesh_test {
   }
   void TearDown() override {
     g_sea_tiles_unculled = false;
+    g_sea_blocks_whole = false;
     g_app.device->set_recording(false);
     g_app.device->clear_recording();
     g_world.release_effects();
@@ -548,6 +550,8 @@ TEST_F(sea_draw_test, above_16500_the_tiled_sea_has_radius_16) {
 // are drawn as every tile would be, and the count of drawn indices stays
 // that of every tile.
 TEST_F(sea_draw_test, tiles_outside_the_view_are_left_out_and_still_counted) {
+  // Tiles whole, so that each draw's range is a whole level.
+  g_sea_blocks_whole = true;
   s->fill_tile_vertices();
   g_sea_tiles_unculled = true;
   const std::vector<gfx_recorded_draw> every = recorded([&] { s->render_tiles(); });
@@ -571,6 +575,107 @@ TEST_F(sea_draw_test, tiles_outside_the_view_are_left_out_and_still_counted) {
   // The ring comes first, as before.
   ASSERT_FALSE(in_view.empty());
   EXPECT_EQ(in_view[0].instance_count, 1u);
+}
+
+// Each tile of the finest levels is drawn by its blocks in view, plus the
+// level's border triangles: every (tile, triangle) pair the whole-tile draws
+// make whose triangle reaches into the view is drawn, and none twice.
+TEST_F(sea_draw_test, blocks_in_view_draw_every_triangle_of_the_tiles_that_can_show) {
+  s->fill_tile_vertices();
+  const uint32_t* tiles = contents<uint32_t>(s->mesh_indices);
+  const sea_vertex* patch = contents<sea_vertex>(s->mesh_vertices);
+  ASSERT_NE(tiles, nullptr);
+  ASSERT_NE(patch, nullptr);
+  using drawn_triangle = std::tuple<float, float, uint32_t, uint32_t, uint32_t>;
+  auto triangles = [&](const std::vector<gfx_recorded_draw>& draws, size_t* count) {
+    std::set<drawn_triangle> out;
+    *count = 0;
+    for (size_t i = 1; i < draws.size(); ++i)
+      for (uint32_t k = 0; k < draws[i].instance_count; ++k)
+        for (uint32_t t = 0; t < draws[i].primitive_count; ++t) {
+          const uint32_t* v = tiles + draws[i].start_index + 3 * t;
+          out.insert({draws[i].vs_constants[k].x, draws[i].vs_constants[k].y, v[0], v[1], v[2]});
+          ++*count;
+        }
+    return out;
+  };
+  g_sea_blocks_whole = true;
+  size_t whole_count = 0, block_count = 0;
+  const auto whole = triangles(recorded([&] { s->render_tiles(); }), &whole_count);
+  const uint32_t whole_indices = s->tile_indices_drawn;
+  g_sea_blocks_whole = false;
+  const auto blocks = triangles(recorded([&] { s->render_tiles(); }), &block_count);
+  EXPECT_EQ(s->tile_indices_drawn, whole_indices);
+  EXPECT_EQ(block_count, blocks.size()) << "a triangle drawn twice";
+  EXPECT_LT(blocks.size(), whole.size());
+  for (const drawn_triangle& t : blocks) ASSERT_EQ(whole.count(t), 1u);
+
+  // Each triangle left out lies wholly beyond one side of the view.
+  const auto draws = recorded([&] { s->render_tiles(); });
+  ASSERT_GE(draws.size(), 2u);
+  const gfx_param* world = param(draws[1], "g_mWorld");
+  ASSERT_NE(world, nullptr);
+  const mat4 m = mat4_multiply(
+      mat4_multiply(mat4_translation(world->value[12], world->value[13], world->value[14]), view), projection);
+  size_t left_out = 0;
+  for (const drawn_triangle& t : whole) {
+    if (blocks.count(t)) continue;
+    ++left_out;
+    const auto [ox, oz, a, b, c] = t;
+    int beyond[5] = {0, 0, 0, 0, 0};
+    for (uint32_t v : {a, b, c}) {
+      const vec3 p{patch[v].position.x + ox, patch[v].position.y, patch[v].position.z + oz};
+      const float x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+      const float y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+      const float z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
+      const float w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+      beyond[0] += x < -w;
+      beyond[1] += x > w;
+      beyond[2] += y < -w;
+      beyond[3] += y > w;
+      beyond[4] += z < 0;
+    }
+    ASSERT_TRUE(std::count(std::begin(beyond), std::end(beyond), 3) > 0) << "a triangle in view left out";
+  }
+  EXPECT_GT(left_out, 0u);
+}
+
+TEST_F(sea_mesh_test, block_ranges_hold_each_fine_level_once_and_its_border_after) {
+  const uint32_t* tiles = contents<uint32_t>(s->mesh_indices);
+  ASSERT_NE(tiles, nullptr);
+  auto triangle_set = [&](int32_t first, int32_t count) {
+    std::multiset<std::tuple<uint32_t, uint32_t, uint32_t>> out;
+    for (int32_t i = first; i < first + count; i += 3) out.insert({tiles[i], tiles[i + 1], tiles[i + 2]});
+    return out;
+  };
+  int32_t end = s->level_first[sea_tile_levels - 1] + s->level_count[sea_tile_levels - 1];
+  for (int l = 0; l < sea_block_levels; ++l) {
+    const int32_t per = (sea_size >> l) / sea_tile_blocks;
+    std::multiset<std::tuple<uint32_t, uint32_t, uint32_t>> joined;
+    for (int b = 0; b < sea_blocks_per_tile; ++b) {
+      // The ranges follow each other after the whole levels.
+      EXPECT_EQ(s->block_first[l][b], end) << "level " << l << " block " << b;
+      EXPECT_EQ(s->block_count[l][b], 6 * per * per);
+      end = s->block_first[l][b] + s->block_count[l][b];
+      // Every vertex of a block lies within its square, edges included.
+      const uint32_t x0 = static_cast<uint32_t>(b / sea_tile_blocks) * (sea_size / sea_tile_blocks);
+      const uint32_t z0 = static_cast<uint32_t>(b % sea_tile_blocks) * (sea_size / sea_tile_blocks);
+      for (int32_t i = s->block_first[l][b]; i < end; ++i) {
+        const uint32_t x = tiles[i] / sea_grid_side, z = tiles[i] % sea_grid_side;
+        ASSERT_TRUE(x >= x0 && x <= x0 + sea_size / sea_tile_blocks && z >= z0 && z <= z0 + sea_size / sea_tile_blocks)
+            << "level " << l << " block " << b;
+      }
+      const auto part = triangle_set(s->block_first[l][b], s->block_count[l][b]);
+      joined.insert(part.begin(), part.end());
+    }
+    EXPECT_EQ(s->border_first[l], end);
+    EXPECT_EQ(s->border_count[l], l == 0 ? 0 : 12 * (sea_size >> l));
+    const auto border = triangle_set(s->border_first[l], s->border_count[l]);
+    joined.insert(border.begin(), border.end());
+    end = s->border_first[l] + s->border_count[l];
+    EXPECT_EQ(joined, triangle_set(s->level_first[l], s->level_count[l])) << "level " << l;
+  }
+  EXPECT_LE(static_cast<uint32_t>(end), sea_mesh_index_capacity);
 }
 
 TEST_F(sea_draw_test, the_adaptive_mesh_is_one_draw_at_the_sea_origin_and_level) {

@@ -20,6 +20,7 @@ struct world_frame_display : world_window_test {
   world_frame_display() : world_window_test("world_frame_display", false) {}
   void TearDown() override {
     g_sea_tiles_unculled = false;
+    g_sea_blocks_whole = false;
     g_shadow_land_in_colour = false;
     world_window_test::TearDown();
   }
@@ -46,6 +47,8 @@ struct world_frame_display : world_window_test {
 TEST_F(world_frame_display, sea_tiles_out_of_view_left_out_draw_the_same_frame) {
   if (!start_world()) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.waves_on) << "the default camera sees the tiled sea";
+  // Tiles whole, so that each tile in view is one instance.
+  g_sea_blocks_whole = true;
 
   uint64_t all_instances = 0, instances_in_view = 0;
   g_sea_tiles_unculled = true;

@@ -13,6 +13,7 @@
 #include "scene/scene.h"
 #include "scene/scene_render.h"
 #include "support_patches.h"
+#include "terrain/terrain_patch_view.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ class terrain_draw_test : public patch_test {
     land->create_patch_grids();
   }
   void TearDown() override {
+    g_water_pass_patches_unculled = false;
     g_world.release_effects();
     g_world.shadows_on = g_world.shadows_near = g_world.caustics_on = 0;
     g_world.camera_above_water = 1;
@@ -95,6 +97,8 @@ int tile_draws(const std::vector<gfx_recorded_draw>& draws) {
 }
 
 TEST_F(terrain_draw_test, each_draw_walks_its_share_of_the_grids_and_never_the_centre_tile) {
+  // Every patch, whatever the view, for the floor and the shores.
+  g_water_pass_patches_unculled = true;
   fill_all(10.0f);  // all land
   const size_t near = full_resolution();
   ASSERT_GT(near, 0u);
@@ -134,6 +138,30 @@ TEST_F(terrain_draw_test, each_draw_walks_its_share_of_the_grids_and_never_the_c
     EXPECT_EQ(draws.size(), c.draws) << c.name;
     EXPECT_EQ(tile_draws(draws), c.tiles) << c.name;
   }
+}
+
+// The floor and the shores leave out the patches behind a camera that
+// looks along the grid from its middle, and draw the same ones.
+TEST_F(terrain_draw_test, floor_and_shores_leave_out_the_patches_behind_the_camera) {
+  fill_all(-50.0f);
+  const mat4 view = mat4_look_at_lh({0, 5, 0}, {0, 5, 100}, {0, 1, 0});
+  const mat4 projection = mat4_perspective_fov_lh(0.8f, 16.0f / 9.0f, 0.5f, 100000.0f);
+  device->set_transform(TS_VIEW, &view);
+  device->set_transform(TS_PROJECTION, &projection);
+  auto places = [](const std::vector<gfx_recorded_draw>& draws) {
+    std::vector<std::pair<float, float>> out;
+    for (const gfx_recorded_draw& d : draws) out.push_back({d.world.m[3][0], d.world.m[3][2]});
+    return out;
+  };
+  const auto bottom = record([&] { land->render_bottom(); });
+  const auto shores = record([&] { land->render_shores(); });
+  EXPECT_GT(bottom.size(), 0u);
+  EXPECT_LT(bottom.size(), 256u / 2 + 16u) << "about the half behind the camera left out";
+  EXPECT_EQ(places(bottom), places(shores));
+  // Every patch drawn reaches the camera's plane, within the quad of margin
+  // the test keeps for rounding.
+  const terrain_patch& p = land->land_patches[0];
+  for (const auto& [x, z] : places(bottom)) EXPECT_GE(z + (p.quads + 1) * p.quad_size, 0.0f) << x;
 }
 
 TEST_F(terrain_draw_test, patches_are_placed_at_the_grid_offset_below_the_origin_height) {

@@ -1,0 +1,25 @@
+#pragma once
+// Which land patches can reach the view of the device's current view and
+// projection. A patch is left out of a draw only when its whole box (its
+// span on the ground, from far below the lowest ground to its highest
+// vertex) lies beyond one side of the view volume, so what is drawn shows
+// the same pixels as every patch drawn.
+#include "platform/math/math_types.h"
+
+struct terrain;
+struct terrain_patch;
+
+class terrain_patch_view {
+ public:
+  // The device's view and projection as they stand; a view that cannot be
+  // read lets every patch through.
+  static terrain_patch_view of_device();
+  bool may_show(const terrain& land, const terrain_patch& p) const;
+
+ private:
+  mat4 view_projection_;
+  bool on_ = false;
+};
+
+// Drawing every patch whatever the view: the path the test compares with.
+extern bool g_water_pass_patches_unculled;

@@ -1,0 +1,137 @@
+// The sea's faster paths in the whole frame (at 1280 x 720 on a real window
+// under Xvfb) and in the water's maps, against the paths they replace with
+// the world held still: the read-back pictures agree within 1/255 per
+// channel on at least 99.9 % of the pixels, and the faster path hands
+// fewer vertices to the device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "ocean_sky/sea_tile_view.h"
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_work_counts.h"
+#include "support_world_frame.h"
+#include "terrain/terrain_patch_view.h"
+
+namespace {
+
+struct sea_frame_display : world_window_test {
+  sea_frame_display() : world_window_test("sea_frame_display", false) {}
+  void TearDown() override {
+    g_sea_blocks_whole = false;
+    g_water_pass_patches_unculled = false;
+    world_window_test::TearDown();
+  }
+
+  // The frame, and the vertices its draws handed to the device.
+  static std::vector<uint32_t> frame_now(uint64_t* vertices) {
+    const uint64_t before = gfx_vertices_drawn(g_app.device);
+    g_scene.render_scene();
+    *vertices = gfx_vertices_drawn(g_app.device) - before;
+    return back_buffer_pixels();
+  }
+
+  // The tiles drawn block by block against each tile in view drawn whole.
+  static void blocks_against_whole_tiles() {
+    ASSERT_TRUE(g_world.waves_on) << "the camera sees the tiled sea";
+    uint64_t whole_vertices = 0, block_vertices = 0, again_vertices = 0;
+    g_sea_blocks_whole = true;
+    const std::vector<uint32_t> whole = frame_now(&whole_vertices);
+    g_sea_blocks_whole = false;
+    const std::vector<uint32_t> blocks = frame_now(&block_vertices);
+    g_sea_blocks_whole = true;
+    const std::vector<uint32_t> whole_again = frame_now(&again_vertices);
+
+    ASSERT_EQ(whole.size(), static_cast<size_t>(world_view_width) * world_view_height);
+    ASSERT_GE(share_alike(whole, whole_again), 0.999) << "the world stood still between the frames";
+    EXPECT_GE(share_alike(whole, blocks), 0.999);
+    EXPECT_EQ(whole_vertices, again_vertices);
+    // The near tiles reach behind and beside the camera: blocks were left out.
+    EXPECT_LT(block_vertices, whole_vertices);
+  }
+};
+
+// The texels of an 8-bit four-channel render target, row by row.
+std::vector<uint32_t> target_texels(gfx_texture* target) {
+  std::vector<uint32_t> texels;
+  gfx_device* d = g_app.device;
+  gfx_surface* level = nullptr;
+  gfx_surface* copy = nullptr;
+  gfx_surface_desc desc{};
+  if (target && target->get_level_desc(0, &desc) == S_OK && target->get_surface_level(0, &level) == S_OK &&
+      d->create_offscreen_plain_surface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
+      d->get_render_target_data(level, copy) == S_OK) {
+    gfx_locked_rect locked;
+    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+      texels.resize(static_cast<size_t>(desc.width) * desc.height);
+      for (uint32_t y = 0; y < desc.height; ++y)
+        std::memcpy(&texels[static_cast<size_t>(y) * desc.width],
+                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
+                    static_cast<size_t>(desc.width) * 4);
+      copy->unlock_rect();
+    }
+  }
+  for (gfx_surface* s : {level, copy})
+    if (s) s->release();
+  return texels;
+}
+
+// The refraction map, the shore map and the frame that samples them.
+struct water_maps {
+  std::vector<uint32_t> refraction, shore, frame;
+  uint64_t vertices = 0;
+};
+
+water_maps water_maps_now() {
+  water_maps m;
+  const uint64_t before = gfx_vertices_drawn(g_app.device);
+  g_scene.render_refraction_map();
+  g_scene.render_shore_map();
+  m.vertices = gfx_vertices_drawn(g_app.device) - before;
+  m.refraction = target_texels(g_world.refraction_texture);
+  m.shore = target_texels(g_world.shore_map);
+  g_scene.render_scene();
+  m.frame = back_buffer_pixels();
+  return m;
+}
+
+// The sea floor and the shores drawn into the refraction and shore maps
+// without the land patches outside the view: the maps and the frame are
+// those of every patch drawn.
+TEST_F(sea_frame_display, land_patches_out_of_view_left_out_of_the_water_maps_draw_the_same_maps) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.waves_on && g_world.reflection_maps_on) << "the camera sees the sea with its maps";
+  g_water_pass_patches_unculled = true;
+  const water_maps every = water_maps_now();
+  g_water_pass_patches_unculled = false;
+  const water_maps in_view = water_maps_now();
+  g_water_pass_patches_unculled = true;
+  const water_maps again = water_maps_now();
+  g_water_pass_patches_unculled = false;
+
+  ASSERT_FALSE(every.refraction.empty());
+  ASSERT_FALSE(every.shore.empty());
+  ASSERT_EQ(every.frame.size(), static_cast<size_t>(world_view_width) * world_view_height);
+  ASSERT_GE(share_alike(every.frame, again.frame), 0.999) << "the world stood still between the frames";
+  ASSERT_GE(share_alike(every.refraction, again.refraction), 0.999);
+  EXPECT_GE(share_alike(every.refraction, in_view.refraction), 0.999);
+  EXPECT_GE(share_alike(every.shore, in_view.shore), 0.999);
+  EXPECT_GE(share_alike(every.frame, in_view.frame), 0.999);
+  EXPECT_EQ(every.vertices, again.vertices);
+  EXPECT_LT(in_view.vertices, every.vertices);
+}
+
+TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_start_up_frame) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  blocks_against_whole_tiles();
+}
+
+TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_harbour_frame) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  blocks_against_whole_tiles();
+}
+
+}  // namespace
