@@ -28,11 +28,13 @@ hresult gfx_device::draw_primitive(uint32_t type, uint32_t start_vertex, uint32_
   if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
   uint32_t n = primitive_vertex_count(type, count);
   uint64_t end = state_.stream_offset + (static_cast<uint64_t>(start_vertex) + n) * state_.stream_stride;
-  if (end > state_.stream->data_.size()) return D3DERR_INVALIDCALL;
-  const uint8_t* base = state_.stream->data_.data() + state_.stream_offset;
-  if (recording_)
-    record_draw(gfx_draw_kind::primitive, type, count, base, start_vertex, n, state_.stream_stride, nullptr, 0, 0, 0,
-                start_vertex, 0, 0, 0);
+  if (end > state_.stream->size()) return D3DERR_INVALIDCALL;
+  if (recording_) {
+    const uint8_t* bytes = state_.stream->cpu_data();
+    if (!bytes) return D3DERR_INVALIDCALL;
+    record_draw(gfx_draw_kind::primitive, type, count, bytes + state_.stream_offset, start_vertex, n,
+                state_.stream_stride, nullptr, 0, 0, 0, start_vertex, 0, 0, 0);
+  }
   if (!backend_) return S_OK;
   gl_draw_call call = stream_call(state_, type, n);
   call.first_vertex = static_cast<int32_t>(start_vertex);
@@ -53,14 +55,17 @@ hresult gfx_device::draw_indexed_primitive_instanced(uint32_t type, int32_t base
   if (!has_vertex_layout(state_)) return D3DERR_INVALIDCALL;
   uint32_t n = primitive_vertex_count(type, count);
   uint32_t index_size = state_.indices->index_size();
-  if ((static_cast<uint64_t>(start_index) + n) * index_size > state_.indices->data_.size())
+  if ((static_cast<uint64_t>(start_index) + n) * index_size > state_.indices->size())
     return D3DERR_INVALIDCALL;
   int64_t first = static_cast<int64_t>(base_vertex) + min_index;
   uint64_t end = state_.stream_offset + static_cast<uint64_t>(first + num_vertices) * state_.stream_stride;
-  if (first < 0 || end > state_.stream->data_.size()) return D3DERR_INVALIDCALL;
-  const uint8_t* base = state_.stream->data_.data() + state_.stream_offset;
-  const uint8_t* indices = state_.indices->data_.data() + static_cast<size_t>(start_index) * index_size;
+  if (first < 0 || end > state_.stream->size()) return D3DERR_INVALIDCALL;
   if (recording_) {
+    const uint8_t* vertex_bytes = state_.stream->cpu_data();
+    const uint8_t* index_bytes = state_.indices->cpu_data();
+    if (!vertex_bytes || !index_bytes) return D3DERR_INVALIDCALL;
+    const uint8_t* base = vertex_bytes + state_.stream_offset;
+    const uint8_t* indices = index_bytes + static_cast<size_t>(start_index) * index_size;
     record_draw(gfx_draw_kind::indexed, type, count, base, static_cast<uint32_t>(first), num_vertices,
                 state_.stream_stride, indices, index_size, n, base_vertex, 0, min_index, num_vertices, start_index);
     if (instance_count > 1 && !recorded_.empty() && recorded_count_ == recorded_.size()) {

@@ -57,6 +57,13 @@ hresult gfx_create_texture_from_image(gfx_device* device, const image& img, uint
   }
   if (failed(r)) return r;
   fill(*out, img);
+  // A texture made from an image is complete: on a GL device it goes up now
+  // and gives its system copy up at once, as a drawn one does, so that a
+  // texture loaded but not drawn does not hold its texels twice.
+  if (device->backend_) {
+    gl_upload_texture(device->backend_, *out);
+    gl_release_texture_copy(device->backend_, *out);
+  }
   return S_OK;
 }
 

@@ -102,7 +102,8 @@ hresult gfx_mesh::get_attribute_table(gfx_attribute_range* out, uint32_t* count)
 std::vector<uint32_t> gfx_mesh::read_indices() const {
   std::vector<uint32_t> out(static_cast<size_t>(face_count_) * 3);
   if (!indices_) return out;
-  const uint8_t* data = indices_->data_.data();
+  const uint8_t* data = indices_->cpu_data();
+  if (!data) return std::vector<uint32_t>(out.size(), 0);
   if (index_size() == 4) {
     std::memcpy(out.data(), data, out.size() * 4);
   } else {
@@ -171,13 +172,14 @@ hresult gfx_mesh::clone_mesh_fvf(uint32_t options, uint32_t fvf, gfx_device* dev
   if (!to.valid || to.rhw) return D3DERR_INVALIDCALL;
   if (options_ & MESH_32BIT) options |= MESH_32BIT;
   gfx_mesh* m = nullptr;
+  const uint8_t* src = vertices_->cpu_data();
+  if (!src) return D3DERR_INVALIDCALL;
   hresult r = gfx_create_mesh_fvf(face_count_, vertex_count_, options, fvf, device, &m);
   if (r != S_OK) return r;
 
   element a[12], b[12];
   layout_elements(from, a);
   layout_elements(to, b);
-  const uint8_t* src = vertices_->data_.data();
   void* p = nullptr;
   if (m->vertices_->lock(0, 0, &p, 0) == S_OK) {
     auto* dst = static_cast<uint8_t*>(p);

@@ -67,7 +67,8 @@ hresult gfx_compute_normals(gfx_mesh* mesh, const std::vector<uint32_t>*) {
   if (!mesh || !mesh->vertices_) return D3DERR_INVALIDCALL;
   fvf_layout l = fvf_decode(mesh->fvf_);
   if (l.normal < 0) return D3DERR_INVALIDCALL;
-  const uint8_t* data = mesh->vertices_->data_.data();
+  const uint8_t* data = mesh->vertices_->cpu_data();
+  if (!data) return D3DERR_INVALIDCALL;
   const uint32_t stride = mesh->stride_;
   std::vector<vec3> positions(mesh->vertex_count_);
   for (uint32_t v = 0; v < mesh->vertex_count_; ++v) positions[v] = read3(data + static_cast<size_t>(v) * stride);
@@ -91,7 +92,8 @@ hresult gfx_compute_tangent(gfx_mesh* mesh, uint32_t texture_set, uint32_t tange
   const uint32_t count = mesh->vertex_count_;
   const uint32_t stride = mesh->stride_;
   std::vector<vec3> tangent(count), binormal(count);
-  const uint8_t* data = mesh->vertices_->data_.data();
+  const uint8_t* data = mesh->vertices_->cpu_data();
+  if (!data) return D3DERR_INVALIDCALL;
   auto position = [&](uint32_t v) { return read3(data + static_cast<size_t>(v) * stride); };
   auto uv = [&](uint32_t v) {
     vec2 t;

@@ -133,7 +133,7 @@ void cache_order(const std::vector<uint32_t>& indices, uint32_t first, uint32_t 
 // the number of the first of them.
 std::vector<uint32_t> point_representatives(const gfx_mesh& m, float epsilon) {
   std::vector<uint32_t> rep(m.vertex_count_);
-  const uint8_t* data = m.vertices_->data_.data();
+  const uint8_t* data = m.vertices_->cpu_data();
   auto position = [&](uint32_t v) {
     vec3 p;
     std::memcpy(&p, data + static_cast<size_t>(v) * m.stride_, sizeof p);
@@ -173,7 +173,7 @@ std::vector<uint32_t> point_representatives(const gfx_mesh& m, float epsilon) {
 }  // namespace
 
 hresult gfx_mesh::generate_adjacency(float epsilon, std::vector<uint32_t>& adjacency) const {
-  if (!vertices_ || !indices_) return D3DERR_INVALIDCALL;
+  if (!vertices_ || !indices_ || !vertices_->cpu_data()) return D3DERR_INVALIDCALL;
   std::vector<uint32_t> rep = point_representatives(*this, std::max(epsilon, 0.0f));
   std::vector<uint32_t> idx = read_indices();
   adjacency.assign(idx.size(), mesh_no_face);
@@ -284,6 +284,7 @@ hresult gfx_mesh::optimize_inplace(uint32_t flags, const std::vector<uint32_t>* 
 
   // New vertex buffer when the count changed; the contents are rewritten
   // either way.
+  if (!vertices_->cpu_data()) return D3DERR_INVALIDCALL;
   std::vector<uint8_t> old_data = vertices_->data_;
   if (old_of_new.size() != vertex_count_) {
     gfx_vertex_buffer* grown = nullptr;

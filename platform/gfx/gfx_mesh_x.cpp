@@ -153,7 +153,8 @@ bool gfx_mesh_to_x_scene(gfx_mesh* mesh, const gfx_x_material* materials, uint32
   fvf_layout l = fvf_decode(mesh->fvf_);
   x_mesh xm;
   xm.name = "mesh";
-  const uint8_t* data = mesh->vertices_->data_.data();
+  const uint8_t* data = mesh->vertices_->cpu_data();
+  if (!data) return false;
   for (uint32_t v = 0; v < mesh->vertex_count_; ++v) {
     const uint8_t* s = data + static_cast<size_t>(v) * mesh->stride_;
     vec3 p;

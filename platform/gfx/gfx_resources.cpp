@@ -387,14 +387,14 @@ namespace {
 void count_live_buffer(const gfx_buffer& b, int64_t step) {
   gfx_live_counts& live = gfx_live();
   (b.type_ == RTYPE_INDEXBUFFER ? live.index_buffers : live.vertex_buffers) += step;
-  live.buffer_bytes += step * static_cast<int64_t>(b.data_.size());
+  live.buffer_bytes += step * static_cast<int64_t>(b.size_);
 }
 
 }  // namespace
 
 gfx_buffer::gfx_buffer(gfx_device* device, uint32_t type, uint32_t size, uint32_t usage, uint32_t format,
                        uint32_t pool)
-    : gfx_resource(device, type, pool, usage), data_(size), format_(format) {
+    : gfx_resource(device, type, pool, usage), data_(size), format_(format), size_(size) {
   count_live_buffer(*this, +1);
 }
 
@@ -409,17 +409,30 @@ hresult gfx_buffer::get_desc(gfx_buffer_desc* out) const {
   out->type = type_;
   out->usage = usage_;
   out->pool = pool_;
-  out->size = static_cast<uint32_t>(data_.size());
+  out->size = size_;
   return S_OK;
+}
+
+bool g_gfx_keep_buffer_copies = false;
+
+uint8_t* gfx_buffer::cpu_data() {
+  if (cpu_released_) {
+    cpu_kept_ = true;
+    if (!device_ || !device_->backend_ || failed(gl_read_buffer(device_->backend_, this))) return nullptr;
+    cpu_released_ = false;
+  }
+  return data_.data();
 }
 
 hresult gfx_buffer::lock(uint32_t offset, uint32_t size, void** out, uint32_t flags) {
   if (!out || locked_) return D3DERR_INVALIDCALL;
-  uint32_t total = static_cast<uint32_t>(data_.size());
+  uint32_t total = size_;
   if (offset > total) return D3DERR_INVALIDCALL;
   if (size == 0) size = total - offset;
   if (size > total - offset) return D3DERR_INVALIDCALL;
-  *out = data_.data() + offset;
+  uint8_t* bytes = cpu_data();
+  if (!bytes && total > 0) return D3DERR_INVALIDCALL;
+  *out = bytes + offset;
   locked_ = true;
   if (!(flags & LOCK_READONLY) && size > 0) {
     if (dirty_first_ >= dirty_last_) {

@@ -21,6 +21,12 @@
 // textures, ones locked or changed since their upload, and formats that GL
 // does not give back byte for byte (V8U8, DXT without the driver's S3TC)
 // keep their copy throughout.
+//
+// Vertex and index buffers of a GL device do the same: a buffer that is not
+// dynamic gives its system copy up once a draw has uploaded it, and the first
+// lock after that (or a mesh helper that reads the vertices, or a recorded
+// draw) reads the whole buffer back from GL byte for byte into a fresh copy,
+// which then stays. Dynamic buffers and ones in system memory keep theirs.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,6 +42,8 @@ class gfx_volume;
 // Test switch: every texture keeps its system copy after upload, so that
 // tests can draw with both and compare.
 extern bool g_gfx_keep_texture_copies;
+// The same for vertex and index buffers.
+extern bool g_gfx_keep_buffer_copies;
 
 class gfx_object {
  public:
@@ -254,6 +262,14 @@ class gfx_buffer : public gfx_resource {
   // Byte range newer than the GL copy; empty when first >= last.
   uint32_t dirty_first_ = 0, dirty_last_ = 0;
   uint32_t gl_size_ = 0;
+  // Size in bytes, which `data_` no longer tells once the copy is given up.
+  uint32_t size_ = 0;
+  bool cpu_released_ = false;
+  bool cpu_kept_ = false;
+  uint32_t size() const { return size_; }
+  // The system copy, brought back from GL first when it was given up; null
+  // when it cannot be.
+  uint8_t* cpu_data();
 
  protected:
   ~gfx_buffer() override;

@@ -264,7 +264,8 @@ hresult gfx_convert_to_blended_mesh(const gfx_skin_info* skin, gfx_mesh* source,
   std::vector<uint32_t> attributes;
   new_indices.reserve(indices.size());
   std::vector<uint32_t> copy_of(vertex_count, gfx_no_bone);
-  const uint8_t* src = source->vertices_->data_.data();
+  const uint8_t* src = source->vertices_->cpu_data();
+  if (!src) return D3DERR_INVALIDCALL;
   uint32_t copies = 0;
   for (uint32_t g = 0; g < groups.size(); ++g) {
     std::fill(copy_of.begin(), copy_of.end(), gfx_no_bone);

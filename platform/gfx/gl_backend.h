@@ -43,6 +43,9 @@ void gl_generate_mips(gl_backend* gl, gfx_base_texture* texture);
 // brought back from the GL copy.
 void gl_release_texture_copy(gl_backend* gl, gfx_base_texture* texture);
 hresult gl_read_texture(gl_backend* gl, gfx_base_texture* texture);
+// The same for a drawn vertex or index buffer that is not dynamic.
+void gl_release_buffer_copy(gl_backend* gl, gfx_buffer* buffer);
+hresult gl_read_buffer(gl_backend* gl, gfx_buffer* buffer);
 
 struct gl_draw_call {
   uint32_t primitive_type = 0;

@@ -530,6 +530,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
   } else {
     d->counters_.buffer_upload_bytes += call.buffer->dirty_last_ - std::min(call.buffer->dirty_first_, call.buffer->dirty_last_);
     gl_upload_buffer(gl, call.buffer);
+    gl_release_buffer_copy(gl, call.buffer);
     setup_attributes(gl, call.buffer->gl_name_, call.buffer_offset, st.fvf, call.stride);
   }
 
@@ -586,6 +587,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
       d->counters_.buffer_upload_bytes +=
           call.index_buffer->dirty_last_ - std::min(call.index_buffer->dirty_first_, call.index_buffer->dirty_last_);
       gl_upload_buffer(gl, call.index_buffer);
+      gl_release_buffer_copy(gl, call.index_buffer);
       ib = call.index_buffer->gl_name_;
       if (gl->cache.element_buffer != ib) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);

@@ -319,15 +319,36 @@ hresult gl_create_buffer(gl_backend* gl, gfx_buffer* b) {
 void gl_upload_buffer(gl_backend*, gfx_buffer* b) {
   if (b->dirty_first_ >= b->dirty_last_ || !b->gl_name_) return;
   glBindBuffer(GL_COPY_WRITE_BUFFER, b->gl_name_);
-  if (b->dirty_first_ == 0 && b->dirty_last_ >= b->data_.size()) {
+  if (b->dirty_first_ == 0 && b->dirty_last_ >= b->size_) {
     // The whole buffer: a fresh store, so draws still reading the old one need not wait.
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b->data_.size()), b->data_.data(),
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b->size_), b->data_.data(),
                  (b->usage_ & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   } else {
     glBufferSubData(GL_COPY_WRITE_BUFFER, b->dirty_first_, b->dirty_last_ - b->dirty_first_,
                     b->data_.data() + b->dirty_first_);
   }
   b->dirty_first_ = b->dirty_last_ = 0;
+}
+
+void gl_release_buffer_copy(gl_backend*, gfx_buffer* b) {
+  if (b->cpu_released_ || b->cpu_kept_ || g_gfx_keep_buffer_copies || !b->gl_name_ || b->locked_) return;
+  if (b->pool_ == POOL_SYSTEMMEM || (b->usage_ & USAGE_DYNAMIC) || b->dirty_first_ < b->dirty_last_) return;
+  if (b->gl_size_ != b->size_) return;
+  std::vector<uint8_t>().swap(b->data_);
+  b->cpu_released_ = true;
+}
+
+hresult gl_read_buffer(gl_backend* gl, gfx_buffer* b) {
+  if (!b->gl_name_ || b->gl_size_ != b->size_) return D3DERR_INVALIDCALL;
+  b->data_.assign(b->size_, 0);
+  gl_make_current(gl, gl->window);
+  glBindBuffer(GL_COPY_READ_BUFFER, b->gl_name_);
+  glGetBufferSubData(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(b->size_), b->data_.data());
+  if (glGetError() != GL_NO_ERROR) {
+    platform_log("gfx: buffer of %u bytes could not be read back", b->size_);
+    return D3DERR_INVALIDCALL;
+  }
+  return S_OK;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/gfx_loader.h"
 #include "platform/gfx/gl_backend.h"
 #include "support_gfx.h"
 
@@ -254,3 +255,50 @@ TEST_F(texture_copies_display, a_rewritten_texture_found_bound_to_unit_0_while_a
   second->release();
   g_gfx_keep_texture_copies = false;
 }
+
+namespace {
+
+TEST_F(texture_copies_display, a_texture_made_from_an_image_gives_its_copy_up_before_any_draw) {
+  struct image_case {
+    const char* name;
+    image_resource_type type;
+    pixel_format format;
+    uint32_t width, height, depth, levels;
+  };
+  const image_case cases[] = {
+      {"2D with mips", image_resource_type::texture, FMT_A8R8G8B8, 16, 8, 1, 3},
+      {"cube", image_resource_type::cube_texture, FMT_X8R8G8B8, 8, 8, 1, 1},
+      {"volume", image_resource_type::volume_texture, FMT_A8R8G8B8, 4, 4, 4, 1},
+  };
+  for (const image_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    image img;
+    ASSERT_EQ(image_create(img, c.type, c.format, c.width, c.height, c.depth, c.levels), S_OK);
+    for (size_t i = 0; i < img.bytes.size(); ++i) img.bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    gfx_base_texture* t = nullptr;
+    ASSERT_EQ(gfx_create_texture_from_image(dev(), img, 0, POOL_MANAGED, &t), S_OK);
+    EXPECT_TRUE(t->cpu_released_);
+    EXPECT_TRUE(t->cpu_.bytes.empty());
+    EXPECT_EQ(texels(t), img.bytes);
+    t->release();
+  }
+}
+
+TEST_F(texture_copies_display, a_texture_made_from_an_image_draws_as_with_its_copy_kept) {
+  image img;
+  ASSERT_EQ(image_create(img, image_resource_type::texture, FMT_A8R8G8B8, 4, 4, 1, 1), S_OK);
+  for (size_t i = 0; i < img.bytes.size(); ++i) img.bytes[i] = static_cast<uint8_t>(i * 13 + 200);
+  std::vector<uint32_t> pictures[2];
+  for (int keep = 0; keep < 2; ++keep) {
+    g_gfx_keep_texture_copies = keep == 1;
+    gfx_base_texture* t = nullptr;
+    ASSERT_EQ(gfx_create_texture_from_image(dev(), img, 0, POOL_MANAGED, &t), S_OK);
+    EXPECT_EQ(t->cpu_released_, keep == 0);
+    pictures[keep] = draw(t);
+    t->release();
+  }
+  g_gfx_keep_texture_copies = false;
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+}  // namespace
