@@ -1112,6 +1112,32 @@ int main(int argc, char** argv) {
                 static_cast<int>(mine[key].front().value.at("cores")), median_of(fps), median_of(ms), reference,
                 median_of(bare), median_of(first), median_of(peak));
   }
+  // The start stages, medians of the runs, beside those of the other build.
+  for (const column& c : columns) {
+    const std::string key = c.config + (c.two ? " (2 cores)" : "");
+    std::printf("%-20s start stages, medians (wall ms / processor ms):%s\n", key.c_str(),
+                theirs[key].empty() ? "" : " this build | the other build");
+    for (const auto& r : mine[key].front().rows) {
+      if (r[0] != "stage" || r.size() < 5) continue;
+      auto medians = [&](const std::vector<figures>& runs, double* wall, double* processor) {
+        std::vector<double> w, p;
+        for (const figures& f : runs)
+          for (const auto& q : f.rows)
+            if (q[0] == "stage" && q.size() >= 5 && q[1] == r[1]) {
+              w.push_back(std::atof(q[2].c_str()));
+              p.push_back(std::atof(q[3].c_str()));
+            }
+        *wall = w.empty() ? 0 : median_of(w);
+        *processor = p.empty() ? 0 : median_of(p);
+        return !w.empty();
+      };
+      double w = 0, p = 0, tw = 0, tp = 0;
+      medians(mine[key], &w, &p);
+      std::printf("  %-14s %7.0f / %7.0f", r[1].c_str(), w, p);
+      if (medians(theirs[key], &tw, &tp)) std::printf("   |  %7.0f / %7.0f", tw, tp);
+      std::printf("\n");
+    }
+  }
   // The target holds for the defaults and scales with the cores.
   for (const column& c : columns) {
     if (c.config != "default") continue;

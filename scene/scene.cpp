@@ -107,6 +107,7 @@ void scene::shut_down() {
   release_common_meshes();
   if (g_world.scenery_map_texture) g_world.scenery_map_texture->release();
   g_world.scenery_map_texture = nullptr;
+  scenery_map_tried = false;
   for (sound_buffer*& b : sounds) g_sound.release_buffer(&b);
   media_stop();
   media_close();
@@ -154,7 +155,7 @@ void scene::unload_scenery(bool all) {
       v->release_cable(true);
     }
   }
-  terrain.unload();
+  if (!keep_loaded_ground) terrain.unload();
 
   for (frame** root : {&objects, &effects, &anchors, &transps, &roads, &runways}) delete_frame(*root);
   const int32_t prototypes = std::clamp(mesh_count, 0, mesh_table_capacity);

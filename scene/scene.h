@@ -342,4 +342,16 @@ struct scene : camera {
   bool write_beacons();
   // Forgets the shared meshes of the cache.
   void release_mesh_cache();
+
+  // ---------------------------------------------------------------- start-up loads
+  // Set by load_situation while it empties and refills the scenery whose
+  // ground is loaded already: the ground stays, everything on it is loaded
+  // afresh.
+  bool keep_loaded_ground = false;
+  // Whether the map picture of the loaded scenery was looked for since the
+  // scenery was loaded (it loads when first asked for, not with the ground).
+  bool scenery_map_tried = false;
+  // The loaded scenery's map picture ("scenery\<name>\map.jpg"), loaded on
+  // the first call after a scenery load; null without a scenery or a file.
+  gfx_texture* scenery_map();
 };

@@ -3,6 +3,7 @@
 // globe, re-based on the floating origin's 1000 m cells.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "app/globals.h"
@@ -32,9 +33,10 @@ class loading_screen {
   bool was_up_;
 };
 
-void release_map_texture() {
+void release_map_texture(scene& s) {
   if (g_world.scenery_map_texture) g_world.scenery_map_texture->release();
   g_world.scenery_map_texture = nullptr;
+  s.scenery_map_tried = false;
 }
 
 // The generated object index: read when done.txt says it was made, else
@@ -59,7 +61,12 @@ void scene::load_scenery_objects(const char* name) {
   if (!name || !*name) return;
   loading_screen screen;
   g_world.print_status("Loading Textures");
-  if (!terrain.load(name)) return;
+  // The ground a situation in the same scenery keeps is the one its files
+  // would give again: nothing but runway levelling, which is repeated on
+  // the same cells to the same heights, changes it after the load.
+  const bool kept = keep_loaded_ground && g_world.scenery_loaded && has_ground() &&
+                    std::strcmp(g_world.scenery_name, name) == 0;
+  if (!kept && !terrain.load(name)) return;
   const std::string folder = std::string("scenery\\") + g_world.scenery_name;
 
   g_world.print_status("Loading Objects");
@@ -77,9 +84,9 @@ void scene::load_scenery_objects(const char* name) {
   write_beacons();
   level_runway_ground();
 
-  g_world.print_status("Loading Map Texture");
-  release_map_texture();
-  g_app.load_texture_uncached((folder + "\\map.jpg").c_str(), &g_world.scenery_map_texture);
+  // The map picture (2048 x 2048) is drawn only by the map pages: it loads
+  // when first asked for.
+  release_map_texture(*this);
 
   if (!g_world.load_navaids() &&
       build_navaids(g_world.scenery_name, terrain.west, terrain.south, terrain.east, terrain.north))
@@ -116,6 +123,16 @@ void scene::change_scenery(int index) {
   for (frame* root : {anchors, transps, roads, runways})
     if (root) root->release();
   if (object_frames) std::fill_n(object_frames.get(), object_table_size, nullptr);
+}
+
+gfx_texture* scene::scenery_map() {
+  if (!g_world.scenery_loaded || !g_world.scenery_name[0]) return nullptr;
+  if (!g_world.scenery_map_texture && !scenery_map_tried) {
+    scenery_map_tried = true;
+    const std::string path = std::string("scenery\\") + g_world.scenery_name + "\\map.jpg";
+    g_app.load_texture_uncached(path.c_str(), &g_world.scenery_map_texture);
+  }
+  return g_world.scenery_map_texture;
 }
 
 void scene::place_camera_over_first_scenery() {

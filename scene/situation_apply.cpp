@@ -323,6 +323,20 @@ bool scene::load_situation(const char* path) {
     return false;
   }
 
+  // The scenery the situation stands in, from its camera's place as the
+  // camera will stand once applied.
+  int k = fresh->scenery_index;
+  if (g_app.use_scenery_scan || k == 0) {
+    const float east = situation::has_float_value(fresh->camera_east) ? fresh->camera_east : g_world.camera_east;
+    const float north = situation::has_float_value(fresh->camera_north) ? fresh->camera_north : g_world.camera_north;
+    k = g_scene_services.find_scenery_at(east, north);
+  }
+  // A situation in the scenery already loaded keeps its ground; what stands
+  // on it is loaded again as a fresh load would.
+  const int sceneries = std::clamp(g_world.scenery_count, 0, scenery_index_capacity);
+  keep_loaded_ground = k > 0 && k <= sceneries && g_world.scenery_loaded &&
+                       std::strcmp(g_world.scenery_name, g_world.scenery_names[static_cast<size_t>(k - 1)].data()) == 0;
+
   g_world.stop_music();
   unload_scenery(true);
   create_object_arrays(true);
@@ -339,9 +353,8 @@ bool scene::load_situation(const char* path) {
   apply_camera_and_clock(*this, r);
   apply_weather(*this, r);
 
-  int k = r.scenery_index;
-  if (g_app.use_scenery_scan || k == 0) k = g_scene_services.find_scenery_at(g_world.camera_east, g_world.camera_north);
   g_scene_services.change_scenery(k);
+  keep_loaded_ground = false;
 
   loading_screen screen;
   add_animals(*this, r);
