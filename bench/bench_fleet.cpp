@@ -26,13 +26,15 @@
 //   - on every core only: resident memory and the texture- and mesh-cache
 //     counts at the start, after the first minute and at the end of a run
 //     that removes a vehicle and adds another of the same folder at its place
-//     every 10 s.
+//     every 10 s, with the heap in use, the device's buffers and textures
+//     and the GL programs linked for its shader states.
 //
 // Options: --frames=N (timed frames, default 200), --minutes=M (the
 // add-and-remove run, default 10; 0 leaves it out), --quick (a few frames
 // and a 6 s add-and-remove run every second, for a test of the benchmark
 // itself), --alone=N (frames of the dynamics alone, default 600; a large
 // number for a profile of them), --rounds=N, --against=PATH, --no-two-cores.
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -51,6 +53,7 @@
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "scene/scene_render.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
@@ -253,10 +256,24 @@ void frame() {
 struct churn_point {
   double seconds = 0, resident_mb = 0;
   int textures = 0, meshes = 0, vehicles = 0;
+  // Where resident memory goes: the allocator's blocks in use (ours and
+  // the GL driver's), the device's buffers and textures, and the programs
+  // linked for its shader states (each some MB of the driver's code).
+  double heap_mb = 0, heap_held_mb = 0;
+  int64_t device_buffers = 0, device_textures = 0, programs = 0;
 };
 
 churn_point churn_now(double seconds) {
-  return {seconds, status_mb("VmRSS:"), texture_cache_count(), mesh_cache_count(), g_scene.present_vehicle_count()};
+  churn_point p{seconds, status_mb("VmRSS:"), texture_cache_count(), mesh_cache_count(),
+                g_scene.present_vehicle_count()};
+  // In use, and held from the system (in use, free in the arenas, mapped).
+  const struct mallinfo2 m = mallinfo2();
+  p.heap_mb = static_cast<double>(m.uordblks) / (1024.0 * 1024.0);
+  p.heap_held_mb = static_cast<double>(m.arena + m.hblkhd) / (1024.0 * 1024.0);
+  p.device_buffers = gfx_live().vertex_buffers + gfx_live().index_buffers;
+  p.device_textures = gfx_live().textures;
+  p.programs = gfx_live().programs;
+  return p;
 }
 
 bool swap_one(int round) {
@@ -406,7 +423,9 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     }
     points.push_back(churn_now(ms_since(start) / 1000.0));
     for (const churn_point& p : points)
-      std::printf("churn\t%.1f\t%.1f\t%d\t%d\t%d\n", p.seconds, p.resident_mb, p.textures, p.meshes, p.vehicles);
+      std::printf("churn\t%.1f\t%.1f\t%d\t%d\t%d\t%.1f\t%lld\t%lld\t%lld\t%.1f\n", p.seconds, p.resident_mb,
+                  p.textures, p.meshes, p.vehicles, p.heap_mb, static_cast<long long>(p.device_buffers),
+                  static_cast<long long>(p.device_textures), static_cast<long long>(p.programs), p.heap_held_mb);
     std::printf("swaps\t%d\n", swaps);
     std::printf("failed_swaps\t%d\n", failed);
     std::printf("peak_after_churn_mb\t%.0f\n", status_mb("VmHWM:"));
@@ -456,11 +475,16 @@ void print_churn(const figures& f) {
   for (const auto& r : f.rows) {
     if (r[0] != "churn" || r.size() < 6) continue;
     if (!any)
-      std::printf("  %-26s %10s %16s %12s %9s\n", "add-and-remove run at", "resident", "texture cache", "mesh cache",
-                  "vehicles");
+      std::printf("  %-26s %10s %16s %12s %9s %11s %9s %9s %9s %11s\n", "add-and-remove run at", "resident",
+                  "texture cache", "mesh cache", "vehicles", "heap used", "buffers", "textures", "programs",
+                  "heap held");
     any = true;
-    std::printf("  %22.0f s %7.1f MB %16s %12s %9s\n", std::atof(r[1].c_str()), std::atof(r[2].c_str()), r[3].c_str(),
+    std::printf("  %22.0f s %7.1f MB %16s %12s %9s", std::atof(r[1].c_str()), std::atof(r[2].c_str()), r[3].c_str(),
                 r[4].c_str(), r[5].c_str());
+    if (r.size() >= 11)
+      std::printf(" %8.1f MB %9s %9s %9s %8.1f MB", std::atof(r[6].c_str()), r[7].c_str(), r[8].c_str(),
+                  r[9].c_str(), std::atof(r[10].c_str()));
+    std::printf("\n");
   }
   if (any && f.value.count("swaps"))
     std::printf("  %.0f vehicles removed and added (%.0f could not be added)\n", f.value.at("swaps"),

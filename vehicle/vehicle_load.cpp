@@ -394,6 +394,11 @@ void vehicle::load_model_files() {
       l->set_color(1.0f, 0.75f, 0.5f);
       l->set_specular(0, 0, 0);
       l->set_range(cabin_light_range);
+      // A new vehicle's lights master is off: the cabin light shines once
+      // the switches are applied (situation, lights page, received state).
+      // Left on, a vehicle added outside a situation lit what was near it
+      // by day until its switches were next applied.
+      l->active = false;
       cabin_light = l;
     }
   }

@@ -12,7 +12,9 @@
 //   turns them into OpenAL's right-handed frame by negating z. Distances
 //   attenuate as in the system's design: inverse distance, clamped below the
 //   minimum distance, roll-off 1, no maximum.
-// - A sound owns one OpenAL buffer. It holds an OpenAL source only while it
+// - A sound plays one OpenAL buffer, shared read-only by the sounds made
+//   from the same data (length, format and bytes) and deleted with the
+//   last of them. It holds an OpenAL source only while it
 //   plays: the source comes from a pool when it starts and goes back when it
 //   is stopped or has ended (noticed at the next commit), and the sound keeps
 //   its settings (pitch, gain, looping, 3D position, velocity, minimum
@@ -97,6 +99,8 @@ struct audio_sound_report {
   int buffer_bits = 0;
 };
 bool audio_sound_read_back(const audio_sound* sound, audio_sound_report* out);
+// OpenAL buffers alive: one per distinct sound data loaded.
+int audio_buffers_made();
 // Sources of the pool: made so far, and holding a sound now.
 int audio_sources_made();
 int audio_sources_in_use();

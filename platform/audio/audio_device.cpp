@@ -44,6 +44,19 @@ struct source_slot {
   audio_sound* owner = nullptr;
 };
 
+// An OpenAL buffer and the sounds that play it: sounds made from the same
+// data (the 33 slots of every vehicle of a folder, the common fallbacks of
+// all of them) share one read-only copy of the samples. Known by the
+// samples' length, format and two hashes of their bytes.
+struct shared_buffer {
+  ALuint id = 0;
+  uint64_t hash = 0, check = 0;
+  size_t size = 0;
+  uint32_t rate = 0;
+  uint16_t channels = 0, bits = 0;
+  int holders = 0;
+};
+
 struct audio_state {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
@@ -52,6 +65,7 @@ struct audio_state {
   std::vector<source_slot> sources;
   int max_sources = 0;
   std::vector<audio_sound*> sounds;
+  std::vector<shared_buffer> buffers;
   float doppler = 1.0f;
   bool listener_moved = false;
   std::chrono::steady_clock::time_point last_render;
@@ -195,6 +209,63 @@ ALenum al_format(uint16_t channels, uint16_t bits) {
   return bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
+// FNV-1a over the bytes, and a second, unrelated sum so that two different
+// sounds are never taken for one.
+void hash_samples(const std::vector<uint8_t>& bytes, uint64_t* hash, uint64_t* check) {
+  uint64_t h = 1469598103934665603ull, c = 0;
+  for (uint8_t b : bytes) {
+    h = (h ^ b) * 1099511628211ull;
+    c = c * 31u + b + 1u;
+  }
+  *hash = h;
+  *check = c;
+}
+
+// The buffer holding `data`, with one holder more: the one another sound
+// plays, or a new one. 0 when OpenAL refuses it.
+ALuint take_buffer(audio_state& a, const wav_data& data) {
+  shared_buffer key;
+  hash_samples(data.samples, &key.hash, &key.check);
+  key.size = data.samples.size();
+  key.rate = data.format.rate;
+  key.channels = data.format.channels;
+  key.bits = data.format.bits;
+  for (shared_buffer& b : a.buffers)
+    if (b.hash == key.hash && b.check == key.check && b.size == key.size && b.rate == key.rate &&
+        b.channels == key.channels && b.bits == key.bits) {
+      ++b.holders;
+      return b.id;
+    }
+  alGetError();
+  alGenBuffers(1, &key.id);
+  if (alGetError() != AL_NO_ERROR) return 0;
+  alBufferData(key.id, al_format(data.format.channels, data.format.bits), data.samples.data(),
+               static_cast<ALsizei>(data.samples.size()), static_cast<ALsizei>(data.format.rate));
+  if (alGetError() != AL_NO_ERROR) {
+    alDeleteBuffers(1, &key.id);
+    return 0;
+  }
+  key.holders = 1;
+  try {
+    a.buffers.push_back(key);
+  } catch (const std::bad_alloc&) {
+    alDeleteBuffers(1, &key.id);
+    return 0;
+  }
+  return key.id;
+}
+
+// One holder fewer; the last one deletes the buffer.
+void drop_buffer(audio_state& a, ALuint id) {
+  for (size_t i = 0; i < a.buffers.size(); ++i) {
+    if (a.buffers[i].id != id) continue;
+    if (--a.buffers[i].holders > 0) return;
+    alDeleteBuffers(1, &id);
+    a.buffers.erase(a.buffers.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
 }  // namespace
 
 bool audio_open(const audio_options& options) {
@@ -233,10 +304,9 @@ void audio_close() {
     alDeleteSources(1, &slot.id);
   }
   a.sources.clear();
-  for (audio_sound* s : a.sounds) {
-    if (s->buffer) alDeleteBuffers(1, &s->buffer);
-    s->buffer = 0;
-  }
+  for (audio_sound* s : a.sounds) s->buffer = 0;
+  for (const shared_buffer& b : a.buffers) alDeleteBuffers(1, &b.id);
+  a.buffers.clear();
   a.sounds.clear();
   a.name.clear();
   a.defer = nullptr;
@@ -290,12 +360,8 @@ audio_sound* audio_sound_create(const wav_data& data) {
     delete s;
     return nullptr;
   }
-  alGetError();
-  alGenBuffers(1, &s->buffer);
-  if (alGetError() == AL_NO_ERROR)
-    alBufferData(s->buffer, al_format(data.format.channels, data.format.bits), data.samples.data(),
-                 static_cast<ALsizei>(data.samples.size()), static_cast<ALsizei>(data.format.rate));
-  if (alGetError() != AL_NO_ERROR) {
+  s->buffer = take_buffer(a, data);
+  if (!s->buffer) {
     audio_sound_destroy(s);
     return nullptr;
   }
@@ -309,7 +375,7 @@ void audio_sound_destroy(audio_sound* sound) {
   if (!sound) return;
   audio_state& a = state();
   give_back(sound);
-  if (sound->buffer) alDeleteBuffers(1, &sound->buffer);
+  if (sound->buffer) drop_buffer(a, sound->buffer);
   a.sounds.erase(std::remove(a.sounds.begin(), a.sounds.end(), sound), a.sounds.end());
   delete sound;
 }
@@ -453,6 +519,8 @@ bool audio_sound_read_back(const audio_sound* s, audio_sound_report* out) {
   alGetSourcei(id, AL_BYTE_OFFSET, &out->offset_bytes);
   return true;
 }
+
+int audio_buffers_made() { return static_cast<int>(state().buffers.size()); }
 
 int audio_sources_made() { return static_cast<int>(state().sources.size()); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Vertex and index buffers and textures alive on the graphics devices of
-// this process, for tests and benchmarks that check what a released model
+// this process (and the GL programs of the GL devices), for tests and benchmarks that check what a released model
 // gives back: counted up when an object is made and down when it is
 // destroyed (not by references), on the null device too.
 #include <cstdint>
@@ -10,6 +10,11 @@ struct gfx_live_counts {
   int64_t index_buffers = 0;
   int64_t buffer_bytes = 0;
   int64_t textures = 0;
+  // GL programs the devices keep, one per shader state drawn with, and how
+  // many were linked in all: each costs the software rasteriser a few MB of
+  // compiled code, so a state that keeps coming new shows as memory growth.
+  int64_t programs = 0;
+  int64_t programs_linked = 0;
 };
 
 gfx_live_counts& gfx_live();

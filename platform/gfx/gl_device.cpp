@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gl_internal.h"
 #include "platform/log.h"
 
@@ -164,6 +165,7 @@ void gl_backend_destroy(gl_backend* gl) {
   gl_make_current(gl, gl->window);
   for (auto& entry : gl->programs)
     if (entry.second->program) glDeleteProgram(entry.second->program);
+  gfx_live().programs -= static_cast<int64_t>(gl->programs.size());
   gl->programs.clear();
   for (auto& f : gl->framebuffers) glDeleteFramebuffers(1, &f.fbo);
   glDeleteFramebuffers(1, &gl->read_fbo);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gl_internal.h"
 #include "platform/log.h"
 #include "platform/math/math.h"
@@ -127,6 +128,8 @@ gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key
   (void)device;
   gl_program* raw = program.get();
   gl->programs.emplace(key, std::move(program));
+  ++gfx_live().programs;
+  ++gfx_live().programs_linked;
   return raw;
 }
 
@@ -138,6 +141,7 @@ void gl_delete_shader(gl_backend* gl, gfx_shader* shader) {
       if (gl->cache.program == it->second->program) gl->cache.program = 0;
       if (it->second->program) glDeleteProgram(it->second->program);
       it = gl->programs.erase(it);
+      --gfx_live().programs;
     } else {
       ++it;
     }

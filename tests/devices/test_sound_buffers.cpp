@@ -195,6 +195,39 @@ TEST_F(sound_buffer_test, release_then_init_sets_the_device_up_again) {
   EXPECT_FLOAT_EQ(audio_doppler_factor(), 1.0f);
 }
 
+// Every vehicle of a folder loads the same files into its 33 slots: the
+// samples are held once, each sound still plays, stops and goes on its own.
+TEST_F(sound_buffer_test, sounds_of_the_same_data_share_one_buffer_and_play_on_their_own) {
+  sound_buffer* first = load("sounds\\long.wav");
+  sound_buffer* second = load("sounds\\long.wav");
+  sound_buffer* other = load("sounds\\blip.wav");
+  EXPECT_EQ(audio_buffers_made(), 2);
+  EXPECT_EQ(read_back(first).buffer_bytes, read_back(second).buffer_bytes);
+  EXPECT_NE(read_back(first).buffer_bytes, read_back(other).buffer_bytes);
+  g_sound.play_looping(first);
+  g_sound.play_looping(second);
+  first->set_frequency(11025);
+  second->set_volume(-600);
+  g_sound.commit_listener();
+  EXPECT_TRUE(read_back(first).playing);
+  EXPECT_TRUE(read_back(second).playing);
+  EXPECT_FLOAT_EQ(read_back(first).pitch, 0.5f);
+  EXPECT_FLOAT_EQ(read_back(second).pitch, 1.0f);
+  g_sound.stop(first);
+  EXPECT_FALSE(read_back(first).playing);
+  EXPECT_TRUE(read_back(second).playing);
+  // The first let go, the second plays on from the same samples.
+  g_sound.release_buffer(&loaded[0]);
+  EXPECT_EQ(audio_buffers_made(), 2);
+  g_sound.commit_listener();
+  EXPECT_TRUE(read_back(second).playing);
+  EXPECT_GT(read_back(second).buffer_bytes, 0);
+  g_sound.release_buffer(&loaded[1]);
+  EXPECT_EQ(audio_buffers_made(), 1);
+  g_sound.release_buffer(&loaded[2]);
+  EXPECT_EQ(audio_buffers_made(), 0);
+}
+
 TEST_F(sound_buffer_test, more_playing_sounds_than_sources_fail_nothing) {
   g_sound.release_device();
   audio_options few;

@@ -337,6 +337,29 @@ TEST_F(fleet_test, the_tug_brings_its_azimuth_thrusters_in_its_elements_file) {
   EXPECT_EQ(v->has_azipods, 1);
 }
 
+// A vehicle comes with its lights master off: no light of it shines until
+// its switches are applied, and the master then switches them as before.
+TEST_F(fleet_test, a_loaded_vehicle_shines_no_light_until_its_switches_are_applied) {
+  for (const char* folder : sample_fleet_folders) {
+    auto v = std::make_unique<vehicle>();
+    ASSERT_TRUE(v->load(folder, 0)) << folder;
+    ASSERT_NE(v->cabin_light, nullptr) << folder;
+    EXPECT_EQ(v->lights_on, 0) << folder;
+    EXPECT_FALSE(v->cabin_light->active) << folder;
+    for (int32_t i = 0; i < v->light_count; ++i) {
+      const frame_node* l = v->light_frames[static_cast<size_t>(i)];
+      if (!l) continue;
+      EXPECT_FALSE(l->active) << folder << " light " << i;
+    }
+    v->lights_on = 1;
+    v->apply_light_states(true);
+    EXPECT_TRUE(v->cabin_light->active) << folder;
+    v->lights_on = 0;
+    v->apply_light_states(true);
+    EXPECT_FALSE(v->cabin_light->active) << folder;
+  }
+}
+
 TEST_F(fleet_test, loading_and_releasing_twenty_times_leaves_the_texture_cache_as_after_the_first) {
   for (const char* folder : sample_fleet_folders) {
     auto cycle = [&] {

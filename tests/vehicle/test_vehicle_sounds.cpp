@@ -151,6 +151,33 @@ TEST_F(sounds_test, engine_sounds_fall_back_by_engine_kind) {
   for (int32_t s = 0; s < vehicle_sound_slot_count; ++s) EXPECT_EQ(slot(s) != nullptr, s != 14) << s;
 }
 
+// A second vehicle of a folder plays the samples the first loaded: its 33
+// slots are sounds of their own over the same buffers, which stay while
+// either vehicle holds them.
+TEST_F(sounds_test, a_second_vehicle_of_a_folder_holds_no_samples_of_its_own) {
+  write("vehicles/Launch/engine.wav", tone(5000));
+  v->load_sounds();
+  const int buffers = audio_buffers_made();
+  EXPECT_GE(buffers, 2);
+  auto second = make_vehicle("Launch", vehicle_boat);
+  second->load_sounds();
+  EXPECT_EQ(audio_buffers_made(), buffers);
+  for (int32_t s = 0; s < vehicle_sound_slot_count; ++s) {
+    const sound_buffer* mine = second->sound_buffers[static_cast<size_t>(s)];
+    ASSERT_NE(mine, nullptr) << s;
+    EXPECT_NE(mine->sound, slot(s)->sound) << s;
+    EXPECT_EQ(report(mine).buffer_bytes, report(slot(s)).buffer_bytes) << s;
+  }
+  v.reset();
+  EXPECT_EQ(audio_buffers_made(), buffers);
+  g_sound.play_looping(second->sound_buffers[3]);
+  g_sound.commit_listener();
+  EXPECT_TRUE(report(second->sound_buffers[3]).playing);
+  EXPECT_EQ(report(second->sound_buffers[3]).buffer_bytes, 10000);
+  second.reset();
+  EXPECT_EQ(audio_buffers_made(), 0);
+}
+
 TEST_F(sounds_test, minimum_distances_of_a_car_and_an_airplane) {
   struct {
     int32_t type;
