@@ -109,3 +109,10 @@ void record_neighbours() {
 void update_test::SetUp() { reset_world_for_update(); }
 
 void update_test::TearDown() { reset_world_for_update(); }
+
+int count_frames(const frame* f) {
+  if (!f) return 0;
+  int n = 1;
+  for (int32_t k = 0; k < f->child_count; ++k) n += count_frames(f->children[k]);
+  return n;
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+class frame;
+
 // The names of the neighbour calls in the order they came.
 extern std::vector<std::string> g_calls;
 // What the recording situation writer answers: true, the file was written.
@@ -25,3 +27,6 @@ class update_test : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 };
+
+// The frames of the tree from `f` down, `f` included; 0 for none.
+int count_frames(const frame* f);

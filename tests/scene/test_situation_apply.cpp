@@ -38,13 +38,6 @@ bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   return true;
 }
 
-int count_frames(const frame* f) {
-  if (!f) return 0;
-  int n = 1;
-  for (int32_t k = 0; k < f->child_count; ++k) n += count_frames(f->children[k]);
-  return n;
-}
-
 class situation_apply_test : public update_test {
  protected:
   std::unique_ptr<temp_work_folder> folder;

@@ -35,13 +35,6 @@ bool stub_boat(vehicle* v, const char* folder, int32_t index) {
   return true;
 }
 
-int count_frames(const frame* f) {
-  if (!f) return 0;
-  int n = 1;
-  for (int32_t k = 0; k < f->child_count; ++k) n += count_frames(f->children[k]);
-  return n;
-}
-
 // Everything of the scene a scenery load and a situation build: the
 // ground, the object tables and frames, the lists, the vehicles, the place.
 struct scene_state {

@@ -66,3 +66,21 @@ std::vector<uint32_t> vehicle_display_test::read_back() const {
   rt->release();
   return pixels;
 }
+
+camera_at_origin::camera_at_origin(vec3 eye, float fov_rad)
+    : view(mat4_look_at_lh(eye, {0, 0, 0}, {0, 1, 0})),
+      projection(mat4_perspective_fov_lh(fov_rad, 1.0f, 0.5f, 500.0f)),
+      fov(fov_rad) {
+  mat4_inverse(world, view, nullptr);
+  rotation = world;
+  rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0;
+}
+
+void camera_at_origin::use(gfx_device* d) {
+  g_world.view_globals.world = &world;
+  g_world.view_globals.rotation = &rotation;
+  g_world.view_globals.heading = &heading;
+  g_world.view_globals.fov = &fov;
+  d->set_transform(TS_VIEW, &view);
+  d->set_transform(TS_PROJECTION, &projection);
+}

@@ -38,3 +38,16 @@ class vehicle_display_test : public ::testing::Test {
   std::string tag_;
   uint32_t size_;
 };
+
+// A camera at `eye` looking at the origin with a square view `fov` rad
+// wide, put into the world's view and the device's transforms by `use`.
+// The world's view points at this object, so it stays where it is made.
+struct camera_at_origin {
+  camera_at_origin(vec3 eye, float fov);
+  camera_at_origin(const camera_at_origin&) = delete;
+  camera_at_origin& operator=(const camera_at_origin&) = delete;
+  void use(gfx_device* d);
+
+  mat4 view, projection, world, rotation;
+  float heading = 0, fov;
+};

@@ -115,32 +115,6 @@ size_t lit_pixels(const std::vector<uint32_t>& p) {
   return n;
 }
 
-// The camera 16 m behind and above the origin, looking at it.
-struct camera_at_origin {
-  vec3 eye{0, 5, -16};
-  mat4 view = mat4_look_at_lh(eye, {0, 0, 0}, {0, 1, 0});
-  mat4 projection = mat4_perspective_fov_lh(0.8f, 1.0f, 0.5f, 500.0f);
-  mat4 world = [this] {
-    mat4 w;
-    mat4_inverse(w, view, nullptr);
-    return w;
-  }();
-  mat4 rotation = [this] {
-    mat4 r = world;
-    r.m[3][0] = r.m[3][1] = r.m[3][2] = 0;
-    return r;
-  }();
-  float heading = 0, fov = 0.8f;
-
-  void use(gfx_device* d) {
-    g_world.view_globals.world = &world;
-    g_world.view_globals.rotation = &rotation;
-    g_world.view_globals.heading = &heading;
-    g_world.view_globals.fov = &fov;
-    d->set_transform(TS_VIEW, &view);
-    d->set_transform(TS_PROJECTION, &projection);
-  }
-};
 
 }  // namespace
 
@@ -209,7 +183,7 @@ TEST_F(share_display_test, vehicles_taken_out_of_the_scene_give_back_textures_me
 
 TEST_F(share_display_test, a_model_drawn_from_shared_meshes_looks_as_one_drawn_from_its_own) {
   if (IsSkipped() || HasFatalFailure()) return;
-  camera_at_origin camera;
+  camera_at_origin camera{{0, 5, -16}, 0.8f};
   auto draw = [&](vehicle& v) {
     camera.use(device);
     v.frame->set_position(0, 0, 0);
@@ -242,7 +216,7 @@ TEST_F(share_display_test, a_model_drawn_from_shared_meshes_looks_as_one_drawn_f
 
 TEST_F(share_display_test, halos_and_ropes_drawn_in_batches_look_as_drawn_one_by_one_with_fewer_draws) {
   if (IsSkipped() || HasFatalFailure()) return;
-  camera_at_origin camera;
+  camera_at_origin camera{{0, 5, -16}, 0.8f};
   auto v = std::make_unique<vehicle>();
   ASSERT_TRUE(v->load("Harbour Tug", 0));
   ASSERT_GT(v->light_count, 2);

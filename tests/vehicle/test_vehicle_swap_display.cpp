@@ -55,35 +55,10 @@ device_holdings holdings_of(const gfx_device* d) {
   return h;
 }
 
-// The camera 20 m behind and above the origin, looking at it.
-struct camera_at_origin {
-  mat4 view = mat4_look_at_lh({0, 6, -20}, {0, 0, 0}, {0, 1, 0});
-  mat4 projection = mat4_perspective_fov_lh(0.9f, 1.0f, 0.5f, 500.0f);
-  mat4 world = [this] {
-    mat4 w;
-    mat4_inverse(w, view, nullptr);
-    return w;
-  }();
-  mat4 rotation = [this] {
-    mat4 r = world;
-    r.m[3][0] = r.m[3][1] = r.m[3][2] = 0;
-    return r;
-  }();
-  float heading = 0, fov = 0.9f;
-
-  void use(gfx_device* d) {
-    g_world.view_globals.world = &world;
-    g_world.view_globals.rotation = &rotation;
-    g_world.view_globals.heading = &heading;
-    g_world.view_globals.fov = &fov;
-    d->set_transform(TS_VIEW, &view);
-    d->set_transform(TS_PROJECTION, &projection);
-  }
-};
 
 struct swap_display_test : vehicle_display_test {
   uint8_t saved_night = g_world.night;
-  camera_at_origin camera;
+  camera_at_origin camera{{0, 6, -20}, 0.9f};
 
   swap_display_test() : vehicle_display_test("swap", view_size) {}
   bool write_files() override {
