@@ -6,8 +6,11 @@
 #include <filesystem>
 
 #include "platform/fs/fs.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gfx_system.h"
 #include "platform/image/image.h"
+#include "scene/scene.h"
+#include "scene_graph/shared_models.h"
 
 namespace {
 
@@ -83,4 +86,28 @@ void camera_at_origin::use(gfx_device* d) {
   g_world.view_globals.fov = &fov;
   d->set_transform(TS_VIEW, &view);
   d->set_transform(TS_PROJECTION, &projection);
+}
+
+std::ostream& operator<<(std::ostream& o, const device_holdings& h) {
+  return o << "{vb " << h.vertex_buffers << ", ib " << h.index_buffers << ", bytes " << h.buffer_bytes << ", tex "
+           << h.textures << ", programs " << h.programs << ", cached " << h.cached_textures << "/" << h.cache_holders
+           << ", meshes " << h.cached_meshes << ", shared " << h.shared_models << ", lights on " << h.lights_on << "}";
+}
+
+device_holdings holdings_of(const gfx_device* d) {
+  device_holdings h;
+  h.vertex_buffers = gfx_live().vertex_buffers;
+  h.index_buffers = gfx_live().index_buffers;
+  h.buffer_bytes = gfx_live().buffer_bytes;
+  h.textures = gfx_live().textures;
+  h.programs = gfx_live().programs;
+  for (size_t i = 0; i < g_app.cache.textures.size(); ++i) {
+    if (!g_app.cache.textures[i]) continue;
+    ++h.cached_textures;
+    h.cache_holders += g_app.cache.counts[i];
+  }
+  h.cached_meshes = g_scene.mesh_cache_count;
+  h.shared_models = shared_model_count();
+  for (bool on : d->light_enabled_) h.lights_on += on;
+  return h;
 }

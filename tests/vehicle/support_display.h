@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,14 @@ struct camera_at_origin {
   mat4 view, projection, world, rotation;
   float heading = 0, fov;
 };
+
+// What the device and the caches hold: live buffers and their bytes,
+// textures and linked programs, the texture cache (entries and holders),
+// the mesh cache, the shared models and the device's enabled lights.
+struct device_holdings {
+  int64_t vertex_buffers = 0, index_buffers = 0, buffer_bytes = 0, textures = 0, programs = 0;
+  int32_t cached_textures = 0, cache_holders = 0, cached_meshes = 0, shared_models = 0, lights_on = 0;
+  bool operator==(const device_holdings&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const device_holdings& h);
+device_holdings holdings_of(const gfx_device* d);

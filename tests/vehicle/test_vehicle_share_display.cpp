@@ -31,19 +31,6 @@ namespace {
 constexpr uint32_t view_size = 128;
 constexpr float pi = 3.14159265358979f;
 
-// What a vehicle holds on the device and in the caches.
-struct holdings {
-  int64_t vertex_buffers = 0, index_buffers = 0, buffer_bytes = 0, textures = 0;
-  int32_t cached_textures = 0, cache_holders = 0, cached_meshes = 0, shared_models = 0;
-  bool operator==(const holdings&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& o, const holdings& h) {
-  return o << "{vb " << h.vertex_buffers << ", ib " << h.index_buffers << ", bytes " << h.buffer_bytes << ", tex "
-           << h.textures << ", cached " << h.cached_textures << "/" << h.cache_holders << ", meshes "
-           << h.cached_meshes << ", shared " << h.shared_models << "}";
-}
-
 // The buffers a vehicle writes into every frame, its own: the wakes'.
 int64_t wake_buffers(const vehicle& v) {
   int64_t n = 0;
@@ -52,21 +39,6 @@ int64_t wake_buffers(const vehicle& v) {
   return n;
 }
 
-holdings holdings_now() {
-  holdings h;
-  h.vertex_buffers = gfx_live().vertex_buffers;
-  h.index_buffers = gfx_live().index_buffers;
-  h.buffer_bytes = gfx_live().buffer_bytes;
-  h.textures = gfx_live().textures;
-  for (size_t i = 0; i < g_app.cache.textures.size(); ++i) {
-    if (!g_app.cache.textures[i]) continue;
-    ++h.cached_textures;
-    h.cache_holders += g_app.cache.counts[i];
-  }
-  h.cached_meshes = g_scene.mesh_cache_count;
-  h.shared_models = shared_model_count();
-  return h;
-}
 
 struct share_display_test : vehicle_display_test {
   uint8_t saved_hide_water = g_app.hide_water;
@@ -127,10 +99,10 @@ TEST_F(share_display_test, a_second_vehicle_of_a_folder_adds_only_the_buffers_it
     ASSERT_TRUE(std::make_unique<vehicle>()->load(folder, 0)) << folder;
     auto first = std::make_unique<vehicle>();
     ASSERT_TRUE(first->load(folder, 0)) << folder;
-    const holdings one = holdings_now();
+    const device_holdings one = holdings_of(device);
     auto second = std::make_unique<vehicle>();
     ASSERT_TRUE(second->load(folder, 1)) << folder;
-    const holdings two = holdings_now();
+    const device_holdings two = holdings_of(device);
     EXPECT_EQ(two.vertex_buffers, one.vertex_buffers + wake_buffers(*second)) << folder;
     EXPECT_EQ(two.index_buffers, one.index_buffers + wake_buffers(*second)) << folder;
     EXPECT_GT(one.shared_models, 0) << folder;
@@ -145,8 +117,8 @@ TEST_F(share_display_test, a_second_vehicle_of_a_folder_adds_only_the_buffers_it
     auto third = std::make_unique<vehicle>();
     ASSERT_TRUE(third->load(folder, 2)) << folder;
     set_model_sharing(true);
-    EXPECT_GT(holdings_now().vertex_buffers, two.vertex_buffers) << folder;
-    EXPECT_EQ(holdings_now().textures, two.textures + 1) << folder << ": a deck image of its own";
+    EXPECT_GT(holdings_of(device).vertex_buffers, two.vertex_buffers) << folder;
+    EXPECT_EQ(holdings_of(device).textures, two.textures + 1) << folder << ": a deck image of its own";
   }
   EXPECT_EQ(shared_model_count(), 0);
 }
@@ -156,9 +128,9 @@ TEST_F(share_display_test, vehicles_taken_out_of_the_scene_give_back_textures_me
   // The first vehicle leaves the scene's own lazily made things behind.
   ASSERT_TRUE(g_scene.add_vehicle(sample_fleet_folders[0]));
   g_scene.remove_all_vehicles();
-  const holdings empty = holdings_now();
+  const device_holdings empty = holdings_of(device);
   for (const char* folder : sample_fleet_folders) ASSERT_TRUE(g_scene.add_vehicle(folder)) << folder;
-  const holdings fleet = holdings_now();
+  const device_holdings fleet = holdings_of(device);
   EXPECT_GT(fleet.vertex_buffers, empty.vertex_buffers);
   EXPECT_GT(fleet.shared_models, 0);
   // The oldest vehicle out, one of its folder in: three rounds of the fleet.
@@ -167,16 +139,16 @@ TEST_F(share_display_test, vehicles_taken_out_of_the_scene_give_back_textures_me
       const std::string folder = g_scene.vehicles[0]->vehicle_name;
       g_scene.remove_vehicle(0);
       ASSERT_TRUE(g_scene.add_vehicle(folder.c_str())) << folder;
-      EXPECT_EQ(holdings_now(), fleet) << "round " << round << ", " << folder;
+      EXPECT_EQ(holdings_of(device), fleet) << "round " << round << ", " << folder;
     }
   // A second of each folder in and out again.
   for (const char* folder : sample_fleet_folders) ASSERT_TRUE(g_scene.add_vehicle(folder)) << folder;
   for (int i = 0; i < sample_fleet_size; ++i) g_scene.remove_vehicle(sample_fleet_size);
-  EXPECT_EQ(holdings_now(), fleet);
+  EXPECT_EQ(holdings_of(device), fleet);
   g_scene.remove_all_vehicles();
   // The device's stream for draws from memory grows with the largest such
   // draw and stays: its bytes are not the vehicles'.
-  holdings after = holdings_now();
+  device_holdings after = holdings_of(device);
   after.buffer_bytes = empty.buffer_bytes;
   EXPECT_EQ(after, empty);
 }

@@ -28,32 +28,6 @@ namespace {
 constexpr uint32_t view_size = 96;
 constexpr int swap_rounds = 3;
 
-// What the device and the caches hold.
-struct device_holdings {
-  int64_t vertex_buffers = 0, index_buffers = 0, buffer_bytes = 0, textures = 0, programs = 0;
-  int32_t cached_textures = 0, cached_meshes = 0, shared_models = 0, lights_on = 0;
-  bool operator==(const device_holdings&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& o, const device_holdings& h) {
-  return o << "{vb " << h.vertex_buffers << ", ib " << h.index_buffers << ", bytes " << h.buffer_bytes << ", tex "
-           << h.textures << ", programs " << h.programs << ", cached " << h.cached_textures << ", meshes "
-           << h.cached_meshes << ", shared " << h.shared_models << ", lights on " << h.lights_on << "}";
-}
-
-device_holdings holdings_of(const gfx_device* d) {
-  device_holdings h;
-  h.vertex_buffers = gfx_live().vertex_buffers;
-  h.index_buffers = gfx_live().index_buffers;
-  h.buffer_bytes = gfx_live().buffer_bytes;
-  h.textures = gfx_live().textures;
-  h.programs = gfx_live().programs;
-  for (const gfx_texture* t : g_app.cache.textures) h.cached_textures += t != nullptr;
-  h.cached_meshes = g_scene.mesh_cache_count;
-  h.shared_models = shared_model_count();
-  for (bool on : d->light_enabled_) h.lights_on += on;
-  return h;
-}
 
 
 struct swap_display_test : vehicle_display_test {
