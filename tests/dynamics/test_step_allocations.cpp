@@ -11,32 +11,8 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "support_allocation_count.h"
 #include "support_dynamics.h"
-
-namespace {
-long allocation_count = 0;
-}
-
-// Every unaligned form, so that no block is made by one allocator and freed
-// by another (a sanitizer's runtime brings its own).
-void* operator new(std::size_t size) {
-  ++allocation_count;
-  void* p = std::malloc(size ? size : 1);
-  if (!p) std::abort();
-  return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocation_count;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -57,7 +33,7 @@ TEST_F(step_allocations, none_in_a_frame_of_every_element_kind) {
   run_frames(*root, 5);  // the fixture's own record of ray starts grows
   g_surface.ray_starts.reserve(10000);
 
-  const long before = allocation_count;
+  const long before = allocations_made();
   run_frames(*root, 200);
   root->set_broken(true, 0);
   run_frames(*root, 50);
@@ -65,7 +41,7 @@ TEST_F(step_allocations, none_in_a_frame_of_every_element_kind) {
   run_frames(*root, 2);
   root->velocity.x = 20000;
   run_frames(*root, 2);
-  EXPECT_EQ(allocation_count, before);
+  EXPECT_EQ(allocations_made(), before);
   EXPECT_GT(g_surface.ray_starts.size(), 10u);
 }
 
@@ -99,9 +75,9 @@ TEST_F(step_allocations, none_for_running_motors_rotors_and_balloons) {
   rudder->control = control_rudder;
   rudder->prop_wash = 0.5f;
 
-  const long before = allocation_count;
+  const long before = allocations_made();
   run_frames(*root, 200);
-  EXPECT_EQ(allocation_count, before);
+  EXPECT_EQ(allocations_made(), before);
   EXPECT_TRUE(std::isfinite(rotor->rotor_speed));
   g_app.real_effects = 0;
 }

@@ -26,33 +26,9 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support_sample_fleet.h"
+#include "tests/dynamics/support_allocation_count.h"
 #include "tools/datagen/sample_fleet.h"
 #include "vehicle/autopilot.h"
-
-namespace {
-long allocation_count = 0;
-}
-
-// Every unaligned form, so that no block is made by one allocator and freed
-// by another.
-void* operator new(std::size_t size) {
-  ++allocation_count;
-  void* p = std::malloc(size ? size : 1);
-  if (!p) std::abort();
-  return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocation_count;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -172,9 +148,9 @@ TEST_F(fleet_frames_test, no_frame_of_the_fleet_allocates) {
   load_fleet();
   ASSERT_EQ(vehicles.size(), static_cast<size_t>(fleet_size));
   frames(vehicles, settle_frames);
-  const long before = allocation_count;
+  const long before = allocations_made();
   frames(vehicles, counted_frames);
-  EXPECT_EQ(allocation_count - before, 0) << "allocations in " << counted_frames << " frames of 23 vehicles";
+  EXPECT_EQ(allocations_made() - before, 0) << "allocations in " << counted_frames << " frames of 23 vehicles";
   for (const auto& v : vehicles) EXPECT_FALSE(v->crashed) << v->vehicle_name << " " << v->vehicle_index;
 }
 

@@ -1,0 +1,2 @@
+// The dynamics tests' allocation counter, built into this test program too.
+#include "tests/dynamics/support_allocation_count.cpp"
