@@ -64,3 +64,15 @@ std::string geo_fields(float x, float z) {
   std::snprintf(text, sizeof text, "%f\t%f", lon, lat);
   return text;
 }
+
+void bay_scenery_test::SetUp() {
+  reset_setting_owners();
+  write_bay_scenery(folder);
+  write_test_model(folder, "common/hut.x");
+  ASSERT_TRUE(g_scene.terrain.load("Bay"));
+}
+
+void bay_scenery_test::TearDown() {
+  g_scene.unload_scenery(true);
+  reset_setting_owners();
+}

@@ -2,6 +2,8 @@
 // A tiny scenery for the object tests: "Bay", 64 x 64 heights over 0.05
 // degrees from 10 E 50 N (cells of about 87 m), water 8 m deep with an
 // island of 30 m in its north-east quarter; and a model file writer.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "support_scene.h"
@@ -14,3 +16,13 @@ void write_bay_scenery(const temp_work_folder& folder, const std::string& name =
 void write_test_model(const temp_work_folder& folder, const std::string& relative);
 // Degrees of a grid point of the loaded scenery, as object-line fields.
 std::string geo_fields(float x, float z);
+
+// A test over the "Bay" scenery and a hut model in a private working
+// folder, with the settings' owners fresh; the scenery is unloaded after.
+class bay_scenery_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  temp_work_folder folder;
+};

@@ -10,23 +10,12 @@
 
 namespace {
 
-class object_tables_test : public ::testing::Test {
+class object_tables_test : public bay_scenery_test {
  protected:
-  void SetUp() override {
-    reset_setting_owners();
-    write_bay_scenery(folder);
-    write_test_model(folder, "common/hut.x");
-    ASSERT_TRUE(g_scene.terrain.load("Bay"));
-  }
-  void TearDown() override {
-    g_scene.unload_scenery(true);
-    reset_setting_owners();
-  }
   // Grid x of object i: distinct for every object, inside the scenery.
   static float x_of(int32_t i) { return 100.0f + static_cast<float>(i % 4000); }
   static float z_of(int32_t i) { return 100.0f + static_cast<float>(i / 4000) * 500.0f; }
 
-  temp_work_folder folder;
 };
 
 // More objects than the table starts with, across several doublings.

@@ -10,18 +10,8 @@
 
 namespace {
 
-class object_files_test : public ::testing::Test {
+class object_files_test : public bay_scenery_test {
  protected:
-  void SetUp() override {
-    reset_setting_owners();
-    write_bay_scenery(folder);
-    write_test_model(folder, "common/hut.x");
-    ASSERT_TRUE(g_scene.terrain.load("Bay"));
-  }
-  void TearDown() override {
-    g_scene.unload_scenery(true);
-    reset_setting_owners();
-  }
   void objects(const std::string& text) { folder.write("scenery/Bay/objects.txt", text); }
   int32_t entry_of(const char* name) const {
     for (int32_t i = 0; i < g_scene.mesh_count; ++i)
@@ -30,7 +20,6 @@ class object_files_test : public ::testing::Test {
   }
   const object_record& record(int32_t i) const { return g_scene.object_records[static_cast<size_t>(i)]; }
 
-  temp_work_folder folder;
 };
 
 TEST_F(object_files_test, a_relative_group_is_turned_a_quarter_and_scaled_twice_about_its_line) {
