@@ -318,8 +318,10 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   clocks.clear();
   const work before = counters_now();
   const wall_clock::time_point timed_start = wall_clock::now();
+  const double timed_processor_start = processor_ms();
   for (int i = 0; i < frames; ++i) frame();
   const double timed_ms = ms_since(timed_start);
+  const double timed_processor_ms = processor_ms() - timed_processor_start;
   work all;
   add_difference(all, before, counters_now(), timed_ms);
   const step_clock in_scene = clocks;
@@ -376,6 +378,7 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   std::printf("cores\t%d\n", cores_available());
   std::printf("fps\t%.2f\n", 1000.0 * frames / timed_ms);
   std::printf("frame_ms\t%.3f\n", timed_ms / frames);
+  std::printf("frame_processor_ms\t%.3f\n", timed_processor_ms / frames);
   std::printf("draws\t%.1f\n", static_cast<double>(all.draws) / frames);
   std::printf("state_changes\t%.1f\n", static_cast<double>(all.state_changes) / frames);
   std::printf("profiled_ms\t%.3f\n", profiled.ms / profiled_frames);
@@ -592,6 +595,7 @@ int main(int argc, char** argv) {
                 two ? "2 cores" : "all cores", median_of(fps), target, n, median_of(fps) >= target ? "met" : "MISSED",
                 median_of(dyn), target_dynamics_ms, median_of(dyn) <= target_dynamics_ms ? "met" : "MISSED",
                 median_of(peak), target_resident_mb, median_of(peak) <= target_resident_mb ? "met" : "MISSED");
+    print_core_floor(mine[two], n, target);
   }
   for (bool two : columns) {
     const figures& f = mine[two].back();

@@ -6,7 +6,6 @@
 // first frame that draws the world. Prints every run,
 // the medians and the targets beside them; run under xvfb-run where there is
 // no display. Options: --runs=N (default 5).
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "scene/scene_render.h"
+#include "support_runs.h"
 
 namespace {
 
@@ -34,27 +34,6 @@ constexpr const char* child_switch = "--one-start-up";
 
 using bench_clock = std::chrono::steady_clock;
 bench_clock::time_point entry_time;
-
-// Resident set of this process, MB (VmRSS of /proc/self/status).
-double resident_mb() {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  double kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::atof(line + 6);
-  std::fclose(f);
-  return kb / 1024.0;
-}
-
-// Processor time of this process and its threads so far, ms: on a busy
-// machine the wall time grows with the load, this much less.
-double processor_ms() {
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // Waits until the frame drawn so far is in the back buffer: one pixel of it
 // read back (the software rasteriser draws only when asked for the result).
@@ -86,7 +65,7 @@ void gui_then_figures() {
   }
   wait_for_drawn_frame();
   const double ms = std::chrono::duration<double, std::milli>(bench_clock::now() - entry_time).count();
-  std::printf("%.1f %.1f %.1f\n", ms, resident_mb(), processor_ms());
+  std::printf("%.1f %.1f %.1f\n", ms, status_mb("VmRSS:"), processor_ms());
   std::fflush(stdout);
   std::_Exit(0);
 }

@@ -19,7 +19,6 @@
 // (default 60), --waited, --detail, --repeat=N (each waited vehicle step
 // drawn N times, for a profile), --vehicles-only (nothing but the vehicles
 // drawn in the waited frames), --only=new|old.
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,15 +98,6 @@ void waited_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
 }
 
 bool vehicles_only = false;
-
-// Processor time of this process and all its threads (the rasteriser's
-// included) so far, ms.
-double processor_ms() {
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 void counted_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
   const work w0 = counters_now();

@@ -43,7 +43,6 @@
 // differ; --no-pictures or --pictures-only leave out one half. --quick
 // leaves out of each run the isolated off-screen passes and the sea-culling
 // comparison and warms up for fewer frames.
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,16 +91,6 @@ wall_clock::time_point entry_time;
 // many runs of the quality settings on a busy machine.
 bool quick_run = false;
 constexpr int quick_warm_up_frames = 5;
-
-// Processor time of this process and all its threads (the rasteriser's
-// included) so far, ms: on a busy machine it grows far less than the time
-// on the wall.
-double processor_ms() {
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // ------------------------------------------------------------------ child
 
@@ -1155,6 +1144,7 @@ int main(int argc, char** argv) {
                 key.c_str(), median_of(fps), target, n, median_of(fps) >= target ? "met" : "MISSED", median_of(peak),
                 target_resident_mb, median_of(peak) <= target_resident_mb ? "met" : "MISSED", median_of(first),
                 target_first_frame_ms, median_of(first) <= target_first_frame_ms ? "met" : "MISSED");
+    print_core_floor(mine[key], n, target);
   }
   for (const column& c : columns) {
     const std::string key = c.config + (c.two ? " (2 cores)" : "");

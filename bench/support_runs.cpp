@@ -1,6 +1,7 @@
 #include "support_runs.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,13 @@ double median_of(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+double processor_ms() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  auto ms = [](const timeval& t) { return 1000.0 * static_cast<double>(t.tv_sec) + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // ------------------------------------------------------------------ child
@@ -211,4 +219,16 @@ figures run_child(const std::string& program, const std::vector<std::string>& ar
   }
   f.ok = f.value.count("fps") != 0;
   return f;
+}
+
+void print_core_floor(const std::vector<figures>& runs, int cores, double target_fps) {
+  std::vector<double> processor;
+  for (const figures& f : runs)
+    if (f.value.count("frame_processor_ms")) processor.push_back(f.value.at("frame_processor_ms"));
+  if (processor.empty() || cores < 1 || target_fps <= 0) return;
+  const double per_frame = median_of(processor);
+  const double least = per_frame / cores;
+  std::printf("  processor %.0f ms a frame (all threads): with all %d cores busy all the time a frame takes at least "
+              "%.1f ms, at most %.1f fps; %.1f fps allows at most %.0f ms of processor a frame\n",
+              per_frame, cores, least, least > 0 ? 1000.0 / least : 0.0, target_fps, 1000.0 * cores / target_fps);
 }

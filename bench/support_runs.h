@@ -26,6 +26,10 @@ double peak_resident_mb();
 // The machine's 1-minute load average.
 double load_average();
 double median_of(std::vector<double> v);
+// Processor time of this process and all its threads (the rasteriser's
+// included) so far, ms: on a busy machine it grows far less than the time
+// on the wall.
+double processor_ms();
 
 // ------------------------------------------------------------------ child
 
@@ -61,6 +65,12 @@ struct figures {
 };
 
 std::vector<std::string> split_tabs(const std::string& line);
+// Prints the least time a frame of the runs' median processor time a frame
+// ("frame_processor_ms", all threads) takes with every one of `cores` busy
+// all the time, which no scheduling of the same work beats, beside the
+// processor time a frame that `target_fps` allows. Nothing without that
+// figure.
+void print_core_floor(const std::vector<figures>& runs, int cores, double target_fps);
 // Runs `program` with `arguments` (after its own name), held on cores 0 and
 // 1 when `two_cores`, and reads its figures.
 figures run_child(const std::string& program, const std::vector<std::string>& arguments, bool two_cores);
