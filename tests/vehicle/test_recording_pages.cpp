@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,14 @@ TEST_F(recording_pages, a_new_vehicle_holds_no_recording_pages_yet_reads_zero_an
   EXPECT_LE(recording_pages_held(*v), 6) << "cleared pages are handed back";
   EXPECT_EQ(v->record_count, 0);
   EXPECT_TRUE(recordings_zero(*v));
+
+  // Deleting the vehicle gives its pages back to the system.
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  void* const inside = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(v->state_records.data() + 4800) & ~(page - 1));
+  v.reset();
+  unsigned char in = 0;
+  EXPECT_EQ(mincore(inside, page, &in), -1);
+  EXPECT_EQ(errno, ENOMEM);
 }
 
 TEST_F(recording_pages, a_vehicle_in_used_storage_starts_and_clears_to_zero) {
