@@ -446,6 +446,13 @@ figures run_child(const std::string& program, int frames, double minutes, double
                    two_cores);
 }
 
+// "462 458 470": figures in whole MB, in run order.
+std::string whole_mb_list(const std::vector<double>& mb) {
+  std::string list;
+  for (double m : mb) list += (list.empty() ? "" : " ") + std::to_string(static_cast<long>(m + 0.5));
+  return list;
+}
+
 double step_value(const figures& f, const std::string& key, const std::string& name) {
   for (const auto& r : f.rows)
     if (r.size() == 3 && r[0] == key && r[1] == name) return std::atof(r[2].c_str());
@@ -596,6 +603,15 @@ int main(int argc, char** argv) {
                 median_of(dyn), target_dynamics_ms, median_of(dyn) <= target_dynamics_ms ? "met" : "MISSED",
                 median_of(peak), target_resident_mb, median_of(peak) <= target_resident_mb ? "met" : "MISSED");
     print_core_floor(mine[two], n, target);
+  }
+  for (bool two : columns) {
+    std::vector<double> peak, ref_peak;
+    for (const figures& f : mine[two]) peak.push_back(f.value.at("peak_mb"));
+    for (const figures& f : theirs[two]) ref_peak.push_back(f.value.at("peak_mb"));
+    if (!ref_peak.empty())
+      std::printf("%-10s peak resident %.0f MB against %.0f MB of the reference build (medians; runs: %s against %s)\n",
+                  two ? "2 cores" : "all cores", median_of(peak), median_of(ref_peak), whole_mb_list(peak).c_str(),
+                  whole_mb_list(ref_peak).c_str());
   }
   for (bool two : columns) {
     const figures& f = mine[two].back();

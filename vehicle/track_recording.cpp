@@ -176,10 +176,8 @@ void record_track(vehicle& v) {
 void vehicle::clear_recordings() {
   last_track_time = last_trail_time = 0;
   track_count = trail_point_count = 0;
-  track_points.fill(vec3{});
-  trail_points.fill(vec3{});
   record_count = last_record_time = 0;
-  std::memset(static_cast<void*>(state_records.data()), 0, sizeof state_records);
+  zero_recording_arrays();
   replay_on = replay_playing = replay_loop = 0;
   replay_index = replay_time = 0;
   replay_file[0] = 0;

@@ -13,7 +13,9 @@
 //
 // Main thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "platform/math/math.h"
 #include "situations/vehicle_script.h"
@@ -499,13 +501,20 @@ struct vehicle {
   std::array<vec3, vehicle_view_capacity> views{};
 
   // 18. Recordings: track every 100 ms and trail every 1000 ms (absolute
-  // metres and degrees), state records at the replay interval.
+  // metres and degrees), state records at the replay interval. The three
+  // arrays are zeroed by the constructor, not by their entries' initialisers
+  // (the unions keep those from running): a vehicle made by `new` lives in
+  // fresh zero pages (operator new below), where the 1.5 MB of mostly unused
+  // entries take no memory until recorded into.
   int32_t last_track_time = 0, last_trail_time = 0;
   int32_t track_count = 0, trail_point_count = 0;
-  std::array<vec3, vehicle_recording_capacity> track_points{};
-  std::array<vec3, vehicle_recording_capacity> trail_points{};
+  union { std::array<vec3, vehicle_recording_capacity> track_points; };
+  union { std::array<vec3, vehicle_recording_capacity> trail_points; };
   int32_t record_count = 0, last_record_time = 0;
-  std::array<vehicle_state_record, vehicle_recording_capacity> state_records{};
+  union { std::array<vehicle_state_record, vehicle_recording_capacity> state_records; };
+  // Set when this vehicle lives in pages of its own operator new: clearing
+  // then hands the recordings' pages back instead of writing zeros.
+  bool recordings_in_pages = false;
 
   // 19. Playback and remote state.
   uint8_t replay_on = 0, replay_playing = 0, replay_loop = 0;
@@ -548,6 +557,13 @@ struct vehicle {
   ~vehicle();
   vehicle(const vehicle&) = delete;
   vehicle& operator=(const vehicle&) = delete;
+  // A vehicle made by `new` takes whole zero-filled pages of its own (null
+  // when refused; no exception either way) and gives them back on delete.
+  static void* operator new(size_t bytes) noexcept;
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block, size_t bytes) noexcept;
+  // Zeroes the three recording arrays; see recordings_in_pages.
+  void zero_recording_arrays();
 
   // ---------------------------------------------------------------- loading
   // Builds the vehicle from "vehicles\<folder>" as number `index`.

@@ -38,6 +38,9 @@ constexpr long max_silent_step_ms = 250;
 constexpr uint32_t min_hz = 100;
 constexpr uint32_t max_hz = 200000;
 constexpr int32_t min_volume = -10000;
+// No sound feeds an effect slot (there is no environmental reverb), so the
+// context keeps no send state: about 0.8 MB less in its 256 voices.
+constexpr ALCint no_effect_sends = 0;
 
 struct source_slot {
   ALuint id = 0;
@@ -151,7 +154,8 @@ int take_source(audio_sound* s) {
 bool open_default(audio_state& a) {
   a.device = alcOpenDevice(nullptr);
   if (!a.device) return false;
-  a.context = alcCreateContext(a.device, nullptr);
+  const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, no_effect_sends, 0};
+  a.context = alcCreateContext(a.device, attributes);
   if (!a.context || !alcMakeContextCurrent(a.context)) return false;
   a.kind = audio_output::device;
   return true;
@@ -165,7 +169,7 @@ bool open_silent(audio_state& a) {
   a.device = open(nullptr);
   if (!a.device) return false;
   const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                               ALC_FREQUENCY, silent_rate, 0};
+                               ALC_FREQUENCY, silent_rate, ALC_MAX_AUXILIARY_SENDS, no_effect_sends, 0};
   a.context = alcCreateContext(a.device, attributes);
   if (!a.context || !alcMakeContextCurrent(a.context)) return false;
   try {
