@@ -476,7 +476,12 @@ std::string user_pixel_prefix() {
   std::string s = "#version 330 core\n";
   s += "in vec4 v_color0;\nin vec4 v_color1;\n";
   add_tex_varyings(s, "in");
-  s += "uniform vec4 pc[32];\nuniform float u_alpha_ref;\nout vec4 frag_color;\n#line 1\n";
+  s += "uniform vec4 pc[32];\nuniform float u_alpha_ref;\nout vec4 frag_color;\n";
+  // The viewport in pixels (x, y, width, height; row 0 the top, as
+  // gl_FragCoord counts here): a pixel program finds its place on the
+  // screen without a varying for it.
+  s += "uniform vec4 u_viewport;\n";
+  s += "#line 1\n";
   return s;
 }
 

@@ -56,54 +56,56 @@ technique ShadedScene
   pass vertex=wave_vs pixel=shaded_ps
 
 technique FlatRefRefScene
-  pass vertex=flat_vs pixel=refref_ps
+  pass vertex=flat_vs pixel=flat_refref_ps
 
 technique FlatReflectScene
-  pass vertex=flat_vs pixel=reflect_ps
+  pass vertex=flat_vs pixel=flat_reflect_ps
 
 technique FlatRefractScene
-  pass vertex=flat_vs pixel=refract_ps
+  pass vertex=flat_vs pixel=flat_refract_ps
 
 technique FlatShadedScene
-  pass vertex=flat_vs pixel=shaded_ps
+  pass vertex=flat_vs pixel=flat_shaded_ps
 
 @common
 @vertex
-// v_tex0 world position, v_tex1 normal, v_tex2 clip position, v_tex3 =
-// (foam, depth of the ground below, flat flag, bump scale).
+// Two inputs a pixel: the rasteriser keeps a set of interpolation
+// coefficients per input for every triangle it bins, and the sea hands it
+// millions. v_tex0 = world position and, in w, the wave's foam or the flat
+// water's depth of the ground below; v_tex1 = normal and, in w, the bump
+// scale. The screen position comes from gl_FragCoord.
 void wave_vs() {
   vec4 place = tile_places > 0.5 ? vc[gl_InstanceID] : vec4(0.0, 0.0, bump_scale, 0.0);
   vec4 p = vec4(a_position.x + place.x, a_position.y, a_position.z + place.y, 1.0);
   gl_Position = g_mWorldViewProjection * p;
-  v_tex0 = g_mWorld * p;
+  v_tex0 = vec4((g_mWorld * p).xyz, a_tex1.x);
   vec3 n = mat3(g_mWorld) * a_normal;
-  v_tex1 = vec4(length(n) > 0.0 ? normalize(n) : vec3(0.0, 1.0, 0.0), 0.0);
-  v_tex2 = gl_Position;
-  v_tex3 = vec4(a_tex1.x, -1.0, 0.0, place.z);
+  v_tex1 = vec4(length(n) > 0.0 ? normalize(n) : vec3(0.0, 1.0, 0.0), place.z);
 }
 
 void flat_vs() {
   vec4 p = vec4(a_position.x, 0.0, a_position.z, 1.0);
   gl_Position = g_mWorldViewProjection * p;
-  v_tex0 = g_mWorld * p;
-  v_tex1 = vec4(0.0, 1.0, 0.0, 0.0);
-  v_tex2 = gl_Position;
-  v_tex3 = vec4(0.0, tide_alt - a_position.y, 1.0, bump_scale);
+  v_tex0 = vec4((g_mWorld * p).xyz, tide_alt - a_position.y);
+  v_tex1 = vec4(0.0, 1.0, 0.0, bump_scale);
 }
 
 @pixel
-vec2 screen_uv() { return vec2(v_tex2.x / v_tex2.w * 0.5 + 0.5, 0.5 - v_tex2.y / v_tex2.w * 0.5); }
+// Where the pixel lies in the viewport, 0..1 from the top left, measured
+// to the pixel's centre as the vertex's clip position would give it (the
+// device shifts the picture by half a pixel against GL's centres).
+vec2 screen_uv() { return (gl_FragCoord.xy - u_viewport.xy - 0.5) / u_viewport.zw; }
 
 // Two layers of the bump texture drifting apart tilt the surface.
 vec3 rippled(vec3 n) {
-  vec2 uv = v_tex0.xz * bump_resolution * v_tex3.w;
+  vec2 uv = v_tex0.xz * bump_resolution * v_tex1.w;
   vec3 a = texture(g_BumpTexture, uv + vec2(bump_time, 0.37 * bump_time)).rgb * 2.0 - 1.0;
   vec3 b = texture(g_BumpTexture, 1.93 * uv - vec2(0.61 * bump_time, bump_time)).rgb * 2.0 - 1.0;
   vec2 slope = 0.5 * (a.xy + b.xy) * bump_strength;
   return normalize(n + vec3(slope.x, 0.0, slope.y));
 }
 
-vec4 water(bool with_reflection, bool with_refraction) {
+vec4 water(bool with_reflection, bool with_refraction, bool flat_water) {
   vec3 w = v_tex0.xyz;
   vec3 eye = g_ViewPosition.xyz - w;
   float dist = length(eye);
@@ -122,9 +124,9 @@ vec4 water(bool with_reflection, bool with_refraction) {
   vec2 shift = 0.03 * n.xz;
   vec3 reflected = with_reflection ? texture(g_Reflection, uv + shift).rgb : SkyColor.rgb;
   vec3 body;
-  if (v_tex3.z > 0.5) {
+  if (flat_water) {
     // Flat water shows its floor where it is shallow.
-    float clear = exp(-max(v_tex3.y, 0.0) * sea_bottom);
+    float clear = exp(-max(v_tex0.w, 0.0) * sea_bottom);
     body = mix(DeepColor.rgb, ShallowColor.rgb, clear);
   } else {
     body = mix(ShallowColor.rgb, DeepColor.rgb, c);
@@ -137,7 +139,7 @@ vec4 water(bool with_reflection, bool with_refraction) {
 
   // Foam of the breaking waves and of the shore map, in the foam texture's
   // pattern, lit like everything else.
-  float foam = clamp(v_tex3.x + texture(g_FoamMap, uv).r, 0.0, 1.0);
+  float foam = clamp((flat_water ? 0.0 : v_tex0.w) + texture(g_FoamMap, uv).r, 0.0, 1.0);
   if (foam > 0.0) {
     float pattern = texture(g_FoamTexture, (w.xz - g_FoamPosition.xz) * 0.05).r;
     colour = mix(colour, g_LightAmbient.rgb + g_LightDiffuse.rgb, clamp(foam * pattern, 0.0, 1.0));
@@ -146,7 +148,11 @@ vec4 water(bool with_reflection, bool with_refraction) {
   return vec4(mix(FogColor.rgb, colour, f), 1.0);
 }
 
-vec4 refref_ps() { return water(true, true); }
-vec4 reflect_ps() { return water(true, false); }
-vec4 refract_ps() { return water(false, true); }
-vec4 shaded_ps() { return water(false, false); }
+vec4 refref_ps() { return water(true, true, false); }
+vec4 reflect_ps() { return water(true, false, false); }
+vec4 refract_ps() { return water(false, true, false); }
+vec4 shaded_ps() { return water(false, false, false); }
+vec4 flat_refref_ps() { return water(true, true, true); }
+vec4 flat_reflect_ps() { return water(true, false, true); }
+vec4 flat_refract_ps() { return water(false, true, true); }
+vec4 flat_shaded_ps() { return water(false, false, true); }

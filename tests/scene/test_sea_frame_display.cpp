@@ -13,6 +13,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_work_counts.h"
+#include "support_water_inputs.h"
 #include "support_world_frame.h"
 #include "terrain/terrain_patch_view.h"
 
@@ -51,6 +52,27 @@ struct sea_frame_display : world_window_test {
     EXPECT_EQ(whole_vertices, again_vertices);
     // The near tiles reach behind and beside the camera: blocks were left out.
     EXPECT_LT(block_vertices, whole_vertices);
+  }
+
+  // The frame with the water drawn by the four-input effect it had
+  // before, by the effect in use, and by the four-input one again.
+  static void two_inputs_against_four() {
+    uint64_t vertices = 0;
+    std::vector<uint32_t> four, four_again;
+    {
+      four_input_water_effect old;
+      ASSERT_TRUE(old.ok());
+      four = frame_now(&vertices);
+    }
+    const std::vector<uint32_t> two = frame_now(&vertices);
+    {
+      four_input_water_effect old;
+      ASSERT_TRUE(old.ok());
+      four_again = frame_now(&vertices);
+    }
+    ASSERT_EQ(four.size(), static_cast<size_t>(world_view_width) * world_view_height);
+    ASSERT_GE(share_alike(four, four_again), 0.999) << "the world stood still between the frames";
+    EXPECT_GE(share_alike(four, two), 0.999);
   }
 };
 
@@ -132,6 +154,28 @@ TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_start_up_fra
 TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_harbour_frame) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   blocks_against_whole_tiles();
+}
+
+TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_start_up_frame_of_four) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.waves_on) << "the camera sees the tiled sea";
+  two_inputs_against_four();
+}
+
+TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_harbour_frame_of_four) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.waves_on && g_world.reflection_maps_on) << "the camera sees the sea with its maps";
+  two_inputs_against_four();
+}
+
+// Without waves the water is the flat tiles over the land patches, drawn
+// by the flat programs, which keep the ground's depth in place of the foam.
+TEST_F(sea_frame_display, flat_water_of_two_inputs_a_pixel_draws_the_harbour_frame_of_four) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  const uint8_t kept_waves = g_world.waves_on;
+  g_world.waves_on = 0;
+  two_inputs_against_four();
+  g_world.waves_on = kept_waves;
 }
 
 }  // namespace
