@@ -60,6 +60,9 @@ bool terrain::load(const char* scenery_name) {
     write_texture_map();
   }
   make_topo_maps();
+  // Slices no rule or map cell uses stay out of the volumes: a slice of a
+  // 256 x 256 volume is 256 kB, and four volumes of that edge are made.
+  texture_slices = slices_in_use();
   g_world.print_status("Loading Land Textures");
   load_land_textures();
   g_world.print_status("Loading Dense Textures");

@@ -246,6 +246,9 @@ struct terrain : sea {
 
   // ---- Volume textures (terrain_textures.cpp).
 
+  // The depth the volume textures need: the rules and the values of the
+  // texture map, and one unused slice after them; never more than 16.
+  int32_t slices_in_use() const;
   bool load_land_textures();
   bool load_dense_textures();
   void make_normal_volume(int destination, int source, float scale);

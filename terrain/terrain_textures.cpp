@@ -77,6 +77,23 @@ bool create_volume(gfx_volume_texture** slot, uint32_t edge, int32_t depth) {
 
 }  // namespace
 
+bool g_terrain_volumes_every_slice = false;
+
+int32_t terrain::slices_in_use() const {
+  if (g_terrain_volumes_every_slice) return max_texture_rules;
+  int32_t used = std::clamp(texture_count, 0, max_texture_rules);
+  if (texture_map && cols > 0 && rows > 0) {
+    const uint8_t* m = texture_map.get();
+    const uint8_t highest = *std::max_element(m, m + static_cast<size_t>(cols) * static_cast<size_t>(rows));
+    used = std::max(used, static_cast<int32_t>(highest) + 1);
+  }
+  // One unused slice after the used ones: a vertex outside the grid has
+  // slice coordinate 0, which a wrapping sampler blends half with the last
+  // slice, and that must stay the unused slice it is in a 16-deep volume.
+  // A map value past the 16 slices wraps or clamps by the full depth.
+  return used + 1 >= max_texture_rules ? max_texture_rules : used + 1;
+}
+
 void make_normal_slice(const uint32_t* src, uint32_t* dst, uint32_t width, uint32_t height, int32_t src_pitch,
                        int32_t dst_pitch, float scale) {
   auto at = [src, src_pitch](uint32_t x, uint32_t y) {

@@ -9,3 +9,7 @@
 // edges.
 void make_normal_slice(const uint32_t* src, uint32_t* dst, uint32_t width, uint32_t height, int32_t src_pitch,
                        int32_t dst_pitch, float scale);
+
+// Test-only: the volumes keep all 16 slices, as deep as the rules can go,
+// for tests that compare the pictures of both depths.
+extern bool g_terrain_volumes_every_slice;

@@ -6,6 +6,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_system.h"
 #include "platform/image/image.h"
+#include "terrain/terrain_textures.h"
 #include "support_terrain.h"
 
 namespace {
@@ -79,6 +80,34 @@ TEST_F(volume_textures_test, land_volumes_hold_every_rule_at_five_sizes) {
   EXPECT_EQ(log_count("Failed to load Vol\\dense.jpg"), 2) << "no fallback either";
   EXPECT_EQ(texel(5, 0, 3, 3), 0xFFFFFFFFu);
   EXPECT_NE(land.textures[7], nullptr);
+}
+
+// The volumes are as deep as the rules and the texture map reach, with one
+// unused slice after them (what a vertex outside the grid, at slice
+// coordinate 0, wraps into), and never deeper than 16.
+TEST(volume_slices, cover_the_rules_and_the_map_with_one_unused_slice) {
+  struct slices_case {
+    int32_t rules;
+    int highest_map_value;  // -1: no texture map
+    bool every_slice;
+    int32_t slices;
+  } const cases[] = {
+      {0, -1, false, 1},  {2, -1, false, 3},  {6, 3, false, 7},   {6, 9, false, 11}, {15, 0, false, 16},
+      {16, 2, false, 16}, {6, 15, false, 16}, {6, 200, false, 16}, {6, 3, true, 16},
+  };
+  for (const slices_case& c : cases) {
+    terrain land;
+    land.texture_count = c.rules;
+    if (c.highest_map_value >= 0) {
+      land.cols = 4;
+      land.rows = 3;
+      land.texture_map.reset(new uint8_t[12]());
+      land.texture_map[7] = static_cast<uint8_t>(c.highest_map_value);
+    }
+    g_terrain_volumes_every_slice = c.every_slice;
+    EXPECT_EQ(land.slices_in_use(), c.slices) << c.rules << " rules, map up to " << c.highest_map_value;
+    g_terrain_volumes_every_slice = false;
+  }
 }
 
 }  // namespace
