@@ -7,8 +7,9 @@
 // stations, dock lines, control inputs and running state, the autopilot,
 // the script pilot and the track, replay and remote-state buffers.
 //
-// At about 1.5 MB (mostly the 9600 state records) a vehicle lives on the
-// heap; the scene's vehicle list owns it. Angles are radians, lengths
+// At about 1.5 MB (mostly the 9600 state records) a vehicle lives in
+// zero-filled pages of its own, of which only the written ones take memory;
+// the scene's vehicle list owns it. Angles are radians, lengths
 // metres, masses kilograms, times of the frame clock milliseconds.
 //
 // Main thread only.
