@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int view_width = 1280, view_height = 720;
-constexpr uint32_t sea_fvf = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX2;
+constexpr uint32_t sea_fvf = FVF_XYZ | FVF_NORMAL | FVF_TEX1 | fvf_texcoord_size1(0);
 
 gfx_surface* corner = nullptr;
 gfx_surface* corner_copy = nullptr;

@@ -81,18 +81,16 @@ struct sea_height_table {
   float wave_cell = 1.0f;
 };
 
-// A vertex of the sea mesh (44 bytes; FVF position, normal, diffuse, two
-// sets of two texture coordinates): metres from the sea origin, the unit
-// normal (or its blend with straight up), opaque white, texture 0 = (z, x)
-// in repeats of the water pictures, texture 1 u = foam.
+// A vertex of the sea mesh (28 bytes; FVF position, normal and one texture
+// coordinate of one float): metres from the sea origin, the unit normal (or
+// its blend with straight up), texture 0 u = foam. The water's program reads
+// nothing else, and every byte is uploaded again at each step.
 struct sea_vertex {
   vec3 position;
   vec3 normal;
-  uint32_t diffuse = 0xFFFFFFFFu;
-  float u0 = 0, v0 = 0;
-  float u1 = 0, v1 = 0;
+  float foam = 0;
 };
-static_assert(sizeof(sea_vertex) == 44, "the sea's vertex format is 44 bytes");
+static_assert(sizeof(sea_vertex) == 28, "the sea's vertex format is 28 bytes");
 
 // The adaptive mesh: vertices and indices the buffers hold, and the limits
 // the builder stays under (room for the last split's vertex and triangle).
@@ -227,6 +225,9 @@ struct sea {
   gfx_index_buffer* mesh_indices = nullptr;
   gfx_vertex_buffer* ring_vertices = nullptr;
   gfx_index_buffer* ring_indices = nullptr;
+  // The 44-byte copies of the mesh's and the ring's vertices drawn while
+  // g_sea_wide_vertices is set (made at the first such draw).
+  gfx_vertex_buffer* wide_vertices[2] = {};
   // World transform of the sea draw under way.
   mat4 world_matrix = mat4_identity();
   float swell_factor = 1.0f;
@@ -336,6 +337,9 @@ struct sea {
   void release_mesh_buffers();
   // Sets the world matrix and the effect's transforms for a draw.
   void set_draw_transform(float x, float y, float z);
+  // Sets the first `count` vertices of a mesh buffer as the stream, in the
+  // wide layout (in wide_vertices[slot]) while g_sea_wide_vertices is set.
+  void bind_vertices(gfx_vertex_buffer* vertices, uint32_t count, size_t slot);
 
   std::thread sea_worker;
   std::mutex worker_mutex;

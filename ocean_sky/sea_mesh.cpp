@@ -30,7 +30,6 @@ constexpr float rebuild_log_step = 0.25f;
 // The ring's inner corners, at plus and minus one ring cell, move in to
 // 0.9 so that the tiles overlap the hole's edge.
 constexpr float ring_hole_pull = 0.9f;
-constexpr uint32_t opaque_white = 0xFFFFFFFFu;
 
 // Bow waves: only a source faster than this displaces the sea, m/s.
 constexpr float bow_wave_least_speed = 2.5f;
@@ -101,11 +100,7 @@ void sea::add_vertex(float x, float y, float z) {
   sea_vertex& v = locked_vertices[n];
   v.position = {x, y, z};
   v.normal = {0.0f, 1.0f, 0.0f};
-  v.diffuse = opaque_white;
-  v.u0 = z / static_cast<float>(sea_size);
-  v.v0 = x / static_cast<float>(sea_size);
-  v.u1 = 0.0f;
-  v.v1 = 0.0f;
+  v.foam = 0.0f;
   vertex_x[n] = static_cast<int32_t>(x);
   vertex_z[n] = static_cast<int32_t>(z);
   vertex_detail[n] = 0.0f;
@@ -195,10 +190,7 @@ void sea::fill_ring_vertices() {
       sea_vertex& o = v[x * sea_grid_side + z];
       o.position = {p_cells * span, 0.0f, q_cells * span};
       o.normal = {0.0f, 1.0f, 0.0f};
-      o.diffuse = opaque_white;
-      o.u0 = q_cells * texture_repeat;
-      o.v0 = p_cells * texture_repeat;
-      o.u1 = 0.0f;
+      o.foam = 0.0f;
     }
   }
   ring_vertices->unlock();
@@ -304,7 +296,6 @@ void sea::fill_tile_vertices() {
     return;
   auto* v = static_cast<sea_vertex*>(p);
   const float cell = wave_heights[published_heights.load(std::memory_order_acquire) & 1].wave_cell;
-  const float t = texture_repeat / static_cast<float>(sea_size);
   for (int32_t x = 0; x <= sea_size; ++x) {
     const int32_t gx = x % sea_size;
     for (int32_t z = 0; z <= sea_size; ++z) {
@@ -315,10 +306,7 @@ void sea::fill_tile_vertices() {
                     static_cast<float>(height_field[g]),
                     static_cast<float>(shift_z_field[g]) + static_cast<float>(z) * cell};
       o.normal = wave_normals[g];
-      o.diffuse = opaque_white;
-      o.u0 = static_cast<float>(z) * t;
-      o.v0 = static_cast<float>(x) * t;
-      o.u1 = foam[g];
+      o.foam = foam[g];
     }
   }
   mesh_vertices->unlock();
@@ -422,7 +410,6 @@ void sea::fill_mesh_vertices() {
   void* p = nullptr;
   if (!g_app.check_hr(mesh_vertices->lock(0, 0, &p, 0), "sea", __LINE__)) return;
   auto* vertices = static_cast<sea_vertex*>(p);
-  const float t = texture_repeat / static_cast<float>(sea_size);
   const vec3 up{0.0f, 1.0f, 0.0f};
   for (uint32_t i = 0; i < mesh_vertex_count; ++i) {
     const int32_t x = vertex_x[i] + sx;
@@ -432,17 +419,15 @@ void sea::fill_mesh_vertices() {
     o.position = {static_cast<float>(shift_x_field[g]) + static_cast<float>(x) * cell,
                   static_cast<float>(height_field[g]),
                   static_cast<float>(shift_z_field[g]) + static_cast<float>(z) * cell};
-    o.u0 = static_cast<float>(z) * t;
-    o.v0 = static_cast<float>(x) * t;
     const float r = vertex_detail[i];
     float w = 1.0f;
     if (r == 0.0f) {
       o.normal = wave_normals[g];
-      o.u1 = foam[g];
+      o.foam = foam[g];
     } else {
       w = std::max(0.0f, 1.0f / (1.0f + r) - 0.01f * r);
       o.normal = (1.0f - w) * up + w * wave_normals[g];
-      o.u1 = w * foam[g];
+      o.foam = w * foam[g];
     }
     if (!bow.picture) continue;
 
@@ -464,10 +449,10 @@ void sea::fill_mesh_vertices() {
     const float gz = bow.a * (bow.texel(k, m_minus) - bow.texel(k, m_plus)) + cell * o.normal.z;
     const vec3 slope = vec3_normalize({gx, 2.0f * bow.rho, gz});
     if (r != 0.0f) {
-      o.u1 = std::min(o.u1 + std::max(w * bow_wave_foam * height, 0.0f), 1.0f);
+      o.foam = std::min(o.foam + std::max(w * bow_wave_foam * height, 0.0f), 1.0f);
       o.normal = (1.0f - w) * o.normal + w * slope;
     } else {
-      o.u1 = std::min(o.u1 + std::max(bow_wave_foam * height, 0.0f), 1.0f);
+      o.foam = std::min(o.foam + std::max(bow_wave_foam * height, 0.0f), 1.0f);
       o.normal = slope + vec3{o.normal.x, 0.0f, o.normal.z};
     }
   }

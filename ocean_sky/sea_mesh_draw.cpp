@@ -18,7 +18,18 @@
 
 namespace {
 
-constexpr uint32_t sea_fvf = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX2;
+constexpr uint32_t sea_fvf = FVF_XYZ | FVF_NORMAL | FVF_TEX1 | fvf_texcoord_size1(0);
+// The sea's vertex as it was drawn before (44 bytes: position, normal,
+// white, texture 0, texture 1 with the foam in u), for the path the
+// display test compares with. Texture 0 is left 0: no program reads it.
+struct sea_wide_vertex {
+  vec3 position;
+  vec3 normal;
+  uint32_t diffuse = 0xFFFFFFFFu;
+  float u0 = 0, v0 = 0;
+  float u1 = 0, v1 = 0;
+};
+constexpr uint32_t sea_wide_fvf = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX2;
 // Handles of the water effect's parameters (the order of the world's
 // name list).
 constexpr size_t bump_scale_param = 3;
@@ -42,7 +53,53 @@ int32_t patch_cells(float cells) {
   return c - c % sea_size;
 }
 
+// The first `count` vertices of `narrow` in the wide layout, in `*wide`
+// (made, or made again larger, as needed); false when they cannot be.
+bool widen(gfx_vertex_buffer* narrow, uint32_t count, gfx_vertex_buffer** wide) {
+  gfx_device* d = g_app.device;
+  gfx_buffer_desc desc{};
+  if (*wide && ((*wide)->get_desc(&desc) != S_OK || desc.size < count * sizeof(sea_wide_vertex))) {
+    (*wide)->release();
+    *wide = nullptr;
+  }
+  if (!*wide &&
+      d->create_vertex_buffer(count * static_cast<uint32_t>(sizeof(sea_wide_vertex)), 0, sea_wide_fvf, POOL_MANAGED,
+                              wide) != S_OK)
+    return false;
+  void* from = nullptr;
+  void* to = nullptr;
+  if (narrow->lock(0, count * static_cast<uint32_t>(sizeof(sea_vertex)), &from, LOCK_READONLY) != S_OK) return false;
+  if ((*wide)->lock(0, count * static_cast<uint32_t>(sizeof(sea_wide_vertex)), &to, 0) != S_OK) {
+    narrow->unlock();
+    return false;
+  }
+  const auto* n = static_cast<const sea_vertex*>(from);
+  auto* w = static_cast<sea_wide_vertex*>(to);
+  for (uint32_t i = 0; i < count; ++i) {
+    w[i] = sea_wide_vertex{};
+    w[i].position = n[i].position;
+    w[i].normal = n[i].normal;
+    w[i].u1 = n[i].foam;
+  }
+  (*wide)->unlock();
+  narrow->unlock();
+  return true;
+}
+
 }  // namespace
+
+bool g_sea_wide_vertices = false;
+
+void sea::bind_vertices(gfx_vertex_buffer* vertices, uint32_t count, size_t slot) {
+  gfx_device* d = g_app.device;
+  if (g_sea_wide_vertices && widen(vertices, count, &wide_vertices[slot])) {
+    d->set_fvf(sea_wide_fvf);
+    d->set_stream_source(0, wide_vertices[slot], 0, sizeof(sea_wide_vertex));
+    return;
+  }
+  d->set_fvf(sea_fvf);
+  d->set_stream_source(0, vertices, 0, sizeof(sea_vertex));
+}
 
 int32_t sea::tile_level(float patches) {
   const float level = std::min(std::max(patches - 1.0f, 0.0f) / 2.0f, static_cast<float>(sea_tile_levels - 1));
@@ -68,9 +125,8 @@ void sea::render_adaptive() {
   e->set_float("tile_places", 0.0f);
   set_draw_transform(sea_origin_x, g_world.water_level - g_world.origin_offset.y, sea_origin_z);
   e->commit_changes();
-  d->set_fvf(sea_fvf);
   d->set_indices(mesh_indices);
-  d->set_stream_source(0, mesh_vertices, 0, sizeof(sea_vertex));
+  bind_vertices(mesh_vertices, mesh_vertex_count, 0);
   d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, mesh_vertex_count, 0, mesh_index_count / 3);
 }
 
@@ -88,7 +144,6 @@ void sea::render_tiles() {
   const float base_z = static_cast<float>(patch_cells((eye.z - sea_origin_z) / cell + ahead * camera.m[2][2])) * cell +
                        sea_origin_z;
   const float y = g_world.water_level - g_world.origin_offset.y;
-  d->set_fvf(sea_fvf);
 
   e->set_float("tile_places", 0.0f);
   if (ring_vertices && ring_indices && ring_vertex_count > 0 && ring_index_count >= 3) {
@@ -96,7 +151,7 @@ void sea::render_tiles() {
     e->set_float(water_handle(bump_scale_param), 1.0f);
     e->commit_changes();
     d->set_indices(ring_indices);
-    d->set_stream_source(0, ring_vertices, 0, sizeof(sea_vertex));
+    bind_vertices(ring_vertices, ring_vertex_count, 1);
     d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, ring_vertex_count, 0, ring_index_count / 3);
     tile_indices_drawn += ring_index_count;
   }
@@ -161,7 +216,7 @@ void sea::render_tiles() {
   set_draw_transform(base_x, y, base_z);
   e->set_float("tile_places", 1.0f);
   d->set_indices(mesh_indices);
-  d->set_stream_source(0, mesh_vertices, 0, sizeof(sea_vertex));
+  bind_vertices(mesh_vertices, tile_vertex_count, 0);
   // One index range for every place of a list, in batches.
   auto draw_places = [&](const std::vector<vec4>& list, int32_t first_index, int32_t index_count) {
     const uint32_t triangles = static_cast<uint32_t>(index_count) / 3;

@@ -32,3 +32,8 @@ extern bool g_sea_tiles_unculled;
 // Drawing each tile in view whole, its blocks outside the view too: the
 // path the block test compares with.
 extern bool g_sea_blocks_whole;
+// Drawing the sea from 44-byte copies of its vertices (position, normal,
+// white, two texture coordinates, the foam in the second), as it was drawn
+// before: the path the display test compares with, together with the water
+// program that reads that layout.
+extern bool g_sea_wide_vertices;

@@ -109,7 +109,7 @@ bool sea::create_mesh_buffers() {
   vertex_z.reset(new (std::nothrow) int32_t[sea_mesh_vertex_capacity]);
   vertex_detail.reset(new (std::nothrow) float[sea_mesh_vertex_capacity]);
   if (!vertex_x || !vertex_z || !vertex_detail) return false;
-  constexpr uint32_t fvf = FVF_XYZ | FVF_NORMAL | FVF_DIFFUSE | FVF_TEX2;
+  constexpr uint32_t fvf = FVF_XYZ | FVF_NORMAL | FVF_TEX1 | fvf_texcoord_size1(0);
   constexpr uint32_t vertex = sizeof(sea_vertex);
   return g_app.check_hr(
              d->create_vertex_buffer(sea_mesh_vertex_capacity * vertex, 0, fvf, POOL_MANAGED, &mesh_vertices),
@@ -134,6 +134,8 @@ void sea::release_mesh_buffers() {
   drop(mesh_indices);
   drop(ring_vertices);
   drop(ring_indices);
+  drop(wide_vertices[0]);
+  drop(wide_vertices[1]);
   vertex_x.reset();
   vertex_z.reset();
   vertex_detail.reset();

@@ -71,6 +71,19 @@ hresult gl_draw(gl_backend* gl, gfx_device* device, const gl_draw_call& call);
 hresult gl_clear(gl_backend* gl, gfx_device* device, uint32_t rect_count, const win_rect* rects, uint32_t flags,
                  uint32_t color, float z, uint32_t stencil);
 // Copies the back buffer into the window (an SDL_Window*) and swaps.
+//
+// Present sets no fence and waits for nothing more: on Mesa's software
+// drivers the swap reads the picture back and so waits for the frame. A
+// wait after each present (glFinish, or a fence on the frame before last)
+// left the peak resident memory of the default scene where it was (466 to
+// 470 MB against 467 to 473). What the rasteriser holds at the peak are
+// scenes of binned triangles queued while the sea's tiles are drawn: a
+// full scene goes to the rasteriser threads and binning goes on into the
+// next. A wait for the rasteriser after each of the sea's instanced draws
+// brought the peak to 407 to 411 MB, and a flush after each raised it to
+// 516 to 521 MB. The wait is not taken up: it keeps binning and
+// rasterising from overlapping, and its cost in frame rate is still to be
+// measured on a quiet machine (these runs had load 30 to 70 on 8 cores).
 hresult gl_present(gl_backend* gl, gfx_device* device, void* sdl_window);
 // What a window shows, into A8R8G8B8 rows (top first).
 hresult gl_read_window(gl_backend* gl, void* sdl_window, uint32_t width, uint32_t height, uint8_t* out,

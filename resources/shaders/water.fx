@@ -3,7 +3,7 @@
 // from above or from under the surface.
 //
 // The wave mesh's vertices carry their position, normal and foam (texture
-// coordinate 1, u). The flat water tiles are land patches: their vertex
+// coordinate 0, u). The flat water tiles are land patches: their vertex
 // heights are the ground's altitude, so the tile program lays them flat on
 // the water and keeps the depth of the ground below it. The reflection
 // and refraction maps and the shore foam map are pictures of the camera's
@@ -78,7 +78,7 @@ void wave_vs() {
   vec4 place = tile_places > 0.5 ? vc[gl_InstanceID] : vec4(0.0, 0.0, bump_scale, 0.0);
   vec4 p = vec4(a_position.x + place.x, a_position.y, a_position.z + place.y, 1.0);
   gl_Position = g_mWorldViewProjection * p;
-  v_tex0 = vec4((g_mWorld * p).xyz, a_tex1.x);
+  v_tex0 = vec4((g_mWorld * p).xyz, a_tex0.x);
   vec3 n = mat3(g_mWorld) * a_normal;
   v_tex1 = vec4(length(n) > 0.0 ? normalize(n) : vec3(0.0, 1.0, 0.0), place.z);
 }

@@ -232,7 +232,7 @@ TEST_F(sea_mesh_test, coarse_vertices_blend_their_normal_and_foam_by_the_detail_
     (r == 0.0f ? fine : coarse)++;
     ASSERT_NEAR(v[i].normal.x, 0.6f * w, 1e-5f) << i;
     ASSERT_NEAR(v[i].normal.y, (1.0f - w) + 0.8f * w, 1e-5f) << i;
-    ASSERT_NEAR(v[i].u1, 0.8f * w, 1e-5f) << i;
+    ASSERT_NEAR(v[i].foam, 0.8f * w, 1e-5f) << i;
   }
   EXPECT_GT(coarse, 0);
   EXPECT_GT(fine, 0);
@@ -496,7 +496,7 @@ TEST_F(sea_draw_test, the_tiled_sea_draws_the_ring_then_961_tiles_by_level) {
   // The ring first: its own buffers, bump scale 1, one instance.
   EXPECT_EQ(draws[0].instance_count, 1u);
   EXPECT_EQ(draws[0].primitive_count, 98280u / 3);
-  EXPECT_EQ(draws[0].stride, 44u);
+  EXPECT_EQ(draws[0].stride, 28u);
   EXPECT_EQ(draws[0].index_size, 4u);
   ASSERT_NE(param(draws[0], "bump_scale"), nullptr);
   EXPECT_EQ(param(draws[0], "bump_scale")->value[0], 1.0f);

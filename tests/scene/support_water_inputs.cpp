@@ -1,10 +1,12 @@
 // The four-input water effect: the text as the program shipped it, and the
-// swap that puts it in the world's place.
+// swap that puts it, with the sea's 44-byte vertices it reads, in the
+// world's place.
 #include "support_water_inputs.h"
 
 #include <cstring>
 
 #include "app/globals.h"
+#include "ocean_sky/sea_tile_view.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_effect.h"
 #include "scene/world_effects.h"
@@ -197,10 +199,12 @@ four_input_water_effect::four_input_water_effect() {
       world_->techniques_[world_->get_current_technique().id - 1].name));
   g_world.water_effect = old_;
   take_handles(old_);
+  g_sea_wide_vertices = true;
 }
 
 four_input_water_effect::~four_input_water_effect() {
   if (!old_) return;
+  g_sea_wide_vertices = false;
   copy_parameters(old_, world_);
   g_world.water_effect = world_;
   take_handles(world_);
