@@ -15,6 +15,9 @@ struct gfx_live_counts {
   // compiled code, so a state that keeps coming new shows as memory growth.
   int64_t programs = 0;
   int64_t programs_linked = 0;
+  // Bytes of the stores the GL driver holds for vertex and index buffers:
+  // a buffer gets its store at its first draw.
+  int64_t buffer_store_bytes = 0;
 };
 
 gfx_live_counts& gfx_live();

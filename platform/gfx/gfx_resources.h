@@ -44,6 +44,9 @@ class gfx_volume;
 extern bool g_gfx_keep_texture_copies;
 // The same for vertex and index buffers.
 extern bool g_gfx_keep_buffer_copies;
+// Test switch: a GL device gives every vertex and index buffer its driver
+// store when the buffer is made, as it once did, not at its first draw.
+extern bool g_gfx_buffer_store_at_creation;
 
 class gfx_object {
  public:

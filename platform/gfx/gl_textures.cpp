@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gl_internal.h"
 #include "platform/log.h"
 
@@ -304,25 +305,35 @@ hresult gl_create_surface(gl_backend* gl, gfx_surface* s) {
   return S_OK;
 }
 
+bool g_gfx_buffer_store_at_creation = false;
+
 hresult gl_create_buffer(gl_backend* gl, gfx_buffer* b) {
   gl_make_current(gl, gl->window);
   glGenBuffers(1, &b->gl_name_);
-  // Copy-side binding point: the element binding belongs to the vertex array.
+  // Bound once, so that the object exists (with an empty store) from now.
   glBindBuffer(GL_COPY_WRITE_BUFFER, b->gl_name_);
-  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b->data_.size()), b->data_.data(),
-               (b->usage_ & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  b->gl_size_ = static_cast<uint32_t>(b->data_.size());
-  b->dirty_first_ = b->dirty_last_ = 0;
+  b->gl_size_ = 0;
+  // The driver's store is made at the first draw, with the contents the
+  // buffer has by then: a buffer never drawn (a patch out of view, a list
+  // left empty) holds only its system copy, not a second one in the driver.
+  b->dirty_first_ = 0;
+  b->dirty_last_ = b->size_;
+  if (g_gfx_buffer_store_at_creation) gl_upload_buffer(gl, b);
   return glGetError() == GL_NO_ERROR ? S_OK : E_OUTOFMEMORY;
 }
 
 void gl_upload_buffer(gl_backend*, gfx_buffer* b) {
-  if (b->dirty_first_ >= b->dirty_last_ || !b->gl_name_) return;
+  if (!b->gl_name_) return;
+  const bool no_store = b->gl_size_ != b->size_;
+  if (b->dirty_first_ >= b->dirty_last_ && !no_store) return;
+  // Copy-side binding point: the element binding belongs to the vertex array.
   glBindBuffer(GL_COPY_WRITE_BUFFER, b->gl_name_);
-  if (b->dirty_first_ == 0 && b->dirty_last_ >= b->size_) {
+  if (no_store || (b->dirty_first_ == 0 && b->dirty_last_ >= b->size_)) {
     // The whole buffer: a fresh store, so draws still reading the old one need not wait.
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b->size_), b->data_.data(),
                  (b->usage_ & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    gfx_live().buffer_store_bytes += static_cast<int64_t>(b->size_) - static_cast<int64_t>(b->gl_size_);
+    b->gl_size_ = b->size_;
   } else {
     glBufferSubData(GL_COPY_WRITE_BUFFER, b->dirty_first_, b->dirty_last_ - b->dirty_first_,
                     b->data_.data() + b->dirty_first_);
@@ -393,6 +404,8 @@ void gl_delete_buffer(gl_backend* gl, gfx_buffer* b) {
   if (gl->cache.element_buffer == name) gl->cache.element_buffer = 0xFFFFFFFFu;
   if (gl->cache.attrib_buffer == name) gl->cache.attrib_buffer = 0xFFFFFFFFu;
   glDeleteBuffers(1, &name);
+  gfx_live().buffer_store_bytes -= b->gl_size_;
+  b->gl_size_ = 0;
   b->gl_name_ = 0;
 }
 
