@@ -315,7 +315,7 @@ void sea::fill_tile_vertices() {
 
 const uint8_t* sea::bow_wave_picture(int32_t index) {
   if (index < 0 || index > 1) return nullptr;
-  gfx_texture* t = g_world.kelvin_textures[static_cast<size_t>(index)];
+  gfx_texture* t = g_world.bow_wave_texture(index);
   gfx_surface_desc desc;
   if (!t || t->get_level_desc(0, &desc) != S_OK) desc = gfx_surface_desc{};
   const uint32_t shape[3] = {desc.width, desc.height, static_cast<uint32_t>(desc.format)};

@@ -63,7 +63,6 @@ bool scene::start_up() {
   g_world.print_status("Loading Textures");
   g_world.load_textures();
   terrain.init_device_objects();
-  terrain.update_patches();
   sky.load();
   globe.init_device_objects();
 
@@ -80,6 +79,12 @@ bool scene::start_up() {
   if (!parent) {
     set_position(0.0f, start_camera_height, 0.0f);
     place_camera_over_first_scenery();
+  }
+  // Without a scenery's ground the land still has its grids, at the
+  // default cell size.
+  if (!terrain.land_patches) {
+    terrain.create_patch_grids();
+    terrain.update_patches();
   }
 
   g_overlay.close_splash();

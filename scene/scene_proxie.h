@@ -397,6 +397,9 @@ struct scene_proxie {
   gfx_texture* hud_texture = nullptr;
   gfx_texture* attitude_texture = nullptr;
   gfx_texture* spare_painted_texture = nullptr;
+  // Which of the pictures made on first use have been tried (bits by
+  // `lazy_picture`).
+  uint32_t lazy_pictures_tried = 0;
   // GDI objects of the painters.
   canvas_font* window_font = nullptr;
   canvas_brush white_brush;
@@ -723,6 +726,16 @@ struct scene_proxie {
   // calls).
   void load_textures();
   void release_resources();
+  // Pictures nothing draws before the first world frame, made or loaded on
+  // the first call (each tried once until the resources are released); null
+  // when the file cannot be loaded. The slots below are where they live.
+  gfx_texture* world_map();
+  gfx_texture* sea_clutter();
+  gfx_texture* rain_clutter();
+  gfx_texture* bow_wave_texture(int32_t index);  // 0 the slow picture, 1 the fast
+  gfx_texture* hud_picture();
+  gfx_texture* attitude_picture();
+  gfx_texture* spare_painted_picture();
   // The models' caustics record from the caustic frame and texture matrix
   // the sea animates; empty (no caustics) while the frame has none.
   void fill_model_caustics();

@@ -17,7 +17,6 @@ constexpr uint32_t solid_texture_size = 32;
 constexpr uint32_t square_surface_sizes[3] = {512, 256, 128};
 constexpr uint32_t height_surface_size = 512;
 constexpr uint32_t large_target_size = 1024;
-constexpr uint32_t painted_width = 640, painted_height = 480;
 constexpr int resource_texture_ids[resource_texture_count] = {534, 551, 553, 556, 535, 554, 555};
 
 template <typename T>
@@ -173,18 +172,9 @@ void scene_proxie::load_textures() {
   g_app.load_texture_uncached("graphics\\sun.dds", &sun_texture);
   g_app.load_texture_uncached("graphics\\bumps.jpg", &bump_texture);
   g_app.load_texture_uncached("graphics\\dense.jpg", &dense_texture);
-  g_app.load_texture_uncached("graphics\\world_map.jpg", &world_map_texture);
-  g_app.load_texture_uncached("graphics\\clutter_sea.jpg", &sea_clutter_texture);
-  g_app.load_texture_uncached("graphics\\clutter_rain.jpg", &rain_clutter_texture);
-  g_app.load_texture_uncached("graphics\\kelvin1.png", &kelvin_textures[0]);
-  g_app.load_texture_uncached("graphics\\kelvin2.png", &kelvin_textures[1]);
   release(reflection_map);
   load_cube("graphics\\refmap.dds", &reflection_map);
   reflection_map_night = 0;
-
-  make_texture(&hud_texture, painted_width, painted_height, FMT_R5G6B5, POOL_MANAGED);
-  make_texture(&attitude_texture, painted_width, painted_height, FMT_R5G6B5, POOL_MANAGED);
-  make_texture(&spare_painted_texture, painted_width, painted_height, FMT_R5G6B5, POOL_MANAGED);
 
   for (int i = 0; i < resource_texture_count; ++i)
     g_overlay.load_resource_texture(resource_texture_ids[i], &resource_textures[static_cast<size_t>(i)], 2);
@@ -404,6 +394,7 @@ void scene_proxie::release_resources() {
   release(hud_texture);
   release(attitude_texture);
   release(spare_painted_texture);
+  lazy_pictures_tried = 0;
   delete window_font;
   window_font = nullptr;
   // The wave textures belong to the texture cache, which counts holders.

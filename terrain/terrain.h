@@ -299,8 +299,8 @@ struct terrain : sea {
 
   // Releases the device objects of the land.
   void release();
-  // Patch grids, terrain shaders and the sea's device objects; the levels of
-  // detail of the patches.
+  // Terrain shaders and the sea's device objects (the patch grids come with
+  // the ground, create_patch_grids); the levels of detail of the patches.
   void init_device_objects();
   void update_patches();
 

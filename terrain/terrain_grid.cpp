@@ -18,8 +18,9 @@ bool is_centre_tile(int32_t i, int32_t j, int32_t tiles_per_side) {
 
 }  // namespace
 
+// The patch grids are not made here: they are made for a scenery's cell size
+// when its ground loads, and start-up makes them only where none loaded.
 void terrain::init_device_objects() {
-  create_patch_grids();
   load_shaders();
   sea::init_device_objects();
 }

@@ -191,6 +191,10 @@ hresult image_resize(const image& src, uint32_t width, uint32_t height, uint32_t
 // Fills levels first_level + 1 .. mip_levels - 1 of every face, each from the
 // level above it. D3DX_DEFAULT is a box filter.
 hresult image_generate_mips(image& img, uint32_t mip_filter, uint32_t first_level = 0);
+// Test switch: box-filtered A8R8G8B8 levels go through the general float
+// resampler too, in place of the whole-number halving, so that tests can
+// compare the two.
+extern bool g_image_mips_through_floats;
 // Texels equal to `colour_key` (A8R8G8B8 value) become 0x00000000. The image
 // must be A8R8G8B8; 0 means no key.
 void image_apply_colour_key(image& img, uint32_t colour_key);

@@ -54,6 +54,34 @@ void copy_levels(const image& from, image& to, uint32_t count) {
       std::memcpy(to.data(face, level), from.data(face, level), to.levels[level].size);
 }
 
+// An image of `from`'s type, format and top size with `levels` levels, the
+// first `count` of them `from`'s (which is left empty). With one face the
+// levels lie at the same offsets in both, so the bytes move over and only
+// the levels still to be built are added; otherwise they are copied.
+hresult take_levels(image& from, uint32_t levels, uint32_t count, image& to) {
+  if (from.faces != 1) {
+    hresult r = image_create(to, from.type, from.format, from.width, from.height, from.depth, levels);
+    if (failed(r)) return r;
+    copy_levels(from, to, count);
+    from.clear();
+    return S_OK;
+  }
+  hresult r = image_plan(to, from.type, from.format, from.width, from.height, from.depth, levels);
+  if (failed(r)) return r;
+  to.bytes = std::move(from.bytes);
+  from.clear();
+  // Whatever lay past the kept levels is overwritten by the levels built.
+  const size_t kept = count < to.mip_levels ? to.levels[count - 1].offset + to.levels[count - 1].size : to.face_size;
+  try {
+    to.bytes.resize(kept);
+    to.bytes.resize(to.face_size, 0);
+  } catch (...) {
+    to.clear();
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
 // Reduces the file's image to the kind of texture being created.
 hresult shape_for(image& src, image_resource_type type) {
   if (type == image_resource_type::cube_texture)
@@ -112,16 +140,19 @@ hresult image_load_memory_ex(const void* data, size_t size, const image_load_opt
 
   const bool same_size = width == src.width && height == src.height && depth == src.depth;
   if (same_size && options.colour_key == 0 && format == src.format && src.mip_levels >= levels) {
-    r = image_create(out, src.type, format, width, height, depth, levels);
+    r = take_levels(src, levels, levels, out);
     if (failed(r)) return r;
-    copy_levels(src, out, levels);
     if (info) *info = file_info;
     return S_OK;
   }
 
   image work;
-  r = image_convert(src, FMT_A8R8G8B8, work);
-  if (failed(r)) return r;
+  if (src.format == FMT_A8R8G8B8) {
+    work = std::move(src);
+  } else {
+    r = image_convert(src, FMT_A8R8G8B8, work);
+    if (failed(r)) return r;
+  }
   src.clear();
   image_apply_colour_key(work, options.colour_key);
   uint32_t kept = std::min(work.mip_levels, levels);
@@ -133,10 +164,8 @@ hresult image_load_memory_ex(const void* data, size_t size, const image_load_opt
     kept = 1;
   }
   image chain;
-  r = image_create(chain, work.type, FMT_A8R8G8B8, width, height, depth, levels);
+  r = take_levels(work, levels, kept, chain);
   if (failed(r)) return r;
-  copy_levels(work, chain, kept);
-  work.clear();
   if (kept < levels) {
     r = image_generate_mips(chain, options.mip_filter, kept - 1);
     if (failed(r)) return r;

@@ -153,6 +153,42 @@ hresult image_resize(const image& src, uint32_t width, uint32_t height, uint32_t
   return S_OK;
 }
 
+namespace {
+
+// Whether each side of `l` is its side in `above` halved exactly or kept.
+bool halves(const image_level& above, const image_level& l) {
+  auto side = [](uint32_t a, uint32_t b) { return a == b || a == 2 * b; };
+  return side(above.width, l.width) && side(above.height, l.height) && side(above.depth, l.depth);
+}
+
+// A box-filtered level of A8R8G8B8 texels whose sides are those above halved
+// or kept, byte by byte in whole numbers. The float path sums exact halves,
+// quarters or eighths and rounds half up, so the result is the same: the
+// sum of the 2, 4 or 8 texels plus half the divisor, shifted down.
+void halve_argb(const uint8_t* src, const image_level& above, uint8_t* dst, const image_level& l) {
+  const uint32_t nx = above.width / l.width, ny = above.height / l.height, nz = above.depth / l.depth;
+  const uint32_t shift = (nx == 2) + (ny == 2) + (nz == 2);
+  const uint32_t round = (1u << shift) >> 1;
+  const size_t row = above.row_pitch, slice = above.slice_pitch;
+  for (uint32_t z = 0; z < l.depth; ++z)
+    for (uint32_t y = 0; y < l.height; ++y) {
+      uint8_t* out = dst + z * static_cast<size_t>(l.slice_pitch) + y * static_cast<size_t>(l.row_pitch);
+      const uint8_t* in = src + z * nz * slice + y * ny * row;
+      for (uint32_t x = 0; x < l.width; ++x, in += 4 * nx, out += 4)
+        for (uint32_t c = 0; c < 4; ++c) {
+          uint32_t sum = 0;
+          for (uint32_t k = 0; k < nz; ++k)
+            for (uint32_t j = 0; j < ny; ++j)
+              for (uint32_t i = 0; i < nx; ++i) sum += in[k * slice + j * row + 4 * i + c];
+          out[c] = static_cast<uint8_t>((sum + round) >> shift);
+        }
+    }
+}
+
+}  // namespace
+
+bool g_image_mips_through_floats = false;
+
 hresult image_generate_mips(image& img, uint32_t mip_filter, uint32_t first_level) {
   const uint32_t kind = filter_kind(mip_filter);
   if (img.empty() || kind == 0 || first_level >= img.mip_levels) return D3DERR_INVALIDCALL;
@@ -160,6 +196,11 @@ hresult image_generate_mips(image& img, uint32_t mip_filter, uint32_t first_leve
   for (uint32_t level = first_level + 1; level < img.mip_levels; ++level) {
     const image_level& above = img.levels[level - 1];
     const image_level& l = img.levels[level];
+    if (kind == D3DX_FILTER_BOX && img.format == FMT_A8R8G8B8 && halves(above, l) && !g_image_mips_through_floats) {
+      for (uint32_t face = 0; face < img.faces; ++face)
+        halve_argb(img.data(face, level - 1), above, img.data(face, level), l);
+      continue;
+    }
     target.resize(static_cast<size_t>(l.width) * l.height * l.depth);
     for (uint32_t face = 0; face < img.faces; ++face)
       if (!level_to_argb(img, face, level - 1, source) ||

@@ -3,10 +3,13 @@
 // their release around a device reset and at shut-down; the screen rays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
@@ -39,6 +42,17 @@ level_size size_of(gfx_texture* t) {
   gfx_surface_desc d;
   if (!t || t->get_level_desc(0, &d) != S_OK) return {};
   return {d.width, d.height, d.format};
+}
+
+// A picture file of one colour in the test's work folder.
+void write_picture(const temp_work_folder& folder, const std::string& relative, uint32_t side, pixel_format format,
+                   image_file_format file_format) {
+  image picture;
+  ASSERT_EQ(image_create(picture, image_resource_type::texture, format, side, side, 1, 1), S_OK);
+  std::fill(picture.bytes.begin(), picture.bytes.end(), uint8_t{0x60});
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(image_write_memory(picture, file_format, bytes), S_OK);
+  folder.write(relative, std::string(bytes.begin(), bytes.end()));
 }
 
 class world_resources_test : public ::testing::Test {
@@ -238,7 +252,7 @@ TEST_F(world_resources_test, render_targets_follow_the_back_buffer) {
       {"spare 1", g_world.spare_textures[1], {1024, 1024, FMT_A8R8G8B8}},
       {"shadow 0", g_world.shadow_maps[0], {1024, 1024, FMT_R32F}},
       {"shadow 3", g_world.shadow_maps[3], {1024, 1024, FMT_R32F}},
-      {"hud", g_world.hud_texture, {640, 480, FMT_R5G6B5}},
+      {"hud", g_world.hud_picture(), {640, 480, FMT_R5G6B5}},
   };
   for (const target_case& c : targets) {
     const level_size got = size_of(c.texture);
@@ -386,10 +400,14 @@ TEST_F(world_resources_test, release_empties_every_slot_and_gives_the_waves_back
   EXPECT_EQ(cache_holders(wave), 1);
   g_world.request_render_passes(pass_water_maps | pass_shadow_cascades);
   ASSERT_NE(g_world.shadow_maps[0], nullptr);
+  write_picture(folder, "graphics/world_map.jpg", 32, FMT_X8R8G8B8, image_file_format::jpg);
+  ASSERT_NE(g_world.hud_picture(), nullptr);
+  ASSERT_NE(g_world.world_map(), nullptr);
   g_world.release_resources();
   for (gfx_texture* t : {g_world.white_texture, g_world.depth_ramp, g_world.sonar_ramp, g_world.hud_texture,
-                         g_world.reflection_texture, g_world.shadow_maps[0]})
+                         g_world.reflection_texture, g_world.shadow_maps[0], g_world.world_map_texture})
     EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(g_world.lazy_pictures_tried, 0u) << "a second start-up tries its pictures afresh";
   EXPECT_EQ(g_world.render_passes_made, 0u) << "a second start-up makes targets afresh";
   EXPECT_EQ(g_world.requested_render_passes, 0u);
   for (gfx_texture* t : g_world.wave_textures) EXPECT_EQ(t, nullptr);
@@ -403,6 +421,70 @@ TEST_F(world_resources_test, release_empties_every_slot_and_gives_the_waves_back
   g_world.release_effects();
   EXPECT_EQ(g_world.terrain_effect, nullptr);
   EXPECT_FALSE(g_world.terrain_handles[0]);
+}
+
+// The pictures nothing draws before the first world frame are not there
+// after start-up; each comes on its first use, once, and the same one after.
+TEST_F(world_resources_test, pictures_not_drawn_at_the_start_come_on_their_first_use) {
+  start();
+  write_picture(folder, "graphics/world_map.jpg", 64, FMT_X8R8G8B8, image_file_format::jpg);
+  write_picture(folder, "graphics/clutter_sea.jpg", 32, FMT_X8R8G8B8, image_file_format::jpg);
+  write_picture(folder, "graphics/clutter_rain.jpg", 16, FMT_X8R8G8B8, image_file_format::jpg);
+  write_picture(folder, "graphics/kelvin1.png", 32, FMT_L8, image_file_format::png);
+  write_picture(folder, "graphics/kelvin2.png", 32, FMT_L8, image_file_format::png);
+  struct lazy_case {
+    const char* name;
+    gfx_texture* (scene_proxie::*get)();
+    gfx_texture* scene_proxie::*slot;
+    level_size size;
+  };
+  const lazy_case cases[] = {
+      {"world map", &scene_proxie::world_map, &scene_proxie::world_map_texture, {64, 64, FMT_R5G6B5}},
+      {"sea clutter", &scene_proxie::sea_clutter, &scene_proxie::sea_clutter_texture, {32, 32, FMT_R5G6B5}},
+      {"rain clutter", &scene_proxie::rain_clutter, &scene_proxie::rain_clutter_texture, {16, 16, FMT_R5G6B5}},
+      {"hud", &scene_proxie::hud_picture, &scene_proxie::hud_texture, {640, 480, FMT_R5G6B5}},
+      {"attitude", &scene_proxie::attitude_picture, &scene_proxie::attitude_texture, {640, 480, FMT_R5G6B5}},
+      {"spare", &scene_proxie::spare_painted_picture, &scene_proxie::spare_painted_texture, {640, 480, FMT_R5G6B5}},
+  };
+  for (const lazy_case& c : cases) EXPECT_EQ(g_world.*c.slot, nullptr) << c.name << " made at start-up";
+  for (const auto& k : g_world.kelvin_textures) EXPECT_EQ(k, nullptr) << "bow wave loaded at start-up";
+  for (const lazy_case& c : cases) {
+    gfx_texture* first = (g_world.*c.get)();
+    ASSERT_NE(first, nullptr) << c.name;
+    EXPECT_EQ(first, g_world.*c.slot) << c.name;
+    const level_size got = size_of(first);
+    EXPECT_EQ(got.width, c.size.width) << c.name;
+    EXPECT_EQ(got.height, c.size.height) << c.name;
+    EXPECT_EQ(got.format, c.size.format) << c.name;
+    EXPECT_EQ((g_world.*c.get)(), first) << c.name << " made again";
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    gfx_texture* bow = g_world.bow_wave_texture(i);
+    ASSERT_NE(bow, nullptr);
+    EXPECT_EQ(bow, g_world.kelvin_textures[static_cast<size_t>(i)]);
+    const level_size got = size_of(bow);
+    EXPECT_EQ(got.width, 32u);
+    EXPECT_EQ(got.format, FMT_L8) << "the sea reads one byte a texel";
+    EXPECT_EQ(g_world.bow_wave_texture(i), bow);
+  }
+  EXPECT_EQ(g_world.bow_wave_texture(2), nullptr);
+}
+
+// A picture whose file is missing is tried once, logged once, and stays
+// empty; released resources try it again.
+TEST_F(world_resources_test, a_missing_first_use_picture_is_tried_once) {
+  start();
+  const size_t log_before = std::strlen(g_app.log_text);
+  EXPECT_EQ(g_world.sea_clutter(), nullptr);
+  EXPECT_EQ(g_world.sea_clutter(), nullptr);
+  const std::string logged(g_app.log_text + log_before);
+  write_picture(folder, "graphics/clutter_sea.jpg", 16, FMT_X8R8G8B8, image_file_format::jpg);
+  EXPECT_NE(logged.find("clutter_sea.jpg"), std::string::npos);
+  EXPECT_EQ(logged.find("clutter_sea.jpg"), logged.rfind("clutter_sea.jpg")) << "tried twice";
+  EXPECT_EQ(g_world.sea_clutter(), nullptr) << "a failed load is not tried at every use";
+  g_world.release_resources();
+  g_world.load_textures();
+  EXPECT_NE(g_world.sea_clutter(), nullptr);
 }
 
 TEST_F(world_resources_test, night_swaps_the_reflection_map_once_per_change) {
