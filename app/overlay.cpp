@@ -45,14 +45,20 @@ uint32_t pack_overlay_colour(float red, float green, float blue, float alpha) {
   return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
 }
 
-overlay::overlay() {
-  // The face "NULL" names no installed face, so the font mapper picks one by
-  // weight and pitch.
+overlay::overlay() { make_font_objects(); }
+
+// The face "NULL" names no installed face, so the font mapper picks one by
+// weight and pitch. Makes only the fonts `release` took: a scene started
+// again after a shut-down draws its text with fonts of its own.
+void overlay::make_font_objects() {
+  const bool none = std::all_of(active_fonts.begin(), active_fonts.end(), [](texture_font* f) { return !f; });
   for (size_t i = 0; i < font_table.size(); ++i) {
-    font_set_a[i] = new (std::nothrow) texture_font("NULL", font_table[i].height, font_table[i].flags);
-    font_set_b[i] = new (std::nothrow) texture_font("NULL", font_table[i].height, font_table[i].flags);
+    if (!font_set_a[i])
+      font_set_a[i] = new (std::nothrow) texture_font("NULL", font_table[i].height, font_table[i].flags);
+    if (!font_set_b[i])
+      font_set_b[i] = new (std::nothrow) texture_font("NULL", font_table[i].height, font_table[i].flags);
   }
-  copy_set(active_fonts, font_set_a);
+  if (none) copy_set(active_fonts, font_set_a);
 }
 
 overlay::~overlay() {
@@ -67,6 +73,7 @@ bool overlay::create_device_objects() {
 }
 
 void overlay::create_fonts() {
+  make_font_objects();
   const float s = std::clamp(base_text_scale_y, 1.0f, 2.25f);
   for (texture_font* f : font_set_a)
     if (f) f->font_create(0.5f * s);

@@ -106,6 +106,7 @@ struct overlay {
   // ---------------------------------------------------------------- device objects
   bool create_device_objects();
   void create_fonts();
+  void make_font_objects();
   void release();
   void fit_text_scale();
   // The active pointers onto set A or set B (reduced windows).

@@ -119,6 +119,18 @@ TEST_F(overlay_test, device_objects_load_the_loading_picture_and_the_fonts) {
   o->batch_text(0, 0, "x", 0xFFFFFFFFu, 1, 1, 0);
   o->draw_text_box(0, 0, 1, 1, "x", 1, 1, 1, 1, false, 0);
   EXPECT_TRUE(draws().empty());
+
+  // A scene started again after its shut-down makes the device objects
+  // again: the fonts come back with them, textures made, set A in use.
+  EXPECT_TRUE(o->create_device_objects());
+  for (int k = 0; k < overlay_font_kinds; ++k) {
+    ASSERT_NE(o->font_set_a[k], nullptr);
+    ASSERT_NE(o->font_set_b[k], nullptr);
+    EXPECT_NE(o->font_set_a[k]->texture, nullptr);
+    EXPECT_NE(o->font_set_b[k]->texture, nullptr);
+    EXPECT_NE(o->font_of_kind(k), nullptr);
+    EXPECT_NE(std::find(o->font_set_a.begin(), o->font_set_a.end(), o->font_of_kind(k)), o->font_set_a.end());
+  }
 }
 
 TEST_F(overlay_test, text_scale_follows_the_world_axes) {
