@@ -16,6 +16,17 @@
 #include <thread>
 #include <vector>
 
+// Loopback traffic must never go to a proxy set in the environment. The
+// exemption is set while the test program starts, before any thread runs:
+// setenv of a new name moves the environment's array and frees the old one,
+// and a thread reading the environment at that moment (the sound mixer's does
+// as it starts) walks freed memory.
+inline const bool loopback_http_bypasses_proxies = [] {
+  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  return true;
+}();
+
 class loopback_http_server {
  public:
   struct route {
@@ -30,9 +41,6 @@ class loopback_http_server {
   }
 
   explicit loopback_http_server(std::vector<route> routes) : routes_(std::move(routes)) {
-    // Loopback traffic must never go to a proxy set in the environment.
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

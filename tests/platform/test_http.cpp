@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,19 @@ TEST(http, body_limit_status_and_redirects) {
   r = http_get("ftp://127.0.0.1:" + std::to_string(web.port()) + "/big");
   EXPECT_EQ(r.error, http_error::refused_url);
   EXPECT_EQ(web.request_count(), before);
+}
+
+// The test servers run beside threads that read the environment (the sound
+// mixer's, as it starts): the proxy exemption is in place before any test,
+// and making a server leaves the environment's array where it is.
+TEST(http, a_test_server_is_made_without_touching_the_environment) {
+  EXPECT_STREQ(std::getenv("no_proxy"), "127.0.0.1,localhost");
+  EXPECT_STREQ(std::getenv("NO_PROXY"), "127.0.0.1,localhost");
+  char** const before = environ;
+  server web({{"/calm", server::reply(200, "calm")}});
+  ASSERT_NE(web.port(), 0);
+  EXPECT_EQ(environ, before);
+  EXPECT_EQ(http_get(web.url("/calm")).body, "calm");
 }
 
 TEST(http, requests_on_their_own_thread) {
