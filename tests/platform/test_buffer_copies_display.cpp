@@ -4,19 +4,15 @@
 // and what is drawn stays the same.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "platform/gfx/gfx_mesh.h"
 #include "support_gfx.h"
+#include "support_two_quads.h"
 
 namespace {
-
-struct colour_vertex {
-  float x, y, z, rhw;
-  uint32_t colour;
-};
-constexpr uint32_t colour_fvf = FVF_XYZRHW | FVF_DIFFUSE;
 
 struct buffer_copies_display : ::testing::Test {
   gfx_test_context ctx;
@@ -35,52 +31,24 @@ struct buffer_copies_display : ::testing::Test {
   }
   gfx_device* dev() { return ctx.device; }
 
-  // Two quads (left half red, right half the given colour) as four triangles
-  // from an index buffer, 8 vertices.
+  // The two quads' vertices (left half red, right half the given colour),
+  // written through a lock of the whole buffer.
   gfx_vertex_buffer* make_vertices(uint32_t usage, uint32_t pool, uint32_t right_colour) {
     gfx_vertex_buffer* vb = nullptr;
-    EXPECT_EQ(dev()->create_vertex_buffer(8 * sizeof(colour_vertex), usage, colour_fvf, pool, &vb), S_OK);
+    EXPECT_EQ(dev()->create_vertex_buffer(two_quads_vertex_bytes, usage, quad_fvf, pool, &vb), S_OK);
     if (!vb) return nullptr;
-    write_quads(vb, right_colour);
+    const std::array<quad_vertex, 8> v = two_quads_vertices(right_colour);
+    void* p = nullptr;
+    EXPECT_EQ(vb->lock(0, 0, &p, 0), S_OK);
+    if (p) std::memcpy(p, v.data(), sizeof v);
+    vb->unlock();
     return vb;
   }
-  static void write_quads(gfx_vertex_buffer* vb, uint32_t right_colour) {
-    const float m = 15.5f, r = 31.5f, b = 31.5f;
-    const colour_vertex v[8] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000u}, {m, -0.5f, 0.5f, 1, 0xFFFF0000u},
-                                {-0.5f, b, 0.5f, 1, 0xFFFF0000u},     {m, b, 0.5f, 1, 0xFFFF0000u},
-                                {m, -0.5f, 0.5f, 1, right_colour},    {r, -0.5f, 0.5f, 1, right_colour},
-                                {m, b, 0.5f, 1, right_colour},        {r, b, 0.5f, 1, right_colour}};
-    void* p = nullptr;
-    ASSERT_EQ(vb->lock(0, 0, &p, 0), S_OK);
-    std::memcpy(p, v, sizeof v);
-    vb->unlock();
-  }
   gfx_index_buffer* make_indices(uint32_t usage, uint32_t pool) {
-    gfx_index_buffer* ib = nullptr;
-    EXPECT_EQ(dev()->create_index_buffer(12 * sizeof(uint16_t), usage, FMT_INDEX16, pool, &ib), S_OK);
-    if (!ib) return nullptr;
-    const uint16_t idx[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
-    void* p = nullptr;
-    EXPECT_EQ(ib->lock(0, 0, &p, 0), S_OK);
-    std::memcpy(p, idx, sizeof idx);
-    ib->unlock();
-    return ib;
+    return make_two_quads_indices(dev(), usage, pool);
   }
   std::vector<uint32_t> draw(gfx_vertex_buffer* vb, gfx_index_buffer* ib) {
-    gfx_device* d = dev();
-    d->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
-    d->set_render_state(RS_LIGHTING, 0);
-    d->set_render_state(RS_ZENABLE, 0);
-    d->set_render_state(RS_CULLMODE, CULL_NONE);
-    d->set_fvf(colour_fvf);
-    d->set_stream_source(0, vb, 0, sizeof(colour_vertex));
-    d->set_indices(ib);
-    d->begin_scene();
-    d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, 8, 0, 4);
-    d->end_scene();
-    d->set_stream_source(0, nullptr, 0, 0);
-    d->set_indices(nullptr);
-    return gfx_read_target(d);
+    return draw_two_quads(dev(), vb, ib);
   }
 };
 
@@ -120,7 +88,7 @@ TEST_F(buffer_copies_display, drawn_buffers_give_their_copy_up_and_a_lock_reads_
   EXPECT_TRUE(ib->data_.empty());
   gfx_buffer_desc desc;
   ASSERT_EQ(vb->get_desc(&desc), S_OK);
-  EXPECT_EQ(desc.size, 8 * sizeof(colour_vertex)) << "the size stays what was asked for";
+  EXPECT_EQ(desc.size, 8 * sizeof(quad_vertex)) << "the size stays what was asked for";
 
   EXPECT_EQ(bytes_of(vb), vertex_bytes);
   EXPECT_EQ(bytes_of(ib), index_bytes);
@@ -139,10 +107,10 @@ TEST_F(buffer_copies_display, a_partial_rewrite_after_the_copy_went_keeps_the_by
   draw(vb, ib);
   ASSERT_TRUE(vb->cpu_released_);
   // The right quad's colour, vertices 4..7, locked without read-only.
-  const uint32_t offset = 4 * sizeof(colour_vertex);
+  const uint32_t offset = 4 * sizeof(quad_vertex);
   void* p = nullptr;
-  ASSERT_EQ(vb->lock(offset, 4 * sizeof(colour_vertex), &p, 0), S_OK);
-  for (int i = 0; i < 4; ++i) static_cast<colour_vertex*>(p)[i].colour = 0xFF0000FFu;
+  ASSERT_EQ(vb->lock(offset, 4 * sizeof(quad_vertex), &p, 0), S_OK);
+  for (int i = 0; i < 4; ++i) static_cast<quad_vertex*>(p)[i].colour = 0xFF0000FFu;
   vb->unlock();
   const std::vector<uint32_t> after = draw(vb, ib);
   EXPECT_EQ(after[5 * 32 + 5], 0xFFFF0000u) << "the untouched quad";
@@ -180,8 +148,8 @@ TEST_F(buffer_copies_display, odd_sizes_and_both_index_widths_come_back_byte_for
     ASSERT_EQ(ib->lock(0, 0, &p, 0), S_OK);
     std::memcpy(p, bytes.data(), bytes.size());
     ib->unlock();
-    dev()->set_fvf(colour_fvf);
-    dev()->set_stream_source(0, vb, 0, sizeof(colour_vertex));
+    dev()->set_fvf(quad_fvf);
+    dev()->set_stream_source(0, vb, 0, sizeof(quad_vertex));
     dev()->set_indices(ib);
     dev()->begin_scene();
     const uint32_t per = c.index32 ? 4 : 2;
@@ -245,10 +213,10 @@ TEST_F(buffer_copies_display, a_recorded_draw_and_a_mesh_helper_read_a_given_up_
   gfx_mesh* mesh = nullptr;
   constexpr uint32_t mesh_fvf = FVF_XYZ | FVF_DIFFUSE;
   ASSERT_EQ(gfx_create_mesh_fvf(4, 8, MESH_MANAGED, mesh_fvf, dev(), &mesh), S_OK);
-  const uint16_t idx[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+  const std::vector<uint32_t> quad_indices(two_quads_indices.begin(), two_quads_indices.end());
   void* p = nullptr;
   ASSERT_EQ(mesh->lock_index_buffer(0, &p), S_OK);
-  std::memcpy(p, idx, sizeof idx);
+  std::memcpy(p, two_quads_indices.data(), two_quads_index_bytes);
   mesh->unlock_index_buffer();
   ASSERT_EQ(mesh->lock_vertex_buffer(0, &p), S_OK);
   const std::vector<uint8_t> corners = pattern(8 * 16, 3);
@@ -266,7 +234,7 @@ TEST_F(buffer_copies_display, a_recorded_draw_and_a_mesh_helper_read_a_given_up_
   ASSERT_TRUE(mesh->indices_->cpu_released_);
 
   const std::vector<uint32_t> read = mesh->read_indices();
-  EXPECT_EQ(read, std::vector<uint32_t>(idx, idx + 12));
+  EXPECT_EQ(read, quad_indices);
 
   // A second mesh's buffers, given up, then drawn while recording.
   gfx_vertex_buffer* vb = make_vertices(0, POOL_MANAGED, 0xFF00FF00u);
@@ -281,7 +249,7 @@ TEST_F(buffer_copies_display, a_recorded_draw_and_a_mesh_helper_read_a_given_up_
   ASSERT_FALSE(dev()->recorded_draws().empty());
   const gfx_recorded_draw& r = dev()->recorded_draws().back();
   EXPECT_EQ(r.vertices, recorded_bytes);
-  EXPECT_EQ(r.indices, std::vector<uint32_t>(idx, idx + 12));
+  EXPECT_EQ(r.indices, quad_indices);
   dev()->clear_recording();
   vb->release();
   ib->release();

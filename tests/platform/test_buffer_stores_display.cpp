@@ -3,21 +3,18 @@
 // store, and what is drawn is the same as with the store made at creation.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "platform/gfx/gfx_live_counts.h"
 #include "support_gfx.h"
+#include "support_two_quads.h"
 
 namespace {
 
-struct colour_vertex {
-  float x, y, z, rhw;
-  uint32_t colour;
-};
-constexpr uint32_t colour_fvf = FVF_XYZRHW | FVF_DIFFUSE;
-constexpr uint32_t vertex_bytes = 8 * sizeof(colour_vertex);
-constexpr uint32_t index_bytes = 12 * sizeof(uint16_t);
+constexpr uint32_t vertex_bytes = two_quads_vertex_bytes;
+constexpr uint32_t index_bytes = two_quads_index_bytes;
 
 struct buffer_stores_display : ::testing::Test {
   gfx_test_context ctx;
@@ -35,58 +32,31 @@ struct buffer_stores_display : ::testing::Test {
   }
   gfx_device* dev() { return ctx.device; }
 
-  // Vertices `first` to `last` of two quads (left half red, right half
-  // `right`) written through one lock of just those vertices.
+  // Vertices `first` to `last` of the two quads (right half `right`)
+  // written through one lock of just those vertices.
   static void write_vertices(gfx_vertex_buffer* vb, uint32_t first, uint32_t last, uint32_t right) {
-    const float m = 15.5f, r = 31.5f, b = 31.5f;
-    const colour_vertex v[8] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000u}, {m, -0.5f, 0.5f, 1, 0xFFFF0000u},
-                                {-0.5f, b, 0.5f, 1, 0xFFFF0000u},     {m, b, 0.5f, 1, 0xFFFF0000u},
-                                {m, -0.5f, 0.5f, 1, right},           {r, -0.5f, 0.5f, 1, right},
-                                {m, b, 0.5f, 1, right},               {r, b, 0.5f, 1, right}};
+    const std::array<quad_vertex, 8> v = two_quads_vertices(right);
     void* p = nullptr;
     const uint32_t count = last - first + 1;
-    ASSERT_EQ(vb->lock(first * sizeof(colour_vertex), count * sizeof(colour_vertex), &p, 0), S_OK);
-    std::memcpy(p, &v[first], count * sizeof(colour_vertex));
+    ASSERT_EQ(vb->lock(first * sizeof(quad_vertex), count * sizeof(quad_vertex), &p, 0), S_OK);
+    std::memcpy(p, &v[first], count * sizeof(quad_vertex));
     vb->unlock();
   }
-  gfx_index_buffer* make_indices() {
-    gfx_index_buffer* ib = nullptr;
-    EXPECT_EQ(dev()->create_index_buffer(index_bytes, 0, FMT_INDEX16, POOL_MANAGED, &ib), S_OK);
-    if (!ib) return nullptr;
-    const uint16_t idx[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
-    void* p = nullptr;
-    EXPECT_EQ(ib->lock(0, 0, &p, 0), S_OK);
-    std::memcpy(p, idx, sizeof idx);
-    ib->unlock();
-    return ib;
-  }
+  gfx_index_buffer* make_indices() { return make_two_quads_indices(dev(), 0, POOL_MANAGED); }
   std::vector<uint32_t> draw(gfx_vertex_buffer* vb, gfx_index_buffer* ib) {
-    gfx_device* d = dev();
-    d->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
-    d->set_render_state(RS_LIGHTING, 0);
-    d->set_render_state(RS_ZENABLE, 0);
-    d->set_render_state(RS_CULLMODE, CULL_NONE);
-    d->set_fvf(colour_fvf);
-    d->set_stream_source(0, vb, 0, sizeof(colour_vertex));
-    d->set_indices(ib);
-    d->begin_scene();
-    d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, 8, 0, 4);
-    d->end_scene();
-    d->set_stream_source(0, nullptr, 0, 0);
-    d->set_indices(nullptr);
-    return gfx_read_target(d);
+    return draw_two_quads(dev(), vb, ib);
   }
 };
 
 TEST_F(buffer_stores_display, a_buffer_gets_its_store_at_its_first_draw_and_gives_it_back_when_released) {
   const int64_t before = gfx_live().buffer_store_bytes;
   gfx_vertex_buffer* vb = nullptr;
-  ASSERT_EQ(dev()->create_vertex_buffer(vertex_bytes, 0, colour_fvf, POOL_MANAGED, &vb), S_OK);
+  ASSERT_EQ(dev()->create_vertex_buffer(vertex_bytes, 0, quad_fvf, POOL_MANAGED, &vb), S_OK);
   write_vertices(vb, 0, 7, 0xFF00FF00u);
   gfx_index_buffer* ib = make_indices();
   ASSERT_TRUE(ib);
   gfx_vertex_buffer* never_drawn = nullptr;
-  ASSERT_EQ(dev()->create_vertex_buffer(65536, 0, colour_fvf, POOL_MANAGED, &never_drawn), S_OK);
+  ASSERT_EQ(dev()->create_vertex_buffer(65536, 0, quad_fvf, POOL_MANAGED, &never_drawn), S_OK);
   EXPECT_EQ(gfx_live().buffer_store_bytes, before) << "made and written, not drawn: no store";
 
   const std::vector<uint32_t> pixels = draw(vb, ib);
@@ -98,7 +68,7 @@ TEST_F(buffer_stores_display, a_buffer_gets_its_store_at_its_first_draw_and_give
 
   g_gfx_buffer_store_at_creation = true;
   gfx_vertex_buffer* at_creation = nullptr;
-  ASSERT_EQ(dev()->create_vertex_buffer(4096, 0, colour_fvf, POOL_MANAGED, &at_creation), S_OK);
+  ASSERT_EQ(dev()->create_vertex_buffer(4096, 0, quad_fvf, POOL_MANAGED, &at_creation), S_OK);
   EXPECT_EQ(gfx_live().buffer_store_bytes, before + vertex_bytes + index_bytes + 4096) << "the old path";
   at_creation->release();
   never_drawn->release();
@@ -124,7 +94,7 @@ TEST_F(buffer_stores_display, buffers_written_any_way_draw_as_with_the_store_mad
     for (int at_creation = 0; at_creation < 2; ++at_creation) {
       g_gfx_buffer_store_at_creation = at_creation == 1;
       gfx_vertex_buffer* vb = nullptr;
-      ASSERT_EQ(dev()->create_vertex_buffer(vertex_bytes, 0, colour_fvf, POOL_MANAGED, &vb), S_OK);
+      ASSERT_EQ(dev()->create_vertex_buffer(vertex_bytes, 0, quad_fvf, POOL_MANAGED, &vb), S_OK);
       gfx_index_buffer* ib = make_indices();
       ASSERT_TRUE(ib);
       switch (c.how) {
