@@ -75,12 +75,13 @@ class vehicle_draw : public world_test {
   // A vehicle whose mass frame and smoke frame carry probes.
   std::unique_ptr<vehicle> drawn_vehicle() {
     auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    // Owned, so that they go with the vehicle's frames.
     auto* p = new probe_frame;
     p->log = &seen;
-    v->frame->add_child(p);
+    attach_created_frame(v->frame, p, "probe");
     auto* q = new probe_frame;
     q->log = &smoke_seen;
-    v->effects_frame->add_child(q);
+    attach_created_frame(v->effects_frame, q, "probe");
     v->model_size = 100;
     return v;
   }
