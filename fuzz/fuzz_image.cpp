@@ -1,9 +1,12 @@
 // Image files (DDS with its compressed, cube and volume forms; TGA, BMP, PNG,
 // JPEG): the bytes go through the file description and the extended loader
 // the way textures are created from files, into textures of a null device,
-// and into the cube and volume forms.
+// into the cube and volume forms, and at the file's own sides with a whole
+// chain built by each mip filter.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/gfx/gfx_device.h"
@@ -31,6 +34,42 @@ constexpr uint64_t largest_texels = 64ull << 20;
 // over the bounds do go to the loader, which must refuse them before
 // decoding anything.
 constexpr uint64_t decoded_texels = 1ull << 18;
+
+// Mip filters for the chain built at the file's own sides: every filter, the
+// default, one with flag bits and one that names no filter (refused).
+constexpr uint32_t mip_filters[] = {
+    D3DX_DEFAULT,       D3DX_FILTER_NONE, D3DX_FILTER_POINT, D3DX_FILTER_LINEAR, D3DX_FILTER_TRIANGLE,
+    D3DX_FILTER_BOX,    D3DX_FILTER_BOX | D3DX_FILTER_DITHER | D3DX_FILTER_MIRROR, 6,
+};
+constexpr image_resource_type own_side_types[] = {image_resource_type::texture, image_resource_type::volume_texture,
+                                                  image_resource_type::cube_texture};
+
+// The picture at the file's own sides with a full chain: odd sides, single
+// rows and columns and sides that are not powers of two reach the chain
+// builder only this way, as the other loads round the sides up or keep one
+// level. The last byte chooses the mip filter, the kind of texture and
+// whether a colour key sends the file's own levels through the long path.
+// With a box filter the chain is built once more through the float
+// resampler, whose bytes the whole-number halving must give.
+void load_at_own_sides(const uint8_t* data, size_t size) {
+  const uint8_t choice = data[size - 1];
+  image_load_options own;
+  own.width = own.height = own.depth = D3DX_DEFAULT_NONPOW2;
+  own.mip_filter = mip_filters[choice % std::size(mip_filters)];
+  own.type = own_side_types[(choice / std::size(mip_filters)) % std::size(own_side_types)];
+  if (choice & 0x80) own.colour_key = 0xFF000000u;
+  image fast;
+  const hresult r = image_load_memory_ex(data, size, own, fast);
+  if (own.mip_filter != D3DX_DEFAULT && (own.mip_filter & 0xFF) != D3DX_FILTER_BOX &&
+      (own.mip_filter & 0xFF) != D3DX_FILTER_TRIANGLE)
+    return;
+  image slow;
+  g_image_mips_through_floats = true;
+  const hresult slow_r = image_load_memory_ex(data, size, own, slow);
+  g_image_mips_through_floats = false;
+  if (r != slow_r || fast.format != slow.format || fast.mip_levels != slow.mip_levels || fast.bytes != slow.bytes)
+    std::abort();
+}
 
 uint64_t power_of_two_at_least(uint64_t n) {
   uint64_t p = 1;
@@ -68,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   image_load_options volume;
   volume.type = image_resource_type::volume_texture;
   image_load_memory_ex(data, size, volume, picture);
+  load_at_own_sides(data, size);
   return 0;
 }

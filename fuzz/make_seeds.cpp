@@ -139,9 +139,10 @@ void model_seeds() {
 
 // ---------------------------------------------------------------- pictures
 
-image gradient(pixel_format format, image_resource_type type, uint32_t size, uint32_t depth, uint32_t levels) {
+image gradient(pixel_format format, image_resource_type type, uint32_t width, uint32_t height, uint32_t depth,
+               uint32_t levels) {
   image argb;
-  image_create(argb, type, FMT_A8R8G8B8, size, size, depth, levels);
+  image_create(argb, type, FMT_A8R8G8B8, width, height, depth, levels);
   for (uint32_t f = 0; f < argb.faces; ++f)
     for (uint32_t l = 0; l < argb.mip_levels; ++l) {
       auto* texels = reinterpret_cast<uint32_t*>(argb.data(f, l));
@@ -160,27 +161,38 @@ void picture_seeds() {
     const char* name;
     pixel_format format;
     image_resource_type type;
-    uint32_t size, depth, levels;
+    uint32_t width, height, depth, levels;
   };
+  // Square sides that are powers of two, and sides that are odd, a single
+  // column and not powers of two, some with part of a chain, so that the
+  // chain builder meets each kind of halving from the start.
   const dds_seed dds[] = {
-      {"argb_mips.dds", FMT_A8R8G8B8, image_resource_type::texture, 8, 1, 0},
-      {"dxt1.dds", FMT_DXT1, image_resource_type::texture, 8, 1, 2},
-      {"dxt5.dds", FMT_DXT5, image_resource_type::texture, 8, 1, 1},
-      {"l8.dds", FMT_L8, image_resource_type::texture, 4, 1, 1},
-      {"r5g6b5.dds", FMT_R5G6B5, image_resource_type::texture, 4, 1, 1},
-      {"a4r4g4b4.dds", FMT_A4R4G4B4, image_resource_type::texture, 4, 1, 1},
-      {"cube.dds", FMT_A8R8G8B8, image_resource_type::cube_texture, 4, 1, 1},
-      {"volume.dds", FMT_A8R8G8B8, image_resource_type::volume_texture, 4, 4, 1},
+      {"argb_mips.dds", FMT_A8R8G8B8, image_resource_type::texture, 8, 8, 1, 0},
+      {"dxt1.dds", FMT_DXT1, image_resource_type::texture, 8, 8, 1, 2},
+      {"dxt5.dds", FMT_DXT5, image_resource_type::texture, 8, 8, 1, 1},
+      {"l8.dds", FMT_L8, image_resource_type::texture, 4, 4, 1, 1},
+      {"r5g6b5.dds", FMT_R5G6B5, image_resource_type::texture, 4, 4, 1, 1},
+      {"a4r4g4b4.dds", FMT_A4R4G4B4, image_resource_type::texture, 4, 4, 1, 1},
+      {"cube.dds", FMT_A8R8G8B8, image_resource_type::cube_texture, 4, 4, 1, 1},
+      {"volume.dds", FMT_A8R8G8B8, image_resource_type::volume_texture, 4, 4, 4, 1},
+      {"odd_part_chain.dds", FMT_A8R8G8B8, image_resource_type::texture, 13, 7, 1, 2},
+      {"column_part_chain.dds", FMT_A8R8G8B8, image_resource_type::texture, 1, 12, 1, 2},
+      {"wide_dxt1.dds", FMT_DXT1, image_resource_type::texture, 20, 6, 1, 1},
+      {"odd_volume.dds", FMT_A8R8G8B8, image_resource_type::volume_texture, 6, 5, 3, 1},
   };
   for (const dds_seed& s : dds) {
     std::vector<uint8_t> bytes;
-    if (image_write_memory(gradient(s.format, s.type, s.size, s.depth, s.levels), image_file_format::dds, bytes) != S_OK)
+    if (image_write_memory(gradient(s.format, s.type, s.width, s.height, s.depth, s.levels), image_file_format::dds,
+                           bytes) != S_OK)
       all_written = false;
     put("image_dds", s.name, bytes);
   }
 
-  const image small = gradient(FMT_A8R8G8B8, image_resource_type::texture, 4, 1, 1);
-  const image grey = gradient(FMT_L8, image_resource_type::texture, 4, 1, 1);
+  const image small = gradient(FMT_A8R8G8B8, image_resource_type::texture, 4, 4, 1, 1);
+  const image grey = gradient(FMT_L8, image_resource_type::texture, 4, 4, 1, 1);
+  const image odd = gradient(FMT_A8R8G8B8, image_resource_type::texture, 5, 3, 1, 1);
+  const image row = gradient(FMT_A8R8G8B8, image_resource_type::texture, 9, 1, 1, 1);
+  const image wide = gradient(FMT_A8R8G8B8, image_resource_type::texture, 12, 6, 1, 1);
   struct file_seed {
     const char* name;
     const image* picture;
@@ -189,6 +201,8 @@ void picture_seeds() {
   const file_seed files[] = {
       {"argb.bmp", &small, image_file_format::bmp}, {"argb.png", &small, image_file_format::png},
       {"grey.png", &grey, image_file_format::png},  {"argb.jpg", &small, image_file_format::jpg},
+      {"odd.png", &odd, image_file_format::png},    {"row.png", &row, image_file_format::png},
+      {"wide.bmp", &wide, image_file_format::bmp},
   };
   for (const file_seed& s : files) {
     std::vector<uint8_t> bytes;

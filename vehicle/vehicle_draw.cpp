@@ -63,7 +63,10 @@ static_assert(sizeof(vec3) == 12, "recordings are drawn straight from their arra
 constexpr uint32_t fvf_coloured = FVF_XYZ | FVF_DIFFUSE | FVF_TEX1;
 constexpr uint32_t fvf_cable = FVF_XYZ | FVF_TEX1;
 
-// Puts back the render states and stage-0 texture an entry changes.
+// Puts back the render states and stage-0 texture an entry changes. The
+// texture is held by the reference get_texture hands out until it is bound
+// again, and that reference is given back then: otherwise every entry drawn
+// would keep the texture (the reflection map, a plain colour) for good.
 class saved_states {
  public:
   explicit saved_states(gfx_device* d) : d_(d) {
@@ -75,6 +78,7 @@ class saved_states {
     if (!d_) return;
     for (size_t i = 0; i < kept_.size(); ++i) d_->set_render_state(kept_[i], values_[i]);
     d_->set_texture(0, texture_);
+    if (texture_) texture_->release();
   }
   saved_states(const saved_states&) = delete;
   saved_states& operator=(const saved_states&) = delete;

@@ -27,6 +27,19 @@ bool looks_like_tga(const uint8_t* d, size_t size) {
   return width > 0 && height > 0 && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32);
 }
 
+// The file size a raw true-colour or grey TGA needs for all its texels; 0
+// for the other kinds. The decoder copies such texels a row at a time and
+// leaves a row the file cannot fill untouched, so a file cut short would
+// bring whatever the heap held there; its other kinds read missing bytes as
+// zeros.
+size_t tga_raw_file_size(const uint8_t* d) {
+  const uint8_t kind = d[2], bits = d[16];
+  if (d[1] != 0 || (kind != 2 && kind != 3)) return 0;
+  if (bits == 15 || (bits == 16 && kind == 2)) return 0;  // 16-bit colour is read texel by texel
+  const size_t width = read_le16(d + 12), height = read_le16(d + 14);
+  return 18 + size_t{d[0]} + width * height * (bits / 8u);
+}
+
 // Every PNG chunk must fit in the file. The decoder sizes its buffer for
 // the compressed data by the lengths the chunks declare before it reads
 // them, so a file of a hundred bytes could otherwise have it reserve 2 GB;
@@ -152,6 +165,22 @@ hresult codec_read(const uint8_t* data, size_t size, image& out, image_info* inf
   hresult r = codec_info(data, size, found);
   if (failed(r)) return r;
   if (!image_size_allowed("image", found.width, found.height, 1)) return D3DXERR_INVALIDDATA;
+  // A raw TGA cut short is decoded from a copy padded with zeros: the texels
+  // it lacks come out black, as in the decoder's other kinds.
+  std::vector<uint8_t> padded;
+  if (found.file_format == image_file_format::tga) {
+    const size_t needed = tga_raw_file_size(data);
+    if (needed > size) {
+      try {
+        padded.assign(data, data + size);
+        padded.resize(needed, 0);
+      } catch (...) {
+        return E_OUTOFMEMORY;
+      }
+      data = padded.data();
+      size = needed;
+    }
+  }
   int width = 0, height = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
   if (!rgba) {

@@ -51,6 +51,8 @@ class controls_overlay_test : public ::testing::Test {
           f->texture->release();
           f->texture = nullptr;
         }
+    // The tapes the overlay loaded into the world hold the device.
+    g_world.release_resources();
     g_app.device = nullptr;
     device->release();
     g_world = scene_proxie{};

@@ -71,10 +71,14 @@ struct sky_display : ::testing::Test {
     look(0.0f, 0.0f, 10.0f);
   }
   void TearDown() override {
+    // The effects hold the device; the application's reset drops its
+    // pointer without a release.
     if (d) {
       g_scene.sky.release();
       g_scene.globe.release();
       g_world.release_resources();
+      g_world.release_effects();
+      g_app.release_device();
     }
     reset_sky_world();
     folder.reset();

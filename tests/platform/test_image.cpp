@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <utility>
 #include <string>
 #include <vector>
@@ -552,6 +553,69 @@ TEST(image_load, grey_file_keeps_one_byte_a_texel) {
   ASSERT_EQ(img.format, FMT_L8);
   EXPECT_EQ(std::memcmp(img.data(0, 0), grey, 2), 0);
   EXPECT_EQ(std::memcmp(img.data(0, 0) + img.levels[0].row_pitch, grey + 2, 2), 0);
+}
+
+// Raw TGA files that end before their texels do. The decoder copies such
+// texels a row at a time and used to leave every row the file could not fill
+// as the heap had it; the texels a file lacks now read black (transparent
+// black for 32 bits, which carry alpha). The block the decoder takes is
+// first filled with a pattern and given back, so anything left unwritten
+// shows. The last case is the 33 bytes the fuzzer found: a 4103 x 8 grey
+// picture whose texels would start past the end of the file.
+TEST(image_load, tga_cut_short_reads_black_where_its_texels_are_missing) {
+  struct cut_case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t width, height, bytes_per_texel;
+    bool bottom_up;
+    uint32_t held;      // texels the file holds, in its order, all of them `stored`
+    uint32_t stored;
+    uint32_t missing;   // every other texel
+  };
+  auto file = [](uint8_t kind, uint16_t width, uint16_t height, uint8_t bits, uint8_t descriptor,
+                 std::initializer_list<uint8_t> texel, uint32_t held) {
+    std::vector<uint8_t> b(18, 0);
+    b[2] = kind;
+    write_le16(&b[12], width);
+    write_le16(&b[14], height);
+    b[16] = bits;
+    b[17] = descriptor;
+    for (uint32_t i = 0; i < held; ++i) b.insert(b.end(), texel);
+    return b;
+  };
+  const cut_case cases[] = {
+      {"24 bits, one texel of eight", file(2, 4, 2, 24, 0x20, {0x10, 0x20, 0x30}, 1), 4, 2, 3, false, 1,
+       0xFF302010u, 0xFF000000u},
+      {"grey, first row of two", file(3, 8, 2, 8, 0x20, {0x40}, 8), 8, 2, 1, false, 8, 0xFF404040u, 0xFF000000u},
+      {"32 bits, bottom row first, three texels of four", file(2, 2, 2, 32, 0x08, {1, 2, 3, 0x80}, 3), 2, 2, 4,
+       true, 3, 0x80030201u, 0x00000000u},
+      {"fuzzer's grey header with its texels past the end",
+       {0x44, 0x00, 0x02, 0x5d, 0x44, 0x44, 0x53, 0x20, 0x7c, 0x00, 0x00, 0x00, 0x07, 0x10, 0x08, 0x00, 0x08,
+        0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+       4103, 8, 1, true, 0, 0, 0xFF000000u},
+  };
+  for (const cut_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t block_size = static_cast<size_t>(c.width) * c.height * c.bytes_per_texel;
+    void* block = std::malloc(block_size);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, block_size);
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+
+    image img;
+    ASSERT_EQ(image_read_memory(c.bytes.data(), c.bytes.size(), img), S_OK);
+    ASSERT_EQ(img.width, c.width);
+    ASSERT_EQ(img.height, c.height);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < c.height; ++y)
+      for (uint32_t x = 0; x < c.width; ++x) {
+        const uint32_t in_file = (c.bottom_up ? c.height - 1 - y : y) * c.width + x;
+        if (texel(img, 0, 0, x, y) != (in_file < c.held ? c.stored : c.missing) && wrong++ < 3)
+          ADD_FAILURE() << "texel " << x << "," << y << " is " << std::hex << texel(img, 0, 0, x, y);
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 }  // namespace

@@ -200,6 +200,8 @@ TEST_F(scenery_objects_test, levelling_at_a_grid_corner_at_45_degrees_stays_in_t
   EXPECT_GT(levelled, 10);
   land.cell_size = 0;
   g_scene.level_runway_ground();
+  // Unloading places the patches by the cell size.
+  land.cell_size = L;
 }
 
 TEST_F(scenery_objects_test, detail_height_passes_under_a_bridge_only_with_pass_under_bridge) {

@@ -75,12 +75,13 @@ class vehicle_draw : public world_test {
   // A vehicle whose mass frame and smoke frame carry probes.
   std::unique_ptr<vehicle> drawn_vehicle() {
     auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    // Owned, so that they go with the vehicle's frames.
     auto* p = new probe_frame;
     p->log = &seen;
-    v->frame->add_child(p);
+    attach_created_frame(v->frame, p, "probe");
     auto* q = new probe_frame;
     q->log = &smoke_seen;
-    v->effects_frame->add_child(q);
+    attach_created_frame(v->effects_frame, q, "probe");
     v->model_size = 100;
     return v;
   }
@@ -322,6 +323,11 @@ TEST_F(vehicle_draw, every_entry_leaves_the_render_states_and_texture_as_it_foun
   rope->attached_body = &anchor;
   v->tow_cable = rope;
   g_app.use_double_sided = 1;
+  // A texture on stage 0 that only this test and the binding hold: an entry
+  // that puts it back must not keep a reference to it, or it is never freed.
+  gfx_texture* bound = nullptr;
+  ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &bound), S_OK);
+  device->set_texture(0, bound);
   const std::vector<std::pair<const char*, std::function<void()>>> entries = {
       {"render_model", [&] { v->render_model(false); }},
       {"render_edit_overlays", [&] { v->render_edit_overlays(); }},
@@ -340,22 +346,24 @@ TEST_F(vehicle_draw, every_entry_leaves_the_render_states_and_texture_as_it_foun
     g_world.elements_window_open = window == 4;
     for (const auto& [name, call] : entries) {
       const auto before = device->state().render;
-      gfx_base_texture* texture = nullptr;
-      device->get_texture(0, &texture);
       call();
       gfx_base_texture* after = nullptr;
       device->get_texture(0, &after);
+      if (after) after->release();
       // Each frame drawn sets the fog density of its own height.
       for (size_t k = 0; k < before.size(); ++k) {
         if (k != RS_FOGDENSITY) {
           EXPECT_EQ(device->state().render[k], before[k]) << name << " window " << int(window) << " state " << k;
         }
       }
-      EXPECT_EQ(after, texture) << name;
+      EXPECT_EQ(after, bound) << name;
+      EXPECT_EQ(bound->ref_count(), 1u) << name << " window " << int(window);
       EXPECT_EQ(g_world.transparency_pass, 0) << name;
       EXPECT_EQ(g_app.shadow_mode, 3) << name;
     }
   }
   g_app.use_double_sided = 0;
   v->tow_cable = nullptr;
+  device->set_texture(0, nullptr);
+  bound->release();
 }

@@ -107,4 +107,6 @@ TEST_F(rope_display_test, a_slack_dock_line_hangs_below_its_chord_and_a_tight_on
     else EXPECT_EQ(rope_near({0, -6, 0}), 0) << "nothing hangs below a tight line";
   }
   v->dock_lines[0] = nullptr;
+  // Without frames the vehicle is not released as a loaded one.
+  v->clear_elements();
 }

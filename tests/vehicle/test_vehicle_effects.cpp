@@ -194,8 +194,7 @@ TEST_F(effects_test, smoke_counts_follow_smokes_num_and_the_end_of_the_file) {
 
 TEST_F(effects_test, texture_effects_pass_b_then_a_and_stay_inside_the_vehicle_folder) {
   auto* sail = new effect_recorder;
-  sail->set_name("sail_main");
-  v->model_frame->add_child(sail);
+  attach_created_frame(v->model_frame, sail, "sail_main");
   write("vehicles/Tug/effects.cfg",
         "5\nsail 0.25 0.75 canvas.dds\nsail 1 1 ..\\..\\secret.dds\nsail 1 1 /etc/passwd\nsail 0.5 0.1 "
         "maps\\weave.dds\nhull 1 1\n");

@@ -9,7 +9,9 @@
 
 namespace {
 
-// A body of `mass` kg as the main element and its list.
+// A body of `mass` kg as the main element and its list. A vehicle without
+// frames is not released as a loaded one: each test clears the elements it
+// gave.
 rigid_body* give_body(vehicle& v, float mass) {
   v.main_element = new rigid_body;
   v.main_element->kind = element_body;
@@ -67,6 +69,7 @@ TEST(vehicle_setup, an_airplane_is_classified_from_its_elements) {
   v->classify_elements();
   EXPECT_FLOAT_EQ(v->wing_sur, 21);
   EXPECT_FLOAT_EQ(v->wing_alm, 0.9f);
+  v->clear_elements();
 }
 
 TEST(vehicle_setup, a_boat_keeps_its_reference_speed_and_the_first_sails_and_hull) {
@@ -88,6 +91,7 @@ TEST(vehicle_setup, a_boat_keeps_its_reference_speed_and_the_first_sails_and_hul
   EXPECT_EQ(v->tow_cable, cable);
   EXPECT_EQ(v->has_sails, 1);
   EXPECT_EQ(v->twin_throttles, 0);
+  v->clear_elements();
 }
 
 TEST(vehicle_setup, inertia_from_the_box_squares_the_sum_of_the_extents) {
@@ -118,6 +122,7 @@ TEST(vehicle_setup, inertia_from_the_box_squares_the_sum_of_the_extents) {
     EXPECT_NEAR(v->main_element->i_yy, c.yy, 1e-2);
     EXPECT_NEAR(v->main_element->i_zz, c.zz, 1e-2);
     v->model = nullptr;
+    v->clear_elements();
   }
 }
 
