@@ -24,10 +24,11 @@
 //     (the figure the target is held against);
 //   - the peak resident memory;
 //   - on every core only: resident memory and the texture- and mesh-cache
-//     counts at the start, after the first minute and at the end of a run
-//     that removes a vehicle and adds another of the same folder at its place
-//     every 10 s, with the heap in use, the device's buffers and textures
-//     and the GL programs linked for its shader states.
+//     counts at the start, after the first minute, each minute after it and
+//     at the end of a run that removes a vehicle and adds another of the
+//     same folder at its place every 10 s, with the heap in use, the
+//     device's buffers and textures, the GL programs linked for its shader
+//     states and what the vehicles' recordings hold.
 //
 // Options: --frames=N (timed frames, default 200), --minutes=M (the
 // add-and-remove run, default 10; 0 leaves it out), --quick (a few frames
@@ -261,6 +262,9 @@ struct churn_point {
   // linked for its shader states (each some MB of the driver's code).
   double heap_mb = 0, heap_held_mb = 0;
   int64_t device_buffers = 0, device_textures = 0, programs = 0;
+  // What the vehicles' track, trail and state recordings hold, MB: pages
+  // of the fixed recording arrays become resident as they are written.
+  double recorded_mb = 0;
 };
 
 churn_point churn_now(double seconds) {
@@ -273,6 +277,13 @@ churn_point churn_now(double seconds) {
   p.device_buffers = gfx_live().vertex_buffers + gfx_live().index_buffers;
   p.device_textures = gfx_live().textures;
   p.programs = gfx_live().programs;
+  size_t recorded = 0;
+  for (const vehicle* v : g_scene.vehicles)
+    if (v)
+      recorded += static_cast<size_t>(v->track_count) * sizeof(vec3) +
+                  static_cast<size_t>(v->trail_point_count) * sizeof(vec3) +
+                  static_cast<size_t>(v->record_count) * sizeof(vehicle_state_record);
+  p.recorded_mb = static_cast<double>(recorded) / (1024.0 * 1024.0);
   return p;
 }
 
@@ -409,13 +420,14 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     const wall_clock::time_point start = wall_clock::now();
     double next_swap = swap;
     int swaps = 0, failed = 0;
-    bool first_taken = false;
+    double next_point = first_s;
     while (true) {
       const double s = ms_since(start) / 1000.0;
       if (s >= total_s) break;
-      if (!first_taken && s >= first_s) {
+      // After the first minute, and each minute after it.
+      if (s >= next_point) {
         points.push_back(churn_now(s));
-        first_taken = true;
+        next_point += 60.0;
       }
       if (s >= next_swap) {
         if (!swap_one(swaps)) ++failed;
@@ -426,9 +438,10 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     }
     points.push_back(churn_now(ms_since(start) / 1000.0));
     for (const churn_point& p : points)
-      std::printf("churn\t%.1f\t%.1f\t%d\t%d\t%d\t%.1f\t%lld\t%lld\t%lld\t%.1f\n", p.seconds, p.resident_mb,
-                  p.textures, p.meshes, p.vehicles, p.heap_mb, static_cast<long long>(p.device_buffers),
-                  static_cast<long long>(p.device_textures), static_cast<long long>(p.programs), p.heap_held_mb);
+      std::printf("churn\t%.1f\t%.1f\t%d\t%d\t%d\t%.1f\t%lld\t%lld\t%lld\t%.1f\t%.1f\n", p.seconds,
+                  p.resident_mb, p.textures, p.meshes, p.vehicles, p.heap_mb, static_cast<long long>(p.device_buffers),
+                  static_cast<long long>(p.device_textures), static_cast<long long>(p.programs), p.heap_held_mb,
+                  p.recorded_mb);
     std::printf("swaps\t%d\n", swaps);
     std::printf("failed_swaps\t%d\n", failed);
     std::printf("peak_after_churn_mb\t%.0f\n", status_mb("VmHWM:"));
@@ -485,15 +498,16 @@ void print_churn(const figures& f) {
   for (const auto& r : f.rows) {
     if (r[0] != "churn" || r.size() < 6) continue;
     if (!any)
-      std::printf("  %-26s %10s %16s %12s %9s %11s %9s %9s %9s %11s\n", "add-and-remove run at", "resident",
+      std::printf("  %-26s %10s %16s %12s %9s %11s %9s %9s %9s %11s %11s\n", "add-and-remove run at", "resident",
                   "texture cache", "mesh cache", "vehicles", "heap used", "buffers", "textures", "programs",
-                  "heap held");
+                  "heap held", "recorded");
     any = true;
     std::printf("  %22.0f s %7.1f MB %16s %12s %9s", std::atof(r[1].c_str()), std::atof(r[2].c_str()), r[3].c_str(),
                 r[4].c_str(), r[5].c_str());
     if (r.size() >= 11)
       std::printf(" %8.1f MB %9s %9s %9s %8.1f MB", std::atof(r[6].c_str()), r[7].c_str(), r[8].c_str(),
                   r[9].c_str(), std::atof(r[10].c_str()));
+    if (r.size() >= 12) std::printf(" %8.1f MB", std::atof(r[11].c_str()));
     std::printf("\n");
   }
   if (any && f.value.count("swaps"))
