@@ -123,8 +123,6 @@ const menu_definition menus[] = {
     menu_of("Help", menu_help, help_entries),
 };
 
-constexpr int32_t menu_count = static_cast<int32_t>(sizeof menus / sizeof menus[0]);
-
 // The hint is given on the first frame of each cruise and once at the very
 // first menu bar.
 bool hint_given = false;

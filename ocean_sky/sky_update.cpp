@@ -16,7 +16,6 @@ namespace {
 constexpr int32_t weather_refresh_ms = 1800000;  // 30 minutes of frame clock
 constexpr int32_t sound_thunder = 1;
 constexpr int32_t sound_rain = 2;
-constexpr int32_t sound_beep = 7;
 // A forecast step runs once 5 minutes of simulated time have passed; a
 // forecast reaches six hours ahead and one older than 12 h is replaced.
 constexpr float forecast_step_hours = 0.0833f;

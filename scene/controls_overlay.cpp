@@ -26,7 +26,6 @@ constexpr uint32_t marker_colour = 0x80FFFFFFu;  // half-transparent white
 constexpr uint32_t white = 0xFFFFFFFFu;
 constexpr uint32_t grid_colour = 0xFFFFFF00u;    // opaque yellow
 constexpr float two_pi = 6.28318530718f;
-constexpr float degrees_per_radian = 57.29578f;
 constexpr float knots_per_mps = 1.945f;
 // Thinnest marker of a bar: 0.02 units around its zero.
 constexpr float least_marker = 0.02f;

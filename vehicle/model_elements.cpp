@@ -46,9 +46,7 @@ constexpr float rotor_rpm_scale = 0.005f;
 constexpr float watts_per_hp = 745.7f;
 constexpr float pre_rotator_share = 0.1f;
 constexpr float rpm_to_rad_per_s = 0.10471976f;
-// Splashes of one vehicle are at least this far apart, ms; a submarine
-// splashes only with its tanks more than half full of air.
-constexpr int32_t splash_interval_ms = 3000;
+// A submarine splashes only with its tanks more than half full of air.
 constexpr float splash_ballast_level = 0.5f;
 
 bool is_water_vehicle(int32_t type) { return type == vehicle_boat || type == vehicle_submarine; }
