@@ -40,6 +40,66 @@ size_t tga_raw_file_size(const uint8_t* d) {
   return 18 + size_t{d[0]} + width * height * (bits / 8u);
 }
 
+// The fewest bytes a file of this format could hold its declared texels
+// in, header included; 0 where no bound is known. Raw TGA and BMP hold every
+// texel: exactly their header and texel bytes (BMP rows padded to four
+// bytes). A run-length TGA at best holds every 128 texels in one run (its
+// count byte and one texel). A PNG's filtered rows shrink under deflate at
+// most 1032 to one: a 258-byte match in a one-bit length code and a one-bit
+// distance code. A JPEG codes every 8 x 8 block of each of its components at
+// least once, in at least one bit; its components together have at least
+// half as many blocks as the picture has (sampling factors of 4 x 1 and
+// 1 x 4 come nearest), so it holds at least one byte a 1024 texels.
+uint64_t least_file_bytes(const uint8_t* d, size_t size, image_file_format format, uint32_t width,
+                          uint32_t height) {
+  const uint64_t texels = uint64_t{width} * height;
+  switch (format) {
+    case image_file_format::tga: {
+      const uint64_t texel_bytes = (d[16] + 7u) / 8u;
+      const uint64_t palette = d[1] == 1 ? uint64_t{read_le16(d + 5)} * ((d[7] + 7u) / 8u) : 0;
+      const uint64_t header = 18 + uint64_t{d[0]} + palette;
+      if (d[2] & 8) return header + (texels + 127) / 128 * (1 + texel_bytes);
+      return header + texels * texel_bytes;
+    }
+    case image_file_format::bmp: {
+      if (size < 30) return 0;
+      const uint32_t header = read_le32(d + 14);
+      const uint64_t bits = header == 12 ? read_le16(d + 24) : read_le16(d + 28);
+      return 14 + uint64_t{header} + (uint64_t{width} * bits + 31) / 32 * 4 * height;
+    }
+    case image_file_format::png: {
+      if (size < 29) return 0;
+      static constexpr uint8_t channels[7] = {1, 0, 3, 1, 2, 0, 4};
+      const uint8_t depth = d[24], colour = d[25];
+      const uint64_t bits = colour < 7 ? uint64_t{depth} * channels[colour] : 0;
+      const uint64_t rows = uint64_t{height} * (1 + (uint64_t{width} * bits + 7) / 8);
+      return 8 + 25 + 12 + (rows + 1031) / 1032;
+    }
+    case image_file_format::jpg: return (texels + 1023) / 1024;
+    default: return 0;
+  }
+}
+
+// Whether a file is so much shorter than any file of its format holding
+// its declared texels could be that decoding it would mostly make up texels
+// (the decoders read what a file lacks as zeros) at a cost out of all
+// proportion to its size: 18 bytes declaring 12288 x 4112 would take
+// seconds and gigabytes. A file is refused when it holds less than half of
+// least_file_bytes and the picture has more than 65536 texels. A file cut
+// short by less than half still loads, the texels it lacks black, and so
+// does a picture of up to 256 x 256 texels, which costs nothing to decode
+// however short its file.
+constexpr uint64_t short_file_texels = 65536;
+
+bool far_too_short(const uint8_t* d, size_t size, const image_info& info) {
+  if (uint64_t{info.width} * info.height <= short_file_texels) return false;
+  const uint64_t least = least_file_bytes(d, size, info.file_format, info.width, info.height);
+  if (uint64_t{size} * 2 >= least) return false;
+  platform_log("image: %ux%u file of %zu bytes is far shorter than any file of its kind holding it (%llu bytes)",
+               info.width, info.height, size, static_cast<unsigned long long>(least));
+  return true;
+}
+
 // Every PNG chunk must fit in the file. The decoder sizes its buffer for
 // the compressed data by the lengths the chunks declare before it reads
 // them, so a file of a hundred bytes could otherwise have it reserve 2 GB;
@@ -165,6 +225,7 @@ hresult codec_read(const uint8_t* data, size_t size, image& out, image_info* inf
   hresult r = codec_info(data, size, found);
   if (failed(r)) return r;
   if (!image_size_allowed("image", found.width, found.height, 1)) return D3DXERR_INVALIDDATA;
+  if (far_too_short(data, size, found)) return D3DXERR_INVALIDDATA;
   // A raw TGA cut short is decoded from a copy padded with zeros: the texels
   // it lacks come out black, as in the decoder's other kinds.
   std::vector<uint8_t> padded;

@@ -801,3 +801,192 @@ TEST_F(image_limits, loader_refuses_sizes_asked_for_past_the_limits) {
   ASSERT_EQ(image_load_memory_ex(png.data(), png.size(), options, img), S_OK);
   EXPECT_EQ(img.width, 16384u);
 }
+
+// --- files far shorter than their pictures -----------------------------------
+
+namespace {
+
+bool logged_containing(const char* text) {
+  return std::any_of(logged.begin(), logged.end(),
+                     [text](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// A TGA header of `kind` (1 colour-mapped, 2 true colour, 10 run-length true
+// colour) followed by `tail`; a colour map of 256 24-bit entries is declared
+// for kind 1 and must be in `tail`.
+std::vector<uint8_t> tga_file(uint8_t kind, uint16_t width, uint16_t height, uint8_t bits,
+                              std::vector<uint8_t> tail = {}) {
+  std::vector<uint8_t> b(18 + tail.size(), 0);
+  std::copy(tail.begin(), tail.end(), b.begin() + 18);
+  b[1] = kind == 1 ? 1 : 0;
+  b[2] = kind;
+  if (kind == 1) {
+    write_le16(&b[5], 256);
+    b[7] = 24;
+  }
+  write_le16(&b[12], width);
+  write_le16(&b[14], height);
+  b[16] = bits;
+  b[17] = 0x20;
+  return b;
+}
+
+// A BMP file and information header (and a two-entry palette below 8 bits),
+// no texels.
+std::vector<uint8_t> bmp_header(uint32_t width, uint32_t height, uint16_t bits) {
+  std::vector<uint8_t> b(54, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  const uint32_t palette = bits <= 8 ? 8 : 0;
+  write_le32(&b[2], 54 + palette);
+  write_le32(&b[10], 54 + palette);
+  write_le32(&b[14], 40);
+  write_le32(&b[18], width);
+  write_le32(&b[22], height);
+  write_le16(&b[26], 1);
+  write_le16(&b[28], bits);
+  b.resize(54 + palette, 0xFF);
+  return b;
+}
+
+// A PNG signature, header chunk and end chunk: no image data at all.
+std::vector<uint8_t> png_header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour) {
+  std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+  const std::vector<uint8_t> rest = {depth, colour, 0, 0, 0, 0, 0, 0, 0,  // methods, interlace, CRC
+                                     0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+// A JPEG start, one-component baseline frame header and end: no tables, no
+// scan.
+std::vector<uint8_t> jpeg_frame_header(uint16_t width, uint16_t height) {
+  return {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+          static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0, 0xFF, 0xD9};
+}
+
+std::vector<uint8_t> written(image_file_format format, const image& img) {
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(image_write_memory(img, format, bytes), S_OK);
+  return bytes;
+}
+
+}  // namespace
+
+// Headers of pictures of one to 64 million texels with little or nothing
+// after them: the decoders would make up every texel the file lacks, at the
+// cost of seconds and gigabytes for a few bytes. Each is refused before
+// anything is decoded, by the image reader and the texture loader alike.
+TEST_F(image_limits, file_far_shorter_than_its_picture_is_refused) {
+  std::vector<uint8_t> runs;
+  for (int i = 0; i < 3; ++i)
+    for (uint8_t v : {0xFF, 1, 2, 3, 4}) runs.push_back(v);
+  image dds_small;
+  ASSERT_EQ(image_create(dds_small, image_resource_type::texture, FMT_A8, 1, 1, 1, 1), S_OK);
+  std::vector<uint8_t> dds = dds_bytes(dds_small);
+  put32(dds, 12, 8192);
+  put32(dds, 16, 8192);
+  struct short_case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* refusal;  // in the log line
+    bool described;       // the info functions still describe it
+  };
+  const short_case cases[] = {
+      {"raw TGA, 12288 x 4112, header only", tga_file(2, 12288, 4112, 24), "far shorter", true},
+      {"run-length TGA, 4096 x 4096, three runs", tga_file(10, 4096, 4096, 32, runs), "far shorter", true},
+      {"colour-mapped TGA, 2048 x 2048, its colour map only", tga_file(1, 2048, 2048, 8, std::vector<uint8_t>(768)),
+       "far shorter", true},
+      {"24-bit BMP, 8192 x 4096, header only", bmp_header(8192, 4096, 24), "far shorter", true},
+      {"1-bit BMP, 16384 x 4096, header and palette", bmp_header(16384, 4096, 1), "far shorter", true},
+      {"PNG, 8192 x 8192 RGBA, no image data", png_header(8192, 8192, 8, 6), "far shorter", true},
+      {"PNG, 16384 x 4096 at one bit, no image data", png_header(16384, 4096, 1, 0), "far shorter", true},
+      {"JPEG, 8192 x 8192, frame header only", jpeg_frame_header(8192, 8192), "far shorter", true},
+      {"DDS, 8192 x 8192 A8, header only", dds, "file holds", false},
+  };
+  for (const short_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    image_info info;
+    EXPECT_EQ(image_info_from_memory(c.bytes.data(), c.bytes.size(), info), c.described ? S_OK : D3DXERR_INVALIDDATA);
+    logged.clear();
+    image img;
+    EXPECT_EQ(image_read_memory(c.bytes.data(), c.bytes.size(), img), D3DXERR_INVALIDDATA);
+    EXPECT_TRUE(img.empty());
+    EXPECT_TRUE(logged_containing(c.refusal));
+    EXPECT_EQ(image_load_memory_ex(c.bytes.data(), c.bytes.size(), image_load_options{}, img), D3DXERR_INVALIDDATA);
+    EXPECT_TRUE(img.empty());
+  }
+}
+
+// The same formats holding the whole of a 512 x 256 black picture, which
+// every encoder shrinks the most, still load: the bound is what no file can
+// beat. So does a picture of 256 x 256 texels from a header alone, too
+// small to matter.
+TEST_F(image_limits, whole_files_of_every_format_still_load) {
+  image black;
+  ASSERT_EQ(image_create(black, image_resource_type::texture, FMT_A8R8G8B8, 512, 256, 1, 1), S_OK);
+  std::fill(black.bytes.begin(), black.bytes.end(), 0);
+  for (size_t i = 3; i < black.bytes.size(); i += 4) black.bytes[i] = 0xFF;
+  struct whole_case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint32_t width, height;
+  };
+  const whole_case cases[] = {
+      {"TGA as written (run-length)", written(image_file_format::tga, black), 512, 256},
+      {"raw TGA", tga_file(2, 512, 256, 24, std::vector<uint8_t>(512 * 256 * 3)), 512, 256},
+      {"BMP", written(image_file_format::bmp, black), 512, 256},
+      {"PNG", written(image_file_format::png, black), 512, 256},
+      {"JPEG", written(image_file_format::jpg, black), 512, 256},
+      {"DDS", dds_bytes(black), 512, 256},
+      {"raw TGA, 256 x 256, header only", tga_file(2, 256, 256, 24), 256, 256},
+  };
+  for (const whole_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logged.clear();
+    image img;
+    ASSERT_EQ(image_read_memory(c.bytes.data(), c.bytes.size(), img), S_OK);
+    EXPECT_EQ(img.width, c.width);
+    EXPECT_EQ(img.height, c.height);
+    // Black and opaque; JPEG may leave a unit or two in its colours.
+    const uint32_t last = texel(img, 0, 0, c.width - 1, c.height - 1);
+    EXPECT_EQ(last >> 24, 0xFFu);
+    for (int shift : {0, 8, 16}) EXPECT_LE((last >> shift) & 0xFF, 2u) << std::hex << last;
+    EXPECT_FALSE(logged_containing("far shorter"));
+  }
+}
+
+// Where the line lies for the raw formats: a file holding half the bytes of
+// the whole file still loads, the texels it lacks black; one byte less and
+// it is refused.
+TEST_F(image_limits, raw_file_holding_half_its_bytes_loads_and_less_is_refused) {
+  image grey;  // no alpha: written as a 24-bit BMP, which reads opaque
+  ASSERT_EQ(image_create(grey, image_resource_type::texture, FMT_X8R8G8B8, 512, 256, 1, 1), S_OK);
+  std::fill(grey.bytes.begin(), grey.bytes.end(), 0x80);
+  struct raw_case {
+    const char* what;
+    std::vector<uint8_t> whole;
+  };
+  const raw_case cases[] = {
+      {"raw TGA", tga_file(2, 512, 256, 24, std::vector<uint8_t>(512 * 256 * 3, 0x80))},
+      {"BMP", written(image_file_format::bmp, grey)},
+  };
+  for (const raw_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t half = (c.whole.size() + 1) / 2;
+    image img;
+    logged.clear();
+    ASSERT_EQ(image_read_memory(c.whole.data(), half, img), S_OK);
+    EXPECT_FALSE(logged_containing("far shorter"));
+    // The top row is in the file (a BMP's rows run bottom up, the TGA's top
+    // down); the other end of the picture is not.
+    const bool bottom_up = c.whole[0] == 'B';
+    EXPECT_EQ(texel(img, 0, 0, 7, bottom_up ? 255 : 0), 0xFF808080u);
+    EXPECT_EQ(texel(img, 0, 0, 7, bottom_up ? 0 : 255), 0xFF000000u);
+    EXPECT_EQ(image_read_memory(c.whole.data(), half - 1, img), D3DXERR_INVALIDDATA);
+    EXPECT_TRUE(img.empty());
+    EXPECT_TRUE(logged_containing("far shorter"));
+  }
+}
