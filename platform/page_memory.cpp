@@ -4,7 +4,20 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+// With AddressSanitizer the blocks come from its heap, page-aligned, rather
+// than straight from the system: LeakSanitizer scans only its own heap and
+// the program's stacks and globals, so a block outside it would hide every
+// leak of what a block holds, and a block nobody frees would never show.
+#if defined(__SANITIZE_ADDRESS__)
+#define PAGE_MEMORY_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAGE_MEMORY_FROM_HEAP 1
+#endif
+#endif
 
 namespace {
 
@@ -20,12 +33,28 @@ uintptr_t page_size() {
 
 void* page_memory_allocate(size_t bytes) {
   if (bytes == 0) return nullptr;
+#ifdef PAGE_MEMORY_FROM_HEAP
+  const uintptr_t page = page_size();
+  if (bytes > SIZE_MAX - page) return nullptr;
+  const size_t whole = (bytes + page - 1) & ~(page - 1);
+  void* block = std::aligned_alloc(page, whole);
+  // The sanitizer fills the start of a new block; handing the pages back
+  // makes them read zero and cost nothing until written, as fresh pages do.
+  if (block && madvise(block, whole, MADV_DONTNEED) != 0) std::memset(block, 0, whole);
+  return block;
+#else
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return block == MAP_FAILED ? nullptr : block;
+#endif
 }
 
 void page_memory_free(void* block, size_t bytes) {
+#ifdef PAGE_MEMORY_FROM_HEAP
+  (void)bytes;
+  std::free(block);
+#else
   if (block && bytes > 0) munmap(block, bytes);
+#endif
 }
 
 void page_memory_zero(void* data, size_t bytes) {

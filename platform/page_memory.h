@@ -4,6 +4,10 @@
 // zero-filled, and a page of it takes memory only once something is written
 // into it, so the untouched tail of a fixed-capacity list costs nothing.
 //
+// In the AddressSanitizer build the blocks are taken from the sanitizer's
+// heap instead (page-aligned, still zero and untouched), so that the leak
+// check sees both what a block holds and a block nobody gave back.
+//
 // Any thread; the calls keep no state of their own.
 #include <cstddef>
 

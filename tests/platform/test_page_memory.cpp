@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -70,3 +72,76 @@ TEST(page_memory, zeroing_hands_back_whole_pages_and_writes_only_the_partial_end
     page_memory_free(block, bytes);
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PAGE_MEMORY_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAGE_MEMORY_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef PAGE_MEMORY_LEAK_CHECKED
+#include <fcntl.h>
+#include <sanitizer/lsan_interface.h>
+
+namespace {
+
+// The leak check's verdict on the whole process, its report (when it finds
+// something) kept out of the test's output.
+bool leak_check_finds_leaks() {
+  fflush(stderr);
+  const int saved = dup(2), null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
+  const bool found = __lsan_do_recoverable_leak_check() != 0;
+  dup2(saved, 2);
+  close(null);
+  close(saved);
+  return found;
+}
+
+// A block holding a heap block, reached only through `held_block`; then an
+// empty block whose address is kept only scrambled, where the leak check
+// cannot see it. Made in functions of their own so that no register or
+// stack slot of the test still holds the addresses.
+void* held_block = nullptr;
+uintptr_t hidden_block = 0;
+constexpr uintptr_t scramble = 0x5A5A5A5A5A5A5A5Au;
+
+__attribute__((noinline)) void make_held_block(size_t bytes) {
+  held_block = page_memory_allocate(bytes);
+  *static_cast<void**>(held_block) = std::malloc(100);
+}
+
+__attribute__((noinline)) void make_hidden_block(size_t bytes) {
+  hidden_block = reinterpret_cast<uintptr_t>(page_memory_allocate(bytes)) ^ scramble;
+}
+
+__attribute__((noinline)) void free_blocks(size_t bytes) {
+  std::free(*static_cast<void**>(held_block));
+  page_memory_free(held_block, bytes);
+  page_memory_free(reinterpret_cast<void*>(hidden_block ^ scramble), bytes);
+  held_block = nullptr;
+  hidden_block = 0;
+}
+
+}  // namespace
+
+// Under the leak check a block is part of the heap it scans: what a block
+// that is still held keeps is no leak, and a block nobody holds any more is
+// one (a vehicle lives in such a block).
+TEST(page_memory, leak_check_sees_into_blocks_and_sees_a_block_let_go) {
+  const size_t bytes = 64 * page();
+  ASSERT_FALSE(leak_check_finds_leaks()) << "the program leaked before this test";
+  make_held_block(bytes);
+  EXPECT_FALSE(leak_check_finds_leaks());
+  make_hidden_block(bytes);
+  EXPECT_TRUE(leak_check_finds_leaks());
+  free_blocks(bytes);
+  EXPECT_FALSE(leak_check_finds_leaks());
+}
+#else
+TEST(page_memory, leak_check_sees_into_blocks_and_sees_a_block_let_go) {
+  GTEST_SKIP() << "only the AddressSanitizer build has a leak check";
+}
+#endif
