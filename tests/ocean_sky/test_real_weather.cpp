@@ -183,7 +183,9 @@ TEST_F(real_weather_test, an_answer_over_8192_bytes_is_read_to_its_first_8192) {
 }
 
 TEST_F(real_weather_test, frames_go_on_while_the_server_stalls_and_shut_down_cancels) {
-  loopback_http_server server({{path(), loopback_http_server::reply(200, "{}"), 10000}});
+  // The server never answers: the request stays out however slowly the
+  // frames below run.
+  loopback_http_server server({{path(), loopback_http_server::reply(200, "{}"), 0, true}});
   std::snprintf(g_world.weather_url, sizeof g_world.weather_url, "http://127.0.0.1:%d", server.port());
   g_app.real_weather_on = 1;
   g_world.now_ms = 1;

@@ -33,6 +33,7 @@ class loopback_http_server {
     std::string path;
     std::string reply;  // the whole reply, status line and headers included
     int delay_ms = 0;   // held back this long before replying
+    bool held = false;  // never answered: held until the server stops
   };
 
   static std::string reply(int status, const std::string& body, const std::string& headers = "") {
@@ -85,9 +86,14 @@ class loopback_http_server {
   void answer(int client) {
     std::string request;
     char chunk[1024];
+    // However slowly the client sends its request (a loaded machine), it is
+    // waited for until the client closes or the server stops.
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+      if (stop_) return;
       pollfd waiting{client, POLLIN, 0};
-      if (::poll(&waiting, 1, 2000) <= 0) return;
+      const int ready = ::poll(&waiting, 1, 20);
+      if (ready == 0) continue;
+      if (ready < 0) return;
       ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
       if (n <= 0) return;
       request.append(chunk, static_cast<size_t>(n));
@@ -101,13 +107,15 @@ class loopback_http_server {
     std::string path = request.substr(start, request.find(' ', start) - start);
     std::string out = reply(404, "missing");
     int delay_ms = 0;
+    bool held = false;
     for (const route& r : routes_)
       if (r.path == path) {
         out = r.reply;
         delay_ms = r.delay_ms;
+        held = r.held;
       }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
-    while (!stop_ && std::chrono::steady_clock::now() < until)
+    while (!stop_ && (held || std::chrono::steady_clock::now() < until))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     size_t sent = 0;
     while (sent < out.size()) {
