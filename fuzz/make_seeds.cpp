@@ -596,6 +596,14 @@ void blinker_definition_seeds() {
 
 }  // namespace
 
+// Font matching (the font cache's seeds) leaves fontconfig's caches for the
+// life of the process. The program is run by hand, without the suppression
+// file the fuzz runs are given, so it tells the leak check itself, by the
+// library's name only.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);

@@ -13,10 +13,14 @@ root=$(pwd)
 bash tools/install_deps.sh
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# Every program keeps the software GL driver loaded to the end, so that the
+# blocks it holds for the process are seen as held (see the source).
+mkdir -p build-asan
+cc -O2 -Wall -Wextra -c tools/sanitize_keep_gl_driver.c -o build-asan/keep_gl_driver.o
 # Benchmarks are left out: they measure speed, which the sanitizers distort.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined $root/build-asan/keep_gl_driver.o" > /dev/null
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan_suppressions.txt:print_suppressions=0"
