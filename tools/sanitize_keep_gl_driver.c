@@ -4,8 +4,9 @@
  * check runs at exit: its blocks are then reported from frames in no
  * module, which no suppression by library name can match. A GL driver
  * being closed is first opened again with RTLD_NODELETE, so it stays loaded
- * to the end, its frames keep its name, and tools/lsan_suppressions.txt
- * names it. Every other library is closed as before. */
+ * to the end: its data still points at those blocks, so they are not
+ * leaks, and anything it does leak is reported under its name. Every other
+ * library is closed as before. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
