@@ -50,7 +50,12 @@ void* page_memory_allocate(size_t bytes) {
 
 void page_memory_free(void* block, size_t bytes) {
 #ifdef PAGE_MEMORY_FROM_HEAP
-  (void)bytes;
+  // The sanitizer holds a freed block back for a while to catch late use:
+  // its pages are handed back now, as unmapping would.
+  if (block && bytes > 0) {
+    const uintptr_t page = page_size();
+    madvise(block, (bytes + page - 1) & ~(page - 1), MADV_DONTNEED);
+  }
   std::free(block);
 #else
   if (block && bytes > 0) munmap(block, bytes);

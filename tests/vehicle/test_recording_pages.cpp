@@ -17,6 +17,12 @@
 #include "support_world.h"
 #include "vehicle/vehicle_presentation.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RECORDING_PAGES_IN_SANITIZER_HEAP 1
+#endif
+#endif
+
 namespace {
 
 class recording_pages : public world_test {};
@@ -79,13 +85,20 @@ TEST_F(recording_pages, a_new_vehicle_holds_no_recording_pages_yet_reads_zero_an
   EXPECT_EQ(v->record_count, 0);
   EXPECT_TRUE(recordings_zero(*v));
 
-  // Deleting the vehicle gives its pages back to the system.
+  // Deleting the vehicle gives its pages back to the system. Under the
+  // address sanitizer the block is its heap's, which keeps the range
+  // reserved for a while: the pages are dropped but stay mapped.
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   void* const inside = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(v->state_records.data() + 4800) & ~(page - 1));
   v.reset();
   unsigned char in = 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(RECORDING_PAGES_IN_SANITIZER_HEAP)
+  ASSERT_EQ(mincore(inside, page, &in), 0);
+  EXPECT_EQ(in & 1, 0);
+#else
   EXPECT_EQ(mincore(inside, page, &in), -1);
   EXPECT_EQ(errno, ENOMEM);
+#endif
 }
 
 TEST_F(recording_pages, a_vehicle_in_used_storage_starts_and_clears_to_zero) {
