@@ -585,13 +585,15 @@ void situation_seeds() {
 }
 
 // Blinker definitions: a plain light, a floating buoy with its model rows,
-// and a sector light whose bearings wrap.
+// a sector light whose bearings wrap, and sector colours far outside a
+// byte.
 void blinker_definition_seeds() {
   put_text("blinker_definition", "plain.def", "2\n0.5 1\n4.0 0\n1\n0 255 0 0\n0\n");
   put_text("blinker_definition", "float.def",
            "2\n0.5 1\n3.0 0\n0\n1\ncommon\\buoy_float\n0 0 0\n0.6 0.6 0.6\n0 2.2 0\n1.5 1.5 1.5\n");
   put_text("blinker_definition", "sectors.def",
            "4\n0.5 1\n1.5 0\n2.0 1\n10.0 0\n3\n-0.5 0 255 0\n3.3 255 255 255\n7.0 255 0 0\n0\n");
+  put_text("blinker_definition", "wide_colours.def", "2\n0.5 1\n4.0 0\n2\n0 1e10 -1e10 300.5\n3.0 -0.5 65536 2e9\n0\n");
 }
 
 }  // namespace
