@@ -42,8 +42,10 @@ constexpr size_t path_size = 256;
 // The tick count in milliseconds, masked to its low 31 bits.
 int random_from_ticks();
 
-// A relative name that stays below the folder it is looked up in: not
-// absolute, no drive, no ".." part (either separator).
+// A relative name that stays below the folder it is looked up in: folders
+// and file joined by either separator, each of them a name that
+// is_safe_file_name accepts (so no leading or doubled separator, no drive,
+// no "." or ".." part).
 bool is_data_name(const char* name);
 
 // Lower-case the name in place; when its "_b" (damaged) or "_n" (night)

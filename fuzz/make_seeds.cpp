@@ -366,6 +366,9 @@ void text_seeds() {
            "g.txt\t10.004\t50.004\t0\t1.5708\t2\t2\t2\nabs_g.txt\t0\t0\n"
            "runway_a.jpg\t10.006\t50.006\t0\t1\t10\t0.3\t1\n[Blink]\t10.002\t50.003\t3\t1\t255\t128\t0\n"
            "[Path]\t10.001\t50.001\t0\t0\t10\t100\t1\nhut.x\tbig.x\n");
+  put_text("object_files", "leaving_names.txt",
+           "common\\hut.x\t10.005\t50.005\n[Red]\\..\\..\\x_array.dds\t10.005\t50.005\t0\t5\t1\t1\t9\n"
+           "common\\..\\g.txt\t10.004\t50.004\n/tmp/hut.x\t10\t50\nc:hut.def\t10\t50\n");
   put_text("object_index", "tile_objects.txt",
            "\n[object_index]\n\ncommon\\tree.x\t0\t0\t1\t1\t1\nroad_x.jpg\t0\t0\t8\t100\t0\n\n[object_list]\n\n"
            "100.5\t200.25\t0\n300\t40\t1\n");

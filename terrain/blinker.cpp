@@ -76,8 +76,9 @@ class definition_reader {
   size_t at_ = 0;
 };
 
+// A definition of the data tree; a path that would leave it is not read.
 bool read_definition(const char* path, std::string& text) {
-  if (!path || !fs_read_whole_file(path, text)) return false;
+  if (!path || !utilities::is_data_name(path) || !fs_read_whole_file(path, text)) return false;
   if (text.size() > definition_size_limit) text.resize(definition_size_limit);
   // The scanner stops at the first NUL.
   text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
