@@ -172,13 +172,15 @@ void reduce_to_text(char* text, int paragraph_limit) {
 }  // namespace
 
 bool is_data_name(const char* name) {
-  if (!name) return false;
+  if (!name || !name[0] || is_separator(name[0])) return false;
   // Every folder on the way and the file itself must be a name that could
-  // stand alone: what a vehicle or situation name read from a file must be.
+  // stand alone, as a vehicle or situation name read from a file must be;
+  // an empty part (a doubled separator) or "." stays where it is and passes.
   std::string_view rest(name);
   for (;;) {
     const size_t end = rest.find_first_of("\\/");
-    if (!is_safe_file_name(rest.substr(0, end))) return false;
+    const std::string_view part = rest.substr(0, end);
+    if (!part.empty() && part != "." && !is_safe_file_name(part)) return false;
     if (end == std::string_view::npos) return true;
     rest.remove_prefix(end + 1);
   }

@@ -42,10 +42,10 @@ constexpr size_t path_size = 256;
 // The tick count in milliseconds, masked to its low 31 bits.
 int random_from_ticks();
 
-// A relative name that stays below the folder it is looked up in: folders
-// and file joined by either separator, each of them a name that
-// is_safe_file_name accepts (so no leading or doubled separator, no drive,
-// no "." or ".." part).
+// A relative name that stays below the folder it is looked up in: not
+// absolute, and its folders and file (parts between either separator) each
+// a name that is_safe_file_name accepts, so no drive and no ".." part;
+// empty and "." parts are let through.
 bool is_data_name(const char* name);
 
 // Lower-case the name in place; when its "_b" (damaged) or "_n" (night)

@@ -119,7 +119,6 @@ TEST_F(object_files_test, names_that_would_leave_the_data_tree_are_refused_and_s
       {"..\\secret.def", 0},
       {"common\\..\\secret.def", 0},
       {"common\\..\\..\\hut.x", 0},
-      {"common\\\\hut.x", 0},
       {"\\common\\hut.x", 0},
       {"/tmp/hut.x", 0},
       {"c:hut.x", 0},
