@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ struct vehicle_change_display : world_window_test {
     // may have taken it since, m.
     const std::vector<geo_point> start = at;
     std::vector<float> may_travel(static_cast<size_t>(n), 0.0f);
+    // Resting where they stood, none of them hits the ground or breaks.
+    std::vector<uint8_t> crashed(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) crashed[static_cast<size_t>(i)] = g_scene.vehicles[static_cast<size_t>(i)]->crashed;
     const float start_hour = g_world.time_of_day;
     const int32_t start_zone = g_world.time_zone;
     uint32_t elapsed_ms = 0;
@@ -112,6 +116,10 @@ struct vehicle_change_display : world_window_test {
         // One broken frame tells the story; the frames after it repeat it.
         if (HasFailure()) return;
       }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const vehicle& v = *g_scene.vehicles[static_cast<size_t>(i)];
+      EXPECT_EQ(v.crashed, crashed[static_cast<size_t>(i)]) << v.vehicle_name << " (" << i << ")";
     }
     EXPECT_EQ(g_world.time_zone, start_zone);
     EXPECT_NEAR((g_world.time_of_day - start_hour) * 3600.0f, static_cast<float>(elapsed_ms) / 1000.0f, 1.5f);
