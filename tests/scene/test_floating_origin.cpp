@@ -37,6 +37,12 @@ class floating_origin_test : public update_test {
  protected:
   void SetUp() override {
     update_test::SetUp();
+    drive_under_the_real_camera();
+  }
+
+  // The real camera with its floating origin; the vehicles driven at their
+  // velocities; a fixed frame step.
+  static void drive_under_the_real_camera() {
     record_neighbours();
     g_scene_services.camera_update = real_scene_services().camera_update;
     g_scene_services.vehicle_update = drive;
@@ -63,7 +69,7 @@ TEST_F(floating_origin_test, the_origin_moves_once_under_a_vehicle_crossing_the_
   for (const camera_case& c : cases) {
     SCOPED_TRACE(c.what);
     reset_world_for_update();
-    SetUp();
+    drive_under_the_real_camera();
     vehicle* launch = add_at("launch", {990, 0, 0});
     vehicle* moored = add_at("moored", {400, 0, 300});
     launch->velocity = {launch_speed, 0, 0};
