@@ -223,6 +223,30 @@ TEST_F(lines_test, anchors_end_on_the_ground_and_refresh_takes_them_in) {
   EXPECT_EQ(boat->dock_lines[8], nullptr);
 }
 
+TEST_F(lines_test, a_dock_line_with_no_land_in_reach_drops_its_anchor_to_the_sea_floor) {
+  const float default_ground = g_world.default_ground_height;
+  g_world.default_ground_height = g_fixture.ground;
+  auto boat = make_vehicle(vehicle_boat);
+  corner_dock_points(*boat);
+  in_scene({boat.get()});
+  boat->apply_dock_flags(1 | (1 << 8));
+  frame* dock_end = boat->dock_lines[0]->attached_frame;
+  frame* anchor_end = boat->dock_lines[8]->attached_frame;
+  ASSERT_NE(dock_end, nullptr);
+  ASSERT_NE(anchor_end, nullptr);
+  EXPECT_FLOAT_EQ(dock_end->world_y(), g_world.water_level) << "put out at the sea level";
+  EXPECT_EQ(dock_end->type, frame_type_mesh) << "let go of with its line";
+  EXPECT_FLOAT_EQ(anchor_end->world_y(), g_fixture.ground) << "an anchor is put on the floor at once";
+  const float x = dock_end->world_x(), z = dock_end->world_z();
+
+  g_scene.objects->update();
+  EXPECT_FLOAT_EQ(dock_end->world_y(), g_fixture.ground) << "settled on the sea floor";
+  EXPECT_FLOAT_EQ(dock_end->world_x(), x);
+  EXPECT_FLOAT_EQ(dock_end->world_z(), z);
+  EXPECT_FLOAT_EQ(anchor_end->world_y(), g_fixture.ground);
+  g_world.default_ground_height = default_ground;
+}
+
 TEST_F(lines_test, toggling_the_hook_twice_lowers_then_raises_it) {
   auto boat = make_vehicle(vehicle_boat);
   boat->hook_cable = add_line(*boat, 0, 0, 3, element_hook, "hook_cable");
