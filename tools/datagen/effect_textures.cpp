@@ -62,10 +62,12 @@ image make_smoke_puff() {
   return paint(puff_size, puff_size, [&](float u, float v) {
     const float r = std::hypot(2.0f * u - 1.0f, 2.0f * v - 1.0f);
     // Dense in the middle, soft to nothing before the square's edge, so no
-    // corner of the quad shows.
+    // corner of the quad shows; billows shade it a little.
     const float body = smooth_step(1.0f, 0.2f, r);
-    const float g = std::clamp(body * (0.8f + 0.45f * tiling_fractal_at(billows, u, v)), 0.0f, 1.0f);
-    return argb_of(g, g, g);
+    const float billow = tiling_fractal_at(billows, u, v);
+    const float a = std::clamp(body * (0.8f + 0.45f * billow), 0.0f, 1.0f);
+    const float g = std::clamp(0.85f + 0.2f * billow, 0.0f, 1.0f);
+    return argb_of(g, g, g, a);
   });
 }
 

@@ -4,8 +4,9 @@
 //   that tile both ways (the flame scrolls v over it);
 // - trail.dds: the vapour ribbon, white, opaque in the middle across u
 //   and soft to both edges, patchy along v, where it tiles;
-// - smoke.dds: one soft, round, grey puff on black (the loader turns the
-//   grey level into alpha over white).
+// - smoke.dds: one soft, round, near-white puff whose alpha falls to
+//   nothing before the square's edge (a DDS file carries its own alpha;
+//   the loader turns grey into alpha only for other files).
 #include <string>
 
 #include "platform/image/image.h"
