@@ -409,6 +409,38 @@ TEST_F(lines_test, a_traffic_vehicle_ejects_and_the_second_call_deletes_silently
   EXPECT_TRUE(g_sounds.empty());
 }
 
+TEST_F(lines_test, the_ejected_pilot_keeps_its_place_when_the_origin_shifts_during_the_descent) {
+  auto boat = make_vehicle(vehicle_boat, 990, 100, 0);
+  in_scene({boat.get()});
+  boat->eject();
+  ASSERT_NE(boat->ejector, nullptr);
+  class ejector& pilot = *boat->ejector;
+  // Absolute position: world plus the origin's offset.
+  auto at = [&pilot] { return pilot.world_position() + g_world.origin_offset; };
+  for (int i = 0; i < 150; ++i) {
+    pilot.update();
+    g_world.now_ms += 20;
+  }
+  ASSERT_FALSE(pilot.landing) << "still under the canopy";
+  const vec3 before = at();
+  pilot.update();
+  const vec3 step = at() - before;
+
+  // The camera chasing the pilot leaves its cell: the world moves 1000 m
+  // west under it.
+  const vec3 shifted_from = at();
+  g_world.shift_origin(1000, 0, 0);
+  EXPECT_NEAR(vec3_length(at() - shifted_from), 0, 1e-3f);
+  EXPECT_NEAR(vec3_length(pilot.body->position - pilot.world_position()), 0, 1e-3f)
+      << "the body stands where the moved frame stands";
+  g_world.now_ms += 20;
+  pilot.update();
+  // The next step goes on from there as the last one did, not from where
+  // the world used to be.
+  EXPECT_NEAR(vec3_length(at() - shifted_from - step), 0, 0.05f);
+  EXPECT_LT(pilot.world_x(), 0.0f);
+}
+
 TEST_F(lines_test, the_own_vehicle_ejects_the_camera_chases_the_pilot_down_and_lets_go_on_landing) {
   auto boat = make_vehicle(vehicle_boat, 0, 100, 0);
   in_scene({boat.get()});
