@@ -132,6 +132,16 @@ void build(gui_window* w) {
   w->rect_slot(0, slot_show_mouse)->checked = g_app.hide_mouse ? 0 : 1;
   for (int32_t i = 0; i < 8; ++i)
     if (uint8_t* setting = box_setting(i)) w->rect_slot(0, i)->checked = *setting ? 1 : 0;
+  // An adapter without 4-sample multisampling (a software rasteriser among
+  // them) shows the box empty and greyed, and it takes no clicks: the
+  // device would switch the option off again at its next reset.
+  if (g_app.direct3d && g_app.direct3d->check_device_multisample_type(g_app.adapter, DEVTYPE_HAL, FMT_A8R8G8B8, false,
+                                                                      MULTISAMPLE_4_SAMPLES, nullptr) != S_OK) {
+    gui_rect* box = w->rect_slot(0, slot_anti_aliasing);
+    box->checked = 0;
+    box->pressable = 0;
+    box->set_text_colour(128, 128, 128, 255);
+  }
   state.windowed_at_open = g_app.windowed;
   state.vertical_sync_at_open = g_app.use_vertical_sync;
   state.anti_aliasing_at_open = g_app.use_anti_aliasing;

@@ -50,8 +50,6 @@ struct object_record {
   std::array<float, 5> params{};
 };
 
-// Wraps an angle into -pi..pi by one correction of 2 pi (radians).
-float wrap_angle(float angle);
 // A scene command of the key table (51 to 92, 120 up): pages, switches, the
 // camera and the own vehicle, the simulation rate and the zoom.
 void execute_command(int32_t command);
@@ -188,7 +186,7 @@ struct scene : camera {
   void place_cascade_light(int32_t index, bool move_centre);
   void render_shadow_cascade(int32_t index);
   // A fresh texture of the whole view in the slot (the old one released);
-  // the slot stays empty when it cannot be made.
+  // the slot stays empty when it cannot be made or drawn into.
   void render_picture(gfx_texture** slot, uint32_t width, uint32_t height, bool with_alpha);
   void render_view_texture();
   void render_reflection_map();

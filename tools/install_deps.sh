@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   # libraries the program links against
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libcairo2-dev libopenal-dev
   libespeak-ng-dev libcurl4-openssl-dev libminiupnpc-dev libstb-dev zlib1g-dev

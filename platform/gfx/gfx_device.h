@@ -35,6 +35,14 @@
 //   the context current on it, copies the back buffer and swaps; the context
 //   stays there until the next GL work (all drawing goes to our own
 //   framebuffers), so what a window shows can be read back right after.
+// - Full-scene multisampling is offered only where the adapter draws it at
+//   little cost. On a software rasteriser (Mesa's llvmpipe, softpipe or
+//   swrast, told by the GL renderer's name) four samples a pixel cost about
+//   four times the shading work of every frame on the processor, so the
+//   system object answers there that 4-sample multisampling is not
+//   available and creation refuses it: the application then makes its
+//   device without it and its report reads "Cant do FullSceneAntiAliasing".
+//   KORRIN_SOFTWARE_MSAA=1 in the environment offers it anyway.
 // - Full screen (windowed false) is the desktop's mode; present scales the
 //   back buffer to the window.
 // - A texture stage without a texture reads opaque white as its texture:

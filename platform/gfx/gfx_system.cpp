@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/gl_backend.h"
@@ -68,6 +69,46 @@ bool is_render_target_format(pixel_format f) {
 }  // namespace
 
 gfx_test_hooks& gfx_hooks() { return hooks_storage(); }
+
+std::string gfx_adapter_renderer() {
+  if (!hooks_storage().renderer.empty()) return hooks_storage().renderer;
+  static std::string probed;
+  static bool asked = false;
+  if (asked || !SDL_WasInit(SDL_INIT_VIDEO)) return probed;
+  // A context of its own on a hidden window; the context current before
+  // (a device's) is made current again, so its owner's cache stays true.
+  SDL_Window* before_window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext before_context = SDL_GL_GetCurrentContext();
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (window) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+      SDL_GL_MakeCurrent(window, context);
+      const char* name = gl_current_renderer_name();
+      probed = name ? name : "";
+      asked = true;
+      SDL_GL_MakeCurrent(nullptr, nullptr);
+      SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+  }
+  if (before_context) SDL_GL_MakeCurrent(before_window, before_context);
+  return probed;
+}
+
+bool gfx_is_software_renderer(const std::string& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (renderer.find(name) != std::string::npos) return true;
+  return false;
+}
+
+bool gfx_adapter_offers_multisampling() {
+  const char* wanted = std::getenv("KORRIN_SOFTWARE_MSAA");
+  if (wanted && std::strcmp(wanted, "1") == 0) return true;
+  return !gfx_is_software_renderer(gfx_adapter_renderer());
+}
 
 void gfx_reset_test_hooks() { hooks_storage() = gfx_test_hooks{}; }
 
@@ -220,7 +261,8 @@ hresult gfx_system::check_device_multisample_type(uint32_t adapter, uint32_t, pi
     if (quality_levels) *quality_levels = 1;
     return S_OK;
   }
-  if (hooks_storage().refuse_multisample || gfx_refuse_format(format) || !is_render_target_format(format))
+  if (hooks_storage().refuse_multisample || gfx_refuse_format(format) || !is_render_target_format(format) ||
+      !gfx_adapter_offers_multisampling())
     return D3DERR_NOTAVAILABLE;
   if (multisample != MULTISAMPLE_2_SAMPLES && multisample != MULTISAMPLE_4_SAMPLES &&
       multisample != MULTISAMPLE_NONMASKABLE)

@@ -8,6 +8,7 @@
 // object's fallback paths can be tested; gfx_reset_test_hooks restores them.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/gfx_device.h"
@@ -50,6 +51,17 @@ class gfx_system : public gfx_object {
 // Direct3DCreate9: null only when the hooks say so.
 gfx_system* gfx_create_system(uint32_t sdk_version);
 
+// The GL renderer that draws on this machine, as its driver names it (e.g.
+// "llvmpipe (LLVM 15.0.6, 256 bits)"): the test hooks' name when they give
+// one, else asked once of a context on a hidden window; empty without a
+// display.
+std::string gfx_adapter_renderer();
+// Mesa's software rasterisers: llvmpipe, softpipe and swrast.
+bool gfx_is_software_renderer(const std::string& renderer);
+// Whether the adapter offers multisampling: not on a software rasteriser
+// unless KORRIN_SOFTWARE_MSAA=1 is set (see gfx_device.h).
+bool gfx_adapter_offers_multisampling();
+
 // Windowed present parameters: a back buffer of width x height in X8R8G8B8
 // with a D24S8 depth buffer, on `window` (null: the focus window).
 gfx_present_parameters gfx_windowed_present_parameters(uint32_t width, uint32_t height, hwnd window = nullptr);
@@ -82,6 +94,8 @@ struct gfx_test_hooks {
   // Formats check_device_format refuses (FMT_UNKNOWN entries are unused).
   std::array<pixel_format, 16> refused_formats{};
   bool refuse_multisample = false;
+  // Non-empty: the renderer name the adapter reports in place of the real one.
+  std::string renderer;
   uint32_t texture_memory_mb = 0;  // 0: the real amount (or 256 on a null device)
   uint32_t video_memory_mb = 0;    // 0: the real amount (0 on a null device)
   gfx_display_mode display_mode;   // width 0: the desktop's mode (1280 x 1024 without display)

@@ -19,6 +19,8 @@ uint32_t gl_texture_memory_mb(gl_backend* gl);
 uint32_t gl_video_memory_mb(gl_backend* gl);
 bool gl_has_s3tc(gl_backend* gl);
 const char* gl_renderer_name(gl_backend* gl);
+// The renderer name of whatever context is current (null when none is).
+const char* gl_current_renderer_name();
 
 // Back buffer and depth buffer of the swap chain (the device's own surfaces).
 hresult gl_create_swap_chain(gl_backend* gl, gfx_device* device);

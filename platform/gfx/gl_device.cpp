@@ -188,6 +188,8 @@ uint32_t gl_video_memory_mb(gl_backend* gl) { return gl->video_memory_mb; }
 bool gl_has_s3tc(gl_backend* gl) { return gl->s3tc; }
 const char* gl_renderer_name(gl_backend* gl) { return gl->renderer.c_str(); }
 
+const char* gl_current_renderer_name() { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
+
 void gl_invalidate_state(gl_backend* gl) {
   gl->cache = gl_state_cache{};
   gl->applied_state_serial = 0;

@@ -3,6 +3,7 @@
 // report, window placement, resets and the render-target helpers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -67,6 +68,7 @@ TEST_F(device_test, anti_aliasing_follows_what_the_adapter_offers) {
   for (const row& r : {row{false, 1, MULTISAMPLE_4_SAMPLES}, row{true, 0, MULTISAMPLE_NONE}}) {
     SCOPED_TRACE(r.refuse);
     gfx_hooks().refuse_multisample = r.refuse;
+    gfx_hooks().renderer = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)";
     g_app.use_anti_aliasing = 1;
     ASSERT_TRUE(g_app.create_device());
     EXPECT_EQ(g_app.use_anti_aliasing, r.expect_option);
@@ -74,6 +76,65 @@ TEST_F(device_test, anti_aliasing_follows_what_the_adapter_offers) {
     EXPECT_EQ(g_app.present_parameters.multisample_type, r.expect_samples);
     EXPECT_EQ(g_app.device->params_.multisample_type, r.expect_samples);
     g_app.release_device();
+  }
+}
+
+// KORRIN_SOFTWARE_MSAA as a test sets it (null: unset), restored after.
+class software_msaa_variable {
+ public:
+  explicit software_msaa_variable(const char* value) {
+    if (const char* before = std::getenv(name)) before_ = before, had_ = true;
+    set(value);
+  }
+  ~software_msaa_variable() { set(had_ ? before_.c_str() : nullptr); }
+  static void set(const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+
+ private:
+  static constexpr const char* name = "KORRIN_SOFTWARE_MSAA";
+  std::string before_;
+  bool had_ = false;
+};
+
+TEST_F(device_test, a_software_rasteriser_gets_no_anti_aliasing_unless_the_user_asks_for_it) {
+  struct row {
+    const char* renderer;
+    const char* software_msaa;  // the variable's value, null: unset
+    uint8_t expect_option;
+  };
+  const row rows[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, 0},
+      {"softpipe", nullptr, 0},
+      {"Mesa X11 swrast", nullptr, 0},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "0", 0},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "1", 1},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", nullptr, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.renderer) + ", variable " + (r.software_msaa ? r.software_msaa : "unset"));
+    software_msaa_variable variable(r.software_msaa);
+    gfx_hooks().renderer = r.renderer;
+    g_app.use_anti_aliasing = 1;
+    g_app.log_text[0] = 0;
+    ASSERT_TRUE(g_app.create_device());
+    EXPECT_EQ(g_app.use_anti_aliasing, r.expect_option);
+    EXPECT_EQ(g_app.can_fsaa, r.expect_option);
+    EXPECT_EQ(g_app.device->params_.multisample_type, r.expect_option ? MULTISAMPLE_4_SAMPLES : MULTISAMPLE_NONE);
+    EXPECT_EQ(count_lines_starting("Adapter Cant do FullSceneAntiAliasing"), r.expect_option ? 0u : 1u);
+    EXPECT_EQ(count_lines_starting("Adapter Can do FullSceneAntiAliasing"), r.expect_option ? 1u : 0u);
+    g_app.release_device();
+    // A device asked for four samples outright is refused alike.
+    gfx_present_parameters p = gfx_windowed_present_parameters(64, 64, g_app.main_window);
+    p.multisample_type = MULTISAMPLE_4_SAMPLES;
+    gfx_system* system = gfx_create_system(32);
+    gfx_device* device = nullptr;
+    EXPECT_EQ(system->create_device(0, DEVTYPE_HAL, g_app.main_window, 0, &p, &device) == S_OK, r.expect_option == 1);
+    if (device) device->release();
+    system->release();
   }
 }
 

@@ -3,6 +3,7 @@
 // device follows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -72,6 +73,27 @@ TEST_F(device_display, a_gl_device_reports_its_adapter_and_shows_the_clear_colou
   g_scene.render_scene();
   EXPECT_EQ(shown_at(10, 10) & 0xFFFFFF, 0x3F7FBFu);
   EXPECT_EQ(shown_at(300, 220) & 0xFFFFFF, 0x3F7FBFu);
+}
+
+// Under Xvfb the renderer is Mesa's llvmpipe: the device is made without
+// multisampling and the report says so.
+TEST_F(device_display, a_device_on_a_software_rasteriser_is_made_without_multisampling) {
+  const std::string renderer = gfx_adapter_renderer();
+  if (!gfx_is_software_renderer(renderer)) GTEST_SKIP() << "a hardware renderer: " << renderer;
+  const char* variable = std::getenv("KORRIN_SOFTWARE_MSAA");
+  if (variable && std::strcmp(variable, "1") == 0) GTEST_SKIP() << "KORRIN_SOFTWARE_MSAA=1 is set";
+  g_app.use_anti_aliasing = 1;
+  ASSERT_TRUE(g_app.create_device());
+  ASSERT_FALSE(g_app.device->is_null());
+  EXPECT_EQ(g_app.use_anti_aliasing, 0);
+  EXPECT_EQ(g_app.device->params_.multisample_type, MULTISAMPLE_NONE);
+  gfx_surface* back = nullptr;
+  ASSERT_EQ(g_app.device->get_back_buffer(0, 0, 0, &back), S_OK);
+  gfx_surface_desc desc;
+  back->get_desc(&desc);
+  back->release();
+  EXPECT_EQ(desc.multisample_type, MULTISAMPLE_NONE);
+  EXPECT_NE(std::string(g_app.log_text).find("\nAdapter Cant do FullSceneAntiAliasing\n"), std::string::npos);
 }
 
 TEST_F(device_display, the_device_follows_a_resized_window) {

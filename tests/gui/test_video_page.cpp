@@ -2,6 +2,7 @@
 // desktop's row, Accept and Cancel, the colour scheme and the tabs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@
 
 namespace {
 
+constexpr const char* hardware_renderer = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)";
+
 class video_page_test : public ::testing::Test {
  protected:
   void SetUp() override {
     gfx_reset_test_hooks();
     gfx_hooks().display_mode = gfx_display_mode{1920, 1080, 60, FMT_X8R8G8B8};
     gfx_hooks().fake_display_modes = true;
+    gfx_hooks().renderer = hardware_renderer;
     gfx_hooks().display_modes = {{1280, 720, 60, 32}, {1280, 720, 60, 24}, {800, 600, 60, 16},
                                  {1920, 1080, 60, 32}, {1920, 1080, 75, 32}, {1920, 1080, 60, 24}};
     g_app.direct3d = gfx_create_system(0);
@@ -161,6 +165,39 @@ TEST_F(video_page_test, a_box_is_stored_at_once_and_cancel_undoes_nothing) {
   EXPECT_EQ(page->open, 0);
   EXPECT_EQ(g_app.use_vertical_sync, 1);
   EXPECT_EQ(g_overlay.gui_command, 0);
+}
+
+TEST_F(video_page_test, the_anti_aliasing_box_is_unavailable_on_a_software_rasteriser) {
+  // The user's KORRIN_SOFTWARE_MSAA is put aside for the test.
+  const char* variable = std::getenv("KORRIN_SOFTWARE_MSAA");
+  const std::string before = variable ? variable : "";
+  unsetenv("KORRIN_SOFTWARE_MSAA");
+  struct box_case {
+    const char* renderer;
+    bool available;
+  };
+  for (const box_case& c : {box_case{"llvmpipe (LLVM 15.0.6, 256 bits)", false}, box_case{hardware_renderer, true}}) {
+    SCOPED_TRACE(c.renderer);
+    gfx_hooks().renderer = c.renderer;
+    g_app.use_anti_aliasing = 0;
+    g_overlay.gui_command = 0;
+    ASSERT_NE(open(), nullptr);
+    gui_rect* box = gui_driver::find(*page, rk_check_box, "Anti Aliasing");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->pressable, c.available ? 1 : 0);
+    const gui_rect* sync = gui_driver::find(*page, rk_check_box, "Vertical Sync");
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(box->text_colour != sync->text_colour, !c.available) << "greyed";
+    click("Anti Aliasing");
+    EXPECT_EQ(box->checked, c.available ? 1 : 0);
+    EXPECT_EQ(g_app.use_anti_aliasing, c.available ? 1 : 0);
+    click("Accept");
+    EXPECT_EQ(g_overlay.gui_command, c.available ? 3 : 0) << "a reset only for a change";
+    root.clear();
+  }
+  if (variable) setenv("KORRIN_SOFTWARE_MSAA", before.c_str(), 1);
+  g_overlay.gui_command = 0;
+  g_app.use_anti_aliasing = 0;
 }
 
 TEST_F(video_page_test, a_tab_hides_the_page_and_asks_for_its_own) {

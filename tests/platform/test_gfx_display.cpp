@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "support_gfx.h"
 
@@ -865,6 +867,20 @@ TEST_F(gfx_display, render_to_surface_has_its_own_depth_and_restores_the_target)
 }
 
 TEST(gfx_display_multisample, four_samples_resolve_for_readback_and_present) {
+  // Xvfb's software rasteriser offers multisampling only when the user asks.
+  const char* variable = std::getenv("KORRIN_SOFTWARE_MSAA");
+  const std::string before = variable ? variable : "";
+  setenv("KORRIN_SOFTWARE_MSAA", "1", 1);
+  struct restore {
+    bool had;
+    const std::string& value;
+    ~restore() {
+      if (had)
+        setenv("KORRIN_SOFTWARE_MSAA", value.c_str(), 1);
+      else
+        unsetenv("KORRIN_SOFTWARE_MSAA");
+    }
+  } restore_variable{variable != nullptr, before};
   gfx_test_context ctx;
   if (!gfx_open_test_device(32, 32, &ctx, MULTISAMPLE_4_SAMPLES)) GTEST_SKIP() << "no display";
   gfx_device* d = ctx.device;

@@ -39,10 +39,6 @@ struct state_filter_display : world_window_test {
 
   static void expect_the_same_frame(int vehicles) {
     ASSERT_EQ(g_scene.present_vehicle_count(), vehicles);
-    // One frame each way first: a model's first draws settle what later
-    // frames read back.
-    frame_now(false);
-    frame_now(true);
     const drawn every = frame_now(false), filtered = frame_now(true), every_again = frame_now(false);
     ASSERT_EQ(every.pixels.size(), static_cast<size_t>(world_view_width) * world_view_height);
     // The world stood still between the frames.

@@ -3,6 +3,7 @@
 // and a folder the images cannot be saved into.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -87,10 +88,23 @@ struct vehicle_load_display : vehicle_test {
   }
 };
 
+// Xvfb draws with a software rasteriser, which offers multisampling only
+// when the user asks for it.
 struct vehicle_load_display_fsaa : vehicle_load_display {
+  std::string variable_before;
+  bool had_variable = false;
   void SetUp() override {
+    if (const char* v = std::getenv("KORRIN_SOFTWARE_MSAA")) variable_before = v, had_variable = true;
+    setenv("KORRIN_SOFTWARE_MSAA", "1", 1);
     multisample = MULTISAMPLE_4_SAMPLES;
     vehicle_load_display::SetUp();
+  }
+  void TearDown() override {
+    vehicle_load_display::TearDown();
+    if (had_variable)
+      setenv("KORRIN_SOFTWARE_MSAA", variable_before.c_str(), 1);
+    else
+      unsetenv("KORRIN_SOFTWARE_MSAA");
   }
 };
 

@@ -175,10 +175,7 @@ TEST_F(share_display_test, a_model_drawn_from_shared_meshes_looks_as_one_drawn_f
     ASSERT_TRUE(first->load(folder, 1)) << folder;
     auto shared = std::make_unique<vehicle>();
     ASSERT_TRUE(shared->load(folder, 2)) << folder;
-    // A model's first draw is not yet the settled picture (the same with or
-    // without sharing): each is drawn once before the one compared.
-    draw(*own);
-    draw(*shared);
+    // Each model's first draw is the one compared.
     const std::vector<uint32_t> a = draw(*own), b = draw(*shared);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_GT(lit_pixels(a), a.size() / 100) << folder << ": the model is in view";
