@@ -172,14 +172,17 @@ void reduce_to_text(char* text, int paragraph_limit) {
 }  // namespace
 
 bool is_data_name(const char* name) {
-  if (!name || !name[0] || is_separator(name[0]) || std::strchr(name, ':')) return false;
-  const char* part = name;
-  for (const char* p = name;; ++p) {
-    if (*p == 0 || is_separator(*p)) {
-      if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
-      if (*p == 0) return true;
-      part = p + 1;
-    }
+  if (!name || !name[0] || is_separator(name[0])) return false;
+  // Every folder on the way and the file itself must be a name that could
+  // stand alone, as a vehicle or situation name read from a file must be;
+  // an empty part (a doubled separator) or "." stays where it is and passes.
+  std::string_view rest(name);
+  for (;;) {
+    const size_t end = rest.find_first_of("\\/");
+    const std::string_view part = rest.substr(0, end);
+    if (!part.empty() && part != "." && !is_safe_file_name(part)) return false;
+    if (end == std::string_view::npos) return true;
+    rest.remove_prefix(end + 1);
   }
 }
 

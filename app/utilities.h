@@ -43,7 +43,9 @@ constexpr size_t path_size = 256;
 int random_from_ticks();
 
 // A relative name that stays below the folder it is looked up in: not
-// absolute, no drive, no ".." part (either separator).
+// absolute, and its folders and file (parts between either separator) each
+// a name that is_safe_file_name accepts, so no drive and no ".." part;
+// empty and "." parts are let through.
 bool is_data_name(const char* name);
 
 // Lower-case the name in place; when its "_b" (damaged) or "_n" (night)

@@ -2,6 +2,7 @@
 // scene's sub-steps; each sub-step moves the root with the force gathered in
 // the sub-step before, lets every element add its force and hands each
 // node's force and moment up to its parent.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +18,12 @@ constexpr float near_surface_height = 50.0f;
 // Beyond these the state is taken as a numerical blow-up, rad/s and m/s.
 constexpr float blow_up_spin = 150.0f;
 constexpr float blow_up_speed = 15000.0f;
+// The clock's sub-step length when the application gives none, ms; a
+// sub-step is cut into at most this many pieces: the clock's longest step at
+// the real rate (100 ms) into 10 ms ones. Time compression beyond that
+// keeps its longer pieces rather than multiply the work per frame.
+constexpr int32_t default_sub_step_ms = 10;
+constexpr float max_pieces = 10.0f;
 // A refreshed body starts this far above the ground or water, m.
 constexpr float refresh_clearance = 5.0f;
 // A wreck in contact freezes once its smoothed speed plus spin falls below
@@ -141,8 +148,19 @@ void rigid_body::update() {
   const bool near_surface = at.y - level < near_surface_height;
   const bool over_deck = near_surface && s.deck_under_point(at.x, at.z, &altitude, true);
 
-  const int32_t steps = g_world.sub_steps;
-  for (int32_t i = 0; i < steps; ++i) sub_step(g_world.sub_step, i == 0, near_surface, over_deck, altitude);
+  // The clock cuts a slow frame into fewer sub-steps than it wants (at most
+  // the frame rate plus one), down to one of 100 ms. The contact springs
+  // and the ground friction are stiff for an explicit step: a helicopter at
+  // rest on its skids bounces onto its rotor tips at 100 ms. A longer
+  // sub-step is therefore cut again here into equal pieces no longer than
+  // the clock's own length. A thousandth of the length over it (the
+  // smoothing's float noise) still counts as one piece.
+  const float step_s = 0.001f * static_cast<float>(g_app.sub_step_ms > 0 ? g_app.sub_step_ms : default_sub_step_ms);
+  const float wanted = std::ceil(g_world.sub_step / step_s - 1e-3f);
+  const int32_t pieces = std::isfinite(wanted) ? static_cast<int32_t>(std::clamp(wanted, 1.0f, max_pieces)) : 1;
+  const float dt = g_world.sub_step / static_cast<float>(pieces);
+  const int32_t steps = g_world.sub_steps * pieces;
+  for (int32_t i = 0; i < steps; ++i) sub_step(dt, i == 0, near_surface, over_deck, altitude);
 
   const float speed = vec3_length(velocity);
   const float spin = vec3_length(angular_velocity);

@@ -366,6 +366,9 @@ void text_seeds() {
            "g.txt\t10.004\t50.004\t0\t1.5708\t2\t2\t2\nabs_g.txt\t0\t0\n"
            "runway_a.jpg\t10.006\t50.006\t0\t1\t10\t0.3\t1\n[Blink]\t10.002\t50.003\t3\t1\t255\t128\t0\n"
            "[Path]\t10.001\t50.001\t0\t0\t10\t100\t1\nhut.x\tbig.x\n");
+  put_text("object_files", "leaving_names.txt",
+           "common\\hut.x\t10.005\t50.005\n[Red]\\..\\..\\x_array.dds\t10.005\t50.005\t0\t5\t1\t1\t9\n"
+           "common\\..\\g.txt\t10.004\t50.004\n/tmp/hut.x\t10\t50\nc:hut.def\t10\t50\n");
   put_text("object_index", "tile_objects.txt",
            "\n[object_index]\n\ncommon\\tree.x\t0\t0\t1\t1\t1\nroad_x.jpg\t0\t0\t8\t100\t0\n\n[object_list]\n\n"
            "100.5\t200.25\t0\n300\t40\t1\n");
@@ -585,13 +588,15 @@ void situation_seeds() {
 }
 
 // Blinker definitions: a plain light, a floating buoy with its model rows,
-// and a sector light whose bearings wrap.
+// a sector light whose bearings wrap, and sector colours far outside a
+// byte.
 void blinker_definition_seeds() {
   put_text("blinker_definition", "plain.def", "2\n0.5 1\n4.0 0\n1\n0 255 0 0\n0\n");
   put_text("blinker_definition", "float.def",
            "2\n0.5 1\n3.0 0\n0\n1\ncommon\\buoy_float\n0 0 0\n0.6 0.6 0.6\n0 2.2 0\n1.5 1.5 1.5\n");
   put_text("blinker_definition", "sectors.def",
            "4\n0.5 1\n1.5 0\n2.0 1\n10.0 0\n3\n-0.5 0 255 0\n3.3 255 255 255\n7.0 255 0 0\n0\n");
+  put_text("blinker_definition", "wide_colours.def", "2\n0.5 1\n4.0 0\n2\n0 1e10 -1e10 300.5\n3.0 -0.5 65536 2e9\n0\n");
 }
 
 }  // namespace

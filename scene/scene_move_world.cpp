@@ -8,7 +8,6 @@ void scene::move_world(float dx, float dy, float dz) {
   // The scene's own camera moves with the world unless it rides on a
   // vehicle, whose frames move with their root.
   if (!parent) move_by(dx, dy, dz);
-  sky.shift_origin(dx, dy, dz);
 
   // The terrain's patch grid keeps its offset; the sea's grid stays on the
   // water it stood on; the sky's clouds and bubbles move with the world.
@@ -34,8 +33,20 @@ void scene::move_world(float dx, float dy, float dz) {
   for (frame* root : all_roots)
     if (root) root->shift_origin();
 
-  // The vehicles' rigid bodies follow their moved frames.
+  // A vehicle's "mass_frame" is a root of its own, outside the object
+  // roots: it moves here with the world (a camera riding it with it), its
+  // wakes and trails shift their world-space points, and its rigid bodies
+  // follow the moved frames. Left behind, the vehicle would jump a cell
+  // across the globe, and a camera on board would ask for the same shift
+  // again the next frame.
   const int32_t n = present_vehicle_count();
-  for (int32_t i = 0; i < n; ++i)
-    if (vehicle* v = vehicles[static_cast<size_t>(i)]) v->sync_body_matrices();
+  for (int32_t i = 0; i < n; ++i) {
+    vehicle* v = vehicles[static_cast<size_t>(i)];
+    if (!v) continue;
+    if (v->frame) {
+      if (!v->frame->parent) v->frame->move_by(dx, dy, dz);
+      v->frame->shift_origin();
+    }
+    v->sync_body_matrices();
+  }
 }

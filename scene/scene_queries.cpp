@@ -29,6 +29,10 @@ void scene_proxie::shift_origin(float dx, float dy, float dz) {
   origin_offset.x += dx;
   origin_offset.y += dy;
   origin_offset.z += dz;
+  // What moves world-space points (wakes) and what holds the velocity
+  // estimates back read the shift here, whoever asked for it.
+  origin_shift = {dx, dy, dz};
+  no_origin_shift = 0;
   g_scene.move_world(-dx, -dy, -dz);
 }
 

@@ -178,12 +178,16 @@ void scene::remove_vehicle(int32_t index) {
   if (index < 0 || index >= n) return;
   vehicle* v = vehicles[static_cast<size_t>(index)];
   if (v) {
-    g_world.picked_frame = v->frame;
+    // While the vehicle goes, what looks for it finds its frame as the
+    // picked one; once it is deleted nothing may point at that frame.
+    frame* const gone = v->frame;
+    g_world.picked_frame = gone;
     forget_vehicle(index);
     v->docked = 0;
     v->refresh_dock_lines();
     v->release_cable(true);
     delete v;
+    if (g_world.picked_frame == gone) g_world.picked_frame = nullptr;
   }
   vehicles[static_cast<size_t>(index)] = vehicles[static_cast<size_t>(n - 1)];
   vehicles[static_cast<size_t>(n - 1)] = nullptr;
@@ -202,6 +206,7 @@ void scene::remove_all_vehicles() {
     v->release_cable(true);
   }
   for (vehicle*& v : vehicles) {
+    if (v && g_world.picked_frame == v->frame) g_world.picked_frame = nullptr;
     delete v;
     v = nullptr;
   }

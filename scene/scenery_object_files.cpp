@@ -78,12 +78,14 @@ bool object_file_path(const char* file, std::string* path) {
 
 // The present flag of a name: tags are always present, files when the
 // resource search finds them (the name becomes the path found, lower-cased).
+// A tag is checked as a file name too: the words of its name ("array",
+// "decal", ".def" ...) make the frame load it as a path.
 float resolve_present(char* name, size_t size) {
-  if (std::strchr(name, '[')) return 1.0f;
   if (!utilities::is_data_name(name)) {
     g_app.log_message("Refused object name %s", name);
     return 0.0f;
   }
+  if (std::strchr(name, '[')) return 1.0f;
   const bool found = utilities::find_resource_file(name, size, name);
   lower_case(name);
   return found ? 1.0f : 0.0f;

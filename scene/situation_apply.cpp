@@ -178,7 +178,8 @@ void place_vehicle(vehicle& v, const situation& r, int32_t i) {
   v.parking_brake = 0;
   if (y > ground + flying_clearance) {
     v.engine_on = v.has_engine ? 1 : 0;
-    v.gear_down = 0;
+    // Only a retractable gear goes up; a fixed one is always down.
+    v.gear_down = v.has_gear ? 0 : 1;
     v.speed = v.reference_speed;
     set_velocity(v, v.frame->world_forward() * v.speed + vec3{g_world.wind_x, 0, g_world.wind_z});
   } else {

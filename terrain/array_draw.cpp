@@ -210,6 +210,39 @@ void draw_instances_with_shader(gfx_device* d, const quad_vertex* quad, const el
   }
 }
 
+void set_array_program_constants(gfx_device* d, float fade) {
+  const mat4 caustics = mat4_transpose(model_caustics().texture_matrix);
+  d->set_vertex_shader_constant_f(18, &caustics.m[0][0], 4);
+  const gfx_light& sun = g_world.sun_light ? *g_world.sun_light : g_world.sun_light_record;
+  const vec3 eye = camera_position();
+  const float rows[5][4] = {{sun.direction.x, sun.direction.y, sun.direction.z, 0},
+                            {sun.diffuse.r, sun.diffuse.g, sun.diffuse.b, sun.diffuse.a},
+                            {sun.ambient.r, sun.ambient.g, sun.ambient.b, sun.ambient.a},
+                            {eye.x, eye.y, eye.z, std::max(g_world.shadow_alt - g_world.camera_height, 1.0f)},
+                            {fade, 1, 0, 0}};
+  d->set_vertex_shader_constant_f(4, &rows[0][0], 5);
+  const mat4 view_projection = mat4_transpose(*g_world.view_globals.view * *g_world.view_globals.projection);
+  d->set_vertex_shader_constant_f(0, &view_projection.m[0][0], 4);
+}
+
+void set_under_water_constants(gfx_device* d) {
+  d->set_render_state(RS_FOGENABLE, 0);
+  const float fog_sea = std::max(g_world.fog_sea, 1.0f);
+  const float water_row[4] = {fog_sea, 1, 2.3f / fog_sea, 2.7182817f};
+  d->set_vertex_shader_constant_f(16, water_row, 1);
+  const mat4 light = mat4_transpose(g_world.shadow_view[3] * g_world.shadow_projection[3]);
+  d->set_vertex_shader_constant_f(22, &light.m[0][0], 4);
+  const float k = g_app.light_level;
+  const float sea[4] = {static_cast<float>(g_world.sea_r) * k / 255.0f, static_cast<float>(g_world.sea_g) * k / 255.0f,
+                        static_cast<float>(g_world.sea_b) * k / 255.0f, 1.0f};
+  const float deep[4] = {0.1f * sea[0], 0.25f * sea[1], 0.5f * sea[2], 1.0f};
+  d->set_pixel_shader_constant_f(4, sea, 1);
+  d->set_pixel_shader_constant_f(5, deep, 1);
+  const int32_t caustic = std::clamp(g_world.caustic_frame, 0, wave_texture_count - 1);
+  d->set_texture(1, g_world.wave_textures[static_cast<size_t>(caustic)]);
+  d->set_texture(2, g_world.shadow_maps[3]);
+}
+
 // ---------------------------------------------------------------- render
 
 void array::render() {
@@ -324,42 +357,12 @@ void array::draw_with_shader() {
     d->set_sampler_state(0, SAMP_ADDRESSU, TADDRESS_CLAMP);
     d->set_sampler_state(0, SAMP_ADDRESSV, TADDRESS_CLAMP);
   }
-  const mat4 caustics = mat4_transpose(model_caustics().texture_matrix);
-  d->set_vertex_shader_constant_f(18, &caustics.m[0][0], 4);
   d->set_material(&material);
   d->set_texture(0, day_texture);
   d->set_fvf(quad_vertex_fvf);
-  const gfx_light& sun = g_world.sun_light ? *g_world.sun_light : g_world.sun_light_record;
-  const vec3 eye = camera_position();
-  const float sun_direction[4] = {sun.direction.x, sun.direction.y, sun.direction.z, 0};
-  const float sun_diffuse[4] = {sun.diffuse.r, sun.diffuse.g, sun.diffuse.b, sun.diffuse.a};
-  const float sun_ambient[4] = {sun.ambient.r, sun.ambient.g, sun.ambient.b, sun.ambient.a};
-  const float eye_row[4] = {eye.x, eye.y, eye.z, std::max(g_world.shadow_alt - g_world.camera_height, 1.0f)};
-  const float fade_row[4] = {follows_camera ? 1.0f / std::max(radius * radius, 1.0f) : 0.0f, 1, 0, 0};
-  const mat4 view_projection = mat4_transpose(*g_world.view_globals.view * *g_world.view_globals.projection);
-  d->set_vertex_shader_constant_f(4, sun_direction, 1);
-  d->set_vertex_shader_constant_f(5, sun_diffuse, 1);
-  d->set_vertex_shader_constant_f(6, sun_ambient, 1);
-  d->set_vertex_shader_constant_f(7, eye_row, 1);
-  d->set_vertex_shader_constant_f(8, fade_row, 1);
-  d->set_vertex_shader_constant_f(0, &view_projection.m[0][0], 4);
-  const mat4 light = mat4_transpose(g_world.shadow_view[3] * g_world.shadow_projection[3]);
+  set_array_program_constants(d, follows_camera ? 1.0f / std::max(radius * radius, 1.0f) : 0.0f);
   if (under_water) {
-    d->set_render_state(RS_FOGENABLE, 0);
-    const float fog_sea = std::max(g_world.fog_sea, 1.0f);
-    const float water_row[4] = {fog_sea, 1, 2.3f / fog_sea, 2.7182817f};
-    d->set_vertex_shader_constant_f(16, water_row, 1);
-    const float k = g_app.light_level;
-    const float sea[4] = {static_cast<float>(g_world.sea_r) * k / 255.0f, static_cast<float>(g_world.sea_g) * k / 255.0f,
-                          static_cast<float>(g_world.sea_b) * k / 255.0f, 1.0f};
-    const float deep[4] = {0.1f * sea[0], 0.25f * sea[1], 0.5f * sea[2], 1.0f};
-    d->set_pixel_shader_constant_f(4, sea, 1);
-    d->set_pixel_shader_constant_f(5, deep, 1);
-    d->set_vertex_shader_constant_f(22, &light.m[0][0], 4);
-    d->set_vertex_shader(vs);
-    d->set_pixel_shader(ps);
-    d->set_texture(1, g_world.wave_textures[static_cast<size_t>(std::clamp(g_world.caustic_frame, 0, wave_texture_count - 1))]);
-    d->set_texture(2, g_world.shadow_maps[3]);
+    set_under_water_constants(d);
   } else {
     d->set_render_state(RS_FOGTABLEMODE, FOG_NONE);
     d->set_render_state(RS_FOGVERTEXMODE, FOG_EXP);
@@ -367,11 +370,12 @@ void array::draw_with_shader() {
     const float v = std::max(g_world.visibility_at_altitude(world_y() + 0.5f * (box_min.y + box_max.y)), 1.0f);
     const float air_row[4] = {v, 1, 2.3f / v, 2.7182817f};
     d->set_vertex_shader_constant_f(16, air_row, 1);
+    const mat4 light = mat4_transpose(g_world.shadow_view[3] * g_world.shadow_projection[3]);
     d->set_vertex_shader_constant_f(20, &light.m[0][0], 4);
-    d->set_vertex_shader(vs);
-    d->set_pixel_shader(ps);
     d->set_texture(1, g_world.shadow_maps[0]);
   }
+  d->set_vertex_shader(vs);
+  d->set_pixel_shader(ps);
   const vec3 origin = world_position();
   element_instances& batch = frame_draw_batch();
   batch.clear();

@@ -52,6 +52,16 @@ element_instances& frame_draw_batch();
 // Draws the batch with the quad: one instanced draw, or with `one_by_one`
 // one draw per element with its own world matrix, vertex alpha and fog
 // density. Returns the draw calls made.
+// Registers of the array programs that every shader draw sets: the view
+// projection (c0..c3), the sun's direction, diffuse and ambient (c4..c6),
+// the eye with the shadow reach (c7), the fade row (c8; `fade` is 1 / r^2
+// of a camera-following field, else 0) and the caustics matrix (c18..c21).
+void set_array_program_constants(gfx_device* d, float fade);
+// What the under-water programs read besides: fog off, the water's reach
+// (c16), the far shadow map's light matrix (c22..c25), the water colour
+// near and deep (pixel c4, c5), the caustic frame in stage 1 and the far
+// shadow map in stage 2. The caller empties stages 1 and 2 afterwards.
+void set_under_water_constants(gfx_device* d);
 // The same through the array programs (constants c12..c15 and c17 as they
 // read them); `element_matrix` is the scratch the array keeps.
 void draw_instances_with_shader(gfx_device* d, const quad_vertex* quad, const element_instances& batch,

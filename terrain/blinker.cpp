@@ -28,6 +28,9 @@ constexpr float full_turn = 6.2831855f;
 constexpr size_t definition_size_limit = 64 * 1024;
 constexpr const char* light_look = "graphics\\light.dds";
 constexpr size_t model_name_size = 128;
+// Sector colour components are bytes; a file may hold any finite number,
+// which is held to this range as it is read.
+constexpr float colour_component_max = 255.0f;
 
 // The definition's tokens read as a stream: a number ends at the first
 // character that cannot continue it, as the C library's scanner reads.
@@ -73,8 +76,9 @@ class definition_reader {
   size_t at_ = 0;
 };
 
+// A definition of the data tree; a path that would leave it is not read.
 bool read_definition(const char* path, std::string& text) {
-  if (!path || !fs_read_whole_file(path, text)) return false;
+  if (!path || !utilities::is_data_name(path) || !fs_read_whole_file(path, text)) return false;
   if (text.size() > definition_size_limit) text.resize(definition_size_limit);
   // The scanner stops at the first NUL.
   text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
@@ -155,9 +159,8 @@ void blinker::load(const char* path, float sx, float sy, float sz) {
       else if (b > full_turn)
         b -= full_turn;
       sector_bearings[k] = b;
-      number(&sector_red[k]);
-      number(&sector_green[k]);
-      number(&sector_blue[k]);
+      for (float* c : {&sector_red[k], &sector_green[k], &sector_blue[k]})
+        if (number(c)) *c = std::clamp(*c, 0.0f, colour_component_max);
       if (ok) read = i;
     }
     if (read > 0) {

@@ -48,7 +48,8 @@ struct blinker : frame {
 
   // Reads the definition and builds the light (and model); sx, sy, sz
   // multiply the four vectors of the model rows. Nothing is built when the
-  // file cannot be opened (the frame name becomes the path). A value that
+  // file cannot be opened or its path would leave the data tree (the frame
+  // name becomes the path). A value that
   // is not a number ends the reading (logged); what was not read keeps its
   // default.
   void load(const char* path, float sx, float sy, float sz);

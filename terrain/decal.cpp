@@ -175,11 +175,11 @@ void decal::render() {
     auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu; };
     d->set_render_state(RS_FOGCOLOR, 0xFF000000u | byte(c.x) << 16 | byte(c.y) << 8 | byte(c.z));
   }
-  if (model && camera_distance < model_detail_distance()) {
+  if (model && camera_distance < model_detail_distance())
     draw_model();
-    return;
-  }
-  draw_billboard();
+  else
+    draw_billboard();
+  // The water's colour was for this decal only.
   if (under_water) d->set_render_state(RS_FOGCOLOR, g_app.fog_colour);
 }
 

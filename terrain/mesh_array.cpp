@@ -169,23 +169,13 @@ void mesh_array::draw_with_shader() {
   if (vs && ps) {
     d->set_render_state(RS_ALPHAREF, static_cast<uint32_t>(alpha_reference));
     d->set_render_state(RS_CULLMODE, CULL_NONE);
-    d->set_render_state(RS_FOGENABLE, 0);
     d->set_material(&material);
     d->set_texture(0, model && model->impostor_slot ? *model->impostor_slot : nullptr);
     d->set_fvf(quad_vertex_fvf);
-    const gfx_light& sun = g_world.sun_light ? *g_world.sun_light : g_world.sun_light_record;
-    const vec3 eye = camera_position();
-    const float rows[5][4] = {{sun.direction.x, sun.direction.y, sun.direction.z, 0},
-                              {sun.diffuse.r, sun.diffuse.g, sun.diffuse.b, sun.diffuse.a},
-                              {sun.ambient.r, sun.ambient.g, sun.ambient.b, sun.ambient.a},
-                              {eye.x, eye.y, eye.z, std::max(g_world.shadow_alt - g_world.camera_height, 1.0f)},
-                              {0, 1, 0, 0}};
-    d->set_vertex_shader_constant_f(4, &rows[0][0], 5);
-    const mat4 view_projection = mat4_transpose(*g_world.view_globals.view * *g_world.view_globals.projection);
-    d->set_vertex_shader_constant_f(0, &view_projection.m[0][0], 4);
-    const float fog_sea = std::max(g_world.fog_sea, 1.0f);
-    const float water_row[4] = {fog_sea, 1, 2.3f / fog_sea, 2.7182817f};
-    d->set_vertex_shader_constant_f(16, water_row, 1);
+    // The array's under-water set-up, so that nothing an earlier draw left
+    // in the programs' registers or stages shades the billboards.
+    set_array_program_constants(d, 0.0f);
+    set_under_water_constants(d);
     d->set_vertex_shader(vs);
     d->set_pixel_shader(ps);
     element_instances& batch = frame_draw_batch();
@@ -202,6 +192,8 @@ void mesh_array::draw_with_shader() {
     d->set_render_state(RS_FOGENABLE, 1);
     d->set_vertex_shader(nullptr);
     d->set_pixel_shader(nullptr);
+    d->set_texture(1, nullptr);
+    d->set_texture(2, nullptr);
     d->set_render_state(RS_ALPHAREF, 1);
     d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_app.cull_normal));
   }

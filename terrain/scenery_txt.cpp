@@ -213,8 +213,9 @@ void terrain::generate_texture_map() {
   for (int32_t i = 0; i + 1 < rows; ++i) {
     for (int32_t j = 0; j + 1 < cols; ++j) {
       const size_t index = static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j);
-      const int32_t dx = e[index + 1] - e[index];
-      const int32_t dz = e[index + static_cast<size_t>(cols)] - e[index];
+      // Neighbours may differ by up to 65535 m: the squares need 64 bits.
+      const int64_t dx = e[index + 1] - e[index];
+      const int64_t dz = e[index + static_cast<size_t>(cols)] - e[index];
       const auto slope2 = static_cast<float>(dx * dx + dz * dz);
       const auto altitude = static_cast<float>((e[index] + e[index + static_cast<size_t>(cols) + 1]) / 2);
       for (int32_t k = 0; k < rules; ++k) {

@@ -13,6 +13,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/owned_frames.h"
 #include "vehicle/lines.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_state.h"
@@ -44,6 +45,23 @@ constexpr float line_forward[vehicle_dock_capacity] = {1.5f, 1.5f, -1.5f, -1.5f,
                                                        0.2f, -0.2f, 0.2f, 0.2f,  -1.5f, -1.5f, 1.5f, 1.5f};
 
 void check_sound_once() { g_world.play_sound(check_sound, 0); }
+
+// The end of a dock line put out at the sea level with no land in reach: it
+// sinks to the ground below it, the sea floor, and stays on it. One the
+// dock page has set floating rides on the sea instead.
+struct sinking_anchor : mesh {
+  void update() override {
+    if (active && !floating) {
+      float ground = 0;
+      // The height goes into the local translation as it comes: the
+      // anchors hang under the unrotated root of the objects at the origin.
+      g_world.ground_altitude(world.m[3][0], world.m[3][2], &ground);
+      local.m[3][1] = ground;
+      update_world();
+    }
+    mesh::update();
+  }
+};
 
 void untie(rigid_body* line) {
   if (!line) return;
@@ -250,10 +268,15 @@ void vehicle::apply_dock_flags(int32_t flags) {
       grounded = false;
       end = end + d * half_width;
     }
-    (void)grounded;
 
     mesh* anchor = nullptr;
-    if (create_mesh(g_scene.objects, &anchor) != S_OK || !anchor) continue;
+    if (grounded) {
+      if (create_mesh(g_scene.objects, &anchor) != S_OK) anchor = nullptr;
+    } else {
+      sinking_anchor* sinking = nullptr;
+      if (create_owned_frame(g_scene.objects, &sinking) == S_OK) anchor = sinking;
+    }
+    if (!anchor) continue;
     anchor->set_name("dock anchor");
     anchor->load("common\\anchor.x");
     anchor->set_position(end.x, end.y, end.z);

@@ -9,6 +9,7 @@
 #include "dynamics/rigid_body.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
+#include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -167,5 +168,11 @@ void vehicle::sync_body_matrices() {
     main_element->local = frame->local;
     main_element->update_world(nullptr);
   }
-  // The ejected pilot's body follows its frame the same way once it exists.
+  // The ejected pilot hangs in the world's own roots, which the shift has
+  // moved; its body follows, or its next step would put the frame back
+  // where the world used to be.
+  if (ejector && ejector->body) {
+    ejector->body->local = ejector->local;
+    ejector->body->update_world(nullptr);
+  }
 }

@@ -9,6 +9,8 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/sprinkle.h"
+#include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
@@ -28,6 +30,10 @@ constexpr float least_foil_cruise = 5.0f;
 constexpr float reference_lift = 0.6f;
 // A model narrower than this is taken this wide, m.
 constexpr float least_beam = 0.5f;
+// A catamaran's stern wake starts this share of the beam wide on each side
+// and its bow spray is this share of the beam wide.
+constexpr float catamaran_wake_share = 0.35f;
+constexpr float catamaran_spray_share = 0.85f;
 
 struct box {
   vec3 lo, hi;
@@ -148,11 +154,17 @@ float waterline_depth(const vehicle& v, const box& b, float k) { return std::max
 // ---------------------------------------------------------------- boat
 
 void vehicle::build_boat() {
+  const bool rebuild = frame != nullptr;
   const bool fresh = begin(*this);
   reference_speed = hull_speed(boat_length);
   const box b = fitted_box(*this);
   const float width = std::max(b.width(), least_beam);
   const bool twin_hull = has_catamaran != 0;
+  if (rebuild) {
+    // The wake and the bow spray leave from both hulls of a catamaran.
+    if (stern_wake) stern_wake->half_width = twin_hull ? catamaran_wake_share * b.width() : 0.0f;
+    if (bow_spray) bow_spray->spray_width = twin_hull ? catamaran_spray_share * b.width() : 0.0f;
+  }
   const float depth = waterline_depth(*this, b, twin_hull ? 0.1f : 0.25f);
   waterline_height = depth;
   const float cx = b.cx(), cz = b.cz();

@@ -12,6 +12,7 @@
 #include "app/utilities.h"
 #include "dynamics/rigid_body.h"
 #include "effects/flame.h"
+#include "effects/smoke.h"
 #include "panels/panel.h"
 #include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
@@ -92,6 +93,9 @@ void vehicle::add_component(const char* name, float x, float y, float z) {
       f->move_by(x, y, z);
     }
   }
+  // The component's file may name a pilot and a panel: they sit where it does.
+  load_pilot(x, y, z);
+  attach_panel(x, y, z);
   if (view_frame) view_frame->set_position(camera_x, camera_y, camera_z);
 }
 
@@ -180,7 +184,8 @@ void vehicle::clear_components() {
   for (flame*& f : flames) delete_flame(f);
   flame_components.fill(0);
   flame_count = 0;
-  // Smoke emitters are not made yet; their slots stay empty.
+  for (smoke*& s : smokes) delete_smoke(s);
+  smoke_count = 0;
 }
 
 void vehicle::move_last_component(float dx, float dy, float dz) {

@@ -284,6 +284,11 @@ void vehicle::forget_element(const rigid_body* e, bool whole_tree) {
     if (d && (d == e || (whole_tree && d->root() == e))) d = nullptr;
   if (current_subframe && (current_subframe == e || (whole_tree && current_subframe->root() == e)))
     current_subframe = nullptr;
+  // Wheel parts turn with the element they were matched to; the part
+  // animation reads it every step.
+  for (frame_node* f : part_slots)
+    if (f && f->linked_element && (f->linked_element == e || (whole_tree && f->linked_element->root() == e)))
+      f->linked_element = nullptr;
 }
 
 void vehicle::forget_tree(const rigid_body* root) { forget_element(root, true); }

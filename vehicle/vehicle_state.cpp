@@ -276,6 +276,8 @@ void vehicle::crash(float severity) {
   weapon_target = nullptr;
   auto_pilot_on = 0;
   clear_controls();
+  // A camera riding in the wreck goes out to chase it.
+  reattach_camera_if_own();
 }
 
 void vehicle::crash_effects(float severity) {

@@ -67,11 +67,10 @@ TEST_F(scene_vehicles_test, removing_the_vehicle_the_camera_rides_frees_the_came
   add({"a", "b"});
   g_scene.select_vehicle(1, 0);
   ASSERT_EQ(g_scene.parent, g_scene.vehicles[1]->view_frame);
-  frame* removed = g_scene.vehicles[1]->frame;
   g_scene.remove_vehicle(1);
   EXPECT_EQ(g_scene.own_vehicle, nullptr);
   EXPECT_EQ(g_scene.parent, nullptr);
-  EXPECT_EQ(g_world.picked_frame, removed);
+  EXPECT_EQ(g_world.picked_frame, nullptr) << "no pointer into the freed frames is left";
   g_scene.update_world();  // the camera no longer points into the freed frames
 }
 

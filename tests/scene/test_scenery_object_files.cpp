@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "support_scenery.h"
+#include "terrain/blinker.h"
 
 namespace {
 
@@ -103,6 +104,41 @@ TEST_F(object_files_test, faulty_groups_and_lines_are_refused_with_a_log_line) {
     // its one model once.
     const int32_t expected = c.group_file.empty() ? 1 : 2;
     EXPECT_EQ(g_scene.object_count, expected) << c.what;
+  }
+}
+
+TEST_F(object_files_test, names_that_would_leave_the_data_tree_are_refused_and_sub_folders_kept) {
+  folder.write("secret.def", "0 1 0 255 0 0 0\n");
+  struct name_case {
+    const char* name;
+    float present;
+  };
+  const name_case cases[] = {
+      {"common\\hut.x", 1},
+      {"[PathWhite]", 1},
+      {"..\\secret.def", 0},
+      {"common\\..\\secret.def", 0},
+      {"common\\..\\..\\hut.x", 0},
+      {"\\common\\hut.x", 0},
+      {"/tmp/hut.x", 0},
+      {"c:hut.x", 0},
+      // A tag's other words make the frame load the name as a path.
+      {"[Red]\\..\\..\\secret.def", 0},
+      {"[x]/../../etc/line_array.dds", 0},
+  };
+  for (const name_case& c : cases) {
+    g_scene.unload_scenery(false);
+    ASSERT_TRUE(g_scene.terrain.load("Bay"));
+    g_app.log_text[0] = 0;
+    objects(std::string(c.name) + "\t" + geo_fields(100, 100) + "\t0\t0\t1\t1\t1\n");
+    ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false)) << c.name;
+    ASSERT_EQ(g_scene.mesh_count, 1) << c.name;
+    EXPECT_EQ(g_scene.mesh_placements[0][5], c.present) << c.name;
+    EXPECT_EQ(log_count("Refused object name"), c.present == 0 ? 1 : 0) << c.name;
+    // A refused blinker definition is not read for the chart's colour.
+    if (g_scene.beacon_count > 0) {
+      EXPECT_EQ(g_scene.beacon_colours[0], definition_unknown_colour) << c.name;
+    }
   }
 }
 

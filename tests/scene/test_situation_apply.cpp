@@ -27,6 +27,7 @@ bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
   v->vehicle_index = index;
   v->type = std::strstr(folder, "plane") ? vehicle_airplane : vehicle_boat;
+  v->has_gear = std::strstr(folder, "retractable") ? 1 : 0;
   v->has_engine = 1;
   v->model_size = 6.0f;
   create_frame(nullptr, &v->frame, folder);
@@ -234,6 +235,23 @@ TEST_F(situation_apply_test, the_applied_record_matches_the_file_field_by_field)
   EXPECT_STREQ(g_world.situation_file, "situations\\first.txt");
   const std::string text = text_of("situations/first.txt");
   EXPECT_NE(text.find("@\r\nNotes\r\nof two lines\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(situation_apply_test, a_flying_start_raises_only_a_retractable_gear) {
+  ASSERT_TRUE(g_scene.add_vehicle("trainer plane"));
+  ASSERT_TRUE(g_scene.add_vehicle("retractable plane"));
+  for (int i = 0; i < 2; ++i) {
+    at(i)->frame->set_position(40.0f * static_cast<float>(i), 400, 0);
+    at(i)->frame->update_world();
+    at(i)->sync_body_from_frame();
+  }
+  ASSERT_TRUE(g_scene.save_situation("situations\\flight.txt", nullptr, false));
+  ASSERT_TRUE(g_scene.load_situation("situations\\flight.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+  EXPECT_EQ(at(0)->engine_on, 1) << "both start flying";
+  EXPECT_EQ(at(1)->engine_on, 1);
+  EXPECT_EQ(at(0)->gear_down, 1) << "a fixed gear stays down: its wheels are drawn";
+  EXPECT_EQ(at(1)->gear_down, 0);
 }
 
 TEST_F(situation_apply_test, start_up_resumes_the_last_position_when_it_reads) {

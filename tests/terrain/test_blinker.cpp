@@ -106,6 +106,22 @@ TEST_F(blinker_test, sectors_colour_the_light_by_the_bearing_of_the_camera) {
   }
 }
 
+TEST_F(blinker_test, sector_colours_beyond_a_byte_are_held_to_0_and_255_as_read) {
+  blinker* b = load("2 1 1 4 0\n1\n0 1e10 -1e10 300.5\n0\n");
+  ASSERT_EQ(b->sector_count, 3);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(b->sector_red[static_cast<size_t>(k)], 255.0f) << k;
+    EXPECT_FLOAT_EQ(b->sector_green[static_cast<size_t>(k)], 0.0f) << k;
+    EXPECT_FLOAT_EQ(b->sector_blue[static_cast<size_t>(k)], 255.0f) << k;
+  }
+  b->update_world();
+  camera.place({0, 30, 100}, 0);
+  b->render();
+  EXPECT_FLOAT_EQ(b->light_sprite->material.diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(b->light_sprite->material.diffuse.g, 0.0f);
+  EXPECT_FLOAT_EQ(b->light_sprite->material.diffuse.b, 1.0f);
+}
+
 TEST_F(blinker_test, a_negative_bearing_is_stored_one_turn_up) {
   blinker* b = load("2 1 1 4 0 1 -0.5 255 0 0 0");
   EXPECT_FLOAT_EQ(b->sector_bearings[1], 5.7831855f);

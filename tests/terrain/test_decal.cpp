@@ -125,4 +125,35 @@ TEST_F(decal_test, a_model_decal_switches_to_its_impostor_at_the_model_detail_di
   EXPECT_EQ(far.second, 1u) << "one impostor quad";
 }
 
+TEST_F(decal_test, under_water_the_water_colour_is_its_fog_and_the_fog_colour_comes_back) {
+  write_quad_model(root, "common/weed_decal.x");
+  decal* d = make(4, 4);
+  d->load("common\\weed_decal.x");
+  ASSERT_TRUE(d->model);
+  d->set_position(300, 20, 340);
+  d->update_world();
+  g_world.dense_alt = 100.0f;  // models within 50 m
+  g_world.sea_r = 20, g_world.sea_g = 90, g_world.sea_b = 120;
+  g_app.light_level = 1.0f;
+  g_app.fog_colour = 0xFF808890u;
+  g_app.shadow_mode = 2;
+  struct look_case {
+    const char* what;
+    float distance;
+  };
+  for (const look_case& c : {look_case{"the model", 30.0f}, look_case{"the billboard", 80.0f}}) {
+    camera.place({300, 20, 340 - c.distance}, 0);
+    d->camera_distance = c.distance;
+    device->set_render_state(RS_FOGCOLOR, g_app.fog_colour);
+    const auto draws = record([&] { d->render(); });
+    for (const gfx_recorded_draw& r : draws) EXPECT_NE(r.render_states[RS_FOGCOLOR], g_app.fog_colour) << c.what;
+    uint32_t after = 0;
+    device->get_render_state(RS_FOGCOLOR, &after);
+    EXPECT_EQ(after, g_app.fog_colour) << c.what;
+  }
+  g_app.shadow_mode = 3;
+  g_app.fog_colour = 0;
+  g_world.sea_r = g_world.sea_g = g_world.sea_b = 0;
+}
+
 }  // namespace

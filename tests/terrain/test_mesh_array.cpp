@@ -1,16 +1,21 @@
 // Mesh arrays by recorded draws: the scatter at load (within the radius, on
 // the ground, dry), the draw order farthest first and its throttle, the far
 // elements as one instanced draw of impostor quads and the near ones as the
-// model at the model detail distance, the share drawn, and the release.
+// model at the model detail distance, the share drawn, the release, and
+// the under-water draw against the array's.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "app/globals.h"
 #include "scene/scene.h"
+#include "scene/world_effects.h"
 #include "scene_graph/mesh.h"
 #include "support_array_frames.h"
+#include "terrain/array.h"
 #include "terrain/mesh_array.h"
 
 namespace {
@@ -168,6 +173,112 @@ TEST_F(mesh_array_test, half_complexity_draws_half_and_the_billboards_are_one_in
     EXPECT_FLOAT_EQ(single[i].world.m[1][0], in.up_x);
     EXPECT_FLOAT_EQ(single[i].world.m[1][1], in.up_y);
   }
+}
+
+// The registers and stages an under-water shader draw leaves on the device:
+// vertex c0..c8, c16, c18..c25 (not the per-element c12..c15 and c17),
+// pixel c4 and c5, and the stage 1 and 2 textures the quads were drawn with.
+struct under_water_set_up {
+  std::vector<vec4> vertex_rows;
+  std::array<vec4, 2> water{};
+  const gfx_base_texture* stage1 = nullptr;
+  const gfx_base_texture* stage2 = nullptr;
+};
+
+under_water_set_up read_set_up(gfx_device* d, const std::vector<gfx_recorded_draw>& quads) {
+  under_water_set_up s;
+  std::array<vec4, 26> c{};
+  d->get_vertex_shader_constant_f(0, &c[0].x, 26);
+  for (int r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 18, 19, 20, 21, 22, 23, 24, 25})
+    s.vertex_rows.push_back(c[static_cast<size_t>(r)]);
+  d->get_pixel_shader_constant_f(4, &s.water[0].x, 2);
+  if (!quads.empty()) {
+    s.stage1 = quads.back().textures[1];
+    s.stage2 = quads.back().textures[2];
+  }
+  return s;
+}
+
+TEST_F(mesh_array_test, under_water_the_billboards_read_what_the_arrays_shader_draw_sets) {
+  gfx_vertex_shader*& vs = g_world.array_under_water_vertex_shader;
+  gfx_pixel_shader*& ps = g_world.array_under_water_pixel_shader;
+  ASSERT_EQ(device->create_vertex_shader_from_resource(array_under_water_vs_id, &vs), S_OK);
+  ASSERT_EQ(device->create_pixel_shader_from_resource(array_under_water_ps_id, &ps), S_OK);
+  gfx_texture* caustic = nullptr;
+  gfx_texture* shadow = nullptr;
+  gfx_texture* stray = nullptr;
+  for (gfx_texture** t : {&caustic, &shadow, &stray})
+    ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, t), S_OK);
+  g_world.caustic_frame = 2;
+  g_world.wave_textures[2] = caustic;
+  g_world.shadow_maps[3] = shadow;
+  g_world.shadow_view[3] = mat4_translation(5, -7, 11);
+  g_world.shadow_projection[3] = mat4_scaling(0.01f, 0.02f, 0.001f);
+  g_world.sea_r = 40, g_world.sea_g = 120, g_world.sea_b = 160;
+  g_world.fog_sea = 60.0f;
+  g_app.shadow_mode = 2;
+  detail_at(0);
+
+  // The array of the same model, drawn under water first.
+  array* field = nullptr;
+  ASSERT_EQ(create_array(nullptr, &field), S_OK);
+  field->count = 20;
+  field->radius = 10;
+  field->width = 2;
+  field->height = 3;
+  field->set_position(300, 0, 340);
+  field->load("common\\shrub.x");
+  field->update_world();
+  mesh_array* a = make(20, 10);
+  // The sea then rises over both (dry arrays would have dropped elements
+  // under it at load).
+  g_world.water_level = 40.0f;
+  const under_water_set_up expected = read_set_up(device, quads(record([&] { field->render(); })));
+  ASSERT_EQ(expected.stage1, caustic);
+  ASSERT_EQ(expected.stage2, shadow);
+
+  // Whatever an earlier draw left, the mesh array's billboards get the same.
+  const std::vector<vec4> junk(26, vec4{9, 9, 9, 9});
+  device->set_vertex_shader_constant_f(0, &junk[0].x, 26);
+  device->set_pixel_shader_constant_f(4, &junk[0].x, 2);
+  device->set_texture(1, stray);
+  device->set_texture(2, stray);
+  const auto drawn = quads(record([&] { a->render(); }));
+  ASSERT_FALSE(drawn.empty());
+  const under_water_set_up got = read_set_up(device, drawn);
+  ASSERT_EQ(got.vertex_rows.size(), expected.vertex_rows.size());
+  for (size_t r = 0; r < got.vertex_rows.size(); ++r) {
+    EXPECT_FLOAT_EQ(got.vertex_rows[r].x, expected.vertex_rows[r].x) << r;
+    EXPECT_FLOAT_EQ(got.vertex_rows[r].y, expected.vertex_rows[r].y) << r;
+    EXPECT_FLOAT_EQ(got.vertex_rows[r].z, expected.vertex_rows[r].z) << r;
+    EXPECT_FLOAT_EQ(got.vertex_rows[r].w, expected.vertex_rows[r].w) << r;
+  }
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_FLOAT_EQ(got.water[k].x, expected.water[k].x) << k;
+    EXPECT_FLOAT_EQ(got.water[k].z, expected.water[k].z) << k;
+  }
+  EXPECT_EQ(got.stage1, caustic);
+  EXPECT_EQ(got.stage2, shadow);
+  // Both stages are emptied afterwards, as the array empties them.
+  gfx_base_texture* left = nullptr;
+  device->get_texture(1, &left);
+  EXPECT_EQ(left, nullptr);
+  if (left) left->release();
+  device->get_texture(2, &left);
+  EXPECT_EQ(left, nullptr);
+  if (left) left->release();
+
+  frame* f = field;
+  delete_array(&f);
+  g_world.wave_textures[2] = nullptr;
+  g_world.shadow_maps[3] = nullptr;
+  g_world.shadow_view[3] = g_world.shadow_projection[3] = mat4{};
+  g_world.sea_r = g_world.sea_g = g_world.sea_b = 0;
+  for (gfx_texture* t : {caustic, shadow, stray}) t->release();
+  vs->release();
+  vs = nullptr;
+  ps->release();
+  ps = nullptr;
 }
 
 TEST_F(mesh_array_test, release_returns_the_model_and_frees_the_elements) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +10,10 @@
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
+#include "platform/xfile/xfile.h"
 #include "terrain/terrain.h"
 #include "tools/datagen/sample_bay_arrays.h"
+#include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_world.h"
 
@@ -168,6 +171,77 @@ TEST_F(sample_bay_test, grass_and_pines_grow_on_their_textures_within_reach_of_t
           ++on_texture;
     EXPECT_GT(on_texture, 50) << "rule " << k;
   }
+}
+
+TEST_F(sample_bay_test, the_quay_stands_a_step_above_the_water_with_the_low_waterfront_behind_it) {
+  using namespace sample_bay;
+  ASSERT_TRUE(fs_create_directories(tree + "/common"));
+  ASSERT_TRUE(write_sample_bay_objects(tree));
+  // The user object file names it as a fixed group on its line: a group's
+  // height counts from the water, not from the basin's bank below it.
+  std::istringstream objects(read("scenery/Sample Bay/objects.txt"));
+  std::string line;
+  bool listed = false;
+  while (std::getline(objects, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    double lon = 0, lat = 0, p0 = 1;
+    if (!(fields >> name >> lon >> lat >> p0) || name != "common\\quay_group_fixed.x") continue;
+    double e = 0, n = 0;
+    metres_of(lon, lat, &e, &n);
+    EXPECT_NEAR(e, 0.0, 0.5);
+    EXPECT_NEAR(n, quay_north, 0.5);
+    EXPECT_EQ(p0, 0.0);
+    listed = true;
+  }
+  EXPECT_TRUE(listed);
+
+  x_scene quay;
+  ASSERT_TRUE(x_scene_load((stdfs::path(tree) / "common" / "quay_group_fixed.x").string().c_str(), quay));
+  const uint32_t wall = quay.find_mesh("wall"), bollards = quay.find_mesh("bollards");
+  ASSERT_NE(wall, x_none);
+  ASSERT_NE(bollards, x_none);
+  float lowest = 1e9f, highest = -1e9f, face = 1e9f;
+  for (const vec3& p : quay.meshes[wall].positions) {
+    lowest = std::min(lowest, p.y);
+    highest = std::max(highest, p.y);
+    if (p.y > 0.0f && p.y < 1.0f) face = std::min(face, p.z);
+  }
+  EXPECT_NEAR(highest, quay_top, 0.1) << "the coping, a step above the water";
+  EXPECT_LE(lowest, basin_depth) << "down to the basin's floor";
+  EXPECT_NEAR(face, -quay_face, 0.2) << "the face toward the berth";
+  // Nothing on it stands much higher than a person's hand on a rail.
+  for (const x_mesh& m : quay.meshes)
+    for (const vec3& p : m.positions) EXPECT_LT(p.y, quay_top + 1.0) << m.name;
+  // A bollard either side of the berth's middle, where the launch's lines go.
+  for (float side : {-1.0f, 1.0f}) {
+    const vec3 at{side * static_cast<float>(0.5 * bollard_spacing), 0,
+                  static_cast<float>(bollard_setback - quay_face)};
+    int near = 0;
+    for (const vec3& p : quay.meshes[bollards].positions)
+      near += std::hypot(p.x - at.x, p.z - at.z) < 0.3f && p.y > quay_top;
+    EXPECT_GT(near, 0) << side;
+  }
+  // Its stone and paving are pictures of the data tree.
+  for (const x_mesh& m : quay.meshes)
+    for (const x_material& mat : m.materials)
+      if (!mat.texture_file.empty()) {
+        EXPECT_TRUE(stdfs::exists(stdfs::path(tree) / "common" / mat.texture_file)) << mat.texture_file;
+      }
+
+  // Behind it, up to the road, the ground lies below its top and above the
+  // water: no bank rises over the quay.
+  ASSERT_TRUE(land.load("Sample Bay"));
+  for (double n = quay_north + 14.0; n <= 326.0; n += 3.0)
+    for (double e = -quay_half_length; e <= quay_half_length; e += 10.0) {
+      const double lon = centre_lon + e / (metres_per_degree * std::cos(centre_lat / 57.29578));
+      const double lat = centre_lat + n / metres_per_degree;
+      float x = 0, z = 0;
+      land.geo_to_world(static_cast<float>(lon), static_cast<float>(lat), &x, &z);
+      const float ground = land.ground_altitude(x, z);
+      EXPECT_LE(ground, quay_top) << e << " " << n;
+      EXPECT_GE(ground, 0.5f) << e << " " << n;
+    }
 }
 
 }  // namespace

@@ -215,6 +215,26 @@ TEST_F(texture_rules_test, the_map_generator_compares_slopes_and_altitudes) {
   EXPECT_EQ(land.texture_map[static_cast<size_t>(2 * 8 + 5)], 1) << "steep land";
 }
 
+TEST_F(texture_rules_test, cliffs_as_high_as_the_heights_reach_count_as_steep) {
+  // Column 0 lies at the lowest height, the rest `step` m above it: the
+  // cells of column 0 rise by `step` along x. Past 46340 the square of the
+  // rise no longer fits 32 bits.
+  const int32_t steps[] = {46340, 46341, 65535};
+  for (int32_t step : steps) {
+    terrain land;
+    std::vector<int16_t> h(4 * 4);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) h[static_cast<size_t>(i * 4 + j)] = static_cast<int16_t>(j == 0 ? -32768 : -32768 + step);
+    set_grid(land, 4, 4, 1.0f, h);
+    land.texture_count = 2;
+    land.texture_rules[0] = {-40000, 40000, 0, 1.0f, 1};     // flat
+    land.texture_rules[1] = {-40000, 40000, 1e9f, 1e10f, 1};  // cliff
+    land.generate_texture_map();
+    EXPECT_EQ(land.texture_map[0], 1) << "a rise of " << step << " m";
+    EXPECT_EQ(land.texture_map[1], 0) << "flat beside a rise of " << step << " m";
+  }
+}
+
 TEST_F(texture_rules_test, a_flat_slice_has_upright_normals) {
   std::vector<uint32_t> flat(16 * 8, 0xFF507090u), normals(16 * 8, 0);
   make_normal_slice(flat.data(), normals.data(), 16, 8, 64, 64, 1.0f);

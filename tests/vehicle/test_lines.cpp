@@ -223,6 +223,30 @@ TEST_F(lines_test, anchors_end_on_the_ground_and_refresh_takes_them_in) {
   EXPECT_EQ(boat->dock_lines[8], nullptr);
 }
 
+TEST_F(lines_test, a_dock_line_with_no_land_in_reach_drops_its_anchor_to_the_sea_floor) {
+  const float default_ground = g_world.default_ground_height;
+  g_world.default_ground_height = g_fixture.ground;
+  auto boat = make_vehicle(vehicle_boat);
+  corner_dock_points(*boat);
+  in_scene({boat.get()});
+  boat->apply_dock_flags(1 | (1 << 8));
+  frame* dock_end = boat->dock_lines[0]->attached_frame;
+  frame* anchor_end = boat->dock_lines[8]->attached_frame;
+  ASSERT_NE(dock_end, nullptr);
+  ASSERT_NE(anchor_end, nullptr);
+  EXPECT_FLOAT_EQ(dock_end->world_y(), g_world.water_level) << "put out at the sea level";
+  EXPECT_EQ(dock_end->type, frame_type_mesh) << "let go of with its line";
+  EXPECT_FLOAT_EQ(anchor_end->world_y(), g_fixture.ground) << "an anchor is put on the floor at once";
+  const float x = dock_end->world_x(), z = dock_end->world_z();
+
+  g_scene.objects->update();
+  EXPECT_FLOAT_EQ(dock_end->world_y(), g_fixture.ground) << "settled on the sea floor";
+  EXPECT_FLOAT_EQ(dock_end->world_x(), x);
+  EXPECT_FLOAT_EQ(dock_end->world_z(), z);
+  EXPECT_FLOAT_EQ(anchor_end->world_y(), g_fixture.ground);
+  g_world.default_ground_height = default_ground;
+}
+
 TEST_F(lines_test, toggling_the_hook_twice_lowers_then_raises_it) {
   auto boat = make_vehicle(vehicle_boat);
   boat->hook_cable = add_line(*boat, 0, 0, 3, element_hook, "hook_cable");
@@ -383,6 +407,38 @@ TEST_F(lines_test, a_traffic_vehicle_ejects_and_the_second_call_deletes_silently
   EXPECT_EQ(boat->ejector, nullptr);
   EXPECT_EQ(g_world.status_text[0], 0);
   EXPECT_TRUE(g_sounds.empty());
+}
+
+TEST_F(lines_test, the_ejected_pilot_keeps_its_place_when_the_origin_shifts_during_the_descent) {
+  auto boat = make_vehicle(vehicle_boat, 990, 100, 0);
+  in_scene({boat.get()});
+  boat->eject();
+  ASSERT_NE(boat->ejector, nullptr);
+  class ejector& pilot = *boat->ejector;
+  // Absolute position: world plus the origin's offset.
+  auto at = [&pilot] { return pilot.world_position() + g_world.origin_offset; };
+  for (int i = 0; i < 150; ++i) {
+    pilot.update();
+    g_world.now_ms += 20;
+  }
+  ASSERT_FALSE(pilot.landing) << "still under the canopy";
+  const vec3 before = at();
+  pilot.update();
+  const vec3 step = at() - before;
+
+  // The camera chasing the pilot leaves its cell: the world moves 1000 m
+  // west under it.
+  const vec3 shifted_from = at();
+  g_world.shift_origin(1000, 0, 0);
+  EXPECT_NEAR(vec3_length(at() - shifted_from), 0, 1e-3f);
+  EXPECT_NEAR(vec3_length(pilot.body->position - pilot.world_position()), 0, 1e-3f)
+      << "the body stands where the moved frame stands";
+  g_world.now_ms += 20;
+  pilot.update();
+  // The next step goes on from there as the last one did, not from where
+  // the world used to be.
+  EXPECT_NEAR(vec3_length(at() - shifted_from - step), 0, 0.05f);
+  EXPECT_LT(pilot.world_x(), 0.0f);
 }
 
 TEST_F(lines_test, the_own_vehicle_ejects_the_camera_chases_the_pilot_down_and_lets_go_on_landing) {

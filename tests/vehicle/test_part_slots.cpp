@@ -117,6 +117,44 @@ TEST_F(part_slots_test, wheel_parts_turn_with_the_nearest_wheel_within_a_metre) 
   EXPECT_EQ(v->part_slots[93]->linked_element, nullptr);
 }
 
+TEST_F(part_slots_test, a_wheel_part_lets_go_of_its_element_when_the_element_goes) {
+  enum class removal { all_elements, the_element, its_component };
+  for (removal how : {removal::all_elements, removal::the_element, removal::its_component}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    v = std::make_unique<vehicle>();
+    ASSERT_TRUE(create_frame(nullptr, &v->frame, "mass_frame"));
+    ASSERT_TRUE(create_frame(v->frame, &v->model_frame, "body_frame"));
+    v->model = model_of({"wheel1"});
+    v->model_frame->add_child(v->model);
+    v->frame->update_world();
+    v->bind_part_slots();
+    // The component the wheel element came with; the wheel part is the
+    // vehicle's own.
+    add_component({"srotor"});
+    v->main_element = new rigid_body;
+    v->main_element->kind = element_body;
+    rigid_body* wheel = v->main_element->add_point(0, -1, 0, element_wheel, "wheel");
+    wheel->component_link = 1;
+    v->list_elements(v->main_element);
+    v->match_wheel_slots(v->element_list.data(), v->element_count);
+    ASSERT_EQ(v->part_slots[93]->linked_element, wheel);
+
+    switch (how) {
+      case removal::all_elements: v->clear_elements(); break;
+      case removal::the_element:
+        v->selected_element = 1;
+        v->remove_element();
+        break;
+      case removal::its_component:
+        v->selected_component = 1;
+        v->remove_component();
+        break;
+    }
+    ASSERT_NE(v->part_slots[93], nullptr) << "the part itself stays";
+    EXPECT_EQ(v->part_slots[93]->linked_element, nullptr) << "the part animation would read freed memory";
+  }
+}
+
 TEST_F(part_slots_test, hiding_a_part_and_an_empty_slot) {
   v->model = model_of({"spin"});
   v->model_frame->add_child(v->model);

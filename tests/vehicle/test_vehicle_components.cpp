@@ -7,6 +7,8 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "effects/flame.h"
+#include "effects/smoke.h"
+#include "panels/panel.h"
 #include "platform/xfile/x_writer.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
@@ -166,6 +168,39 @@ TEST_F(components_test, the_moved_component_is_saved_with_two_decimals_and_none_
   EXPECT_NE(v->main_element->first_child, nullptr) << "the elements stay in the tree";
   v->write_components();
   EXPECT_FALSE(std::filesystem::exists(root + "/vehicles/Yawl/components.cfg"));
+}
+
+TEST_F(components_test, a_component_brings_its_pilot_and_panel_to_where_it_sits) {
+  component("components", "cabin", "seat",
+            "mass\t[element]\nbob\t[pilot_name]\n0.5\t[pilot_x]\n0.25\t[pilot_y]\n"
+            "dash\t[panel_name]\n0.1\t[panel_x]\n0.9\t[panel_z]\n");
+  v->main_element = new rigid_body;
+  v->main_element->kind = element_body;
+  v->element_list[0] = v->main_element;
+  v->element_count = 1;
+  v->add_component("cabin", 1, 2, 3);
+  ASSERT_EQ(v->component_count, 1);
+  EXPECT_FLOAT_EQ(v->pilot_frame->local_x(), 1.5f);
+  EXPECT_FLOAT_EQ(v->pilot_frame->local_y(), 2.25f);
+  EXPECT_FLOAT_EQ(v->pilot_frame->local_z(), 3);
+  EXPECT_EQ(v->pilot_frame->component_number, 1) << "removing the component takes its pilot";
+  EXPECT_STREQ(v->pilot_name, "") << "loaded once";
+  ASSERT_NE(v->panel, nullptr);
+  EXPECT_STREQ(v->panel->name, "dash");
+  EXPECT_FLOAT_EQ(v->panel->x, 1.1f);
+  EXPECT_FLOAT_EQ(v->panel->y, 2);
+  EXPECT_FLOAT_EQ(v->panel->z, 3.9f);
+}
+
+TEST_F(components_test, clearing_the_components_deletes_the_smokes_too) {
+  write("vehicles/Yawl/smokes.cfg", "2 [smokes_num]\n1 [smoke_x] 1.5 [smoke_s]\n-1 [smoke_x] 1.5 [smoke_s]\n");
+  ASSERT_TRUE(v->read_smokes());
+  ASSERT_EQ(v->smoke_count, 2);
+  ASSERT_EQ(v->effects_frame->child_count, 2);
+  v->clear_components();
+  EXPECT_EQ(v->smoke_count, 0);
+  for (const smoke* s : v->smokes) EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(v->effects_frame->child_count, 0);
 }
 
 TEST_F(components_test, component_names_that_are_no_plain_names_are_refused) {

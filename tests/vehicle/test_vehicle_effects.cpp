@@ -273,6 +273,18 @@ TEST_F(effects_test, water_effects_by_type) {
   EXPECT_FLOAT_EQ(plane->bow_spray->local_z(), 7);
 }
 
+TEST_F(effects_test, rebuilding_a_boat_spaces_its_wake_and_spray_for_its_hulls) {
+  v->create_water_effects();
+  v->has_catamaran = 1;
+  v->build_by_type();
+  EXPECT_FLOAT_EQ(v->stern_wake->half_width, 0.35f * 4) << "from both hulls";
+  EXPECT_FLOAT_EQ(v->bow_spray->spray_width, 0.85f * 4);
+  v->has_catamaran = 0;
+  v->build_by_type();
+  EXPECT_FLOAT_EQ(v->stern_wake->half_width, 0);
+  EXPECT_FLOAT_EQ(v->bow_spray->spray_width, 0);
+}
+
 TEST_F(effects_test, propeller_parts_get_bubbles) {
   frame_node* prop = nullptr;
   ASSERT_TRUE(create_frame(v->model_frame, &prop, "prop0"));

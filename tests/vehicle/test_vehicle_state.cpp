@@ -277,6 +277,31 @@ TEST_F(vehicle_state, two_conditions_within_a_second_crash_once_and_a_reset_rest
   EXPECT_EQ(v->crashed, 1);
 }
 
+TEST_F(vehicle_state, a_crash_puts_a_camera_riding_in_the_own_vehicle_out_to_chase_it) {
+  auto own = make_vehicle(vehicle_airplane, 0, -50, 0);
+  auto other = make_vehicle(vehicle_airplane, 100, -50, 0);
+  own->vehicle_index = 0;
+  other->vehicle_index = 1;
+  g_scene.vehicles[0] = own.get();
+  g_scene.vehicles[1] = other.get();
+  g_scene.vehicle_count = 2;
+  g_scene.select_vehicle(0, 0);
+  ASSERT_EQ(g_scene.parent, own->view_frame) << "the camera rides in the own vehicle";
+
+  other->crash(1.5f);
+  EXPECT_EQ(g_scene.parent, own->view_frame) << "another vehicle's crash leaves the camera alone";
+
+  own->crash(1.5f);
+  EXPECT_EQ(g_scene.parent, nullptr);
+  EXPECT_EQ(g_scene.target, own->view_frame) << "the camera chases the wreck";
+  EXPECT_EQ(g_scene.own_vehicle, own.get());
+  EXPECT_EQ(own->inside_view, 0);
+
+  g_scene.attach_camera(false);
+  g_scene.vehicles.fill(nullptr);
+  g_scene.vehicle_count = 0;
+}
+
 TEST_F(vehicle_state, settling_on_a_deck_moves_with_it) {
   auto v = make_vehicle(vehicle_car, 3, 20, 4);
   g_fixture.has_deck = true;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/math/math.h"
+#include "platform/random.h"
 #include "platform/xfile/x_writer.h"
 #include "tools/datagen/mesh_normals.h"
 #include "tools/datagen/output_files.h"
+#include "tools/datagen/procedural_noise.h"
 #include "tools/datagen/sample_bay_arrays.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_models.h"
@@ -154,13 +156,132 @@ x_scene pier() {
   return s;
 }
 
-// 60 m of stone wall along x, 3 m thick, 11 m high from its foot.
-x_scene quay_wall() {
-  x_mesh m;
-  m.name = "quay";
-  m.materials.push_back(plain(0.62f, 0.6f, 0.56f));
-  box(m, {-30, 0, -1.5f}, {30, 11, 1.5f}, 0);
-  return one_mesh(std::move(m));
+// ---------------------------------------------------------------- quay
+
+// A face with texture coordinates from its corners' places: the texture
+// covers `tile` metres each way, laid on the two axes across the normal (x
+// and y on a face toward z, z and y toward x, x and z toward y), so that
+// long faces repeat it at its true size instead of stretching it.
+void tiled_face(x_mesh& m, std::vector<vec3> corners, vec3 outward, uint32_t material, float tile) {
+  std::vector<uint32_t> at;
+  const float ax = std::fabs(outward.x), ay = std::fabs(outward.y), az = std::fabs(outward.z);
+  for (const vec3& p : corners) {
+    vec2 uv;
+    if (ay >= ax && ay >= az)
+      uv = {p.x / tile, p.z / tile};
+    else if (ax >= az)
+      uv = {p.z / tile, -p.y / tile};
+    else
+      uv = {p.x / tile, -p.y / tile};
+    at.push_back(add_vertex(m, p, uv));
+  }
+  add_face(m, at, outward, material);
+}
+
+// An axis-aligned box of tiled faces.
+void tiled_box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material, float tile) {
+  for (float z : {lo.z, hi.z})
+    tiled_face(m, {{lo.x, lo.y, z}, {hi.x, lo.y, z}, {hi.x, hi.y, z}, {lo.x, hi.y, z}}, {0, 0, z == lo.z ? -1.0f : 1.0f},
+               material, tile);
+  for (float x : {lo.x, hi.x})
+    tiled_face(m, {{x, lo.y, lo.z}, {x, hi.y, lo.z}, {x, hi.y, hi.z}, {x, lo.y, hi.z}}, {x == lo.x ? -1.0f : 1.0f, 0, 0},
+               material, tile);
+  for (float y : {lo.y, hi.y})
+    tiled_face(m, {{lo.x, y, lo.z}, {hi.x, y, lo.z}, {hi.x, y, hi.z}, {lo.x, y, hi.z}}, {0, y == lo.y ? -1.0f : 1.0f, 0},
+               material, tile);
+}
+
+// Metres the stone and paving pictures cover.
+constexpr float stone_tile = 4.0f, paving_tile = 3.0f;
+
+// The quay, its origin on its line at the sea level (the object stands at
+// the water, not on the ground): a stone wall whose face runs along x at
+// z = -quay_face from below the basin's floor, granite coping along the
+// edge, a paved top at quay_top reaching back over the basin's bank to the
+// waterfront with a short slope down to it, fenders on the face, two
+// ladders and iron bollards.
+x_scene quay() {
+  using namespace sample_bay;
+  const float l = static_cast<float>(quay_half_length), face = -static_cast<float>(quay_face);
+  const float top = static_cast<float>(quay_top), foot = static_cast<float>(basin_depth) - 1.0f;
+  // The coping's top stands a little proud of the paving; its underside
+  // overhangs the face.
+  const float coping_low = top - 0.3f, coping_high = top + 0.06f, coping_back = face + 0.75f;
+  // The paving covers the basin's bank, which the ground rises over between
+  // its samples, and slopes down to the waterfront behind it.
+  const float back = 12.5f, slope_end = 14.0f, slope_low = static_cast<float>(waterfront_height) - 0.1f;
+  // Below this the face is wet and darker.
+  const float tide_mark = 0.15f;
+
+  x_scene s;
+  const uint32_t wall_frame = x_add_frame(s, "wall", x_none, mat4_identity());
+  x_mesh wall;
+  wall.name = "wall";
+  wall.materials.push_back(plain(0.78f, 0.76f, 0.72f, "quay_stone.jpg"));   // 0 dry stone
+  wall.materials.push_back(plain(0.42f, 0.46f, 0.40f, "quay_stone.jpg"));   // 1 wet stone
+  wall.materials.push_back(plain(0.95f, 0.94f, 0.90f, "quay_stone.jpg"));   // 2 coping
+  wall.materials.push_back(plain(0.85f, 0.83f, 0.80f, "quay_paving.jpg"));  // 3 paving
+  for (x_material& m : wall.materials) m.specular = {0.05f, 0.05f, 0.05f, 1};
+  tiled_face(wall, {{-l, tide_mark, face}, {l, tide_mark, face}, {l, coping_low, face}, {-l, coping_low, face}},
+             {0, 0, -1}, 0, stone_tile);
+  tiled_face(wall, {{-l, foot, face}, {l, foot, face}, {l, tide_mark, face}, {-l, tide_mark, face}}, {0, 0, -1}, 1,
+             stone_tile);
+  for (float side : {-1.0f, 1.0f}) {
+    const float x = side * l;
+    tiled_face(wall, {{x, foot, face}, {x, top, face}, {x, top, back}, {x, foot, back}}, {side, 0, 0}, 0, stone_tile);
+    tiled_face(wall, {{x, top, back}, {x, slope_low, slope_end}, {x, slope_low, back}}, {side, 0, 0}, 0, stone_tile);
+  }
+  tiled_face(wall, {{-l, foot, back}, {l, foot, back}, {l, slope_low, back}, {-l, slope_low, back}}, {0, 0, 1}, 0,
+             stone_tile);
+  tiled_box(wall, {-l, coping_low, face - 0.15f}, {l, coping_high, coping_back}, 2, stone_tile);
+  tiled_face(wall, {{-l, top, coping_back}, {l, top, coping_back}, {l, top, back}, {-l, top, back}}, {0, 1, 0}, 3,
+             paving_tile);
+  tiled_face(wall, {{-l, top, back}, {l, top, back}, {l, slope_low, slope_end}, {-l, slope_low, slope_end}},
+             {0, slope_end - back, top - slope_low}, 3, paving_tile);
+  x_add_mesh(s, std::move(wall), wall_frame);
+
+  // Fenders: black timber strips on the face between the bollards, and two
+  // iron ladders down to below the water.
+  const uint32_t fittings_frame = x_add_frame(s, "fittings", x_none, mat4_identity());
+  x_mesh fittings;
+  fittings.name = "fittings";
+  fittings.materials.push_back(plain(0.12f, 0.11f, 0.10f));
+  fittings.materials.push_back(plain(0.25f, 0.27f, 0.28f));
+  const float spacing = static_cast<float>(bollard_spacing);
+  for (float x = -4.0f * spacing; x <= 4.0f * spacing; x += spacing)
+    tiled_box(fittings, {x - 0.2f, -1.2f, face - 0.25f}, {x + 0.2f, coping_low - 0.05f, face}, 0, 1.0f);
+  for (float x : {-2.75f * spacing, 2.25f * spacing}) {
+    for (float rail : {-0.25f, 0.25f})
+      tiled_box(fittings, {x + rail - 0.03f, -1.8f, face - 0.24f}, {x + rail + 0.03f, coping_high + 0.9f, face - 0.18f},
+                1, 1.0f);
+    for (float y = -1.6f; y < coping_low; y += 0.3f)
+      tiled_box(fittings, {x - 0.25f, y - 0.02f, face - 0.22f}, {x + 0.25f, y + 0.02f, face}, 1, 1.0f);
+  }
+  x_add_mesh(s, std::move(fittings), fittings_frame);
+
+  // Bollards: a cast-iron post with a waist and a cap, bollard_setback m
+  // behind the face, one each side of the berth's middle and then every
+  // bollard_spacing m.
+  const uint32_t bollard_frame = x_add_frame(s, "bollards", x_none, mat4_identity());
+  x_mesh bollards;
+  bollards.name = "bollards";
+  bollards.materials.push_back(plain(0.14f, 0.14f, 0.15f));
+  bollards.materials[0].specular = {0.4f, 0.4f, 0.4f, 1};
+  const float setback = face + static_cast<float>(bollard_setback);
+  for (float x = 0.5f * spacing; x < l; x += spacing)
+    for (float side : {-1.0f, 1.0f}) {
+      // Rings are built about the y axis, then moved to their place.
+      const size_t first = bollards.positions.size();
+      ring(bollards, 0.24f, top, 0.24f, top + 0.08f, 0, false, true);
+      ring(bollards, 0.17f, top + 0.08f, 0.13f, top + 0.38f, 0, false, false);
+      ring(bollards, 0.13f, top + 0.38f, 0.2f, top + 0.52f, 0, false, false);
+      ring(bollards, 0.2f, top + 0.52f, 0.2f, top + 0.6f, 0, false, true);
+      for (size_t v = first; v < bollards.positions.size(); ++v)
+        bollards.positions[v] = bollards.positions[v] + vec3{side * x, 0, setback};
+    }
+  x_add_mesh(s, std::move(bollards), bollard_frame);
+  add_missing_normals(s);
+  return s;
 }
 
 // A house 8 m by 6 m with a pitched roof; windows lit in the night variant.
@@ -197,6 +318,76 @@ x_scene tree() {
   ring(m, 2.4f, 2.0f, 0, 6.0f, 1, true, false);
   ring(m, 1.8f, 4.5f, 0, 9.0f, 1, true, false);
   return one_mesh(std::move(m));
+}
+
+// A small integer hash for the pictures' per-stone variation.
+float hash_unit(uint32_t a, uint32_t b) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+}
+
+// Dressed stone in courses, stone_tile m square: eight courses of four
+// blocks, every other course set over by half a block, each block its own
+// shade of grey granite with a grain, darker mortar joints and edges.
+image stone_picture() {
+  constexpr uint32_t size = 256, course = size / 8, block = size / 4, joint = 2;
+  random_seed(4409);
+  const tiling_fractal grain = make_tiling_fractal(16, 3, 0.55f);
+  const tiling_fractal stains = make_tiling_fractal(3, 3, 0.5f);
+  image img = make_argb_picture(size, size);
+  if (img.empty()) return img;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const uint32_t row = y / course;
+      const uint32_t shifted = (x + (row % 2) * block / 2) % size;
+      const uint32_t column = shifted / block;
+      const uint32_t in_x = shifted % block, in_y = y % course;
+      const float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      const float stain = 0.06f * tiling_fractal_at(stains, u, v);
+      if (in_x < joint || in_y < joint) {
+        const float m = 0.30f + stain;
+        put_texel(img, x, y, argb_of(m, m, m * 0.95f));
+        continue;
+      }
+      const float tone = 0.52f + 0.14f * hash_unit(row, column) + 0.07f * tiling_fractal_at(grain, u, v) + stain;
+      const float warm = 0.04f * (hash_unit(column, row) - 0.5f);
+      // Worn arrises: the stone darkens toward its joints.
+      const uint32_t edge = std::min({in_x - joint, block - 1 - in_x, in_y - joint, course - 1 - in_y});
+      const float g = tone * (edge < 3 ? 0.82f + 0.06f * static_cast<float>(edge) : 1.0f);
+      put_texel(img, x, y, argb_of(g + warm, g, g - warm));
+    }
+  return img;
+}
+
+// Granite setts for the quay's top, paving_tile m square: sixteen rows of
+// small rectangular stones in a running bond, grey with a warm cast.
+image paving_picture() {
+  constexpr uint32_t size = 256, row_height = size / 16, sett = size / 8, joint = 2;
+  random_seed(4421);
+  const tiling_fractal grain = make_tiling_fractal(32, 2, 0.5f);
+  const tiling_fractal wear = make_tiling_fractal(4, 3, 0.5f);
+  image img = make_argb_picture(size, size);
+  if (img.empty()) return img;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const uint32_t row = y / row_height;
+      const uint32_t shifted = (x + (row % 2) * sett / 2) % size;
+      const uint32_t column = shifted / sett;
+      const uint32_t in_x = shifted % sett, in_y = y % row_height;
+      const float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
+      const float worn = 0.05f * tiling_fractal_at(wear, u, v);
+      if (in_x < joint || in_y < joint) {
+        const float m = 0.26f + worn;
+        put_texel(img, x, y, argb_of(m, m * 0.97f, m * 0.92f));
+        continue;
+      }
+      const float g = 0.5f + 0.12f * hash_unit(row + 97, column) + 0.06f * tiling_fractal_at(grain, u, v) + worn;
+      put_texel(img, x, y, argb_of(g * 1.03f, g, g * 0.94f));
+    }
+  return img;
 }
 
 image road_picture() {
@@ -254,9 +445,9 @@ std::string objects_txt() {
   t += object_line("common\\cardinal_e.def", 1000, -800, 0, 0, 1, 1, 1);
   t += object_line("common\\cardinal_s.def", 800, -1000, 0, 0, 1, 1, 1);
   t += object_line("common\\cardinal_w.def", 600, -800, 0, 0, 1, 1, 1);
-  // The quay along the basin's northern edge (its foot on the basin's
-  // floor, 8 m down) and the pier off it, standing at the water level.
-  t += object_line("common\\quay_wall.x", 0, 292, 0, 0, 1, 1, 1);
+  // The quay along the basin's northern edge and the pier off it, both
+  // standing at the water level (groups count their height from it).
+  t += object_line("common\\quay_group_fixed.x", 0, sample_bay::quay_north, 0, 0, 1, 1, 1);
   t += object_line("common\\pier_group_fixed.x", -120, 250, 0, 3.14159f, 1, 1, 1);
   // The lighthouse at the end of the breakwater, its sector light in the
   // lantern 16 m above the breakwater's top.
@@ -293,7 +484,8 @@ std::string moorings_txt() {
          "common\\box.x\t1\t0\t1\t0\t1\t1\t1\n";
 }
 
-// Lights at night: a white row on the quay from the pier's root, a field
+// Lights at night: a white row along the waterfront just behind the
+// quay's paving, from the pier's root, a field
 // of warm lights round the pier's landward end (those that would fall into
 // the water are left out), and a red light blinking at the pier's head,
 // 2.5 m above the water over the 8 m deep basin. Light rows and light
@@ -301,7 +493,7 @@ std::string moorings_txt() {
 // which itself stands over the basin.
 std::string harbour_lights_txt() {
   std::string t = "// The lights of the harbour, geographic positions.\n";
-  t += object_line("[PathWhite]", -120, 304, 0, 0, 3, 120, 1.5f);
+  t += object_line("[PathWhite]", -120, 307.5, 0, 0, 3, 120, 1.5f);
   t += object_line("[LightArray]", -150, 320, 25, 16, 255, 210, 140);
   t += object_line("[Blink]", -120, 210, 10.5f, 1.5f, 255, 60, 0);
   return t;
@@ -375,7 +567,9 @@ bool write_sample_bay_objects(const std::string& run) {
                       write_model(common + "float_cardinal_e.x", cardinal_buoy(east_bands, 3, true, false)) &&
                       write_model(common + "float_cardinal_w.x", cardinal_buoy(west_bands, 3, false, true)) &&
                       write_model(common + "pier_group_fixed.x", pier()) &&
-                      write_model(common + "quay_wall.x", quay_wall()) &&
+                      write_model(common + "quay_group_fixed.x", quay()) &&
+                      write_picture(common + "quay_stone.jpg", stone_picture(), image_file_format::jpg, 90) &&
+                      write_picture(common + "quay_paving.jpg", paving_picture(), image_file_format::jpg, 90) &&
                       write_model(common + "house_a.x", house(0.92f, 0.88f, 0.78f, false)) &&
                       write_model(common + "house_a_n.x", house(0.92f, 0.88f, 0.78f, true)) &&
                       write_model(common + "house_b.x", house(0.85f, 0.72f, 0.55f, false)) &&

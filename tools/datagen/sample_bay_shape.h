@@ -1,8 +1,9 @@
 #pragma once
 // The shape of the Sample Bay scenery: an island with two hills, sand
-// beaches, a harbour basin behind a breakwater and open sea shelving to
-// 40 m. The generator samples it into the elevation matrix; the tests
-// compare the loaded grid against it at the same geographic positions.
+// beaches, a harbour basin behind a breakwater with a low waterfront and a
+// quay on its northern side, and open sea shelving to 40 m. The generator
+// samples it into the elevation matrix; the tests compare the loaded grid
+// against it at the same geographic positions.
 //
 // Positions are metres east and north of the tile's centre, measured along
 // the ground (a degree of longitude shrinks with the cosine of the
@@ -45,6 +46,19 @@ constexpr double basin_radius = 300.0, breakwater_width = 45.0;
 constexpr double basin_depth = -8.0, breakwater_top = 3.0;
 constexpr double mouth_east = 150.0;
 
+// The quay along the basin's northern edge: its line (where the object
+// stands, at the sea level) lies quay_north m north of the tile's centre,
+// its face toward the basin quay_face m south of that line, and its top
+// quay_top m above the sea, quay_half_length m each way east and west.
+// Bollards stand bollard_setback m behind the face, every bollard_spacing
+// m, the middle two either side of the berth's centre.
+constexpr double quay_north = 292.0, quay_face = 3.5, quay_top = 1.5, quay_half_length = 50.0;
+constexpr double bollard_setback = 0.8, bollard_spacing = 12.0;
+// The waterfront behind it: land within waterfront_width m of the basin's
+// edge is levelled to waterfront_height m above the sea, a little below the
+// quay's top, and rises back to the island's height over waterfront_rise m.
+constexpr double waterfront_height = 1.0, waterfront_width = 60.0, waterfront_rise = 120.0;
+
 inline double smoothstep(double t) {
   t = std::clamp(t, 0.0, 1.0);
   return t * t * (3.0 - 2.0 * t);
@@ -68,6 +82,9 @@ inline double height_at_metres(double e, double n) {
   }
   const double r = std::hypot(e - harbour_east, n - harbour_north);
   if (r < basin_radius) return basin_depth;
+  if (h > waterfront_height)
+    h = waterfront_height +
+        (h - waterfront_height) * smoothstep((r - basin_radius - waterfront_width) / waterfront_rise);
   if (r < basin_radius + breakwater_width && n < harbour_north && e < harbour_east + mouth_east)
     return std::max(h, breakwater_top);
   return h;

@@ -90,11 +90,17 @@ bool write(situation& s, const std::string& run, const char* name, const char* n
 bool harbour_departure(const std::string& run) {
   auto s = bay_situation(8.0f, 4.0f, 2.4f);
   // The launch lies along the quay on the basin's north side, bow east,
-  // held by a bow and a stern line to the quay's top; engine off.
-  const int launch = add_vehicle(*s, sample_fleet_folders[0], 0.0, 286.0, 0.0f, east_heading);
+  // held by a bow and a stern line to the bollards either side of the
+  // berth's middle (the lines' ends stand on the quay's top); engine off.
+  const double berth_north = sample_bay::quay_north - sample_bay::quay_face - 2.5;
+  const int launch = add_vehicle(*s, sample_fleet_folders[0], 0.0, berth_north, 0.0f, east_heading);
+  const float bollard_x = static_cast<float>(0.5 * sample_bay::bollard_spacing);
+  const float quay_top = static_cast<float>(sample_bay::quay_top);
+  const float bollard_north = static_cast<float>(sample_bay::quay_north - sample_bay::quay_face +
+                                                 sample_bay::bollard_setback - berth_north);
   s->vehicle_dock_flags[launch] = 3;
-  s->vehicle_docks_pos[launch][0] = vec3{4.0f, 1.5f, 6.0f};
-  s->vehicle_docks_pos[launch][1] = vec3{-4.0f, 1.5f, 6.0f};
+  s->vehicle_docks_pos[launch][0] = vec3{bollard_x, quay_top, bollard_north};
+  s->vehicle_docks_pos[launch][1] = vec3{-bollard_x, quay_top, bollard_north};
   own(*s, launch);
   // The sloop at the pier, the submarine surfaced in the basin.
   add_vehicle(*s, sample_fleet_folders[1], -120.0, 200.0, 0.0f, south_heading);
