@@ -763,6 +763,25 @@ double kilo(const std::vector<std::string>& r, size_t i) {
   return i < r.size() ? std::atof(r[i].c_str()) / 1000.0 : 0.0;
 }
 
+// Each part's time, processor time, draws, vertices and samples of this
+// build beside the other build's (last runs of each).
+void print_parts_beside(const figures& mine, const figures& theirs) {
+  std::printf("\n  %-32s %19s %19s %15s %21s %21s\n", "part, this build | the other", "ms", "cpu ms", "draws",
+              "kvertices", "kpixels");
+  for (const auto& r : mine.rows) {
+    if (r[0] != "part" && r[0] != "frame") continue;
+    const auto* o = row(theirs, r[0], r[1]);
+    if (!o) continue;
+    auto cpu = [&](const figures& f) {
+      const auto* c = r[0] == "part" ? row(f, "part_processor", r[1]) : nullptr;
+      return c ? std::atof((*c)[2].c_str()) : 0.0;
+    };
+    std::printf("  %-32s %9.2f|%9.2f %9.2f|%9.2f %7.1f|%7.1f %10.1f|%10.1f %10.1f|%10.1f\n", r[1].c_str(),
+                std::atof(r[2].c_str()), std::atof((*o)[2].c_str()), cpu(mine), cpu(theirs), std::atof(r[3].c_str()),
+                std::atof((*o)[3].c_str()), kilo(r, 8), kilo(*o, 8), kilo(r, 9), kilo(*o, 9));
+  }
+}
+
 void print_detail(const char* title, const figures& f) {
   std::printf("\n%s: %d cores, %.1f fps (%.2f ms a frame; bare frame %.2f ms), first world frame %.0f ms, peak "
               "resident %.0f MB\n",
@@ -1208,6 +1227,9 @@ int main(int argc, char** argv) {
   for (const column& c : columns) {
     const std::string key = c.config + (c.two ? " (2 cores)" : "");
     print_detail(key.c_str(), mine[key].back());
+    if (theirs[key].empty()) continue;
+    print_detail((key + ", the other build").c_str(), theirs[key].back());
+    print_parts_beside(mine[key].back(), theirs[key].back());
   }
   return 0;
 }

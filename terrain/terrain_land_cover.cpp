@@ -16,7 +16,7 @@ namespace {
 constexpr float depth_steps = 16777216.0f;
 // The land must stand this far above the sea's highest point, m, before it
 // counts as hiding it: more than the heights' rounding.
-constexpr float least_cover = 1.0f;
+constexpr float least_cover = 0.1f;
 // And this many depth steps at the box's distance more, so that no sea
 // pixel of the old picture wins the depth test against the land by
 // rounding.
