@@ -57,7 +57,9 @@ struct sea_frame_display : world_window_test {
     ASSERT_GE(share_alike(old_frame, old_again), 0.999) << "the world stood still between the frames";
     EXPECT_GE(share_alike(old_frame, new_frame), 0.999);
     EXPECT_EQ(old_vertices, again_vertices);
-    if (fewer) EXPECT_LT(new_vertices, old_vertices);
+    if (fewer) {
+      EXPECT_LT(new_vertices, old_vertices);
+    }
     if (faster_vertices) *faster_vertices = new_vertices;
     if (replaced_vertices) *replaced_vertices = old_vertices;
   }
