@@ -155,13 +155,15 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
   if (has(name, "[Fire]") || has(name, "[Smoke]")) {
     smoke* e = nullptr;
     if (create_smoke(transp, &e) != S_OK) return;
-    e->fire = has(name, "[Fire]");
-    e->rise_height = 5.0f * p[1];
-    e->size = p[1];
-    e->size_b = 0.5f * p[1];
-    e->size_c = 0.1f * p[1];
-    if (!e->fire) e->set_colour(p[2], p[3], p[4]);
-    e->load_texture(smoke_texture_file);
+    // The size p1 (m) sets the whole plume: puffs of that half-width rising
+    // at five of them a second and growing by half of one.
+    e->is_fire = has(name, "[Fire]");
+    e->rise_speed = 5.0f * p[1];
+    e->start_size = p[1];
+    e->growth = 0.5f * p[1];
+    e->max_spacing = 0.1f * p[1];
+    if (!e->is_fire) e->set_colour(p[2], p[3], p[4]);
+    e->init(smoke_texture_file);
     e->set_name(name);
     made = e;
   } else if (has(name, "[Light]")) {

@@ -86,16 +86,17 @@ sprinkle* new_sprinkle(float x, float y, float z, frame* parent, int32_t kind, c
   return s;
 }
 
-smoke* new_smoke(float x, float y, float z, frame* parent, smoke_look look, float size, float rise) {
+smoke* new_smoke(float x, float y, float z, frame* parent, bool fire, float size, float rise) {
   frame* at = parent ? parent : g_scene.effects;
   if (!at) return nullptr;
   auto* s = new (std::nothrow) smoke;
   if (!s) return nullptr;
   attach_created_frame(at, s, "smoke");
   s->set_position(x, y, z);
-  s->start_size = s->end_size = size;
+  s->is_fire = fire;
+  s->start_size = s->growth = size;
   s->rise_speed = rise;
-  s->init(look, smoke_texture);
+  s->init(smoke_texture);
   return s;
 }
 
@@ -233,19 +234,19 @@ frame* scene_proxie::spawn_muzzle_smoke(frame* muzzle, float burst_size, float p
 }
 
 frame* scene_proxie::spawn_smoke_emitter(float x, float y, float z, frame* parent, float size) {
-  smoke* s = new_smoke(x, y, z, parent, smoke_look::fire, size, 5 * size);
+  smoke* s = new_smoke(x, y, z, parent, false, size, 5 * size);
   if (!s) return nullptr;
   s->set_colour(191, 127, 127);
-  s->burn_out_rate = 0.05f;
+  s->fade_rate = 0.05f;
   last_effect = s;
   return s;
 }
 
 frame* scene_proxie::spawn_white_smoke(float x, float y, float z, frame* parent, float size) {
-  smoke* s = new_smoke(x, y, z, parent, smoke_look::white, size, 5);
+  smoke* s = new_smoke(x, y, z, parent, false, size, 5);
   if (!s) return nullptr;
   s->particle_count = 64;
-  s->burn_out_rate = 0.25f;
+  s->fade_rate = 0.25f;
   last_effect = s;
   return s;
 }

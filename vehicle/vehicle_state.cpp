@@ -322,7 +322,7 @@ void vehicle::reset_motion() {
   if (effects_frame)
     for (int32_t i = 0; i < effects_frame->child_count; ++i) {
       class frame* c = effects_frame->children[i];
-      if (c && c->type == frame_type_smoke && static_cast<smoke*>(c)->emission_rate != 0) c->remove_pending = true;
+      if (c && c->type == frame_type_smoke && static_cast<smoke*>(c)->fade_rate != 0) c->remove_pending = true;
     }
 }
 

@@ -100,6 +100,27 @@ TEST_F(scenery_objects_test, each_kind_makes_its_frame_under_its_tile_frame) {
   EXPECT_GE(lights, 5) << "path, light array, two arrays, and the runway's and the road's lights";
 }
 
+TEST_F(scenery_objects_test, fire_and_smoke_take_their_plume_from_the_size) {
+  const struct {
+    const char* name;
+    const char* numbers;
+    bool fire;
+    int32_t red;
+  } cases[] = {{"[Fire]", "0 4 9 9 9", true, 127}, {"[Smoke]", "0 4 200 150 100", false, 200}};
+  for (const auto& c : cases) {
+    auto* s = dynamic_cast<smoke*>(create(c.name, c.numbers));
+    ASSERT_NE(s, nullptr) << c.name;
+    EXPECT_EQ(s->is_fire, c.fire) << c.name;
+    EXPECT_FLOAT_EQ(s->rise_speed, 20) << c.name;
+    EXPECT_FLOAT_EQ(s->start_size, 4) << c.name;
+    EXPECT_FLOAT_EQ(s->growth, 2) << c.name;
+    EXPECT_FLOAT_EQ(s->max_spacing, 0.4f) << c.name;
+    EXPECT_EQ(s->colour_r, c.red) << c.name;
+    EXPECT_EQ(s->fade_rate, 0) << c.name;
+    EXPECT_STREQ(s->name, c.name);
+  }
+}
+
 TEST_F(scenery_objects_test, models_share_one_prototype_and_a_night_variant_gives_two_meshes) {
   write_test_model(folder, "common/hut_n.x");
   frame* a = create("common\\hut.x", "0 0 1 1 1");

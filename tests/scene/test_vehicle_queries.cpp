@@ -211,7 +211,11 @@ TEST_F(vehicle_queries, spawners_place_their_effects_and_remember_the_last) {
   auto* white = dynamic_cast<smoke*>(g_world.spawn_white_smoke(0, 0, 0, other, 2));
   ASSERT_NE(white, nullptr);
   EXPECT_EQ(white->parent, other);
-  EXPECT_FLOAT_EQ(white->burn_out_rate, 0.25f);
+  EXPECT_FLOAT_EQ(white->fade_rate, 0.25f);
+  EXPECT_FALSE(white->is_fire);
+  EXPECT_EQ(white->particle_count, 64);
+  EXPECT_FLOAT_EQ(white->start_size, 2);
+  EXPECT_FLOAT_EQ(white->growth, 2);
   EXPECT_EQ(g_world.last_effect, white);
   delete_frame(g_scene.effects);
   g_world.last_effect = nullptr;

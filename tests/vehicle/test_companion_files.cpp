@@ -10,6 +10,7 @@
 #include "dynamics/rigid_body.h"
 #include "effects/flame.h"
 #include "platform/fs/fs.h"
+#include "platform/image/image.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "support_vehicle.h"
@@ -21,6 +22,11 @@ struct companion_test : vehicle_test {
   void SetUp() override {
     vehicle_test::SetUp();
     std::filesystem::create_directories(root + "/vehicles/Cutter");
+    // The trails' texture, so that laying a trail out logs nothing.
+    std::filesystem::create_directories(root + "/graphics");
+    image picture;
+    ASSERT_EQ(image_create(picture, image_resource_type::texture, FMT_A8R8G8B8, 4, 4, 1, 1), S_OK);
+    ASSERT_EQ(image_write_file((root + "/graphics/trail.dds").c_str(), picture, image_file_format::dds), S_OK);
     v = make("Cutter");
     give_frames(*v);
     ASSERT_EQ(create_hierarchy(v->model_frame, &v->model), S_OK);
@@ -150,7 +156,7 @@ TEST_F(companion_test, a_trails_count_above_24_makes_24) {
   ASSERT_NE(t, nullptr);
   EXPECT_FLOAT_EQ(t->local_x(), 23);
   EXPECT_FLOAT_EQ(t->half_width, 0.5f);
-  EXPECT_FLOAT_EQ(t->colour_r, 0.75f);
+  EXPECT_FLOAT_EQ(t->material.diffuse.r, 0.75f);
   EXPECT_EQ(t->parent, v->effects_frame);
   // Read again, the old trails go first.
   EXPECT_TRUE(v->read_trails());

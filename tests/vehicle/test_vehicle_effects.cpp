@@ -143,7 +143,7 @@ TEST_F(effects_test, smoke_blocks_by_vehicle_type_horn_and_idle) {
   EXPECT_FLOAT_EQ(plain.growth, 1.5f);
   EXPECT_FLOAT_EQ(plain.start_size, 1.5f);
   EXPECT_FLOAT_EQ(plain.local_z(), 6) << "positions scaled by [scale_factor]";
-  EXPECT_STREQ(plain.texture, "graphics\\smoke.dds");
+  EXPECT_STREQ(plain.name, "[Smoke]") << "initialised";
 
   const smoke& horn = *v->smokes[1];
   EXPECT_TRUE(horn.horn_smoke) << "a negative colour marks a horn";

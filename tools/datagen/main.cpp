@@ -22,6 +22,7 @@
 #include "tools/datagen/sky_maps.h"
 #include "tools/datagen/water_surface_textures.h"
 #include "tools/datagen/wake_textures.h"
+#include "tools/datagen/effect_textures.h"
 #include "tools/datagen/sky_textures.h"
 #include "tools/datagen/earth_textures.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   if (!write_sky_maps(run)) return 1;
   if (!write_water_surface_textures(run)) return 1;
   if (!write_wake_textures(run)) return 1;
+  if (!write_effect_textures(run)) return 1;
   if (!write_sky_textures(run)) return 1;
   if (!write_earth_textures(run)) return 1;
   if (!write_help_manual(run)) return 1;

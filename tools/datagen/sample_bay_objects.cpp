@@ -458,6 +458,11 @@ std::string objects_txt() {
   t += object_line("common\\house_b.x", -60, 470, 0, -0.1f, 1, 1, 1);
   t += object_line("common\\house_c.x", 60, 455, 0, 0.15f, 1, 1, 1);
   t += object_line("common\\house_d.x", 170, 430, 0, -0.3f, 1.2f, 1, 1.2f);
+  // Smoke from the second house's chimney at its ridge, and a fire on the
+  // beach west of the harbour: the size sets the plume (puffs of 2 m and
+  // 1.5 m rising at five of them a second).
+  t += object_line("[Smoke]", -60, 470, 7.6f, 2, 95, 95, 100);
+  t += object_line("[Fire]", -600, 0, 0, 1.5f, 0, 0, 0);
   // The road along the quay, heading east, 8 m wide and 320 m long.
   t += object_line("common\\road_quay.jpg", -160, 330, 0, 0, 8, 320, 0);
   // Crates on the quay, a relative group turned by an eighth of a turn and
