@@ -297,6 +297,7 @@ int win_main(const start_options& options) {
   if (!g_app.main_window) return 0;
   set_main_window(g_app.main_window);
   show_main_window_for_start_up();
+  g_scene.situation_follows_start = !options.start_screen;
   if (!g_scene.start_up()) {
     unregister_class(g_app.product_name);
     return 0;
@@ -304,7 +305,9 @@ int win_main(const start_options& options) {
   if (!options.start_screen) {
     // Straight into the world: where the program was left, else the
     // harbour departure.
-    g_scene.load_start_situation();
+    // Without any situation the camera stays over the first scenery, with
+    // what stands on it.
+    if (!g_scene.load_start_situation()) g_scene.place_camera_over_first_scenery();
     if (options.hour >= 0.0f) {
       // The hour asked for is the local clock where the camera starts: take
       // that place's time zone first, or the first frame would move the

@@ -51,10 +51,12 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "ocean_sky/sea_tile_view.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_live_counts.h"
+#include "platform/gfx/gfx_work_counts.h"
 #include "scene/scene_render.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
@@ -218,17 +220,20 @@ void print_steps(const char* key, const step_clock& raw, double frames) {
 struct work {
   double ms = 0;
   uint64_t draws = 0, state_changes = 0;
+  // Vertices handed to the vertex stage.
+  uint64_t vertices = 0;
 };
 
 work counters_now() {
   const gfx_device::work_counters& c = g_app.device->counters_;
-  return {0, c.draws, c.state_changes};
+  return {0, c.draws, c.state_changes, gfx_vertices_drawn(g_app.device)};
 }
 
 void add_difference(work& into, const work& from, const work& to, double ms) {
   into.ms += ms;
   into.draws += to.draws - from.draws;
   into.state_changes += to.state_changes - from.state_changes;
+  into.vertices += to.vertices - from.vertices;
 }
 
 work vehicle_drawing;
@@ -244,6 +249,16 @@ void waited_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
   finish();
   add_difference(vehicle_drawing, w0, counters_now(), ms_since(t0));
   ++vehicle_steps;
+}
+
+// The sea's draws in the frame (not in the off-screen passes, which run in
+// the update), counted without a wait.
+work sea_drawing;
+bool in_render = false;
+void counted_water() {
+  const work w0 = counters_now();
+  real_draw.water();
+  if (in_render) add_difference(sea_drawing, w0, counters_now(), 0);
 }
 
 void frame() {
@@ -311,6 +326,9 @@ bool swap_one(int round) {
 int one_run(const std::string& data_tree, int frames, double minutes, double swap) {
   // Every setting as its owner starts it.
   enter_run("bench_fleet", data_tree, "", view_width, view_height);
+  // A situation follows at once, as when the program starts without its
+  // start screen.
+  g_scene.situation_follows_start = true;
   if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
     std::fprintf(stderr, "bench_fleet: no OpenGL 3.3 device\n");
     leave_run(4);
@@ -342,17 +360,38 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   static world_draw_steps waited = real_world_draw_steps();
   real_draw = waited;
   waited.vehicle = waited_vehicle;
+  waited.water = counted_water;
   g_scene.draw_steps = &waited;
   vehicle_drawing = work{};
+  sea_drawing = work{};
   vehicle_steps = 0;
   work profiled;
   for (int i = 0; i < profiled_frames; ++i) {
     finish();
     const work w0 = counters_now();
     const wall_clock::time_point t0 = wall_clock::now();
-    frame();
+    g_scene.update();
+    in_render = true;
+    g_scene.render_scene();
+    in_render = false;
+    finish();
     add_difference(profiled, w0, counters_now(), ms_since(t0));
   }
+  // The sea of the same frames as it was drawn before the ring went by
+  // blocks and the land's cover came in, for the comparison.
+  const work sea_now = sea_drawing;
+  sea_drawing = work{};
+  g_sea_ring_whole = g_sea_land_unculled = true;
+  for (int i = 0; i < 2; ++i) {
+    g_scene.update();
+    in_render = true;
+    g_scene.render_scene();
+    in_render = false;
+    finish();
+  }
+  g_sea_ring_whole = g_sea_land_unculled = false;
+  const work sea_before = sea_drawing;
+  sea_drawing = sea_now;
   g_scene.draw_steps = nullptr;
 
   const double bare_ms = bare_frame_ms();
@@ -397,6 +436,10 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   std::printf("vehicle_draws\t%.1f\n", static_cast<double>(vehicle_drawing.draws) / profiled_frames);
   std::printf("vehicle_state_changes\t%.1f\n", static_cast<double>(vehicle_drawing.state_changes) / profiled_frames);
   std::printf("vehicle_steps\t%.2f\n", static_cast<double>(vehicle_steps) / profiled_frames);
+  std::printf("sea_draws\t%.1f\n", static_cast<double>(sea_drawing.draws) / profiled_frames);
+  std::printf("sea_vertices\t%.0f\n", static_cast<double>(sea_drawing.vertices) / profiled_frames);
+  std::printf("sea_vertices_whole_ring_no_cover\t%.0f\n", static_cast<double>(sea_before.vertices) / 2);
+  std::printf("frame_vertices\t%.0f\n", static_cast<double>(all.vertices) / frames);
   {
     // What a wait costs with nothing drawn before it: the fixed part of
     // every waited step's figure.
@@ -642,6 +685,17 @@ int main(int argc, char** argv) {
                   "%.2f ms, %.1f ms of the vehicle drawing figure)\n",
                   f.value.at("vehicle_steps"), f.value.at("empty_wait_ms"),
                   f.value.at("vehicle_steps") * f.value.at("empty_wait_ms"));
+    if (f.value.count("sea_vertices")) {
+      // Builds of the benchmark without the sea's counts print none.
+      char theirs_text[96] = "";
+      if (other && other->value.count("sea_vertices"))
+        std::snprintf(theirs_text, sizeof theirs_text, " (reference build: %.1f draws, %.1f kvertices)",
+                      other->value.at("sea_draws"), other->value.at("sea_vertices") / 1000.0);
+      std::printf("  sea in the frame: %.1f draws, %.1f kvertices to the vertex stage%s; with the whole ring and no "
+                  "land cover %.1f kvertices; whole frame %.1f kvertices\n",
+                  f.value.at("sea_draws"), f.value.at("sea_vertices") / 1000.0, theirs_text,
+                  f.value.at("sea_vertices_whole_ring_no_cover") / 1000.0, f.value.at("frame_vertices") / 1000.0);
+    }
     print_steps_table(f, other);
     print_churn(f);
     double first = -1, last = -1;

@@ -208,8 +208,48 @@ world_draw_steps real_steps;
 // Each step of the frame render opens its part and hands back to the object
 // roots when it ends. The off-screen passes of the update draw through the
 // same steps: their work stays the update's, not the frame parts'.
+// A vehicle step leaves its part open when it ends, so that the vehicle
+// steps that follow one another (the loops over the vehicles) go on in it
+// without a wait each: the vehicles row is then their own cost. Whatever
+// comes next closes it: another step, or the object roots' draws, found by
+// the draw count when the next step begins; their counts then go to the
+// roots, while the unwaited stretch's time stays the vehicles'.
+struct {
+  bool on = false;
+  work at;  // the counts when the last vehicle step ended
+} vehicles_open;
+
+void move_counts(work& from, work& into, const work& a, const work& b) {
+  work d;
+  add_difference(d, a, b, 0);
+  from.draws -= d.draws;
+  from.state_changes -= d.state_changes;
+  from.program_switches -= d.program_switches;
+  from.uniform_uploads -= d.uniform_uploads;
+  from.upload_bytes -= d.upload_bytes;
+  from.vertices -= d.vertices;
+  add_difference(into, a, b, 0);
+}
+
+// Closes an open vehicles part; true when nothing was drawn since its last
+// step, so that another vehicle step may go on in it.
+bool close_open_vehicles(bool another_vehicle_step) {
+  if (!vehicles_open.on) return false;
+  vehicles_open.on = false;
+  const work now = snapshot();
+  if (now.draws == vehicles_open.at.draws) {
+    if (!another_vehicle_step) meter.to(meter.home);
+    return true;
+  }
+  meter.to(meter.home);
+  move_counts(meter.parts[part_vehicles], meter.parts[meter.home], vehicles_open.at, now);
+  return false;
+}
+
 void in_part(int p) {
-  if (meter.current != part_update) meter.to(p);
+  if (meter.current == part_update) return;
+  if (close_open_vehicles(p == part_vehicles) && p == part_vehicles) return;
+  meter.to(p);
 }
 void after_part() {
   if (meter.current != part_update) meter.to(meter.home);
@@ -227,13 +267,18 @@ void m_terrain_textured(bool outer) { in_part(part_terrain); real_steps.terrain_
 void m_water() { in_part(part_sea); real_steps.water(); after_part(); }
 void m_sea_bottom() { in_part(part_sea); real_steps.sea_bottom(); after_part(); }
 void m_sea_surface() { in_part(part_sea); real_steps.sea_surface(); after_part(); }
-// Vehicle steps in the waited frames: each ends with a wait of its own.
+// Vehicle steps in the waited frames.
 int vehicle_steps = 0;
 void m_vehicle(vehicle* v, vehicle_draw what, bool shadows) {
-  if (meter.current != part_update) ++vehicle_steps;
+  if (meter.current == part_update) {
+    real_steps.vehicle(v, what, shadows);
+    return;
+  }
+  ++vehicle_steps;
   in_part(part_vehicles);
   real_steps.vehicle(v, what, shadows);
-  after_part();
+  vehicles_open.on = true;
+  vehicles_open.at = snapshot();
 }
 void m_gui() { in_part(part_gui); real_steps.gui(); meter.to(part_present); }
 
@@ -388,6 +433,9 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     stages.push_back({name, ms_since(entry_time), processor_ms(), status_mb("VmRSS:")});
   };
   stage_done("window");
+  // A situation follows at once, as when the program starts without its
+  // start screen.
+  g_scene.situation_follows_start = true;
   if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
     std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
     leave_run(4);
@@ -483,6 +531,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     meter.home = part_objects;
     meter.to(part_setup);
     g_scene.render_scene();
+    close_open_vehicles(false);
     meter.stop();
   }
 
@@ -492,6 +541,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   // same waits, and their difference is what the roots draw.
   const uint64_t object_openings = meter.openings[part_objects];
   const int profiled_vehicle_steps = vehicle_steps;
+  const uint64_t vehicle_openings = meter.openings[part_vehicles];
   const part_meter profiled_meter = meter;
   work roots_drawn, roots_left_out;
   frame* const roots[] = {g_scene.anchors, g_scene.objects, g_scene.roads,
@@ -511,6 +561,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
         if (left_out) roots[k]->active = false;
       }
     g_scene.render_scene();
+    close_open_vehicles(false);
     meter.stop();
     for (size_t k = 0; k < std::size(roots); ++k)
       if (roots[k]) roots[k]->active = kept[k];
@@ -606,6 +657,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   }
   std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
   std::printf("vehicle_steps\t%.2f\n", static_cast<double>(profiled_vehicle_steps) / profiled_frames);
+  std::printf("vehicle_openings\t%.2f\n", static_cast<double>(vehicle_openings) / profiled_frames);
   std::printf("empty_wait_ms\t%.3f\n", middle(empty_waits));
   leave_run(0);
   return 0;
@@ -660,6 +712,9 @@ int picture_run(const std::string& data_tree, const std::string& config, const s
   pin_tick_count(clock);
   random_seed(1);
   enter_run("bench_world", data_tree, settings_of(config), view_width, view_height);
+  // A situation follows at once, as when the program starts without its
+  // start screen.
+  g_scene.situation_follows_start = true;
   if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
     std::fprintf(stderr, "bench_world: no OpenGL 3.3 device\n");
     leave_run(4);
@@ -706,6 +761,25 @@ const std::vector<std::string>* row(const figures& f, const std::string& kind, c
 // the vertex and pixel counts wrote the row.
 double kilo(const std::vector<std::string>& r, size_t i) {
   return i < r.size() ? std::atof(r[i].c_str()) / 1000.0 : 0.0;
+}
+
+// Each part's time, processor time, draws, vertices and samples of this
+// build beside the other build's (last runs of each).
+void print_parts_beside(const figures& mine, const figures& theirs) {
+  std::printf("\n  %-32s %19s %19s %15s %21s %21s\n", "part, this build | the other", "ms", "cpu ms", "draws",
+              "kvertices", "kpixels");
+  for (const auto& r : mine.rows) {
+    if (r[0] != "part" && r[0] != "frame") continue;
+    const auto* o = row(theirs, r[0], r[1]);
+    if (!o) continue;
+    auto cpu = [&](const figures& f) {
+      const auto* c = r[0] == "part" ? row(f, "part_processor", r[1]) : nullptr;
+      return c ? std::atof((*c)[2].c_str()) : 0.0;
+    };
+    std::printf("  %-32s %9.2f|%9.2f %9.2f|%9.2f %7.1f|%7.1f %10.1f|%10.1f %10.1f|%10.1f\n", r[1].c_str(),
+                std::atof(r[2].c_str()), std::atof((*o)[2].c_str()), cpu(mine), cpu(theirs), std::atof(r[3].c_str()),
+                std::atof((*o)[3].c_str()), kilo(r, 8), kilo(*o, 8), kilo(r, 9), kilo(*o, 9));
+  }
 }
 
 void print_detail(const char* title, const figures& f) {
@@ -759,11 +833,15 @@ void print_detail(const char* title, const figures& f) {
                 (cell(*drawn, 6) - cell(*left_out, 6)) / 1000.0, cell(*drawn, 2), cell(*drawn, 3),
                 cell(*left_out, 2), cell(*left_out, 3));
   }
-  if (f.value.count("vehicle_steps") && f.value.count("empty_wait_ms"))
-    std::printf("  (vehicles: %.1f steps a frame, each closed by a wait; a wait with nothing drawn before it costs "
-                "%.2f ms, %.1f ms of the vehicles row)\n",
-                f.value.at("vehicle_steps"), f.value.at("empty_wait_ms"),
-                f.value.at("vehicle_steps") * f.value.at("empty_wait_ms"));
+  if (f.value.count("vehicle_steps") && f.value.count("empty_wait_ms")) {
+    // Builds of the benchmark that closed every vehicle step by a wait
+    // wrote no openings.
+    const double waits =
+        f.value.count("vehicle_openings") ? f.value.at("vehicle_openings") : f.value.at("vehicle_steps");
+    std::printf("  (vehicles: %.1f steps a frame in %.1f openings, each closed by a wait; a wait with nothing drawn "
+                "before it costs %.2f ms, %.1f ms of the vehicles row)\n",
+                f.value.at("vehicle_steps"), waits, f.value.at("empty_wait_ms"), waits * f.value.at("empty_wait_ms"));
+  }
   std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s %9s\n", "off-screen pass (one run)", "ms", "a frame", "draws",
               "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels", "cpu ms");
   for (const auto& r : f.rows) {
@@ -1149,6 +1227,9 @@ int main(int argc, char** argv) {
   for (const column& c : columns) {
     const std::string key = c.config + (c.two ? " (2 cores)" : "");
     print_detail(key.c_str(), mine[key].back());
+    if (theirs[key].empty()) continue;
+    print_detail((key + ", the other build").c_str(), theirs[key].back());
+    print_parts_beside(mine[key].back(), theirs[key].back());
   }
   return 0;
 }

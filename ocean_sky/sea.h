@@ -33,6 +33,7 @@ struct fftw_plan_s;
 class gfx_vertex_buffer;
 class gfx_index_buffer;
 class gfx_texture;
+class sea_cover;
 
 constexpr int32_t sea_size = 128;                  // N
 constexpr int32_t sea_row_stride = sea_size + 2;   // doubles a row of an in-place real transform
@@ -111,6 +112,11 @@ constexpr int32_t sea_tile_levels = 6;
 constexpr int32_t sea_block_levels = 3;
 constexpr int32_t sea_tile_blocks = 4;
 constexpr int32_t sea_blocks_per_tile = sea_tile_blocks * sea_tile_blocks;
+// The outer ring's index set is laid out block by block, this many blocks
+// a side (each a square of sea_size / sea_ring_blocks ring cells), so that
+// a draw can leave out the blocks outside the view.
+constexpr int32_t sea_ring_blocks = 8;
+constexpr int32_t sea_ring_block_count = sea_ring_blocks * sea_ring_blocks;
 // The bow-wave pictures: 1024 rows of 1024 bytes, height = byte - 127.
 constexpr int32_t bow_wave_side = 1024;
 
@@ -197,6 +203,14 @@ struct sea {
   uint32_t tile_vertex_count = 0;
   int32_t level_first[sea_tile_levels] = {};
   int32_t level_count[sea_tile_levels] = {};
+  // The first index and index count of each block of the ring (block
+  // bx x sea_ring_blocks + bz holds the cells from ring cell (bx, bz) x
+  // sea_size / sea_ring_blocks); the blocks follow each other, so the whole
+  // ring is one range.
+  // Edge of one ring cell at the last ring fill, m.
+  float ring_cell_span = 0;
+  int32_t ring_block_first[sea_ring_block_count] = {};
+  int32_t ring_block_count[sea_ring_block_count] = {};
   // After the whole levels in `mesh_indices`: the first index and index
   // count of each block of the finest levels (block bx x sea_tile_blocks +
   // bz holds the cells from grid point (bx, bz) x sea_size / sea_tile_blocks),
@@ -314,7 +328,9 @@ struct sea {
   void shift_origin(float dx, float dz);
   void set_use_tiles(bool on);
   // The draws, inside a pass of the water effect.
-  void render_tiles();
+  // `cover`, when given, is the land drawn before the sea in this view:
+  // the tiles and blocks it hides are left out.
+  void render_tiles(const sea_cover* cover = nullptr);
   void render_adaptive();
   // The caustic frame index and texture matrix of the world.
   void update_caustics();

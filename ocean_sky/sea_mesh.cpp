@@ -180,6 +180,7 @@ void sea::fill_ring_vertices() {
   auto* v = static_cast<sea_vertex*>(p);
   // One ring cell spans tile_radius patches.
   const float span = static_cast<float>(tile_radius) * wave_patch;
+  ring_cell_span = span;
   constexpr int32_t half = sea_size / 2;
   for (int32_t x = 0; x <= sea_size; ++x) {
     for (int32_t z = 0; z <= sea_size; ++z) {
@@ -202,14 +203,24 @@ void sea::build_tile_indices() {
   if (ring_indices && g_app.check_hr(ring_indices->lock(0, 0, &p, 0), "sea", __LINE__)) {
     auto* out = static_cast<uint32_t*>(p);
     uint32_t n = 0;
-    for (uint32_t x = 0; x < static_cast<uint32_t>(sea_size); ++x) {
-      for (uint32_t z = 0; z < static_cast<uint32_t>(sea_size); ++z) {
-        // The hole the tiles cover.
-        if ((x == 63 || x == 64) && (z == 63 || z == 64)) continue;
-        const uint32_t a = x * sea_grid_side + z, b = a + 1, c = (x + 1) * sea_grid_side + z, d = c + 1;
-        const uint32_t tri[6] = {a, b, c, b, d, c};
-        std::memcpy(out + n, tri, sizeof tri);
-        n += 6;
+    // Block by block; the ring is flat and its cells do not overlap, so the
+    // order of its triangles leaves the picture as it is.
+    constexpr uint32_t per = static_cast<uint32_t>(sea_size / sea_ring_blocks);
+    for (uint32_t bx = 0; bx < static_cast<uint32_t>(sea_ring_blocks); ++bx) {
+      for (uint32_t bz = 0; bz < static_cast<uint32_t>(sea_ring_blocks); ++bz) {
+        const size_t block = bx * sea_ring_blocks + bz;
+        ring_block_first[block] = static_cast<int32_t>(n);
+        for (uint32_t x = bx * per; x < (bx + 1) * per; ++x) {
+          for (uint32_t z = bz * per; z < (bz + 1) * per; ++z) {
+            // The hole the tiles cover.
+            if ((x == 63 || x == 64) && (z == 63 || z == 64)) continue;
+            const uint32_t a = x * sea_grid_side + z, b = a + 1, c = (x + 1) * sea_grid_side + z, d = c + 1;
+            const uint32_t tri[6] = {a, b, c, b, d, c};
+            std::memcpy(out + n, tri, sizeof tri);
+            n += 6;
+          }
+        }
+        ring_block_count[block] = static_cast<int32_t>(n) - ring_block_first[block];
       }
     }
     ring_indices->unlock();

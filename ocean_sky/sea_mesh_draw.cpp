@@ -130,7 +130,7 @@ void sea::render_adaptive() {
   d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, mesh_vertex_count, 0, mesh_index_count / 3);
 }
 
-void sea::render_tiles() {
+void sea::render_tiles(const sea_cover* cover) {
   tile_indices_drawn = 0;
   gfx_device* d = g_app.device;
   gfx_effect* e = water_effect();
@@ -145,6 +145,18 @@ void sea::render_tiles() {
                        sea_origin_z;
   const float y = g_world.water_level - g_world.origin_offset.y;
 
+  // Tiles, blocks and ring blocks wholly outside the view add no pixel:
+  // they are counted as drawn but left out of the draws.
+  mat4 base_view_projection;
+  const bool view_known = !g_sea_tiles_unculled && [&] {
+    mat4 view, projection;
+    if (d->get_transform(TS_VIEW, &view) != S_OK || d->get_transform(TS_PROJECTION, &projection) != S_OK)
+      return false;
+    base_view_projection = mat4_multiply(mat4_multiply(mat4_translation(base_x, y, base_z), view), projection);
+    return true;
+  }();
+  if (g_sea_land_unculled || g_sea_tiles_unculled) cover = nullptr;
+
   e->set_float("tile_places", 0.0f);
   if (ring_vertices && ring_indices && ring_vertex_count > 0 && ring_index_count >= 3) {
     set_draw_transform(base_x, y, base_z);
@@ -152,7 +164,34 @@ void sea::render_tiles() {
     e->commit_changes();
     d->set_indices(ring_indices);
     bind_vertices(ring_vertices, ring_vertex_count, 1);
-    d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, ring_vertex_count, 0, ring_index_count / 3);
+    auto draw_ring = [&](int32_t first, int32_t count) {
+      if (count >= 3)
+        d->draw_indexed_primitive(PT_TRIANGLELIST, 0, 0, ring_vertex_count, static_cast<uint32_t>(first),
+                                  static_cast<uint32_t>(count) / 3);
+    };
+    if (!view_known || g_sea_ring_whole || !(ring_cell_span > 0.0f)) {
+      draw_ring(0, static_cast<int32_t>(ring_index_count));
+    } else {
+      // The blocks in view; neighbours in the index set go as one draw.
+      constexpr int32_t per = sea_size / sea_ring_blocks, half = sea_size / 2;
+      int32_t first = 0, count = 0;
+      for (int32_t b = 0; b < sea_ring_block_count; ++b) {
+        const float x0 = static_cast<float>((b / sea_ring_blocks) * per - half) * ring_cell_span;
+        const float z0 = static_cast<float>((b % sea_ring_blocks) * per - half) * ring_cell_span;
+        const float side = static_cast<float>(per) * ring_cell_span;
+        if (!sea_box_may_show(base_view_projection, {std::min(x0, x0 + side), 0.0f, std::min(z0, z0 + side)},
+                              {std::max(x0, x0 + side), 0.0f, std::max(z0, z0 + side)}))
+          continue;
+        if (count > 0 && first + count == ring_block_first[b]) {
+          count += ring_block_count[b];
+          continue;
+        }
+        draw_ring(first, count);
+        first = ring_block_first[b];
+        count = ring_block_count[b];
+      }
+      draw_ring(first, count);
+    }
     tile_indices_drawn += ring_index_count;
   }
   if (!mesh_vertices || !mesh_indices || tile_vertex_count == 0) return;
@@ -162,27 +201,24 @@ void sea::render_tiles() {
   const float light_level = g_world.light_color[1];
   const float radius = static_cast<float>(std::max(tile_radius, 1));
   std::array<std::vector<vec4>, sea_tile_levels> places;
-  // Tiles wholly outside the view add no pixel: they are counted as drawn
-  // but left out of the draws. The finest levels go block by block, so
-  // that the parts of the near tiles behind and beside the camera are left
-  // out too (there lie most of the sea's vertices).
+  // The finest levels go block by block, so that the parts of the near
+  // tiles behind and beside the camera, or under the land, are left out
+  // too (there lie most of the sea's vertices).
   vec3 patch_lo{}, patch_hi{};
   std::array<vec3, sea_blocks_per_tile> block_lo{}, block_hi{};
   const bool whole_patch = tile_vertex_count == sea_grid_vertices;
   const bool cull =
-      !g_sea_tiles_unculled &&
+      view_known &&
       (whole_patch ? sea_block_bounds(mesh_vertices, block_lo.data(), block_hi.data(), &patch_lo, &patch_hi)
                    : sea_patch_bounds(mesh_vertices, tile_vertex_count, &patch_lo, &patch_hi));
   const bool by_blocks = cull && whole_patch && !g_sea_blocks_whole;
   std::array<std::array<std::vector<vec4>, sea_blocks_per_tile>, sea_block_levels> block_places;
   std::array<std::vector<vec4>, sea_block_levels> border_places;
-  mat4 base_view_projection;
-  if (cull) {
-    mat4 view, projection;
-    d->get_transform(TS_VIEW, &view);
-    d->get_transform(TS_PROJECTION, &projection);
-    base_view_projection = mat4_multiply(mat4_multiply(mat4_translation(base_x, y, base_z), view), projection);
-  }
+  // Whether the land hides the box lo..hi of the tile at (ox, oz).
+  auto hidden = [&](vec3 lo, vec3 hi, float ox, float oz) {
+    return cover && cover->hides({base_x + ox + lo.x, y + lo.y, base_z + oz + lo.z},
+                                 {base_x + ox + hi.x, y + hi.y, base_z + oz + hi.z});
+  };
   for (int32_t tz = -tile_radius; tz <= tile_radius; ++tz) {
     for (int32_t tx = -tile_radius; tx <= tile_radius; ++tx) {
       const float ox = static_cast<float>(tx) * wave_patch;
@@ -193,15 +229,17 @@ void sea::render_tiles() {
       const int32_t level = tile_level(patches);
       const float bump = std::max(0.0f, 1.0f - bump_fade * patches / radius) * light_level;
       tile_indices_drawn += static_cast<uint32_t>(level_count[level]);
-      if (cull && !sea_box_may_show(base_view_projection, {patch_lo.x + ox, patch_lo.y, patch_lo.z + oz},
-                                    {patch_hi.x + ox, patch_hi.y, patch_hi.z + oz}))
+      if (cull && (!sea_box_may_show(base_view_projection, {patch_lo.x + ox, patch_lo.y, patch_lo.z + oz},
+                                     {patch_hi.x + ox, patch_hi.y, patch_hi.z + oz}) ||
+                   hidden(patch_lo, patch_hi, ox, oz)))
         continue;
       if (by_blocks && level < sea_block_levels) {
         const auto l = static_cast<size_t>(level);
         bool any = false;
         for (size_t b = 0; b < static_cast<size_t>(sea_blocks_per_tile); ++b) {
           if (!sea_box_may_show(base_view_projection, {block_lo[b].x + ox, block_lo[b].y, block_lo[b].z + oz},
-                                {block_hi[b].x + ox, block_hi[b].y, block_hi[b].z + oz}))
+                                {block_hi[b].x + ox, block_hi[b].y, block_hi[b].z + oz}) ||
+              hidden(block_lo[b], block_hi[b], ox, oz))
             continue;
           block_places[l][b].push_back({ox, oz, bump, 0.0f});
           any = true;

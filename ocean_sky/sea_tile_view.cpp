@@ -9,6 +9,8 @@
 
 bool g_sea_tiles_unculled = false;
 bool g_sea_blocks_whole = false;
+bool g_sea_land_unculled = false;
+bool g_sea_ring_whole = false;
 
 namespace {
 

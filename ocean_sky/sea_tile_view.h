@@ -27,8 +27,24 @@ bool sea_block_bounds(gfx_vertex_buffer* buffer, vec3* block_lo, vec3* block_hi,
 // tested.
 bool sea_box_may_show(const mat4& world_view_projection, vec3 lo, vec3 hi);
 
+// What the tiled sea asks of the land drawn before it in the same view:
+// whether that land hides every point of a box (world metres about the
+// floating origin) from the camera, so that the sea inside the box adds no
+// pixel.
+class sea_cover {
+ public:
+  virtual ~sea_cover() = default;
+  virtual bool hides(vec3 lo, vec3 hi) const = 0;
+};
+
 // Drawing every tile whatever the view: the path the test compares with.
 extern bool g_sea_tiles_unculled;
+// Drawing the outer ring whole, its blocks outside the view too: the path
+// the ring test compares with.
+extern bool g_sea_ring_whole;
+// Drawing the tiles and blocks the land hides too: the path the land test
+// compares with.
+extern bool g_sea_land_unculled;
 // Drawing each tile in view whole, its blocks outside the view too: the
 // path the block test compares with.
 extern bool g_sea_blocks_whole;

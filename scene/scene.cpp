@@ -67,10 +67,11 @@ bool scene::start_up() {
 
   // The start screen offers the situations; until one is entered the free
   // camera stands above the water over the first indexed scenery, whose
-  // ground is loaded now.
+  // ground is loaded now (with what stands on it, unless a situation
+  // follows at once: it loads that itself).
   if (!parent) {
     set_position(0.0f, start_camera_height, 0.0f);
-    place_camera_over_first_scenery();
+    place_camera_over_first_scenery(situation_follows_start);
   }
   // Without a scenery's ground the land still has its grids, at the
   // default cell size.

@@ -299,9 +299,10 @@ struct scene : camera {
   // Switches to the scenery of the index (1-based; 0 none), keeping the
   // camera's longitude, latitude and altitude.
   void change_scenery(int index);
-  // Start-up without a situation: the free camera goes over the first
-  // indexed scenery, which is loaded.
-  void place_camera_over_first_scenery();
+  // Start-up: the free camera goes over the first indexed scenery, which is
+  // loaded; with `ground_only` only its ground (a situation about to load
+  // in it keeps the ground and loads what stands on it once).
+  void place_camera_over_first_scenery(bool ground_only = false);
 
   // ---------------------------------------------------------------- scenery objects
   // The ground and every object file of a scenery (nothing for "").
@@ -356,6 +357,11 @@ struct scene : camera {
   // ground is loaded already: the ground stays, everything on it is loaded
   // afresh.
   bool keep_loaded_ground = false;
+  // Set by the caller of start_up when a situation is loaded right after
+  // it: start-up then loads the first scenery's ground alone.
+  bool situation_follows_start = false;
+  // Set while change_scenery loads the ground alone.
+  bool loading_ground_only = false;
   // Whether the map picture of the loaded scenery was looked for since the
   // scenery was loaded (it loads when first asked for, not with the ground).
   bool scenery_map_tried = false;

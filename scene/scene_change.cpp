@@ -67,6 +67,7 @@ void scene::load_scenery_objects(const char* name) {
   const bool kept = keep_loaded_ground && g_world.scenery_loaded && has_ground() &&
                     std::strcmp(g_world.scenery_name, name) == 0;
   if (!kept && !terrain.load(name)) return;
+  if (loading_ground_only) return;
   const std::string folder = std::string("scenery\\") + g_world.scenery_name;
 
   g_world.print_status("Loading Objects");
@@ -114,7 +115,7 @@ void scene::change_scenery(int index) {
   g_world.camera_altitude = altitude;
   g_app.near_world = g_world.globe_altitude > altitude ? 1 : 0;
   g_app.objects_in_range = g_world.max_objects_alt > altitude ? 1 : 0;
-  if (g_app.objects_in_range) {
+  if (g_app.objects_in_range && !loading_ground_only) {
     loading_screen screen;
     load_objects_in_range(true);
     return;
@@ -135,9 +136,11 @@ gfx_texture* scene::scenery_map() {
   return g_world.scenery_map_texture;
 }
 
-void scene::place_camera_over_first_scenery() {
+void scene::place_camera_over_first_scenery(bool ground_only) {
   if (parent || g_world.scenery_count < 1) return;
   g_world.camera_east = 0.5f * (g_world.left_map_x[0] + g_world.right_map_x[0]);
   g_world.camera_north = 0.5f * (g_world.lower_map_y[0] + g_world.upper_map_y[0]);
+  loading_ground_only = ground_only;
   change_scenery(1);
+  loading_ground_only = false;
 }

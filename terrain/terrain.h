@@ -286,6 +286,12 @@ struct terrain : sea {
   float ground_altitude_and_normal(float x, float z, vec3* normal) const;
   // The face normal of the grid triangle under the point.
   void ground_normal(float x, float z, vec3* normal) const;
+  // The lowest and highest heights (world metres) the land patches are
+  // drawn at over x0..x1, z0..z1 (world metres), from the patches' vertices
+  // as last refilled and fitted; false where part of the rectangle lies
+  // outside the land patches or in a patch without refilled heights
+  // (terrain_land_cover.cpp).
+  bool drawn_land_range(float x0, float z0, float x1, float z1, float* lowest, float* highest) const;
   // True when water lies within `distance` of the point that far ahead of
   // the camera, or the grid's border (the open sea) does.
   bool water_in_view(float distance) const;

@@ -69,6 +69,8 @@ void terrain_patch::set_step(int32_t new_step) {
   quad_size = cell_size * static_cast<float>(step) * static_cast<float>(scale);
   texture_level = 0;
   while (texture_level < coarsest_texture_level && (1 << texture_level) < step) ++texture_level;
+  // A flat grid until the next refill.
+  drawn_heights.clear();
 
   void* vertices = nullptr;
   void* indices = nullptr;
@@ -105,6 +107,7 @@ void terrain_patch::release() {
 void terrain_patch::refill(const int16_t* elevations, const uint8_t* texture_map, int32_t slices, int32_t cols,
                            int32_t rows, int32_t first_col, int32_t first_row) {
   max_height = 0;
+  drawn_heights.clear();
   const int32_t scale = owner ? owner->grid_scale : 1;
   void* locked = nullptr;
   if (vertex_buffer && vertex_buffer->lock(0, 0, &locked, 0) == S_OK) {
@@ -143,6 +146,8 @@ void terrain_patch::refill(const int16_t* elevations, const uint8_t* texture_map
         out.drop = 0.0f;
       }
     }
+    drawn_heights.resize(static_cast<size_t>(side) * side);
+    for (size_t k = 0; k < drawn_heights.size(); ++k) drawn_heights[k] = v[k].y;
     vertex_buffer->unlock();
   }
   build_index_lists();
@@ -158,6 +163,7 @@ void terrain_patch::refill(const int16_t* elevations, const uint8_t* texture_map
     const double pz = static_cast<double>(v[k].z) + static_cast<double>(offset.z) + static_cast<double>(z);
     const double inside = std::max(0.0, radius_squared - (px * px + pz * pz));
     v[k].drop = static_cast<float>(earth_radius - std::sqrt(inside));
+    if (k < drawn_heights.size()) drawn_heights[k] = v[k].y - v[k].drop;
   }
   vertex_buffer->unlock();
 }
@@ -256,6 +262,15 @@ void terrain_patch::stitch_edge(int32_t code) {
     }
     default:
       break;
+  }
+  // The fitted edges are drawn at their new heights.
+  if (drawn_heights.size() == static_cast<size_t>(w) * static_cast<size_t>(w)) {
+    for (int32_t k = 0; k <= n; ++k) {
+      for (const int32_t i : {k * w, k * w + n, k, n * w + k}) {
+        const auto u = static_cast<size_t>(i);
+        drawn_heights[u] = v[u].y - v[u].drop;
+      }
+    }
   }
   vertex_buffer->unlock();
 }

@@ -8,6 +8,7 @@
 // north). Positions are metres from the patch's minimum corner; heights are
 // altitudes above the datum.
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/gfx_types.h"
 #include "platform/math/math_types.h"
@@ -54,6 +55,10 @@ struct terrain_patch {
   float z = 0;
   // Highest vertex of the last refill, m, never below 0.
   float max_height = 0;
+  // The height each vertex is drawn at (its altitude less its curvature
+  // drop, m above the datum), in vertex order, after the last refill and
+  // edge fitting; empty while the buffer holds no refilled heights.
+  std::vector<float> drawn_heights;
   mat4 world;
   mat4 shader_matrix;
 

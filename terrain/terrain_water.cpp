@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "terrain/terrain.h"
+#include "terrain/terrain_land_cover.h"
 
 namespace {
 
@@ -67,13 +68,16 @@ void terrain::render_water() {
   d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_world.camera_above_water ? g_app.cull_normal
                                                                                     : g_app.cull_mirrored));
   set_water_technique();
+  const land_cover cover(*this);
   uint32_t passes = 0;
   if (e->begin(&passes, 0) == S_OK) {
     for (uint32_t p = 0; p < passes; ++p) {
       if (e->begin_pass(p) != S_OK) continue;
       if (g_world.waves_on) {
+        // The land is drawn before the water in every view that draws the
+        // sea from above it: the tiles it hides are left out.
         if (use_tiles)
-          render_tiles();
+          render_tiles(&cover);
         else
           render_adaptive();
       } else {

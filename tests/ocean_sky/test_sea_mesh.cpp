@@ -484,6 +484,11 @@ class sea_draw_test : public sea_mesh_test {
       if (std::strcmp(p.name, name) == 0) return &p;
     return nullptr;
   }
+  // A draw of tiles (not of the ring, which may come in several draws).
+  static bool tile_draw(const gfx_recorded_draw& r) {
+    const gfx_param* p = param(r, "tile_places");
+    return p && p->value[0] == 1.0f;
+  }
   mat4 view, projection;
 };
 
@@ -561,8 +566,8 @@ TEST_F(sea_draw_test, tiles_outside_the_view_are_left_out_and_still_counted) {
   EXPECT_EQ(s->tile_indices_drawn, every_count);
   auto places = [](const std::vector<gfx_recorded_draw>& draws) {
     std::set<std::tuple<uint32_t, float, float, float>> out;
-    for (size_t i = 1; i < draws.size(); ++i)
-      for (uint32_t k = 0; k < draws[i].instance_count; ++k) {
+    for (size_t i = 0; i < draws.size(); ++i)
+      for (uint32_t k = 0; tile_draw(draws[i]) && k < draws[i].instance_count; ++k) {
         const vec4 p = draws[i].vs_constants[k];
         out.insert({draws[i].start_index, p.x, p.y, p.z});
       }
@@ -590,8 +595,8 @@ TEST_F(sea_draw_test, blocks_in_view_draw_every_triangle_of_the_tiles_that_can_s
   auto triangles = [&](const std::vector<gfx_recorded_draw>& draws, size_t* count) {
     std::set<drawn_triangle> out;
     *count = 0;
-    for (size_t i = 1; i < draws.size(); ++i)
-      for (uint32_t k = 0; k < draws[i].instance_count; ++k)
+    for (size_t i = 0; i < draws.size(); ++i)
+      for (uint32_t k = 0; tile_draw(draws[i]) && k < draws[i].instance_count; ++k)
         for (uint32_t t = 0; t < draws[i].primitive_count; ++t) {
           const uint32_t* v = tiles + draws[i].start_index + 3 * t;
           out.insert({draws[i].vs_constants[k].x, draws[i].vs_constants[k].y, v[0], v[1], v[2]});

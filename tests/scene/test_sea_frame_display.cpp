@@ -23,6 +23,8 @@ struct sea_frame_display : world_window_test {
   sea_frame_display() : world_window_test("sea_frame_display", false) {}
   void TearDown() override {
     g_sea_blocks_whole = false;
+    g_sea_land_unculled = false;
+    g_sea_ring_whole = false;
     g_water_pass_patches_unculled = false;
     world_window_test::TearDown();
   }
@@ -35,24 +37,36 @@ struct sea_frame_display : world_window_test {
     return back_buffer_pixels();
   }
 
-  // The tiles drawn block by block against each tile in view drawn whole.
-  static void blocks_against_whole_tiles() {
+  // The frame of the faster path against the path it replaces (set by
+  // `replaced`), drawn before and after it: the same pixels, and the faster
+  // path hands fewer vertices to the device (unless `fewer` is clear).
+  // Gives the vertices of both.
+  static void faster_against_replaced(bool* replaced, uint64_t* faster_vertices = nullptr,
+                                      uint64_t* replaced_vertices = nullptr, bool fewer = true) {
     ASSERT_TRUE(g_world.waves_on) << "the camera sees the tiled sea";
-    uint64_t whole_vertices = 0, block_vertices = 0, again_vertices = 0;
-    g_sea_blocks_whole = true;
-    const std::vector<uint32_t> whole = frame_now(&whole_vertices);
-    g_sea_blocks_whole = false;
-    const std::vector<uint32_t> blocks = frame_now(&block_vertices);
-    g_sea_blocks_whole = true;
-    const std::vector<uint32_t> whole_again = frame_now(&again_vertices);
+    uint64_t old_vertices = 0, new_vertices = 0, again_vertices = 0;
+    *replaced = true;
+    const std::vector<uint32_t> old_frame = frame_now(&old_vertices);
+    *replaced = false;
+    const std::vector<uint32_t> new_frame = frame_now(&new_vertices);
+    *replaced = true;
+    const std::vector<uint32_t> old_again = frame_now(&again_vertices);
+    *replaced = false;
 
-    ASSERT_EQ(whole.size(), static_cast<size_t>(world_view_width) * world_view_height);
-    ASSERT_GE(share_alike(whole, whole_again), 0.999) << "the world stood still between the frames";
-    EXPECT_GE(share_alike(whole, blocks), 0.999);
-    EXPECT_EQ(whole_vertices, again_vertices);
-    // The near tiles reach behind and beside the camera: blocks were left out.
-    EXPECT_LT(block_vertices, whole_vertices);
+    ASSERT_EQ(old_frame.size(), static_cast<size_t>(world_view_width) * world_view_height);
+    ASSERT_GE(share_alike(old_frame, old_again), 0.999) << "the world stood still between the frames";
+    EXPECT_GE(share_alike(old_frame, new_frame), 0.999);
+    EXPECT_EQ(old_vertices, again_vertices);
+    if (fewer) {
+      EXPECT_LT(new_vertices, old_vertices);
+    }
+    if (faster_vertices) *faster_vertices = new_vertices;
+    if (replaced_vertices) *replaced_vertices = old_vertices;
   }
+
+  // The tiles drawn block by block against each tile in view drawn whole:
+  // the near tiles reach behind and beside the camera.
+  static void blocks_against_whole_tiles() { faster_against_replaced(&g_sea_blocks_whole); }
 
   // The frame with the water drawn by the four-input effect it had
   // before, by the effect in use, and by the four-input one again.
@@ -154,6 +168,37 @@ TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_start_up_fra
 TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_harbour_frame) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   blocks_against_whole_tiles();
+}
+
+// The harbour's camera stands low by the quay, with land on most sides:
+// most of the near sea lies under the land and is left out.
+TEST_F(sea_frame_display, tiles_under_the_land_left_out_draw_the_same_harbour_frame) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.camera_above_water);
+  uint64_t faster = 0, replaced = 0;
+  faster_against_replaced(&g_sea_land_unculled, &faster, &replaced);
+  EXPECT_LT(faster, replaced * 3 / 4) << "a quarter of the vertices lay under the land";
+}
+
+TEST_F(sea_frame_display, tiles_under_the_land_left_out_draw_the_same_start_up_frame) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  // The start-up camera looks over open water: the land may hide little
+  // there, but what it hides changes nothing.
+  uint64_t faster = 0, replaced = 0;
+  faster_against_replaced(&g_sea_land_unculled, &faster, &replaced, false);
+  EXPECT_LE(faster, replaced);
+}
+
+// The outer ring drawn by its blocks in view against the whole ring, in
+// both frames.
+TEST_F(sea_frame_display, ring_blocks_in_view_draw_the_same_harbour_frame_as_the_whole_ring) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  faster_against_replaced(&g_sea_ring_whole);
+}
+
+TEST_F(sea_frame_display, ring_blocks_in_view_draw_the_same_start_up_frame_as_the_whole_ring) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  faster_against_replaced(&g_sea_ring_whole);
 }
 
 TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_start_up_frame_of_four) {

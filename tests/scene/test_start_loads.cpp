@@ -198,6 +198,38 @@ TEST_F(start_loads_test, a_situation_in_the_loaded_scenery_keeps_its_ground_and_
   EXPECT_FALSE(g_scene.keep_loaded_ground);
 }
 
+// When a situation follows start-up at once, start-up loads the first
+// scenery's ground alone: nothing stands on it until the situation loads,
+// once, the scene of a fresh load on that ground.
+TEST_F(start_loads_test, a_start_up_before_a_situation_loads_the_ground_alone_and_the_situation_the_rest_once) {
+  ASSERT_TRUE(g_scene.load_situation("situations\\in_bay.txt"));
+  const scene_state fresh = scene_state::of(g_scene);
+  g_scene.unload_scenery(true);
+
+  g_scene.set_position(0.0f, 10.0f, 0.0f);
+  g_scene.place_camera_over_first_scenery(true);
+  EXPECT_FALSE(g_scene.loading_ground_only);
+  const scene_state ground = scene_state::of(g_scene);
+  ASSERT_EQ(ground.scenery, "Bay");
+  ASSERT_TRUE(g_scene.has_ground());
+  EXPECT_EQ(ground.objects, 0);
+  EXPECT_EQ(ground.runways, 0);
+  EXPECT_EQ(ground.beacons, 0);
+
+  int16_t& mark = g_scene.terrain.elevations[5];
+  const int16_t height = mark;
+  mark = 77;
+  ASSERT_TRUE(g_scene.load_situation("situations\\in_bay.txt"));
+  EXPECT_EQ(g_scene.terrain.elevations[5], 77) << "the ground was loaded again";
+  g_scene.terrain.elevations[5] = height;
+  expect_same(scene_state::of(g_scene), fresh);
+
+  // Without the situation, the whole scenery comes as before.
+  g_scene.unload_scenery(true);
+  start_screen();
+  EXPECT_GE(scene_state::of(g_scene).objects, 4);
+}
+
 TEST_F(start_loads_test, a_situation_in_another_scenery_replaces_the_first_whole) {
   start_screen();
   ASSERT_TRUE(g_scene.load_situation("situations\\in_bay.txt"));
