@@ -64,6 +64,9 @@ struct d3d_application_fields {
   int32_t window_height = 0;
   int32_t window_mode = 2;
   uint8_t halted = 0;
+  // The settings could not be written at the end and a notice says so: the
+  // message loop closes the main window once the notice is answered.
+  uint8_t close_after_notice = 0;
   uint8_t paused = 0;
   uint8_t at_start_screen = 0;
   uint8_t reset_pending = 0;
@@ -179,6 +182,9 @@ struct d3d_application_fields {
 
   // The log: a zero-terminated text that only grows; written at exit.
   char log_text[log_capacity] = {};
+  // Cleared when this run must leave the data tree as it found it (no data
+  // tree there, or another run holds it): the log then stays unwritten.
+  uint8_t log_to_file = 1;
   texture_cache cache;
 
   // Device part.

@@ -19,7 +19,7 @@ std::atomic<d3d_application*> fatal_log_owner{nullptr};
 
 extern "C" void write_log_and_die(int sig) {
   d3d_application* app = fatal_log_owner.exchange(nullptr);
-  if (app) {
+  if (app && app->log_to_file) {
     int fd = open(log_file_name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
       size_t len = strnlen(app->log_text, log_capacity);
@@ -62,6 +62,7 @@ bool d3d_application::check_hr(hresult result, const char* source_file, int line
 }
 
 void d3d_application::write_log_file() {
+  if (!log_to_file) return;
   // Replaced as a whole so that a crash while writing never leaves half a log.
   fs_write_file_atomic(log_file_name, log_text, strnlen(log_text, log_capacity));
 }

@@ -375,6 +375,9 @@ void find_in_vehicle_folder(char* name, size_t size) {
 
 void move_folder(const char* source, const char* destination) {
   if (!source || !destination) return;
+  // Nothing to move makes no destination: a start outside the data tree
+  // left an empty vehicles folder behind.
+  if (!fs_is_directory(source)) return;
   move_folder_at_depth(source, destination, 0);
 }
 

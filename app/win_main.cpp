@@ -1,11 +1,14 @@
 #include "app/win_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "app/data_tree.h"
 #include "app/globals.h"
 #include "gui/menu_bar.h"
 #include "gui/main_pages.h"
@@ -28,9 +31,19 @@ bool scene_reset() { return g_scene.reset_device(); }
 
 void log_platform_line(const char* line) { g_app.log_message("%s", line); }
 
-// Exit code of a start without a display; the start-up failures keep 0.
-constexpr int exit_no_display = 1;
+bool notice_open() {
+  const gui_window* box = g_gui.find_page(message_page);
+  return box && box->open;
+}
+
 constexpr const char* no_display_text = "No display found: this program needs a display to run (is DISPLAY set?)";
+
+// A reason not to start, told before any window exists: on stderr, and in a
+// message box of its own where there is a display to show it.
+void tell_user_at_start(const std::string& text, bool display) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (display && !is_headless()) message_box(nullptr, text.c_str(), g_app.product_name, MB_OK | MB_ICONERROR);
+}
 
 // The main window goes on screen before start-up, where its mode places it,
 // so that the start-up screens are seen from the first status line and the
@@ -78,6 +91,12 @@ int run_message_loop(const frame_steps& steps) {
     }
     steps.update();
     steps.render();
+    if (g_app.close_after_notice && !notice_open()) {
+      g_app.close_after_notice = 0;
+      g_app.halted = 1;
+      destroy_window(g_app.main_window);
+      continue;
+    }
     // A negative [sleep_time] from the settings file would sleep for weeks.
     steps.sleep(g_app.sleep_time > 0 ? static_cast<uint32_t>(g_app.sleep_time) : 0);
     if (g_app.reset_pending) steps.reset_device();
@@ -111,7 +130,15 @@ lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
       g_controls.set_acquired(wp != 0);
       break;
     case WM_CLOSE:
-      g_scene.save_situation("situations\\# Last Position.txt", nullptr, true);
+      // Asked again while the notice about the settings shows, the window
+      // closes at once.
+      if (!g_app.close_after_notice) {
+        g_scene.save_situation("situations\\# Last Position.txt", nullptr, true);
+        // Written while the window still shows, so that a failure can be
+        // told; the window then waits for the notice to be answered.
+        if (g_scene.settings_loaded && !g_scene.save_settings_before_exit()) return 0;
+      }
+      g_app.close_after_notice = 0;
       g_app.halted = 1;
       destroy_window(window);
       return 0;
@@ -219,11 +246,37 @@ void enter_first_screen(const start_options& options) {
 }  // namespace
 
 int win_main(const start_options& options) {
-  install_log_on_fatal_signal(&g_app);
   set_platform_log_sink(log_platform_line);
+  load_string(string_product_name, g_app.product_name, sizeof g_app.product_name);
+  load_string(string_version, g_app.version_text, sizeof g_app.version_text);
   // Headless mode is only ever asked for by the caller (tests); the program
   // itself has nothing to show without a display and says so.
-  if (!is_headless() && (!win_init() || !has_display())) {
+  const bool display = is_headless() || (win_init() && has_display());
+
+  // Nothing is written into a folder that does not hold the data tree: a
+  // start in the wrong folder leaves it as it was.
+  if (const std::string missing = missing_data_tree_folders(); !missing.empty()) {
+    tell_user_at_start(data_tree_missing_text(fs_working_folder(), missing), display);
+    g_app.log_to_file = 0;
+    win_shutdown();
+    return exit_no_data_tree;
+  }
+  // One run per data tree: a second would share qorn.ini and the log with
+  // the first, and whichever ended last would overwrite the other's.
+  fs_file_lock instance;
+  const fs_file_lock::result lock = instance.take(instance_lock_file);
+  if (lock == fs_file_lock::result::held_elsewhere) {
+    tell_user_at_start(already_running_text(fs_working_folder()), display);
+    g_app.log_to_file = 0;
+    win_shutdown();
+    return exit_already_running;
+  }
+  if (lock == fs_file_lock::result::failed)
+    g_app.log_message("Could not lock %s (%s): a second run on this folder would go unnoticed", instance_lock_file,
+                      std::strerror(errno));
+  install_log_on_fatal_signal(&g_app);
+
+  if (!display) {
     g_app.log_message("%s", no_display_text);
     std::fprintf(stderr, "%s\n", no_display_text);
     g_app.write_log_file();
@@ -232,8 +285,6 @@ int win_main(const start_options& options) {
   }
   g_app.read_screen_metrics();
   g_app.instance = &g_app;
-  load_string(string_product_name, g_app.product_name, sizeof g_app.product_name);
-  load_string(string_version, g_app.version_text, sizeof g_app.version_text);
   // The default key of every command; the settings file read at start-up
   // puts the user's keys in their place.
   g_controls.build_command_list();
@@ -271,5 +322,8 @@ int win_main(const start_options& options) {
   int code = run_message_loop(scene_frame_steps());
   g_scene.shut_down();
   nmea_output::stop();
+  // Settings that could not be written end the run with an error as well
+  // as the notice the user saw.
+  if (code == 0 && g_scene.settings_write_error) code = exit_settings_not_saved;
   return code;
 }

@@ -31,6 +31,15 @@ struct start_options {
   bool start_screen = true;
 };
 
+// Exit codes beside the quit message's 0; a failed start-up also ends with 0.
+constexpr int exit_no_display = 1;
+// The working folder does not hold the data tree; nothing was written there.
+constexpr int exit_no_data_tree = 3;
+// Another run of the program holds the data tree.
+constexpr int exit_already_running = 4;
+// The settings could not be written at the end; the user was told.
+constexpr int exit_settings_not_saved = 5;
+
 int win_main(const start_options& options = {});
 // The program's command line: "--hour H" or "--hour=H" sets the starting
 // hour, "--situation NAME" enters that situation, "--resume" the last

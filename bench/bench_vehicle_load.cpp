@@ -14,7 +14,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
-#include "scene/sample_boat.h"
+#include "vehicle/sample_fleet_folders.h"
 #include "vehicle/vehicle.h"
 #include "bench_support.h"
 

@@ -22,8 +22,8 @@
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_live_counts.h"
-#include "scene/sample_boat.h"
 #include "scene_graph/shared_models.h"
+#include "vehicle/sample_fleet_folders.h"
 #include "vehicle/vehicle.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "devices/controls.h"
 #include "devices/controls_blocks.h"
 #include "platform/fs/fs.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

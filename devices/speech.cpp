@@ -3,12 +3,15 @@
 #include <cstring>
 #include <new>
 
+#include "platform/audio/audio.h"
 #include "platform/speech/speech_engine.h"
 
 speech::~speech() { release(); }
 
 bool speech::init() {
-  if (!speech_engine_open()) return false;
+  // Aloud only where the sounds are heard too; the sound device is opened
+  // first.
+  if (!speech_engine_open(audio_output_audible())) return false;
   std::array<speech_voice_info, speech_voice_slots> found;
   int available = 0;
   const int kept = speech_engine_voices(found.data(), speech_voice_slots, &available);

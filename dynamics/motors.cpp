@@ -8,7 +8,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

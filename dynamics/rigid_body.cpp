@@ -8,8 +8,8 @@
 #include <new>
 
 #include "app/globals.h"
+#include "platform/number_text.h"
 #include "platform/random.h"
-#include "scene/number_text.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "gui/gui.h"
 #include "gui/main_pages.h"
 #include "gui/menu_bar.h"
-#include "scene/settings_file.h"
 
 namespace {
 
@@ -60,12 +59,11 @@ void build_quit(gui_window* w) {
 
 void quit_yes(gui_window* w) {
   if (g_app.at_start_screen) {
-    // The settings are written before the program ends; a failed write is
-    // in the log, and the program ends all the same.
-    if (!write_settings_file(settings_file_name)) g_app.log_message("Failed to write %s", settings_file_name);
+    // The settings are written while the window still shows: when they
+    // cannot be, a notice says so and the window closes once it is read.
     restore_pause(w);
     w->open = 0;
-    post_quit_message(0);
+    if (g_scene.save_settings_before_exit()) post_quit_message(0);
     return;
   }
   g_world.end_cruise();

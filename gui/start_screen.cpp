@@ -29,6 +29,8 @@ namespace {
 
 constexpr const char* last_position_file = "situations\\# Last Position.txt";
 constexpr const char* last_position_picture = "situations\\# Last Position.jpg";
+constexpr const char* no_last_position_text =
+    "There is no last position yet: it is saved when a cruise ends. Choose Situations to start one.";
 
 // Image resources of the screen.
 constexpr int image_background = 276;  // 1920 x 1080
@@ -82,6 +84,17 @@ struct start_state {
 };
 
 start_state state;
+
+gui_window* top_of(gui_window* w) {
+  while (w && w->parent) w = w->parent;
+  return w;
+}
+
+// A notice from the start screen, in the GUI root the screen belongs to.
+void show_notice(gui_window* owner, const char* text) {
+  gui* root = dynamic_cast<gui*>(top_of(owner));
+  (root ? root : &g_gui)->message_box(owner, "Resume", text, 1, 0, "");
+}
 
 void release_horns() {
   for (sound_buffer*& b : state.horns) g_sound.release_buffer(&b);
@@ -204,8 +217,12 @@ void build(gui_window* w) {
   w->set_rect_slot(0, slot_check, r);
 
   r = add(w, news_x1, news_y1, news_x2, news_y2, rk_picture_button_white);
-  // No last position yet (the first start): no picture to show or miss.
-  if (fs_exists(last_position_picture)) g_overlay.reload_texture(last_position_picture, &r->texture);
+  // Without a last position (the first start) or its picture the preview
+  // says so instead of showing an empty panel.
+  if (!fs_exists(last_position_file))
+    r->set_text(no_last_position_text);
+  else if (!fs_exists(last_position_picture) || !g_overlay.reload_texture(last_position_picture, &r->texture))
+    r->set_text("The last position has no picture");
   r->visible = 0;
   r->framed = 1;
   r->on_top = 1;
@@ -239,7 +256,12 @@ void click(gui_window* w) {
     return;
   }
   if (pressed == w->rect_slot(0, slot_resume)) {
-    if (!fs_exists(last_position_file)) return;
+    if (!fs_exists(last_position_file)) {
+      // The music plays on: nothing starts.
+      g_world.play_sound(sound_click, 0);
+      show_notice(w, no_last_position_text);
+      return;
+    }
     click_sound(sound_click);
     start_cruise_from_file(w, last_position_file);
     return;
@@ -297,11 +319,6 @@ void drift_and_fade(gui_window* w) {
   poll_news(w);
 }
 
-gui_window* top_of(gui_window* w) {
-  while (w && w->parent) w = w->parent;
-  return w;
-}
-
 }  // namespace
 
 void start_screen(gui_window* window, int event) {
@@ -339,8 +356,9 @@ bool start_cruise_from_file(gui_window* owner, const char* path) {
     g_app.at_start_screen = 1;
     char text[300];
     std::snprintf(text, sizeof text, "The situation could not be loaded from \"%s\".", path ? path : "");
-    gui* root = dynamic_cast<gui*>(top_of(owner));
-    (root ? root : &g_gui)->message_box(owner, "Resume", text, 1, 0, "");
+    // The last position asked for (--resume) before any cruise ended.
+    const bool no_last_position = path && std::strcmp(path, last_position_file) == 0 && !fs_exists(path);
+    show_notice(owner, no_last_position ? no_last_position_text : text);
     return false;
   }
   g_overlay.gui_command = 1;

@@ -274,6 +274,12 @@ struct sea {
   void surface_height(float x, float z, float* height) const;
   // The per-frame step on the main thread.
   void update();
+  // Behind a loading screen, before the first frame of a new sea state: the
+  // waves are stepped at once and their vertices filled, so that the first
+  // frames do not show the flat, unlit fields of no step while the worker
+  // takes its first. Only while no step is under way; a step under way
+  // gives its waves to the next frame. Nothing with the waves off.
+  void ready_waves();
   // Stops and joins the worker, then releases the buffers, the plan and the
   // mesh.
   void release();

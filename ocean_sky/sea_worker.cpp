@@ -163,6 +163,13 @@ sea_step_inputs sea::current_step_inputs() const {
 
 void sea::step_waves() { run_step(current_step_inputs()); }
 
+void sea::ready_waves() {
+  if (!g_world.waves_on || !main_thread_owns_step()) return;
+  step_waves();
+  fill_vertices();
+  refill_pending = false;
+}
+
 void sea::fill_vertices() {
   if (use_tiles)
     fill_tile_vertices();

@@ -6,13 +6,12 @@
 #include <cmath>
 
 #include "ocean_sky/sky.h"
+#include "ocean_sky/sky_calendar.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double deg = pi / 180.0;
-// The calendar of the clock: 365-day years, no leap days.
-constexpr int month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 struct horizon {
   double hour_angle, altitude, azimuth, height;
@@ -42,17 +41,10 @@ sky_position compute_sun_and_moon(float time_of_day, float time_offset, int32_t 
   if (!std::isfinite(east)) east = 0;
   if (!std::isfinite(north)) north = 0;
 
-  // Date: the year's fraction gives the day, the whole units the year.
-  const float g = std::fmod(std::fmod(240.0f + time_offset, 24.0f) + 24.0f, 24.0f);
-  int n = std::max(1, static_cast<int>(std::trunc(g * 365.0f / 24.0f + 0.5f)));
-  const long year = static_cast<long>(std::trunc((time_offset - g) / 24.0f + 0.5f)) + 2005;
-  int month_index = 0;
-  while (month_index < 12 && n > month_lengths[month_index]) {
-    n -= month_lengths[month_index];
-    ++month_index;
-  }
-  const long month = month_index + 1;
-  long day = n;
+  // The local calendar date the counter holds.
+  const sky_date date = sky_date_of(time_offset);
+  const long year = date.year, month = date.month;
+  long day = date.day;
 
   // Universal time; when it falls on the day before or after the local
   // date, the day number follows it.

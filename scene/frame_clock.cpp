@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "app/globals.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

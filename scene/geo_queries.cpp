@@ -7,16 +7,13 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "ocean_sky/sky_calendar.h"
 #include "platform/math/math.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
 
 namespace {
 
-constexpr float day_units = 24.0f;  // units of the date in a year
-constexpr float days_in_year = 365.0f;
-constexpr int32_t first_year = 2005;
-constexpr int32_t month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // Blasts smaller than this, m, hurt no vehicle here.
 constexpr float least_vehicle_blast = 50.0f;
 constexpr float blast_severity = 2.5f;
@@ -26,15 +23,11 @@ constexpr float slope_fade_ground = 10.0f;
 // The date of the date counter: year, month and day; the time of day left
 // for the caller.
 void fill_date(float time_offset, system_time* out) {
-  const float g = std::fmod(240.0f + time_offset, day_units);
-  int32_t day = std::max(1, static_cast<int32_t>(std::trunc(g * days_in_year / day_units + 0.5f)));
-  const int32_t year = static_cast<int32_t>(std::trunc((time_offset - g) / day_units + 0.5f)) + first_year;
-  int32_t month = 0;
-  while (month < 11 && day > month_days[month]) day -= month_days[month++];
-  out->year = static_cast<uint16_t>(year);
-  out->month = static_cast<uint16_t>(month + 1);
+  const sky_date date = sky_date_of(time_offset);
+  out->year = static_cast<uint16_t>(date.year);
+  out->month = static_cast<uint16_t>(date.month);
   out->day_of_week = 0;
-  out->day = static_cast<uint16_t>(day);
+  out->day = static_cast<uint16_t>(date.day);
   out->milliseconds = 0;
 }
 

@@ -19,6 +19,37 @@ constexpr float look_step = 0.1f;
 
 bool modifier_key(uintptr_t vk) { return vk >= VK_SHIFT && vk <= VK_CAPITAL; }
 
+// The key-down's previous-state bit: set on the automatic repeats of a held
+// key.
+constexpr lparam key_was_down = lparam{1} << 30;
+
+// Commands that act for as long as their key is held: the look and camera
+// moves, the stepped controls, the brakes, the horn, the gun, the raise and
+// lower keys and the zoom. Every other command (a switch, a page, a choice)
+// acts once per press, so that holding its key does not flip it to and fro
+// at the keyboard's repeat rate.
+struct command_range {
+  int32_t first, last;
+};
+constexpr command_range held_commands[] = {
+    {2, 14},     // look and camera moves, PRESS BRAKES
+    {19, 20},    // flaps
+    {22, 22},    // horn
+    {24, 25},    // spoilers
+    {27, 29},    // shoot, trim
+    {35, 48},    // throttles, pitch, mixture, stick and rudder
+    {51, 52},    // raise and lower
+    {90, 91},    // zoom
+    {93, 108},   // azipods, engine throttles, sheets and sails
+    {110, 113},  // thrusters
+};
+
+bool repeats_while_held(int32_t command) {
+  for (const command_range& r : held_commands)
+    if (command >= r.first && command <= r.last) return true;
+  return false;
+}
+
 void toggle_page_with_click(page_handler page) {
   play_click();
   g_gui.toggle_page(page);
@@ -72,11 +103,11 @@ bool scene::handle_window_message(hwnd window, uint32_t message, wparam wp, lpar
   pointer.on_message(window, message, wp, lp);
   if (g_app.at_start_screen || held || g_gui_context.holds_keyboard()) return false;
   on_mouse_wheel(message, wp);
-  g_world.dispatch_key(g_controls, message, wp);
+  g_world.dispatch_key(g_controls, message, wp, lp);
   return false;
 }
 
-void scene_proxie::dispatch_key(const controls& c, uint32_t message, uintptr_t vk) {
+void scene_proxie::dispatch_key(const controls& c, uint32_t message, uintptr_t vk, lparam lp) {
   if (message != WM_KEYDOWN || vk >= 256 || modifier_key(vk)) return;
   int32_t key = static_cast<int32_t>(vk);
   if (get_key_state(VK_SHIFT) < 0) key += shift_plane;
@@ -86,6 +117,7 @@ void scene_proxie::dispatch_key(const controls& c, uint32_t message, uintptr_t v
   // list are carried out.
   const int32_t count = std::clamp(c.command_count, 0, command_capacity);
   if (command <= 0 || command > count) return;
+  if ((lp & key_was_down) && !repeats_while_held(command)) return;
 
   const auto& start = c.section_start;
   scene& s = g_scene;

@@ -162,16 +162,19 @@ void scene::render_picture(gfx_texture** slot, uint32_t width, uint32_t height, 
   if (d->create_texture(width, height, 1, USAGE_RENDERTARGET, format, POOL_DEFAULT, slot) != S_OK) *slot = nullptr;
   gfx_render_to_surface* renderer = nullptr;
   if (gfx_create_render_to_surface(d, width, height, format, true, FMT_D24S8, &renderer) != S_OK) renderer = nullptr;
-  if (*slot && renderer) {
-    draw_into_texture(*slot, renderer, [&] {
-      // The frame without the GUI, not presented.
-      const uint8_t kept_pass = in_offscreen_pass;
-      in_offscreen_pass = 1;
-      render_scene();
-      in_offscreen_pass = kept_pass;
-    });
-  }
+  const bool drawn = draw_into_texture(*slot, renderer, [&] {
+    // The frame without the GUI, not presented.
+    const uint8_t kept_pass = in_offscreen_pass;
+    in_offscreen_pass = 1;
+    render_scene();
+    in_offscreen_pass = kept_pass;
+  });
   if (renderer) renderer->release();
+  // A texture nothing was drawn into holds no picture: the slot stays empty.
+  if (!drawn && *slot) {
+    (*slot)->release();
+    *slot = nullptr;
+  }
 }
 
 void scene::render_vehicle_camera() {

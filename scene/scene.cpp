@@ -16,18 +16,10 @@ namespace {
 // The device step of start-up, the one step whose failure ends start-up.
 bool create_graphics_device() { return g_app.create_device(); }
 
-constexpr float two_pi = 6.28318530718f;
-constexpr float pi = 3.14159265359f;
 // Height of the free camera above the water at start-up, m.
 constexpr float start_camera_height = 10.0f;
 
 }  // namespace
-
-float wrap_angle(float angle) {
-  if (angle > pi) angle -= two_pi;
-  if (angle < -pi) angle += two_pi;
-  return angle;
-}
 
 scene::~scene() {
   // Start-up made the graphics system but shut-down never ran (the program

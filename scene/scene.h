@@ -50,8 +50,6 @@ struct object_record {
   std::array<float, 5> params{};
 };
 
-// Wraps an angle into -pi..pi by one correction of 2 pi (radians).
-float wrap_angle(float angle);
 // A scene command of the key table (51 to 92, 120 up): pages, switches, the
 // camera and the own vehicle, the simulation rate and the zoom.
 void execute_command(int32_t command);
@@ -139,6 +137,9 @@ struct scene : camera {
   // writes the file only then, so that a start-up that failed earlier never
   // replaces the user's settings by defaults.
   uint8_t settings_loaded = 0;
+  // errno of the last failed write of the settings file; 0 once a write
+  // succeeded, and from the full read on.
+  int32_t settings_write_error = 0;
 
   // The file the default panel was loaded from last, so that it is not read
   // twice; and whether the system cursor is shown now.
@@ -185,7 +186,7 @@ struct scene : camera {
   void place_cascade_light(int32_t index, bool move_centre);
   void render_shadow_cascade(int32_t index);
   // A fresh texture of the whole view in the slot (the old one released);
-  // the slot stays empty when it cannot be made.
+  // the slot stays empty when it cannot be made or drawn into.
   void render_picture(gfx_texture** slot, uint32_t width, uint32_t height, bool with_alpha);
   void render_view_texture();
   void render_reflection_map();
@@ -268,9 +269,16 @@ struct scene : camera {
   void release_world_device_objects();
   void restore_world_device_objects();
 
-  // Reads every key of the settings file; writes the file.
+  // Reads every key of the settings file; writes the file (false, logged
+  // with its cause, when it cannot be written).
   void load_settings();
-  void save_settings();
+  bool save_settings();
+  // Writes the settings file while the window still shows. When it cannot
+  // be written the GUI's message box tells the user which file and why,
+  // the simulation pauses and `close_after_notice` of the application is
+  // set: the window is to close once the box is answered. True when the
+  // program may end now.
+  bool save_settings_before_exit();
   // Empties the scenery's tables; `all` also removes the vehicles and the
   // run-time roots.
   void unload_scenery(bool all);

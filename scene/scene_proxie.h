@@ -606,8 +606,10 @@ struct scene_proxie {
   // ---------------------------------------------------------------- keys, buttons, sounds
   // A key-down of `vk` looked up in the key table of `c` in the plane of the
   // Shift and Ctrl keys held now, and its command sent to the mouse, the
-  // camera, the own vehicle or the scene by its section.
-  void dispatch_key(const controls& c, uint32_t message, uintptr_t vk);
+  // camera, the own vehicle or the scene by its section. An automatic repeat
+  // (`lp` with the previous-state bit) runs only the commands that act
+  // while their key is held; switches and pages act once per press.
+  void dispatch_key(const controls& c, uint32_t message, uintptr_t vk, lparam lp = 0);
   // A pressed joystick button (joystick x 256 + button + 1) with the ms since
   // the last fired action; true when an action fired.
   bool run_joystick_button_actions(int32_t button_code, int32_t elapsed_ms);

@@ -12,7 +12,7 @@
 #include "dynamics/rigid_body.h"
 #include "effects/robot.h"
 #include "platform/fs/fs.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 #include "scene/scene_services.h"
 #include "scene_graph/pov_camera.h"
 #include "vehicle/ejector.h"

@@ -1,14 +1,16 @@
 #include "scene/settings_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "app/globals.h"
 #include "devices/controls_blocks.h"
 #include "platform/fs/fs.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 
@@ -296,6 +298,30 @@ void scene::load_window_settings() { read_settings_file(settings_file_name, sett
 void scene::load_settings() {
   read_settings_file(settings_file_name, settings_reach::all);
   settings_loaded = 1;
+  settings_write_error = 0;
 }
 
-void scene::save_settings() { write_settings_file(settings_file_name); }
+bool scene::save_settings() {
+  errno = 0;
+  if (write_settings_file(settings_file_name)) {
+    settings_write_error = 0;
+    return true;
+  }
+  settings_write_error = errno ? errno : EIO;
+  g_app.log_message("Failed to write %s: %s", settings_file_name, std::strerror(settings_write_error));
+  return false;
+}
+
+bool scene::save_settings_before_exit() {
+  if (save_settings()) return true;
+  const std::string path = fs_working_folder() + "/" + fs_native_path(settings_file_name);
+  char text[overlay_text_size];
+  std::snprintf(text, sizeof text,
+                "Your settings could not be saved: %s cannot be written (%s).\nChanges made in this run are lost "
+                "when the program ends.",
+                path.c_str(), std::strerror(settings_write_error));
+  g_gui.message_box(nullptr, "Settings not saved", text, 1, 0, "");
+  g_app.paused = 1;
+  g_app.close_after_notice = 1;
+  return false;
+}

@@ -383,6 +383,8 @@ bool scene::load_situation(const char* path) {
   tie_tows(r, entry);
 
   sky.generate_forecast();
+  // The loading screen stays until the situation's sea has its waves.
+  terrain.ready_waves();
   g_world.status_text[0] = '\0';
   return true;
 }

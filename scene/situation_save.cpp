@@ -164,15 +164,15 @@ bool save_picture(scene& s, const char* picture) {
   const uint32_t height = g_app.present_parameters.back_buffer_height / 2;
   if (width == 0 || height == 0) return false;
   gfx_texture* texture = nullptr;
+  // An empty slot: the view could not be drawn, and no picture is written.
   s.render_picture(&texture, width, height, false);
-  if (!texture) return false;
   bool saved = false;
   gfx_surface* surface = nullptr;
-  if (texture->get_surface_level(0, &surface) == S_OK && surface) {
+  if (texture && texture->get_surface_level(0, &surface) == S_OK && surface) {
     saved = gfx_save_surface_to_file(picture, image_file_format::jpg, surface, nullptr) == S_OK;
     surface->release();
   }
-  texture->release();
+  if (texture) texture->release();
   if (!saved) g_app.log_message("Picture %s could not be saved", picture);
   return saved;
 }

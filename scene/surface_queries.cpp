@@ -75,8 +75,8 @@ bool real_ray_hits_height_grids(vec3 direction, vec3 start, surface_hit* hit) {
 
 vec3 real_wind_at(float x, float y, float z) { return g_world.wind_at(x, y, z); }
 
-// The sea has no near-surface option yet.
-float real_near_surface_factor(float, float, float) { return 0; }
+// The sea's vertical water velocity just under its surface, m/s.
+float real_near_surface_factor(float x, float y, float z) { return g_world.near_surface_factor(x, y, z); }
 
 constexpr surface_services real_table{
     real_ground_altitude,   real_ground_normal,    real_sea_surface_height, real_detail_height_at,

@@ -9,16 +9,18 @@
 #include "terrain/blinker.h"
 #include "vehicle/vehicle.h"
 
+// The shared list becomes the own vehicle's route, or empty without one,
+// and the buoys follow it at once: after a change of vehicle or an ejection
+// they would otherwise still mark the old route.
 void scene_proxie::copy_own_waypoints() {
   shared_waypoint_count = 0;
-  const vehicle* own = g_scene.own_vehicle;
-  if (!own) return;
-  const int32_t n = std::clamp(own->waypoint_count, 0, static_cast<int32_t>(shared_waypoints.size()));
-  for (int32_t i = 0; i < n; ++i) {
-    const auto k = static_cast<size_t>(i);
-    shared_waypoints[k] = {own->waypoint_east[k], own->waypoint_north[k], own->waypoint_altitude[k]};
+  for (auto& point : shared_waypoints) point = {0.0f, 0.0f, 0.0f};
+  if (const vehicle* own = g_scene.own_vehicle) {
+    for (size_t k = 0; k < shared_waypoints.size() && k < own->waypoint_east.size(); ++k)
+      shared_waypoints[k] = {own->waypoint_east[k], own->waypoint_north[k], own->waypoint_altitude[k]};
+    shared_waypoint_count = std::clamp(own->waypoint_count, 0, static_cast<int32_t>(shared_waypoints.size()));
   }
-  shared_waypoint_count = n;
+  rebuild_waypoint_markers(false, 0);
 }
 
 void scene_proxie::set_wind(float speed, float direction) {

@@ -128,7 +128,7 @@ void scene_proxie::open_vehicle_page(int32_t page, bool open) {
 }
 
 void scene_proxie::end_cruise() {
-  g_scene.save_situation("situations\\# Last Position.txt", "", true);
+  g_scene.save_situation("situations\\# Last Position.txt", nullptr, true);
   stop_music();
   g_speech.stop();
   g_scene.stop_all_sounds();

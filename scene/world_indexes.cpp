@@ -10,7 +10,7 @@
 #include "app/utilities.h"
 #include "design/importer.h"
 #include "platform/fs/fs.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 
 namespace {
 

@@ -19,9 +19,6 @@
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
 
-// Brings an angle into [-pi, pi] by one step of 2 pi (defined with the scene,
-// whose update uses it too).
-float wrap_angle(float angle);
 // Moves whole turns from a step into its running total, so that the step
 // takes the short way.
 void unwrap_step(float* step, float* total);

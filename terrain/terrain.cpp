@@ -12,10 +12,10 @@
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
 #include "terrain/elevation_files.h"
+#include "terrain/scenery_ground.h"
 
 namespace {
 
-constexpr float metres_per_degree = 111120.0f;
 // The range of heights always spans at least these, m.
 constexpr float least_min_elevation = -64.0f;
 constexpr float least_max_elevation = 1024.0f;
@@ -103,7 +103,7 @@ bool terrain::load_elevations(bool free_old) {
     return false;
   }
   const size_t count = static_cast<size_t>(h.rows) * static_cast<size_t>(h.cols);
-  const float new_cell_size = (h.north - h.south) * metres_per_degree / static_cast<float>(h.rows);
+  const float new_cell_size = (h.north - h.south) * scenery_metres_per_degree / static_cast<float>(h.rows);
   const float outside = -3.0f * new_cell_size;
   std::unique_ptr<int16_t[]> grid(new (std::nothrow) int16_t[count]);
   if (!grid) {
@@ -143,47 +143,7 @@ bool terrain::load_elevations(bool free_old) {
 
 void terrain::fill_sea_floor() {
   if (has_depth || !has_grid()) return;
-  // Within what a height holds, however large the cells.
-  const auto deep = static_cast<int32_t>(std::clamp(std::trunc(g_world.default_ground_height), -32768.0f, 0.0f));
-  const auto shore = static_cast<int32_t>(std::clamp(std::trunc(0.1f * g_world.default_ground_height), -32768.0f, 0.0f));
-  int16_t* e = elevations.get();
-  auto at = [e, this](int32_t i, int32_t j) -> int16_t& {
-    return e[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)];
-  };
-  const auto deep16 = static_cast<int16_t>(deep);
-  const auto shore16 = static_cast<int16_t>(shore);
-  // The border of the grid is deep water wherever it is not land.
-  for (int32_t j = 0; j < cols; ++j) {
-    if (at(0, j) < 1) at(0, j) = deep16;
-    if (at(rows - 1, j) < 1) at(rows - 1, j) = deep16;
-  }
-  for (int32_t i = 0; i < rows; ++i) {
-    if (at(i, 0) < 1) at(i, 0) = deep16;
-    if (at(i, cols - 1) < 1) at(i, cols - 1) = deep16;
-  }
-  // Water beside land is shallow, all other water deep.
-  for (int32_t i = 1; i < rows - 1; ++i) {
-    for (int32_t j = 1; j < cols - 1; ++j) {
-      if (at(i, j) >= 1) continue;
-      const bool by_land = at(i, j - 1) > 0 || at(i, j + 1) > 0 || at(i - 1, j) > 0 || at(i + 1, j) > 0;
-      at(i, j) = by_land ? shore16 : deep16;
-    }
-  }
-  // Three passes of smoothing in place, so the shelf falls off gradually.
-  for (int pass = 0; pass < 3; ++pass) {
-    for (int32_t i = 1; i < rows - 1; ++i) {
-      for (int32_t j = 1; j < cols - 1; ++j) {
-        const int32_t v = at(i, j);
-        const int32_t w = at(i, j - 1), east_value = at(i, j + 1), s = at(i - 1, j), n = at(i + 1, j);
-        const int32_t sum = v + w + east_value + s + n;
-        if (v < shore) {
-          at(i, j) = static_cast<int16_t>(sum / 5);
-        } else if (v > shore && (v < 0 || w < 0 || east_value < 0 || s < 0 || n < 0)) {
-          at(i, j) = static_cast<int16_t>((sum - shore) / 5);
-        }
-      }
-    }
-  }
+  ::fill_sea_floor(elevations.get(), rows, cols, g_world.default_ground_height);
 }
 
 void terrain::unload() {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "terrain/scenery_ground.h"
 #include "terrain/terrain.h"
 
 namespace {
@@ -42,13 +43,8 @@ float interpolate(const cell_point& p, float h00, float h10, float h01, float h1
 float terrain::ground_altitude(float x, float z) const {
   const vec3& o = g_world.origin_offset;
   if (!has_grid()) return g_world.default_ground_height - o.y;
-  const float fx = (x + o.x) / cell_size, fz = (z + o.z) / cell_size;
-  if (!(fx >= 0.0f && fx <= static_cast<float>(cols - 2) && fz >= 0.0f && fz <= static_cast<float>(rows - 2)))
-    return g_world.default_ground_height - o.y;
-  const cell_point p = cell_at(fx, fz);
-  const int16_t* e = elevations.get() + static_cast<size_t>(p.i) * static_cast<size_t>(cols) + p.j;
-  const auto c = static_cast<size_t>(cols);
-  return interpolate(p, e[0], e[1], e[c], e[c + 1]) - o.y;
+  return grid_ground_height(elevations.get(), rows, cols, cell_size, g_world.default_ground_height, x + o.x, z + o.z) -
+         o.y;
 }
 
 float terrain::ground_altitude_levelled(float x, float z, float drop) const {

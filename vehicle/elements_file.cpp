@@ -12,7 +12,7 @@
 #include "dynamics/rigid_body.h"
 #include "effects/flame.h"
 #include "platform/fs/fs.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 #include "scene_graph/frame.h"
 #include "vehicle/element_keys.h"
 #include "vehicle/vehicle.h"

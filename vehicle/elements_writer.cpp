@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dynamics/rigid_body.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 #include "vehicle/element_keys.h"
 #include "vehicle/elements_file.h"
 #include "vehicle/vehicle.h"

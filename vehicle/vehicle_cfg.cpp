@@ -13,7 +13,7 @@
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 #include "vehicle/vehicle.h"
 
 namespace {

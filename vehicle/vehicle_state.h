@@ -10,8 +10,6 @@ struct vehicle;
 struct panel;
 
 // ---------------------------------------------------------------- helpers
-// One correction of 2 pi into [-pi, pi]; the scene's own wrap (scene.h).
-float wrap_angle(float angle);
 // Limited to [-1, 1].
 float clamp_unit(float x);
 // -1 for a negative value, else 1 (also for 0).

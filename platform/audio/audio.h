@@ -49,6 +49,19 @@ struct audio_options {
 // Opens the output (closing one that is open); false only when not even the
 // silent output could be made.
 bool audio_open(const audio_options& options = {});
+// True when the output reaches a sound card: neither the silent output nor
+// OpenAL Soft's own null output (ALSOFT_DRIVERS=null), whose device is
+// named "No Output". Speech speaks aloud only then.
+bool audio_output_audible();
+// Sends the lines the sound libraries beneath (ALSA's library, OpenAL Soft)
+// would print on standard error into the platform log instead. Called
+// before any of them looks for a sound card (audio_open, the music and the
+// speech outputs do); later calls do nothing. Lines from threads other than
+// the first caller's are dropped.
+void audio_route_library_messages_to_log();
+// Lines of ALSA's library met so far, the first dozen of which went to the
+// log (tests).
+int audio_library_lines_logged();
 // Releases the sources, the buffers of sounds still loaded (which stay
 // valid, silent objects until destroyed) and the device.
 void audio_close();

@@ -273,6 +273,7 @@ void drop_buffer(audio_state& a, ALuint id) {
 }  // namespace
 
 bool audio_open(const audio_options& options) {
+  audio_route_library_messages_to_log();
   audio_close();
   audio_state& a = state();
   if (options.silent_only || !open_default(a)) {
@@ -319,6 +320,11 @@ void audio_close() {
 }
 
 audio_output audio_output_kind() { return state().kind; }
+
+bool audio_output_audible() {
+  const audio_state& a = state();
+  return a.kind == audio_output::device && a.name != "No Output";
+}
 
 const char* audio_device_name() { return state().name.c_str(); }
 

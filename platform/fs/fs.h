@@ -148,6 +148,32 @@ bool fs_remove_directory(std::string_view path);
 // True when nothing is left of it, also when it did not exist.
 bool fs_remove_tree(std::string_view path);
 
+// ---- Locks ---------------------------------------------------------------
+
+// An advisory lock on one file, held for as long as the object lives. The
+// kernel lets go of it when the process ends in any way, so a crash never
+// leaves the file locked. Only processes that ask for the same lock are
+// kept out; the file itself stays readable and writable by anyone.
+class fs_file_lock {
+ public:
+  enum class result { taken, held_elsewhere, failed };
+  fs_file_lock() = default;
+  ~fs_file_lock() { release(); }
+  fs_file_lock(const fs_file_lock&) = delete;
+  fs_file_lock& operator=(const fs_file_lock&) = delete;
+
+  // Creates the file when it does not exist and takes the lock without
+  // waiting. `held_elsewhere`: another open of the file holds it (another
+  // process, or another lock object of this one). `failed`: the file could
+  // not be made or opened; errno tells why.
+  result take(std::string_view path);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 // ---- Whole files -------------------------------------------------------
 
 // Reads a whole file; false (contents unspecified) when it cannot be read.
@@ -177,6 +203,8 @@ class fs_atomic_file {
 
   // Creates the temporary file for `path`. Fails when the folder does not
   // exist, the target is a folder or read-only, or another file is open.
+  // On every failure of open and commit errno tells why (EACCES for a
+  // read-only target).
   bool open(std::string_view path);
   bool is_open() const { return stream_ != nullptr; }
   // For fprintf and fwrite; null when not open. Not to be closed by the

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -94,7 +95,10 @@ bool fs_atomic_file::open(std::string_view path) {
   }
   unsigned mode = fs_detail::new_file_mode();
   if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return false;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+      return false;
+    }
     mode = st.st_mode & 07777;
   }
 
@@ -107,14 +111,18 @@ bool fs_atomic_file::open(std::string_view path) {
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   if (::fchmod(fd, mode) != 0) {
+    const int cause = errno;
     ::close(fd);
     ::unlink(temp.c_str());
+    errno = cause;
     return false;
   }
   FILE* stream = ::fdopen(fd, "wb");
   if (!stream) {
+    const int cause = errno;
     ::close(fd);
     ::unlink(temp.c_str());
+    errno = cause;
     return false;
   }
   stream_ = stream;
@@ -135,10 +143,13 @@ bool fs_atomic_file::commit() {
   if (std::fclose(stream_) != 0) ok = false;
   stream_ = nullptr;
   if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-  if (ok)
+  if (ok) {
     sync_folder(fs_detail::split_last(target_).folder);
-  else
+  } else {
+    const int cause = errno;
     ::unlink(temp_.c_str());
+    errno = cause;
+  }
   temp_.clear();
   return ok;
 }

@@ -35,6 +35,13 @@ constexpr float math_half_pi = 1.570796327f;
 
 constexpr float degrees_to_radians(float degrees) { return degrees * (math_pi / 180.0f); }
 constexpr float radians_to_degrees(float radians) { return radians * (180.0f / math_pi); }
+// Brings an angle into [-pi, pi] by one correction of 2 pi (radians); an
+// angle more than a turn out stays outside.
+constexpr float wrap_angle(float angle) {
+  if (angle > math_pi) angle -= math_two_pi;
+  if (angle < -math_pi) angle += math_two_pi;
+  return angle;
+}
 
 // Pixel rectangle and depth range that clip space maps to; the same layout as
 // the graphics device's viewport record.

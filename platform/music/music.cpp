@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/audio/audio.h"
 #include "platform/fs/fs.h"
 
 namespace {
@@ -64,6 +65,7 @@ void halt() {
 }  // namespace
 
 music_output music_open_device() {
+  audio_route_library_messages_to_log();
   music_close_device();
   music_state& m = state();
   if (open_output(nullptr))

@@ -2,9 +2,12 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+
+#include "platform/audio/audio.h"
 
 namespace {
 
@@ -14,6 +17,7 @@ constexpr int full_volume = 100;
 
 speech_recording* recording = nullptr;
 bool engine_open = false;
+std::atomic<long> samples_dropped{0};
 
 void note(const std::string& line) {
   try {
@@ -54,22 +58,39 @@ bool speakable(const espeak_VOICE& v) {
   return v.name && std::strncmp(id, "mb/", 3) != 0 && std::strncmp(id, "!v", 2) != 0;
 }
 
+// The silent output: espeak-ng's thread hands over the samples of each
+// message and is told to go on.
+int drop_samples(short*, int count, espeak_EVENT*) {
+  if (count > 0) samples_dropped.fetch_add(count);
+  return 0;
+}
+
 }  // namespace
 
-bool speech_engine_open() {
+bool speech_engine_open(bool aloud) {
   if (recording) {
-    note("open");
+    note(aloud ? "open" : "open silent");
     return !recording->open_fails;
   }
   if (engine_open) return true;
-  // Playback mode speaks asynchronously on espeak-ng's own thread; no
-  // option that lets espeak-ng end the process on an error.
-  if (espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, playback_buffer_ms, nullptr, espeakINITIALIZE_DONT_EXIT) <= 0)
-    return false;
+  audio_route_library_messages_to_log();
+  // Both modes speak asynchronously on espeak-ng's own thread; no option
+  // lets espeak-ng end the process on an error. Without a sound card the
+  // samples go to a callback that drops them: espeak-ng's own output would
+  // look for the card at every message and print that it is not there.
+  const espeak_AUDIO_OUTPUT mode = aloud ? AUDIO_OUTPUT_PLAYBACK : AUDIO_OUTPUT_RETRIEVAL;
+  if (espeak_Initialize(mode, playback_buffer_ms, nullptr, espeakINITIALIZE_DONT_EXIT) <= 0) return false;
+  if (!aloud) espeak_SetSynthCallback(drop_samples);
   espeak_SetParameter(espeakVOLUME, full_volume, 0);
   engine_open = true;
   return true;
 }
+
+void speech_engine_finish() {
+  if (!recording && engine_open) espeak_Synchronize();
+}
+
+long speech_engine_samples_dropped() { return samples_dropped.load(); }
 
 int speech_engine_voices(speech_voice_info* out, int capacity, int* available) {
   if (available) *available = 0;

@@ -3,7 +3,10 @@
 //
 // Built on espeak-ng. Design decisions of this layer:
 // - espeak-ng speaks asynchronously on its own thread into the default
-//   audio output; speech_engine_close ends that thread.
+//   audio output; speech_engine_close ends that thread. Without a sound
+//   card (see audio_output_audible) it speaks into a callback that drops
+//   the samples, as the silent sound output does, so that it never looks
+//   for the card and prints that there is none.
 // - Texts are spoken as plain text only: no markup and no phoneme input is
 //   ever enabled, so a message cannot change how it is spoken.
 // - Every say first discards what is being spoken and what is queued
@@ -21,8 +24,13 @@ struct speech_voice_info {
   char name[64] = {};
 };
 
-// Starts the engine; false when there is no speech installation.
-bool speech_engine_open();
+// Starts the engine, speaking aloud or into the silent output; false when
+// there is no speech installation.
+bool speech_engine_open(bool aloud);
+// Waits until what was said has been spoken (or dropped, when silent).
+void speech_engine_finish();
+// Samples spoken into the silent output so far (tests).
+long speech_engine_samples_dropped();
 // Writes up to `capacity` voices in listing order and returns how many were
 // written; `available` (may be null) receives how many are installed.
 int speech_engine_voices(speech_voice_info* out, int capacity, int* available);
@@ -36,8 +44,8 @@ struct speech_recording {
   // Voices the fake reports as installed.
   std::vector<std::string> voices;
   bool open_fails = false;
-  // One line a call: "open", "voices", "purge", "say <voice>: <text>"
-  // (the text in UTF-8), "close".
+  // One line a call: "open" (aloud) or "open silent", "voices", "purge",
+  // "say <voice>: <text>" (the text in UTF-8), "close".
   std::vector<std::string> calls;
 };
 // Sends every operation to the recording instead of espeak-ng; null goes

@@ -3,12 +3,16 @@
 // display the program says so and ends with an error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "app/data_tree.h"
 #include "app/globals.h"
 #include "app/win_main.h"
 #include "platform/fs/fs.h"
@@ -64,6 +68,8 @@ class program_start_test : public ::testing::Test {
     frames.clear();
     held_device = nullptr;
     ASSERT_TRUE(folder.enter("korrin_program_start"));
+    // The folders of a data tree, empty: the program starts on them.
+    for (const char* f : data_tree_folders) ASSERT_TRUE(fs_create_directories(f)) << f;
   }
   void TearDown() override {
     set_loading_frame_observer(nullptr);
@@ -111,6 +117,66 @@ TEST_F(program_start_test, without_a_display_the_program_says_so_and_ends_with_a
   ASSERT_TRUE(fs_read_whole_file("Logfile.txt", log));
   EXPECT_NE(log.find("this program needs a display"), std::string::npos) << log;
   EXPECT_FALSE(fs_exists("qorn.ini")) << "nothing was started, so no settings were written";
+}
+
+// The names in the working folder, sorted.
+std::vector<std::string> folder_listing() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(program_start_test, a_folder_without_the_data_tree_is_named_with_what_is_missing_and_left_as_it_was) {
+  struct tree_case {
+    const char* what;
+    std::vector<std::string> present;
+    const char* missing;
+  };
+  const tree_case cases[] = {
+      {"an empty folder", {}, "Missing: common, graphics, scenery, sounds, vehicles."},
+      {"a tree without its pictures and sounds", {"common", "scenery", "vehicles"}, "Missing: graphics, sounds."},
+  };
+  for (const tree_case& c : cases) {
+    for (const char* f : data_tree_folders) ASSERT_TRUE(fs_remove_tree(f));
+    for (const std::string& f : c.present) ASSERT_TRUE(fs_create_directories(f));
+    const std::string here = fs_working_folder();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(win_main(), exit_no_data_tree) << c.what;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(here), std::string::npos) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.missing), std::string::npos) << c.what << ": " << said;
+    // Neither a log, nor settings, nor a lock, nor an empty vehicles folder.
+    EXPECT_EQ(folder_listing(), c.present) << c.what;
+    EXPECT_EQ(g_app.main_window, nullptr) << c.what;
+    g_app.reset();
+  }
+}
+
+TEST_F(program_start_test, a_second_run_on_one_data_tree_names_the_folder_and_leaves_the_first_runs_files) {
+  const std::string settings = "1\t[window_mode]\n";
+  ASSERT_TRUE(fs_write_file_atomic("qorn.ini", settings.data(), settings.size()));
+  {
+    // The first run, as another process would hold it.
+    fs_file_lock first;
+    ASSERT_EQ(first.take(instance_lock_file), fs_file_lock::result::taken);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(win_main(), exit_already_running);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("already running in\n" + fs_working_folder() + "\n"), std::string::npos) << said;
+    EXPECT_EQ(g_app.main_window, nullptr);
+    // Its exit writes nothing of its own over the first run's files.
+    g_app.write_log_file();
+    EXPECT_FALSE(fs_exists("Logfile.txt"));
+    std::string kept;
+    ASSERT_TRUE(fs_read_whole_file("qorn.ini", kept));
+    EXPECT_EQ(kept, settings);
+  }
+  // Once the first run has ended the folder is free again.
+  g_app.reset();
+  set_loading_frame_observer(watch_frame);
+  EXPECT_EQ(win_main(), 0);
+  EXPECT_NE(held_device, nullptr);
 }
 
 }  // namespace

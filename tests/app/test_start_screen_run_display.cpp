@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 
+#include "app/data_tree.h"
 #include "app/globals.h"
 #include "app/win_main.h"
 #include "gui/main_pages.h"
@@ -33,6 +34,10 @@ struct run_state {
   // From the cruise, Escape and Yes back to the start screen.
   bool escape_back = false;
   bool escaped = false;
+  // The notice that the settings were not saved, seen while the window
+  // still showed, and its text.
+  bool settings_notice_seen = false;
+  std::string notice_text;
 };
 run_state run;
 
@@ -71,6 +76,11 @@ void push_motion(SDL_Window* window, int x, int y) {
   SDL_PushEvent(&e);
 }
 
+bool notice_open() {
+  const gui_window* box = g_gui.find_page(message_page);
+  return box && box->open;
+}
+
 // After each frame's GUI: once the start screen has been drawn, a click on
 // the centre of Resume; then the frames until the answer shows.
 void gui_then_script() {
@@ -103,10 +113,16 @@ void gui_then_script() {
     if (!run.answered_quit && g_gui.find_page(quit_page)) {
       push_enter(static_cast<SDL_Window*>(native_window(g_app.main_window)));
       run.answered_quit = true;
+    } else if (run.answered_quit && !run.settings_notice_seen && notice_open()) {
+      // The window still shows with the notice: Enter answers it.
+      run.settings_notice_seen = is_window_visible(g_app.main_window);
+      run.notice_text = g_overlay.message_text;
+      push_enter(static_cast<SDL_Window*>(native_window(g_app.main_window)));
     }
     return;
   }
-  if (g_gui.find_page(message_page) && g_app.at_start_screen) {
+  if (notice_open() && g_app.at_start_screen) {
+    run.notice_text = g_overlay.message_text;
     run.result = outcome::notice;
     post_quit_message(0);
   } else if (run.escape_back && run.escaped) {
@@ -144,6 +160,7 @@ class start_screen_run : public ::testing::Test {
     run = run_state{};
     ASSERT_TRUE(folder.enter("korrin_start_screen_run"));
     ASSERT_TRUE(fs_create_directories("situations"));
+    for (const char* f : data_tree_folders) ASSERT_TRUE(fs_create_directories(f)) << f;
     steps = real_world_draw_steps();
     steps.gui = gui_then_script;
     g_scene.draw_steps = &steps;
@@ -179,6 +196,14 @@ TEST_F(start_screen_run, resume_of_an_unreadable_last_position_stays_on_the_star
   EXPECT_EQ(run.result, outcome::notice);
 }
 
+TEST_F(start_screen_run, resume_without_a_last_position_says_there_is_none) {
+  EXPECT_EQ(win_main(), 0);
+  if (g_app.device == nullptr && !run.saw_start_screen && run.frames == 0) GTEST_SKIP() << "no GL device";
+  EXPECT_TRUE(run.saw_start_screen);
+  EXPECT_EQ(run.result, outcome::notice);
+  EXPECT_NE(run.notice_text.find("There is no last position yet"), std::string::npos) << run.notice_text;
+}
+
 TEST_F(start_screen_run, resume_enters_the_world_with_the_menu_bar) {
   situation s;
   ASSERT_TRUE(write_situation(s, "situations\\# Last Position.txt", ""));
@@ -196,6 +221,23 @@ TEST_F(start_screen_run, exit_answered_yes_ends_the_program_with_its_settings_an
   EXPECT_NE(run.result, outcome::timed_out);
   EXPECT_TRUE(fs_exists("qorn.ini"));
   EXPECT_FALSE(fs_exists("situations/# Last Position.txt"));
+}
+
+TEST_F(start_screen_run, exit_with_settings_that_cannot_be_written_tells_the_user_and_ends_with_an_error) {
+  const std::string old_settings = "1\t[window_mode]\n";
+  ASSERT_TRUE(fs_write_file_atomic("qorn.ini", old_settings.data(), old_settings.size()));
+  ASSERT_TRUE(fs_set_read_only("qorn.ini", true));
+  run.button = 4;
+  EXPECT_EQ(win_main(), exit_settings_not_saved);
+  if (g_app.device == nullptr && !run.saw_start_screen && run.frames == 0) GTEST_SKIP() << "no GL device";
+  EXPECT_TRUE(run.answered_quit);
+  EXPECT_TRUE(run.settings_notice_seen) << "the notice showed in the program's window";
+  EXPECT_NE(run.notice_text.find("qorn.ini cannot be written (Permission denied)"), std::string::npos)
+      << run.notice_text;
+  EXPECT_NE(run.result, outcome::timed_out);
+  std::string kept;
+  ASSERT_TRUE(fs_read_whole_file("qorn.ini", kept));
+  EXPECT_EQ(kept, old_settings);
 }
 
 TEST_F(start_screen_run, escape_answered_yes_in_the_cruise_goes_back_to_the_start_screen) {

@@ -217,6 +217,10 @@ TEST_F(utilities_test, moving_folders_keeps_read_only_files_and_logs_them) {
   utilities::delete_file("boats\\kept.txt");
   utilities::move_folder("boats", "vehicles");
   EXPECT_FALSE(present("boats"));
+
+  // Without a source folder nothing is made.
+  utilities::move_folder("aircraft", "hangar");
+  EXPECT_FALSE(present("hangar"));
 }
 
 TEST_F(utilities_test, scrambled_models) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
+#include "platform/audio/audio.h"
+#include "platform/log.h"
 #include "platform/speech/speech_engine.h"
 
 namespace {
@@ -95,7 +99,74 @@ TEST_F(speech_test, without_speech_or_voices_nothing_is_spoken) {
   speech none;
   EXPECT_FALSE(none.init());
   none.speak("Hello");
-  EXPECT_EQ(recording.calls, (lines{"open", "open", "voices"}));
+  EXPECT_EQ(recording.calls, (lines{"open silent", "open silent", "voices"}));
+}
+
+TEST_F(speech_test, speech_is_aloud_only_where_the_sounds_reach_a_sound_card) {
+  struct output_case {
+    const char* what;
+    bool open_sound;
+    bool silent_only;
+  };
+  // None of these reaches a card: no sound device, OpenAL's null output
+  // (the test program's ALSOFT_DRIVERS=null), the layer's silent output.
+  const output_case cases[] = {
+      {"no sound device", false, false},
+      {"OpenAL's null output", true, false},
+      {"the silent output", true, true},
+  };
+  for (const output_case& c : cases) {
+    if (c.open_sound) {
+      audio_options options;
+      options.silent_only = c.silent_only;
+      ASSERT_TRUE(audio_open(options)) << c.what;
+    }
+    g_speech = speech{};
+    recording.calls.clear();
+    ASSERT_TRUE(g_speech.init()) << c.what;
+    EXPECT_EQ(recording.calls.front(), "open silent") << c.what;
+    g_speech.release();
+    audio_close();
+  }
+}
+
+// espeak-ng itself, without a sound card: its own output would look for the
+// card at every message and print ALSA's lines and a bare "error: No such
+// file or directory". With the sound device open on each kind of driver,
+// nothing is printed, and ALSA's lines, if any, are in the log.
+TEST(speech_output, speaking_without_a_sound_card_prints_nothing_on_stderr) {
+  static std::vector<std::string> logged;
+  set_platform_log_sink([](const char* line) { logged.emplace_back(line); });
+  const std::string drivers = std::getenv("ALSOFT_DRIVERS") ? std::getenv("ALSOFT_DRIVERS") : "";
+  // The test program's null output, and OpenAL's own search for a card.
+  for (const char* driver : {"null", ""}) {
+    if (driver[0])
+      ::setenv("ALSOFT_DRIVERS", driver, 1);
+    else
+      ::unsetenv("ALSOFT_DRIVERS");
+    logged.clear();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(audio_open());
+    const bool aloud = audio_output_audible();
+    bool spoken = false;
+    const long before = speech_engine_samples_dropped();
+    if (speech_engine_open(aloud)) {
+      speech_voice_info voice;
+      if (speech_engine_voices(&voice, 1, nullptr) == 1) spoken = speech_engine_say(voice.name, L"Engine ON");
+      speech_engine_finish();
+      speech_engine_close();
+    }
+    audio_close();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "") << "driver \"" << driver << "\"";
+    if (spoken && !aloud) {
+      EXPECT_GT(speech_engine_samples_dropped(), before) << "the message was spoken silently";
+    }
+    for (const std::string& line : logged)
+      EXPECT_EQ(line.rfind("ALSA: ", 0), 0u) << "only ALSA's lines reach the log here: " << line;
+  }
+  ::setenv("ALSOFT_DRIVERS", drivers.c_str(), 1);
+  set_platform_log_sink(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,39 @@ TEST_F(pages_test, yes_in_the_menu_state_writes_the_settings_and_ends_the_progra
     EXPECT_EQ(w->open, 0);
     EXPECT_EQ(g_app.paused, 0);
   }
+}
+
+TEST_F(pages_test, yes_with_settings_that_cannot_be_written_tells_the_user_and_waits) {
+  g_app.at_start_screen = 1;
+  const std::string old_settings = "1\t[window_mode]\n";
+  ASSERT_TRUE(fs_write_file_atomic("qorn.ini", old_settings.data(), old_settings.size()));
+  ASSERT_TRUE(fs_set_read_only("qorn.ini", true));
+  root.open_page(quit_page);
+  click(root.find_page(quit_page), rk_picture_button_white, "Yes");
+  // The program does not end yet: the notice names the file and the cause.
+  EXPECT_FALSE(take_quit_message(nullptr));
+  const gui_window* box = g_gui.find_page(message_page);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->open, 1);
+  EXPECT_EQ(g_overlay.message_kind, 1);
+  const std::string text = g_overlay.message_text;
+  EXPECT_NE(text.find(fs_working_folder() + "/qorn.ini cannot be written (Permission denied)"), std::string::npos)
+      << text;
+  EXPECT_EQ(g_app.close_after_notice, 1);
+  EXPECT_EQ(g_app.paused, 1);
+  EXPECT_EQ(g_scene.settings_write_error, EACCES);
+  std::string kept;
+  ASSERT_TRUE(fs_read_whole_file("qorn.ini", kept));
+  EXPECT_EQ(kept, old_settings);
+
+  // Once the file can be written again the next write clears the error.
+  ASSERT_TRUE(fs_set_read_only("qorn.ini", false));
+  EXPECT_TRUE(g_scene.save_settings());
+  EXPECT_EQ(g_scene.settings_write_error, 0);
+
+  g_gui.close_page(message_page);
+  g_app.close_after_notice = 0;
+  g_app.paused = 0;
 }
 
 TEST_F(pages_test, yes_in_a_cruise_returns_to_the_start_screen) {

@@ -231,33 +231,29 @@ TEST_F(start_screen_test, the_last_position_fades_in_over_two_seconds_on_resume_
   EXPECT_EQ(preview()->visible, 0);
 }
 
-TEST_F(start_screen_test, resume_without_a_last_position_does_nothing) {
+TEST_F(start_screen_test, resume_without_a_last_position_says_there_is_none) {
   show();
+  // The preview that fades in over Resume says so instead of showing an
+  // empty panel.
+  EXPECT_EQ(preview()->texture, nullptr);
+  EXPECT_NE(std::string(preview()->get_text()).find("no last position yet"), std::string::npos);
   driver.click(root, root, *button("   Resume"));
   EXPECT_EQ(g_overlay.gui_command, 0);
   EXPECT_EQ(g_app.at_start_screen, 1);
-  EXPECT_EQ(root.find_page(message_page), nullptr);
-}
-
-TEST_F(start_screen_test, resume_with_an_unreadable_last_position_stays_with_a_notice) {
-  write("situations/# Last Position.txt", std::string("\x01\x02\xff not a situation", 19));
-  show();
-  driver.click(root, root, *button("   Resume"));
-  EXPECT_EQ(g_overlay.gui_command, 0) << "no menu bar without a world";
-  EXPECT_EQ(g_app.at_start_screen, 1);
-  EXPECT_NE(root.find_page(message_page), nullptr);
+  const gui_window* box = root.find_page(message_page);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->open, 1);
   EXPECT_EQ(g_overlay.message_kind, 1);
+  EXPECT_NE(std::string(g_overlay.message_text).find("no last position yet"), std::string::npos);
   EXPECT_EQ(root.handler, start_screen);
 }
 
-TEST_F(start_screen_test, resume_with_a_good_file_enters_the_world) {
+TEST_F(start_screen_test, a_last_position_without_its_picture_says_so_in_the_preview) {
   situation s;
   ASSERT_TRUE(write_situation(s, "situations\\# Last Position.txt", ""));
   show();
-  driver.click(root, root, *button("   Resume"));
-  EXPECT_EQ(g_overlay.gui_command, 1);
-  EXPECT_EQ(g_app.at_start_screen, 0);
-  EXPECT_EQ(root.find_page(message_page), nullptr);
+  EXPECT_EQ(preview()->texture, nullptr);
+  EXPECT_STREQ(preview()->get_text(), "The last position has no picture");
 }
 
 class start_screen_news_test : public start_screen_test {

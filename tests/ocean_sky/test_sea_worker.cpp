@@ -4,6 +4,7 @@
 // tools/tsan.sh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "app/globals.h"
 #include "ocean_sky/sea.h"
+#include "platform/gfx/gfx.h"
 #include "support_sea.h"
 
 namespace {
@@ -58,6 +60,39 @@ TEST_F(sea_worker_test, the_frame_hands_steps_to_the_worker_and_fills_from_finis
   }
   EXPECT_NEAR(s->sea_time, 21 * 0.02f, 1e-4f);
   EXPECT_GT(s->wave_amplitude.load(), 0.0f);
+}
+
+// The shortest vertex normal of the tile patch, as the next frame draws it;
+// 0 for a patch not filled yet.
+float shortest_normal(const sea& s) {
+  if (s.tile_vertex_count == 0) return 0.0f;
+  const auto* v = reinterpret_cast<const sea_vertex*>(s.mesh_vertices->data_.data());
+  float shortest = 1e9f;
+  for (uint32_t i = 0; i < s.tile_vertex_count; ++i) {
+    const vec3& n = v[i].normal;
+    shortest = std::min(shortest, std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z));
+  }
+  return shortest;
+}
+
+TEST_F(sea_worker_test, ready_waves_gives_the_first_frame_stepped_waves_without_waiting_for_the_worker) {
+  // A new sea state behind the loading screen: no step yet, no lit surface.
+  EXPECT_EQ(s->step_count.load(), 0u);
+  EXPECT_EQ(shortest_normal(*s), 0.0f);
+  s->ready_waves();
+  EXPECT_EQ(s->step_count.load(), 1u);
+  EXPECT_EQ(s->tile_vertex_count, sea_grid_vertices);
+  EXPECT_NEAR(shortest_normal(*s), 1.0f, 0.01f) << "every vertex of the first frame has its wave's normal";
+  EXPECT_TRUE(s->step_ready.load()) << "the worker was not handed a step";
+  // The first frame fills from that step and hands the worker the next.
+  s->update();
+  ASSERT_TRUE(wait_until([&] { return s->step_ready.load(); }));
+  EXPECT_EQ(s->step_count.load(), 2u);
+
+  // With the waves off there is nothing to step.
+  g_world.waves_on = 0;
+  s->ready_waves();
+  EXPECT_EQ(s->step_count.load(), 2u);
 }
 
 TEST_F(sea_worker_test, rebuilds_beside_running_steps_take_effect_between_steps) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "app/globals.h"
 #include "ocean_sky/sky.h"
+#include "ocean_sky/sky_calendar.h"
 #include "support_sky.h"
 
 namespace {
@@ -84,6 +86,29 @@ TEST(sky_astronomy, sun_matches_the_almanac_over_dates_hours_zones_and_places) {
     EXPECT_NEAR(p.sun_height, std::sin(p.sun_altitude), 1e-5);
     EXPECT_NEAR(p.co_latitude, pi / 2 - c.north * deg, 1e-5);
   }
+}
+
+TEST(sky_calendar, every_date_from_1990_to_2040_reads_back_from_its_counter) {
+  // Before 2005 the whole units are negative, and the last day of a year is
+  // a whole number of units, the count of the next year's start.
+  static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int wrong = 0;
+  std::string first;
+  for (int year = 1990; year <= 2040; ++year)
+    for (int month = 1; month <= 12; ++month)
+      for (int day = 1; day <= lengths[month - 1]; ++day) {
+        const float counter = date_counter(year, month, day);
+        const sky_date d = sky_date_of(counter);
+        if (d.year == year && d.month == month && d.day == day) continue;
+        if (wrong++ == 0)
+          first = std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) + " read as " +
+                  std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day);
+      }
+  EXPECT_EQ(wrong, 0) << "first: " << first;
+  const sky_date start = sky_date_of(0.0f);
+  EXPECT_EQ(start.year, 2004);
+  EXPECT_EQ(start.month, 12);
+  EXPECT_EQ(start.day, 31);
 }
 
 TEST(sky_astronomy, the_midnight_sun_stays_above_the_horizon_at_70_north) {

@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <cstdio>
 #include <ctime>
@@ -214,9 +220,14 @@ TEST_F(fs_test, atomic_file_refusals_leave_nothing_behind) {
   ASSERT_TRUE(fs_set_read_only("locked.cfg", true));
   std::filesystem::create_directory("folder");
   fs_atomic_file out;
+  // Each refusal says why, for the message the user sees.
+  errno = 0;
   EXPECT_FALSE(out.open("locked.cfg"));
+  EXPECT_EQ(errno, EACCES);
   EXPECT_FALSE(out.open("folder"));
+  EXPECT_EQ(errno, EISDIR);
   EXPECT_FALSE(out.open("missing\\new.cfg"));
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(out.write("x", 1));
   EXPECT_FALSE(fs_write_file_atomic("locked.cfg", "new", 3));
   EXPECT_EQ(contents_of("locked.cfg"), "keep");
@@ -226,6 +237,52 @@ TEST_F(fs_test, atomic_file_refusals_leave_nothing_behind) {
   uint64_t size = 1;
   EXPECT_TRUE(fs_file_size("fresh.cfg", size));
   EXPECT_EQ(size, 0u);
+}
+
+TEST_F(fs_test, a_file_lock_keeps_out_a_second_holder_until_its_holder_ends) {
+  {
+    fs_file_lock first, second;
+    EXPECT_EQ(first.take("run.lock"), fs_file_lock::result::taken);
+    EXPECT_TRUE(first.held());
+    // Another open of the same file, here or in another process, is kept out.
+    EXPECT_EQ(second.take("RUN.LOCK"), fs_file_lock::result::held_elsewhere);
+    EXPECT_FALSE(second.held());
+    first.release();
+    EXPECT_EQ(second.take("run.lock"), fs_file_lock::result::taken);
+  }
+  fs_file_lock again;
+  EXPECT_EQ(again.take("run.lock"), fs_file_lock::result::taken) << "the destructor let go of the lock";
+  again.release();
+
+  // A holder that is killed lets go without any clean-up of its own. The
+  // child speaks the same lock with plain calls (no allocation after fork).
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open("run.lock", O_RDWR);
+    const char ok = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 1 : 0;
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(ok, 1);
+  fs_file_lock mine;
+  EXPECT_EQ(mine.take("run.lock"), fs_file_lock::result::held_elsewhere);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(mine.take("run.lock"), fs_file_lock::result::taken);
+
+  // Where nothing can be made there is no lock to take, and errno says why.
+  errno = 0;
+  EXPECT_EQ(mine.take("missing\\run.lock"), fs_file_lock::result::failed);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(mine.held());
 }
 
 TEST_F(fs_test, unsafe_names_refused) {

@@ -71,7 +71,8 @@ TEST_F(geo_queries_test, the_date_and_time_of_the_world) {
   };
   const date_case cases[] = {
       {132.0f, 10.0f, 2010, 7, 2, 10, 0, 0},   // the default clock
-      {0.0f, 0.0f, 2005, 1, 1, 0, 0, 0},       // day of the year at least 1
+      {0.0f, 0.0f, 2004, 12, 31, 0, 0, 0},     // a whole year: the last day of the one before
+      {24.0f * 100.0f / 365.0f - 24.0f, 0.0f, 2004, 4, 10, 0, 0, 0},
       {23.99f, 23.5f, 2005, 12, 31, 23, 30, 0},
       {24.0f + 24.0f * 59.0f / 365.0f, 6.25f, 2006, 2, 28, 6, 15, 0},
       {24.0f + 24.0f * 60.0f / 365.0f, 13.75390625f, 2006, 3, 1, 13, 45, 14},

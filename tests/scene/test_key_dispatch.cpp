@@ -52,6 +52,34 @@ TEST_F(key_dispatch_test, each_key_plane_reaches_its_command_with_its_status_lin
   }
 }
 
+TEST_F(key_dispatch_test, an_automatic_repeat_runs_only_the_commands_that_act_while_held) {
+  struct repeat_case {
+    const char* what;
+    int vk;
+    bool shift, ctrl;
+    const char* status_after_repeats;
+  };
+  const repeat_case cases[] = {
+      {"F3: the field of view switch", VK_F1 + 2, false, false, "Normal FOV"},
+      {"Shift J: the sound switch", 'J', true, false, "Sound Disabled"},
+      {"Ctrl J: the joystick switch", 'J', false, true, "Joystick Control Enabled"},
+      {"Ctrl F4: the sim rate doubles once a press", VK_F1 + 3, false, true, "Sim rate x 2.0"},
+      {"Z: the zoom steps on", 'Z', false, false, "Zoom = 1.03"},
+  };
+  // Windows' previous-state bit of a key-down.
+  const lparam repeat = lparam{1} << 30;
+  for (const repeat_case& c : cases) {
+    reset_world_for_update();
+    set_key_state(VK_SHIFT, c.shift);
+    set_key_state(VK_CONTROL, c.ctrl);
+    for (int i = 0; i < 3; ++i)
+      g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(c.vk), i == 0 ? 0 : repeat);
+    set_key_state(VK_SHIFT, false);
+    set_key_state(VK_CONTROL, false);
+    EXPECT_EQ(status(), c.status_after_repeats) << c.what;
+  }
+}
+
 TEST_F(key_dispatch_test, sections_go_to_the_mouse_the_camera_and_the_executor) {
   press(VK_NUMPAD0 + 8);  // command 3: look up
   EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, 0.1f);

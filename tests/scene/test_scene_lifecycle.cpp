@@ -198,15 +198,4 @@ TEST_F(scene_lifecycle_test, a_fresh_scene_and_its_instance_table) {
   EXPECT_EQ(s->object_frames[0], nullptr);
 }
 
-TEST(scene_angles, wrap_angle_corrects_once) {
-  struct angle_case {
-    float in, out;
-  };
-  const float pi = 3.14159265f;
-  const angle_case cases[] = {
-      {0.0f, 0.0f}, {pi + 0.5f, -pi + 0.5f}, {-pi - 0.5f, pi - 0.5f}, {3 * pi + 0.5f, pi + 0.5f}, {1.0f, 1.0f},
-  };
-  for (const angle_case& c : cases) EXPECT_NEAR(wrap_angle(c.in), c.out, 1e-5) << c.in;
-}
-
 }  // namespace

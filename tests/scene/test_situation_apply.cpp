@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "platform/fs/fs.h"
+#include "platform/gfx/gfx_system.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
@@ -414,6 +415,14 @@ TEST_F(situation_apply_test, auto_save_writes_a_readable_file_and_shows_only_wri
   fs_set_read_only("situations/# Last Position.txt", false);
 }
 
+TEST_F(situation_apply_test, ending_a_cruise_keeps_the_last_position_with_its_scenery_note) {
+  build_live_scene(true);
+  std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", "Bay");
+  g_world.end_cruise();
+  const std::string text = text_of("situations/# Last Position.txt");
+  EXPECT_NE(text.find("@\r\nSaved in the Bay scenery\r\n\r\n"), std::string::npos) << text;
+}
+
 class situation_picture_test : public situation_apply_test {
  protected:
   std::unique_ptr<null_device_session> device;
@@ -424,10 +433,21 @@ class situation_picture_test : public situation_apply_test {
     g_app.present_parameters.back_buffer_height = 240;
   }
   void TearDown() override {
+    gfx_reset_test_hooks();
     device.reset();
     situation_apply_test::TearDown();
   }
 };
+
+TEST_F(situation_picture_test, a_view_that_could_not_be_drawn_leaves_no_picture_and_says_so) {
+  // The picture's texture is made, but its depth buffer, and so its
+  // renderer, cannot be.
+  gfx_hooks().refused_formats[0] = FMT_D24S8;
+  EXPECT_TRUE(g_scene.save_situation("situations\\blind.txt", nullptr, true)) << "the text is written";
+  EXPECT_TRUE(fs_exists("situations/blind.txt"));
+  EXPECT_FALSE(fs_exists("situations/blind.jpg"));
+  EXPECT_EQ(log_count("Picture situations\\blind.jpg could not be saved"), 1);
+}
 
 TEST_F(situation_picture_test, the_picture_replaces_only_a_final_txt) {
   struct picture_case {

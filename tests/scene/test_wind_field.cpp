@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/globals.h"
 #include "scene_graph/frame.h"
 #include "support_update.h"
 #include "terrain/blinker.h"
 #include "terrain/terrain.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -254,4 +256,41 @@ TEST_F(waypoint_marker_test, a_count_out_of_range_is_bounded) {
   g_world.shared_waypoint_count = -3;
   g_world.rebuild_waypoint_markers(false, 0);
   EXPECT_EQ(active_count(), 0);
+}
+
+TEST_F(waypoint_marker_test, the_buoys_follow_the_own_vehicle_through_a_change_and_its_loss) {
+  record_neighbours();
+  ASSERT_TRUE(g_scene.add_vehicle("launch"));
+  ASSERT_TRUE(g_scene.add_vehicle("tug"));
+  struct route_case {
+    int32_t vehicle;  // the own vehicle's place in the scene; -1: none
+    int32_t buoys;
+  };
+  for (int32_t i = 0; i < 2; ++i) {
+    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    v->waypoint_count = i == 0 ? 3 : 1;
+    for (int32_t k = 0; k < v->waypoint_count; ++k) {
+      v->waypoint_east[static_cast<size_t>(k)] = 0.01f * static_cast<float>(k + i);
+      v->waypoint_north[static_cast<size_t>(k)] = 0.02f * static_cast<float>(k);
+    }
+  }
+  for (const route_case c : {route_case{0, 3}, route_case{1, 1}, route_case{-1, 0}}) {
+    SCOPED_TRACE(c.vehicle);
+    if (c.vehicle >= 0) {
+      g_scene.select_vehicle(c.vehicle, 1);
+    } else {
+      // As an ejection leaves the scene: no own vehicle.
+      g_scene.own_vehicle->set_user_vehicle(false);
+      g_scene.own_vehicle = nullptr;
+      g_world.copy_own_waypoints();
+    }
+    EXPECT_EQ(g_world.shared_waypoint_count, c.buoys);
+    EXPECT_EQ(active_count(), c.buoys);
+    if (c.buoys == 0) continue;
+    // The first buoy stands at the own vehicle's first waypoint.
+    float x = 0, z = 0;
+    g_world.geo_to_world(0.01f * static_cast<float>(c.vehicle), 0, &x, &z);
+    EXPECT_FLOAT_EQ(markers()[0]->local.m[3][0], x);
+  }
+  EXPECT_FLOAT_EQ(g_world.shared_waypoints[0][0], 0.0f) << "without an own vehicle the list is emptied";
 }

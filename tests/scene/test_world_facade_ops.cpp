@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "dynamics/rigid_body.h"
 #include "ocean_sky/sea.h"
 #include "platform/math/math.h"
 #include "scene/render_passes.h"
@@ -290,6 +291,47 @@ TEST_F(facade_test, a_floating_origin_shift_moves_the_cascade_centres_with_the_w
 }  // namespace
 
 namespace {
+
+TEST_F(facade_test, a_hydro_element_just_under_the_surface_moves_with_the_water) {
+  // No sea model: the surface lies flat at the water level, with the wave
+  // cell taken as 1 m, so an element 0.75 m down sees sqrt(1 - 0.75) m/s up.
+  sea* kept_sea = g_sea.exchange(nullptr);
+  const surface_services kept_services = g_surface_services;
+  g_surface_services = real_surface_services();
+  g_world.origin_offset = {0, 0, 0};
+  g_world.water_level = 0;
+  g_world.current_x = 0.25f;
+  g_world.current_z = -0.5f;
+  struct water_case {
+    const char* what;
+    uint8_t waves_on;
+    float y, water_speed;
+  };
+  const water_case cases[] = {
+      {"waves on, within a wave cell of the surface", 1, -0.75f, 0.5f},
+      {"waves on, deeper than a wave cell", 1, -2.0f, 0.0f},
+      {"a calm sea", 0, -0.75f, 0.0f},
+  };
+  for (const water_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_world.waves_on = c.waves_on;
+    rigid_body element;
+    element.is_hydro = true;
+    element.position = {10, c.y, 20};
+    element.velocity = {1, 2, 3};
+    // The element's water velocity follows the sea's by a quarter a step.
+    for (int step = 0; step < 60; ++step) element.update_environment();
+    EXPECT_TRUE(element.in_water);
+    EXPECT_NEAR(element.water_level, c.water_speed, 1e-4f);
+    EXPECT_NEAR(element.air_velocity.x, 1 - 0.25f, 1e-5f);
+    EXPECT_NEAR(element.air_velocity.y, 2 - c.water_speed, 1e-4f);
+    EXPECT_NEAR(element.air_velocity.z, 3 + 0.5f, 1e-5f);
+  }
+  g_world.waves_on = 0;
+  g_world.current_x = g_world.current_z = 0;
+  g_surface_services = kept_services;
+  g_sea.store(kept_sea);
+}
 
 TEST_F(facade_test, a_device_reset_without_a_device_reports_failure) {
   g_app.device = nullptr;

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "support_terrain.h"
 #include "terrain/elevation_files.h"
+#include "terrain/scenery_ground.h"
 #include "terrain/texture_map_file.h"
 
 namespace {
@@ -91,6 +93,43 @@ TEST_F(elevation_files_test, seas_without_depths_get_an_artificial_floor) {
   const int16_t expected[25] = {-90, -90, -90, -90, -90, -90, -49, -9,  -49, -90, -90, -9, -6,
                                 -9,  -90, -90, -49, -9,  -49, -90, -90, -90, -90, -90, -90};
   for (int k = 0; k < 25; ++k) EXPECT_EQ(land.elevations[static_cast<size_t>(k)], expected[k]) << k;
+}
+
+TEST_F(elevation_files_test, the_ground_read_from_the_files_alone_is_the_lands_ground) {
+  // An island with a shore, away from the equator so that the rows are
+  // stretched: tools place things on this ground without the scene.
+  header_values h;
+  h.rows = h.cols = "8";
+  h.south = "40.000000";
+  h.north = "40.002000";
+  h.west = "10.000000";
+  h.east = "10.002000";
+  std::vector<int16_t> values(64, 0);
+  for (int i = 2; i < 6; ++i)
+    for (int j = 2; j < 6; ++j) values[static_cast<size_t>(i * 8 + j)] = static_cast<int16_t>(5 * (i + j));
+  write_scenery("Isle", h, values);
+  terrain land;
+  ASSERT_TRUE(load_elevations_of(land, "Isle"));
+  land.fill_sea_floor();
+  g_world.origin_offset = {0, 0, 0};
+  scenery_ground ground;
+  std::string reason;
+  ASSERT_TRUE(ground.load("scenery\\Isle", reason)) << reason;
+  EXPECT_FLOAT_EQ(ground.cell_size(), land.cell_size);
+  EXPECT_FLOAT_EQ(ground.outside(), g_world.default_ground_height);
+  int compared = 0;
+  for (float lat = 39.9995f; lat <= 40.0025f; lat += 0.0001f)
+    for (float lon = 9.9995f; lon <= 10.0025f; lon += 0.0001f) {
+      float x = 0, z = 0, gx = 0, gz = 0;
+      land.geo_to_world(lon, lat, &x, &z);
+      ground.geo_to_grid(lon, lat, &gx, &gz);
+      ASSERT_FLOAT_EQ(gx, x) << lon << " " << lat;
+      ASSERT_FLOAT_EQ(gz, z) << lon << " " << lat;
+      ASSERT_FLOAT_EQ(ground.height_at(gx, gz), land.ground_altitude(x, z)) << lon << " " << lat;
+      ++compared;
+    }
+  EXPECT_GT(compared, 900);
+  EXPECT_FALSE(ground.load("scenery\\Missing", reason));
 }
 
 TEST_F(elevation_files_test, real_depths_by_title_or_by_minimum) {

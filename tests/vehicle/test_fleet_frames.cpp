@@ -22,13 +22,13 @@
 #include "dynamics/rigid_body.h"
 #include "platform/gfx/gfx.h"
 #include "platform/random.h"
-#include "scene/sample_boat.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support_sample_fleet.h"
 #include "tests/dynamics/support_allocation_count.h"
 #include "tools/datagen/sample_fleet.h"
 #include "vehicle/autopilot.h"
+#include "vehicle/sample_fleet_folders.h"
 
 namespace {
 

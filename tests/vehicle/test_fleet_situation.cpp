@@ -13,12 +13,12 @@
 #include <memory>
 #include <string>
 
-#include "scene/sample_boat.h"
 #include "situations/situation.h"
 #include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_world.h"
+#include "vehicle/sample_fleet_folders.h"
 
 namespace {
 

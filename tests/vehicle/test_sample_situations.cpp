@@ -15,7 +15,6 @@
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
-#include "scene/sample_boat.h"
 #include "situations/situation.h"
 #include "terrain/terrain.h"
 #include "tools/datagen/fleet_situation.h"
@@ -23,6 +22,7 @@
 #include "tools/datagen/sample_placement.h"
 #include "tools/datagen/sample_situations.h"
 #include "tools/datagen/sample_world.h"
+#include "vehicle/sample_fleet_folders.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "dynamics/rigid_body.h"
 #include "platform/fs/fs.h"
+#include "platform/number_text.h"
 #include "platform/xfile/x_writer.h"
-#include "scene/number_text.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_sounds.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/xfile/xfile.h"
-#include "scene/sample_boat.h"
+#include "vehicle/sample_fleet_folders.h"
 
 // m: the trainer's origin (its centre of mass, in the fuselage's middle)
 // stands this high above the ground on its wheels.

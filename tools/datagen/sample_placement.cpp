@@ -9,9 +9,7 @@
 #include "dynamics/rigid_body.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
-#include "scene/scene.h"
-#include "scene_graph/frame.h"
-#include "terrain/terrain.h"
+#include "terrain/scenery_ground.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -60,13 +58,10 @@ bool load_contact_feet(const std::string& run, const char* folder, std::vector<c
     }
     g_app.device = device;
   }
-  const bool own_objects = !g_scene.objects;
-  if (own_objects) create_frame(nullptr, &g_scene.objects, "objects");
   auto v = std::make_unique<vehicle>();
   if (v->load(folder, 0)) *feet = contact_feet(*v);
   v->release();
   v.reset();
-  if (own_objects) delete_frame(g_scene.objects);
   if (own_device) {
     g_app.release_cached_textures();
     g_app.device = nullptr;
@@ -89,35 +84,30 @@ float rest_altitude(const std::vector<contact_foot>& feet, double east, double n
   return feet.empty() ? ground(east, north) : altitude + grid_clearance;
 }
 
-placement_ground::placement_ground() : land_(std::make_unique<terrain>()) {}
+placement_ground::placement_ground() : ground_(std::make_unique<scenery_ground>()) {}
 
-placement_ground::~placement_ground() {
-  if (!loaded_) return;
-  land_->unload();
-  g_world.default_ground_height = kept_default_ground_;
-}
+placement_ground::~placement_ground() = default;
 
 bool placement_ground::load(const std::string& run, const char* scenery) {
   if (loaded_) return false;
-  // Loading sets the world's height off the grid, which goes back when
-  // the ground is done with; the files are read from the data tree.
-  kept_default_ground_ = g_world.default_ground_height;
+  // The files are read from the data tree.
+  std::string reason = "the name is refused";
   const std::string before = fs_working_folder();
-  loaded_ = fs_set_working_folder(run) && land_->load(scenery);
+  loaded_ = scenery && is_safe_file_name(scenery) && fs_set_working_folder(run) &&
+            ground_->load(std::string("scenery\\") + scenery, reason);
   fs_set_working_folder(before);
-  if (!loaded_) {
-    g_world.default_ground_height = kept_default_ground_;
-    std::fprintf(stderr, "cannot load the scenery %s to place the vehicles on\n", scenery);
-  }
+  if (!loaded_)
+    std::fprintf(stderr, "cannot load the scenery %s to place the vehicles on: %s\n", scenery ? scenery : "",
+                 reason.c_str());
   return loaded_;
 }
 
 float placement_ground::rest_altitude_at(const std::vector<contact_foot>& feet, float lon, float lat,
                                          float heading) const {
   float x = 0, z = 0;
-  land_->geo_to_world(lon, lat, &x, &z);
-  const terrain& land = *land_;
-  return rest_altitude(feet, x, z, heading, [&land](double e, double n) {
-    return land.ground_altitude(static_cast<float>(e), static_cast<float>(n));
+  ground_->geo_to_grid(lon, lat, &x, &z);
+  const scenery_ground& ground = *ground_;
+  return rest_altitude(feet, x, z, heading, [&ground](double e, double n) {
+    return ground.height_at(static_cast<float>(e), static_cast<float>(n));
   });
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class terrain;
+class scenery_ground;
 class vehicle;
 
 // A contact point or wheel in the vehicle's body axes at heading 0, m; y is
@@ -37,9 +37,10 @@ using ground_height_fn = std::function<float(double east, double north)>;
 float rest_altitude(const std::vector<contact_foot>& feet, double east, double north, float heading,
                     ground_height_fn ground);
 
-// The ground as the program finds it: a scenery's terrain loaded from the
-// data tree, whose heights are whole metres flat per triangle of its grid,
-// so that it may lie a metre off the smooth shape it was sampled from.
+// The ground as the program finds it: a scenery's elevation files read from
+// the data tree as the land reads them, whose heights are whole metres flat
+// per triangle of its grid, so that it may lie a metre off the smooth shape
+// it was sampled from.
 // Vehicles at rest are placed on this, through the degrees a situation file
 // holds, as the program reads them.
 class placement_ground {
@@ -55,7 +56,6 @@ class placement_ground {
   float rest_altitude_at(const std::vector<contact_foot>& feet, float lon, float lat, float heading) const;
 
  private:
-  std::unique_ptr<terrain> land_;
+  std::unique_ptr<scenery_ground> ground_;
   bool loaded_ = false;
-  float kept_default_ground_ = 0;
 };

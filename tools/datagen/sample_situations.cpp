@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "scene/sample_boat.h"
 #include "situations/situation.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_placement.h"
+#include "vehicle/sample_fleet_folders.h"
 
 namespace {
 

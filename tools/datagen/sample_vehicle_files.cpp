@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "platform/math/math_types.h"
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 #include "tools/datagen/output_files.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The sample fleet the data generator writes under "vehicles"; the sample
-// situations place it.
+// situations place it, and the tests and benchmarks load it.
 
 // The own boat of the harbour situation.
 constexpr const char* sample_boat_folder = "Harbour Launch";

@@ -1,4 +1,4 @@
-#include "scene/number_text.h"
+#include "platform/number_text.h"
 
 #include <charconv>
 #include <cmath>
