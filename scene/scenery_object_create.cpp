@@ -10,7 +10,7 @@
 #include "app/globals.h"
 #include "app/utilities.h"
 #include "effects/smoke.h"
-#include "effects/sound_source.h"
+#include "effects/sound.h"
 #include "ocean_sky/floater.h"
 #include "platform/random.h"
 #include "scene_graph/hierarchy.h"
@@ -357,11 +357,13 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     refresh_bounds(f);
     made = f;
   } else if (has(name, ".wav")) {
-    sound_source* snd = nullptr;
-    if (create_sound_source(anchor, &snd) != S_OK) return;
+    sound* snd = nullptr;
+    if (create_sound(anchor, &snd) != S_OK) return;
     snd->load(name);
     snd->set_scale(p[2], p[3], p[4]);
     snd->set_rotation(p[1], 0, 0);
+    // The scale widens the audible range and the full-volume zone.
+    refresh_bounds(snd);
     made = snd;
   } else {
     frame*& prototype = meshes[static_cast<size_t>(kind)];

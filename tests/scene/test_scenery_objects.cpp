@@ -148,6 +148,16 @@ TEST_F(scenery_objects_test, design_mode_gives_a_single_mesh) {
   EXPECT_EQ(g_scene.meshes[0]->type, frame_type_mesh);
 }
 
+TEST_F(scenery_objects_test, a_sound_object_is_scaled_like_any_object) {
+  // Its range and full-volume zone follow the radius the scale gives it.
+  folder.write("common/bell.wav", "");
+  frame* f = create("common\\bell.wav", "0 0 20 20 20");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->type, frame_type_sound);
+  EXPECT_FLOAT_EQ(f->radius, 20);
+  EXPECT_FLOAT_EQ(f->box_max.y, 20);
+}
+
 TEST_F(scenery_objects_test, a_light_row_of_100_m_at_spacing_10_has_5_lights_25_m_apart) {
   array* a = nullptr;
   ASSERT_EQ(create_array(tile[1], &a), S_OK);

@@ -5,6 +5,7 @@
 
 #include "platform/fs/fs.h"
 #include "tools/datagen/anchor_model.h"
+#include "tools/datagen/bay_bell.h"
 #include "tools/datagen/animated_models.h"
 #include "tools/datagen/crew_figures.h"
 #include "tools/datagen/fleet_situation.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
   if (!write_start_sounds(run)) return 1;
+  if (!write_bay_bell(run)) return 1;
   if (!write_sky_maps(run)) return 1;
   if (!write_water_surface_textures(run)) return 1;
   if (!write_wake_textures(run)) return 1;

@@ -441,6 +441,9 @@ std::string objects_txt() {
   // definitions carry their floating buoys.
   t += object_line("common\\lateral_red.def", 230, -420, 0, 0, 1, 1, 1);
   t += object_line("common\\lateral_green.def", 420, -250, 0, 0, 1, 1, 1);
+  // The green mark's bell, scaled to 20 m: full volume within 20 m, heard
+  // out to 300 m.
+  t += object_line("common\\bell.wav", 420, -250, 0, 0, 20, 20, 20);
   t += object_line("common\\cardinal_n.def", 800, -600, 0, 0, 1, 1, 1);
   t += object_line("common\\cardinal_e.def", 1000, -800, 0, 0, 1, 1, 1);
   t += object_line("common\\cardinal_s.def", 800, -1000, 0, 0, 1, 1, 1);
