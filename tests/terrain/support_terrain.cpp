@@ -98,3 +98,14 @@ void set_grid(terrain& land, int32_t rows, int32_t cols, float cell_size, const 
   land.texture_map.reset(new uint8_t[count]());
   land.levelled_map.reset(new uint8_t[count]());
 }
+
+void set_sawtooth_grid(terrain& land) {
+  const int side = 600;
+  std::vector<int16_t> heights(static_cast<size_t>(side) * side);
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j)
+      heights[static_cast<size_t>(i * side + j)] = static_cast<int16_t>((i * 37 + j * 91) % 900 - 50);
+  set_grid(land, side, side, 30.0f, heights);
+  land.create_patch_grids();
+  g_world.default_ground_height = -90.0f;
+}

@@ -43,3 +43,8 @@ std::vector<uint8_t> matrix_bytes(const std::vector<int16_t>& values);
 // Puts a grid of rows x cols heights (row-major, southern row first) in
 // place directly, with zeroed maps.
 void set_grid(terrain& land, int32_t rows, int32_t cols, float cell_size, const std::vector<int16_t>& heights);
+
+// A 600 x 600 grid of saw-tooth ridges up to 900 m high every few cells,
+// 30 m apart, with its patch grids made and the ground below it at -90 m:
+// steep enough that every level of detail and the edge fitting move heights.
+void set_sawtooth_grid(terrain& land);

@@ -18,16 +18,7 @@ class land_cover_test : public patch_test {
  protected:
   // A 600 x 600 grid of saw-tooth ridges up to 900 m high every few cells,
   // so that the levels of detail and the edge fitting change heights.
-  void steep_grid() {
-    const int side = 600;
-    std::vector<int16_t> heights(static_cast<size_t>(side) * side);
-    for (int i = 0; i < side; ++i)
-      for (int j = 0; j < side; ++j)
-        heights[static_cast<size_t>(i * side + j)] = static_cast<int16_t>((i * 37 + j * 91) % 900 - 50);
-    set_grid(*land, side, side, 30.0f, heights);
-    land->create_patch_grids();
-    g_world.default_ground_height = -90.0f;
-  }
+  void steep_grid() { set_sawtooth_grid(*land); }
 
   // The drawn surface at (x, z) of a patch from its vertex buffer: the two
   // triangles of each quad share the south-west to north-east diagonal.

@@ -117,15 +117,7 @@ TEST_F(crack_test, sample_island_from_cameras_across_it) {
 }
 
 TEST_F(crack_test, steep_fixture_at_every_level_of_detail) {
-  // A 600 x 600 grid of saw-tooth ridges up to 900 m high every few cells.
-  const int side = 600;
-  std::vector<int16_t> heights(static_cast<size_t>(side) * side);
-  for (int i = 0; i < side; ++i)
-    for (int j = 0; j < side; ++j)
-      heights[static_cast<size_t>(i * side + j)] = static_cast<int16_t>((i * 37 + j * 91) % 900 - 50);
-  set_grid(*land, side, side, 30.0f, heights);
-  land->create_patch_grids();
-  g_world.default_ground_height = -90.0f;
+  set_sawtooth_grid(*land);
   int steps_seen = 0;
   for (float x : {0.0f, 9000.0f, 18000.0f}) {
     land->grid_offset = {x, 0.0f, 9000.0f};
