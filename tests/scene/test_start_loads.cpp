@@ -120,6 +120,18 @@ void expect_same(const scene_state& a, const scene_state& b) {
 
 // Two sceneries over the same ground files: "Bay" with objects, a runway
 // and a beacon, and "Cove" with none of them.
+// Loads the bay situation over the ground already there: a mark left in the
+// ground stays (a new load would drop it), and the scene is that of a fresh load.
+void expect_situation_on_the_kept_ground(const scene_state& fresh) {
+  int16_t& mark = g_scene.terrain.elevations[5];
+  const int16_t height = mark;
+  mark = 77;
+  ASSERT_TRUE(g_scene.load_situation("situations\\in_bay.txt"));
+  EXPECT_EQ(g_scene.terrain.elevations[5], 77) << "the ground was loaded again";
+  g_scene.terrain.elevations[5] = height;
+  expect_same(scene_state::of(g_scene), fresh);
+}
+
 class start_loads_test : public update_test {
  protected:
   std::unique_ptr<temp_work_folder> folder;
@@ -184,13 +196,7 @@ TEST_F(start_loads_test, a_situation_in_the_loaded_scenery_keeps_its_ground_and_
   // was there (a mark left in it stays, where a new load would drop it).
   start_screen();
   ASSERT_STREQ(g_world.scenery_name, "Bay");
-  int16_t& mark = g_scene.terrain.elevations[5];
-  const int16_t height = mark;
-  mark = 77;
-  ASSERT_TRUE(g_scene.load_situation("situations\\in_bay.txt"));
-  EXPECT_EQ(g_scene.terrain.elevations[5], 77) << "the ground was loaded again";
-  g_scene.terrain.elevations[5] = height;
-  expect_same(scene_state::of(g_scene), fresh);
+  expect_situation_on_the_kept_ground(fresh);
 
   // The same situation again over itself.
   ASSERT_TRUE(g_scene.load_situation("situations\\in_bay.txt"));
@@ -216,13 +222,7 @@ TEST_F(start_loads_test, a_start_up_before_a_situation_loads_the_ground_alone_an
   EXPECT_EQ(ground.runways, 0);
   EXPECT_EQ(ground.beacons, 0);
 
-  int16_t& mark = g_scene.terrain.elevations[5];
-  const int16_t height = mark;
-  mark = 77;
-  ASSERT_TRUE(g_scene.load_situation("situations\\in_bay.txt"));
-  EXPECT_EQ(g_scene.terrain.elevations[5], 77) << "the ground was loaded again";
-  g_scene.terrain.elevations[5] = height;
-  expect_same(scene_state::of(g_scene), fresh);
+  expect_situation_on_the_kept_ground(fresh);
 
   // Without the situation, the whole scenery comes as before.
   g_scene.unload_scenery(true);
