@@ -11,6 +11,8 @@
 #include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/help_manual.h"
+#include "tools/datagen/robot_ferry.h"
+#include "tools/datagen/sample_animals.h"
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
   if (!write_sample_bay_objects(run)) return 1;
   if (!write_sample_bay_lights(run)) return 1;
   if (!write_animated_models(run)) return 1;
+  if (!write_robot_ferry(run)) return 1;
+  if (!write_sample_animals(run)) return 1;
   if (!write_crew_and_effect_files(run)) return 1;
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
