@@ -203,7 +203,11 @@ TEST_F(vehicle_queries, spawners_place_their_effects_and_remember_the_last) {
   EXPECT_EQ(g_scene.effects->children[0], drop) << "first among the effects";
   EXPECT_EQ(drop->count, 64);
   EXPECT_FLOAT_EQ(drop->burst_size, 30);
-  EXPECT_EQ(drop->emission, sprinkle_emission::drop);
+  // Falling water that goes when it has fallen.
+  EXPECT_EQ(drop->kind, sprinkle_kind_splash);
+  EXPECT_FLOAT_EQ(drop->intensity, sprinkle_full_intensity);
+  EXPECT_FLOAT_EQ(drop->drag, 5);
+  EXPECT_TRUE(drop->remove_when_done);
   EXPECT_EQ(g_world.last_effect, drop);
   frame* burst = g_world.spawn_smoke_burst(1, 2, 3, nullptr, 4);
   EXPECT_EQ(g_world.last_effect, drop) << "a smoke burst is not remembered";
