@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "effects/sprinkle.h"
 #include "scene_graph/light.h"
@@ -71,25 +74,46 @@ TEST_F(sprinkle_test, a_new_sprinkle_is_an_owned_kind_7_frame_with_its_defaults)
   EXPECT_EQ(owner->child_count, 0);
 }
 
+// An empty working folder for the test's span: no texture is found, so
+// the log names every one tried, whatever folder the test runs from.
+struct empty_folder {
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::path here =
+      std::filesystem::temp_directory_path() / ("korrin_sprinkle_test_" + std::to_string(::getpid()));
+  empty_folder() {
+    std::filesystem::remove_all(here);
+    std::filesystem::create_directories(here);
+    std::filesystem::current_path(here);
+  }
+  ~empty_folder() {
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(here);
+  }
+};
+
 TEST_F(sprinkle_test, init_makes_each_kinds_buffer_and_loads_its_own_textures) {
+  const empty_folder folder;
   const struct {
     int32_t kind;
     uint32_t buffer_bytes, fvf;
-    // Paths tried for textures 0 to 3 (null: none).
-    const char* tried[4];
+    bool takes_path;
+    // Fixed textures 0 to 3 (null: none).
+    const char* fixed[4];
   } cases[] = {
-      {sprinkle_kind_fire, 8192, sprinkle_point_fvf, {"given.dds", nullptr, nullptr, nullptr}},
-      {sprinkle_kind_splash, 8192, sprinkle_point_fvf, {"given.dds", nullptr, nullptr, nullptr}},
-      {sprinkle_kind_tracer, 5120, tracer_vertex_fvf,
+      {sprinkle_kind_fire, 8192, sprinkle_point_fvf, true, {}},
+      {sprinkle_kind_splash, 8192, sprinkle_point_fvf, true, {}},
+      {sprinkle_kind_tracer, 5120, tracer_vertex_fvf, false,
        {"graphics\\flame.dds", "graphics\\splash.dds", "graphics\\splash.dds", "graphics\\blast.dds"}},
-      {sprinkle_kind_bow_spray, 0, 0, {"given.dds", nullptr, nullptr, nullptr}},
-      {sprinkle_kind_drops, 8192, sprinkle_point_fvf, {"graphics\\bsplash.dds", "graphics\\ssplash.dds", nullptr, nullptr}},
-      {sprinkle_kind_jet, 8192, sprinkle_point_fvf, {"graphics\\bsplash.dds", "graphics\\ssplash.dds", nullptr, nullptr}},
+      {sprinkle_kind_bow_spray, 0, 0, true, {}},
+      {sprinkle_kind_drops, 8192, sprinkle_point_fvf, false, {"graphics\\bsplash.dds", "graphics\\ssplash.dds"}},
+      {sprinkle_kind_jet, 8192, sprinkle_point_fvf, false, {"graphics\\bsplash.dds", "graphics\\ssplash.dds"}},
   };
   for (const auto& c : cases) {
     g_app.log_text[0] = 0;
     s->burst_size = 2;
-    EXPECT_TRUE(s->init("given.dds", c.kind)) << c.kind;
+    // A path of its own, so no earlier failure is remembered for it.
+    const std::string given = "given_" + std::to_string(c.kind) + ".dds";
+    EXPECT_TRUE(s->init(given.c_str(), c.kind)) << c.kind;
     EXPECT_EQ(s->kind, c.kind);
     if (c.buffer_bytes == 0) {
       EXPECT_EQ(s->vertex_buffer, nullptr);
@@ -101,10 +125,12 @@ TEST_F(sprinkle_test, init_makes_each_kinds_buffer_and_loads_its_own_textures) {
       EXPECT_EQ(desc.pool, POOL_MANAGED) << c.kind;
       EXPECT_EQ(desc.format, c.fvf) << c.kind;
     }
-    for (const char* path : c.tried)
-      if (path) EXPECT_TRUE(logged(path)) << c.kind << " " << path;
-    const bool takes_path = c.tried[0] && std::strcmp(c.tried[0], "given.dds") == 0;
-    EXPECT_EQ(logged("given.dds"), takes_path) << c.kind;
+    for (const char* path : c.fixed) {
+      if (path) {
+        EXPECT_TRUE(logged(path)) << c.kind << " " << path;
+      }
+    }
+    EXPECT_EQ(logged(given.c_str()), c.takes_path) << c.kind;
   }
   // The points start in the cube of half-edge `burst_size`, white.
   s->burst_size = 2;
@@ -200,7 +226,12 @@ TEST_F(sprinkle_test, a_fire_burst_cools_from_white_and_a_splash_falls_to_the_gr
   s->count = 8;
   ASSERT_TRUE(s->init(nullptr, sprinkle_kind_fire));
   s->emit_burst();
-  for (const sprinkle_point& p : points()) EXPECT_EQ(p.colour, 0u) << "emitted at the origin, unseen";
+  const std::vector<sprinkle_point> emitted = points();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(emitted[static_cast<size_t>(i)].colour, 0u) << "emitted at the origin, unseen";
+    EXPECT_FLOAT_EQ(emitted[static_cast<size_t>(i)].position.x, 0);
+  }
+  EXPECT_EQ(emitted[8].colour, 0xFFFFFFFFu) << "beyond the count untouched";
   for (int i = 0; i < 8; ++i) EXPECT_GE(s->velocity[static_cast<size_t>(i)].y, 0) << "an upward hemisphere";
   s->update();
   std::vector<sprinkle_point> p = points();
@@ -481,8 +512,11 @@ TEST_F(sprinkle_test, positions_stay_finite_at_a_simulation_rate_of_1024) {
     if (p->vertex_buffer) {
       void* data = nullptr;
       ASSERT_EQ(p->vertex_buffer->lock(0, 0, &data, 0), S_OK);
-      if (kind != sprinkle_kind_tracer)
-        for (int32_t i = 0; i < n; ++i) EXPECT_TRUE(finite(static_cast<sprinkle_point*>(data)[i].position)) << kind;
+      if (kind != sprinkle_kind_tracer) {
+        for (int32_t i = 0; i < n; ++i) {
+          EXPECT_TRUE(finite(static_cast<sprinkle_point*>(data)[i].position)) << kind;
+        }
+      }
       p->vertex_buffer->unlock();
     }
     EXPECT_TRUE(std::isfinite(p->intensity)) << kind;
