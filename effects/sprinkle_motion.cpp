@@ -165,9 +165,11 @@ void sprinkle::update() {
 void sprinkle::update_burst(float dt, float dt_sim) {
   const int32_t n = particles();
   void* data = nullptr;
-  if (n == 0 || !visible) {
+  if (n == 0 || !visible || !vertex_buffer) {
+    // Nothing to move (no points, out of view, or no buffer to hold them):
+    // the burst still dies away, so that it ends.
     intensity *= damping(1 - 2 * dt);
-  } else if (vertex_buffer && g_app.check_hr(vertex_buffer->lock(0, 0, &data, 0), "sprinkle", __LINE__) && data) {
+  } else if (g_app.check_hr(vertex_buffer->lock(0, 0, &data, 0), "sprinkle", __LINE__) && data) {
     count = n;
     auto* points = static_cast<sprinkle_point*>(data);
     const float g = gravity * dt;

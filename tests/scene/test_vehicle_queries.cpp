@@ -225,6 +225,17 @@ TEST_F(vehicle_queries, spawners_place_their_effects_and_remember_the_last) {
   g_world.last_effect = nullptr;
 }
 
+TEST_F(vehicle_queries, each_water_release_leaves_the_effects_when_it_has_fallen) {
+  ASSERT_TRUE(create_frame(nullptr, &g_scene.effects, "effects"));
+  g_world.real_frame_time = g_world.frame_time = 1.0f / 60;
+  for (int release = 0; release < 3; ++release) ASSERT_NE(g_world.spawn_water_drop(1, 20, 3, 2), nullptr);
+  EXPECT_EQ(g_scene.effects->child_count, 3);
+  for (int step = 0; step < 400 && g_scene.effects->child_count > 0; ++step) g_scene.effects->update();
+  EXPECT_EQ(g_scene.effects->child_count, 0) << "no dead drop stays behind";
+  delete_frame(g_scene.effects);
+  g_world.last_effect = nullptr;
+}
+
 TEST_F(vehicle_queries, clearing_every_recording_answers_the_vehicle_count) {
   vehicle& a = add("launch", {});
   add("sloop", {});
