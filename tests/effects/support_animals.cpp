@@ -28,8 +28,6 @@ void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
 
 }  // namespace
 
-std::string fixture_library(const char* name) { return std::string(KORRIN_ANIMAL_FIXTURES) + "/" + name + ".so"; }
-
 void animal_test::SetUp() {
   ::setenv("ALSOFT_DRIVERS", "null", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);

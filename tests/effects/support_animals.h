@@ -37,6 +37,3 @@ struct animal_test : effects_test {
   // One update with this frame time, seconds.
   void step(animal* a, float seconds);
 };
-
-// The path of a fixture library of the tests' build.
-std::string fixture_library(const char* name);

@@ -20,6 +20,9 @@
 
 namespace {
 
+// The path of a fixture library of the tests' build.
+std::string fixture_library(const char* name) { return std::string(KORRIN_ANIMAL_FIXTURES) + "/" + name + ".so"; }
+
 TEST(animal_plugin_record, every_field_lies_where_libraries_of_either_width_expect_it) {
   struct field_case {
     const char* name;
