@@ -194,6 +194,12 @@ TEST_F(animal_test, the_dolphin_circles_under_the_surface_and_leaps_with_its_lea
   EXPECT_TRUE(leapt) << "20 s without a leap";
   EXPECT_GT(vec3_length(a->world_position() - start), 1.0f);
   EXPECT_LT(farthest, 60.0f) << "it stays near the camera";
+  // The floating origin moves the world and the camera with it: the circle
+  // goes along.
+  place_camera(-1000, 3, 500);
+  a->move_by(-1000, 0, 500);
+  for (int i = 0; i < 20; ++i) step(a, 0.05f);
+  EXPECT_LT(std::hypot(a->world_x() + 1000, a->world_z() - 500), 60.0f);
   // Shallow water hides it.
   set_heights(-1, 0);
   step(a, 0.05f);

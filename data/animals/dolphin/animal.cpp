@@ -15,6 +15,7 @@ namespace {
 constexpr float gravity = 9.81f;       // m/s2
 constexpr float leap_speed = 9.0f;  // m/s upward from swimming depth: about 2 m clear of the water
 constexpr float centre_follow = 0.1f;  // per second: how fast the circle's centre follows the camera
+constexpr float origin_jump = 200.0f;  // m in one update
 constexpr int32_t slot_swim = 0;
 constexpr int32_t slot_leap = 2;
 
@@ -25,6 +26,7 @@ struct dolphin_state {
   float depth;      // m under the surface while swimming
   float speed;      // m/s along the circle
   float centre_x, centre_z;
+  float camera_x, camera_z;  // at the last update
   float next_leap;  // s until the next leap
   float y, vy;      // height and vertical speed while leaping
   uint8_t leaping;
@@ -66,8 +68,8 @@ void create_animal(animal_plugin_record* r) {
   if (s.depth < 0.5f) s.depth = 0.5f;
   const float min_vel = finite_or(r->min_vel, 4), max_vel = finite_or(r->max_vel, 6);
   s.speed = min_vel + (max_vel - min_vel) * next_fraction(s);
-  s.centre_x = r->camera_position[0];
-  s.centre_z = r->camera_position[2];
+  s.centre_x = s.camera_x = r->camera_position[0];
+  s.centre_z = s.camera_z = r->camera_position[2];
   s.next_leap = 2 + 4 * next_fraction(s);
   store(r, s);
 }
@@ -77,6 +79,16 @@ void update_animal(animal_plugin_record* r) {
   float dt = finite_or(r->frame_time, 0);
   if (dt < 0) dt = 0;
   if (dt > 0.1f) dt = 0.1f;
+  // The program moves the whole world when its floating origin moves: a
+  // camera that jumped further than any vehicle goes in a frame took the
+  // circle with it.
+  const float jump_x = r->camera_position[0] - s.camera_x, jump_z = r->camera_position[2] - s.camera_z;
+  if (jump_x * jump_x + jump_z * jump_z > origin_jump * origin_jump) {
+    s.centre_x += jump_x;
+    s.centre_z += jump_z;
+  }
+  s.camera_x = r->camera_position[0];
+  s.camera_z = r->camera_position[2];
   const float follow = centre_follow * dt;
   s.centre_x += (r->camera_position[0] - s.centre_x) * follow;
   s.centre_z += (r->camera_position[2] - s.centre_z) * follow;
