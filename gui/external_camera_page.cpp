@@ -29,6 +29,7 @@ constexpr float widest_fov = 1.25f;
 constexpr float distance_step = 0.05f;
 constexpr float nearest_distance = 1.0f;
 constexpr uint32_t white = 0xFFFFFFFFu;
+constexpr float button_width = 0.3f, button_step = 0.35f;
 
 enum rect_slot_index : int32_t { slot_external = 0, slot_internal, slot_next_view, slot_show_waves, slot_stab };
 
@@ -70,10 +71,15 @@ void build(gui_window* w) {
   if (gui_rect* view = view_of(w)) view->hover_active = view->pressable = view->draggable = 1;
   reset_angles(w);
   add_rect(w, -hw, -hh - 0.2f, hw - 0.25f, -hh + 0.01f, rk_caption, nullptr);
+  // Five buttons 0.3 wide and 0.35 apart need a view 1.8 wide; a narrower
+  // one (any screen under about 1650 pixels) narrows them to fit rather
+  // than leave the last ones off the window's edge.
   const char* texts[] = {"External", "Internal", "Next View >>", "Show Waves", "Stab"};
+  const float step = std::min(button_step, (2.0f * hw - 0.05f) / 5.0f);
+  const float width = step * (button_width / button_step);
   for (int32_t i = 0; i < 5; ++i) {
-    const float x1 = -hw + 0.05f + 0.35f * static_cast<float>(i);
-    w->set_rect_slot(0, i, add_rect(w, x1, -hh - 0.18f, x1 + 0.3f, -hh - 0.03f, rk_button, texts[i]));
+    const float x1 = -hw + 0.05f + step * static_cast<float>(i);
+    w->set_rect_slot(0, i, add_rect(w, x1, -hh - 0.18f, x1 + width, -hh - 0.03f, rk_button, texts[i]));
   }
   gui_rect* waves = w->rect_slot(0, slot_show_waves);
   waves->toggle = 1;
@@ -145,7 +151,8 @@ void dragged(gui_window* w) {
 
 void draw(gui_window*) {
   const float hw = state.half_width, hh = state.half_height;
-  if (g_world.camera_texture) g_overlay.draw_image_part(-hw, -hh, hw, hh, 0, 0, 1, 1, white, g_world.camera_texture);
+  // Upright: the texture's first row at the top.
+  if (g_world.camera_texture) g_overlay.draw_image_part(-hw, -hh, hw, hh, 0, 1, 1, 0, white, g_world.camera_texture);
   g_overlay.draw_rect(-hw, -hh, hw, hh, white);
   g_overlay.draw_text_box_sized(-hw, -hh, hw, -hh + 0.1f, "drag mouse to pan and rotate wheel to zoom", white, 1.0f,
                                 false, text_centred);

@@ -163,6 +163,25 @@ TEST_F(camera_page_test, show_waves_and_stab_are_switches) {
   EXPECT_EQ(g_app.gui_has_wheel, 1);
 }
 
+TEST_F(camera_page_test, every_button_lies_within_the_view_at_any_width) {
+  for (float half_width : {1.6f, 2.0f, 3.0f}) {
+    SCOPED_TRACE(half_width);
+    g_overlay.base_text_scale_x = half_width;
+    root.clear();
+    root.open_page(external_camera_page);
+    page = root.find_page(external_camera_page);
+    const float w = 0.35f * half_width;
+    for (const char* text : {"External", "Internal", "Next View >>", "Show Waves", "Stab"}) {
+      const gui_rect* r = gui_driver::find(*page, rk_button, text);
+      ASSERT_NE(r, nullptr) << text;
+      EXPECT_GE(r->x1, -w) << text;
+      EXPECT_LE(r->x2, w) << text;
+      EXPECT_LE(r->x2 - r->x1, 0.3f + 1e-6f) << text;
+    }
+  }
+  g_overlay.base_text_scale_x = 2.0f;
+}
+
 TEST_F(camera_page_test, without_an_own_vehicle_nothing_moves) {
   g_scene.own_vehicle = nullptr;
   boat->chase_camera->distance = 5.0f;
