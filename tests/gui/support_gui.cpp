@@ -130,6 +130,13 @@ void gui_driver::click(gui_window& root, gui_window& w, const gui_rect& r) {
   release(root);
 }
 
+std::vector<std::string> list_rows(const gui_window& list) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < list.rect_count; ++i)
+    if (list.rect_at(i)->kind == rk_row) out.push_back(list.rect_at(i)->get_text());
+  return out;
+}
+
 std::string write_fixture(const char* name, const std::string& bytes) {
   const std::string path = fs_temp_folder() + "/korrin_gui_" + std::to_string(::getpid()) + "_" + name;
   std::ofstream out(path, std::ios::binary);

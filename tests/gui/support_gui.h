@@ -52,6 +52,9 @@ class gui_driver {
   cell_fonts fonts_;
 };
 
+// The row texts of a list box, in order.
+std::vector<std::string> list_rows(const gui_window& list);
+
 // Writes bytes to a file in the test's temporary folder; returns its path.
 std::string write_fixture(const char* name, const std::string& bytes);
 

@@ -67,12 +67,7 @@ class animals_page_test : public ::testing::Test {
     const gui_rect* t = page->child_slot(0, 2)->find_rect_by_kind(rk_text);
     return t ? t->get_text() : "";
   }
-  static std::vector<std::string> rows(gui_window* list) {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < list->rect_count; ++i)
-      if (list->rect_at(i)->kind == rk_row) out.push_back(list->rect_at(i)->get_text());
-    return out;
-  }
+  static std::vector<std::string> rows(const gui_window* list) { return list_rows(*list); }
   void choose(gui_window* list, int32_t row) {
     list->select_list_item(row);
     page->set_active_child(list);

@@ -264,11 +264,7 @@ class joystick_buttons_test : public joystick_page_test {
     g_controls.device_state[static_cast<size_t>(device)].buttons[static_cast<size_t>(button)] = down ? 0x80 : 0;
   }
   void frame() { joystick_buttons_page(page, event_frame); }
-  std::string row_text(int32_t row) {
-    for (int32_t i = 0, seen = 0; i < list()->rect_count; ++i)
-      if (list()->rect_at(i)->kind == rk_row && seen++ == row) return list()->rect_at(i)->get_text();
-    return "";
-  }
+  std::string row_text(int32_t row) { return list_rows(*list()).at(static_cast<size_t>(row)); }
 };
 
 TEST_F(joystick_buttons_test, a_held_button_is_learned_once_for_the_selected_action) {

@@ -38,11 +38,7 @@ class keyboard_page_test : public ::testing::Test {
   }
   void key(uint32_t message, int32_t code) { root.on_key_message(nullptr, message, static_cast<wparam>(code), 0); }
   bool capturing() { return resolve(g_gui_context.capture_window) == page; }
-  std::string row(int32_t index) {
-    for (int32_t i = 0, seen = 0; i < list()->rect_count; ++i)
-      if (list()->rect_at(i)->kind == rk_row && seen++ == index) return list()->rect_at(i)->get_text();
-    return "";
-  }
+  std::string row(int32_t index) { return list_rows(*list()).at(static_cast<size_t>(index)); }
 
   gui_driver driver;
   gui root;

@@ -35,12 +35,7 @@ class panel_page_test : public ::testing::Test {
     return page;
   }
   gui_window* list() { return page->child_slot(0, 0); }
-  std::vector<std::string> rows() {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < list()->rect_count; ++i)
-      if (list()->rect_at(i)->kind == rk_row) out.push_back(list()->rect_at(i)->get_text());
-    return out;
-  }
+  std::vector<std::string> rows() { return list_rows(*list()); }
   void choose(int32_t row) {
     list()->select_list_item(row);
     page->set_active_child(list());

@@ -8,44 +8,20 @@
 
 The pages lay it over their whole window and draw their caption and controls
 on it (the panel selection page first). Only the Python standard library is
-used.
+used; the PNG writer is the one of make_gui_art.py.
 
   python3 tools/gui_art/make_bezel_art.py resources/images
 """
-import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_gui_art import png, rounded_box_distance  # noqa: E402
 
 SIZE = 512
 RADIUS = 48.0
 BEVEL = 14.0
 FACE = (46, 48, 52)
-
-
-def png_rgba(width, height, pixels):
-    raw = bytearray()
-    for y in range(height):
-        raw.append(0)
-        for x in range(width):
-            raw.extend(pixels[y * width + x])
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) +
-            chunk(b"IEND", b""))
-
-
-def rounded_box_distance(x, y, w, h, r):
-    """Signed distance from a point to a rounded rectangle filling w x h (negative inside)."""
-    qx = abs(x - w / 2.0) - (w / 2.0 - r)
-    qy = abs(y - h / 2.0) - (h / 2.0 - r)
-    outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
-    return outside + min(max(qx, qy), 0.0) - r
 
 
 def shade(x, y):
@@ -75,7 +51,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "resources/images"
     pixels = [shade(x, y) for y in range(SIZE) for x in range(SIZE)]
     with open(os.path.join(out, "bezel.png"), "wb") as f:
-        f.write(png_rgba(SIZE, SIZE, pixels))
+        f.write(png(SIZE, SIZE, pixels))
 
 
 if __name__ == "__main__":
