@@ -505,3 +505,10 @@ void animal::stop_sounds() {
 }
 
 hresult new_animal(frame* parent, animal** out) { return create_owned_frame(parent, out); }
+
+frame* make_animal_of_kind(const char* kind) {
+  animal* a = nullptr;
+  if (new_animal(nullptr, &a) != S_OK) return nullptr;
+  a->load(kind);
+  return a;
+}

@@ -127,3 +127,6 @@ class animal : public frame {
 // A new animal, owned by `parent` when one is given; E_FAIL with *out null
 // when it cannot be allocated.
 hresult new_animal(frame* parent, animal** out);
+// An unattached animal loaded from "animals\<kind>" (kept when its model is
+// missing, as a situation's animals are); null when it cannot be allocated.
+frame* make_animal_of_kind(const char* kind);

@@ -140,9 +140,8 @@ void add_animals(scene& s, const situation& r) {
   if (!s.objects) return;
   const int32_t n = std::clamp(r.animal_count, 0, situation_max_animals);
   for (int32_t k = 0; k < n; ++k) {
-    animal* a = new (std::nothrow) animal;
+    frame* a = make_animal_of_kind(r.animal_name[static_cast<size_t>(k)].data());
     if (!a) continue;
-    a->load(r.animal_name[static_cast<size_t>(k)].data());
     g_world.attach_to_objects(a);
     // A scene other than the world's own (a preview) takes it directly.
     if (!a->parent) {
