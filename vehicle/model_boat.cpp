@@ -129,7 +129,7 @@ void waterline_step(vehicle& v, bool splash_allowed) {
   v.bow_offset += (target - v.bow_offset) * v.relax_rate;
   auto* spray = dynamic_cast<sprinkle*>(v.bow_spray);
   if (spray) spray->forward_offset = v.bow_offset;
-  if (auto* w = dynamic_cast<wake*>(v.wake_left)) w->forward_offset = v.bow_offset;
+  if (v.stern_wake) v.stern_wake->forward_offset = v.bow_offset;
   const float immersion = (h - (at.y + v.pitch * v.bow_offset - v.boat_cgy)) / std::max(v.waterline_height, 0.01f);
   if (spray) {
     spray->fade_rate = std::min(std::max(splash_per_speed * v.speed, 0.0f), strongest_splash);

@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
 #include "vehicle/replay_playback.h"
 #include "vehicle/vehicle.h"
@@ -182,6 +183,6 @@ void vehicle::clear_recordings() {
   replay_index = replay_time = 0;
   replay_file[0] = 0;
   sync_body_from_frame();
-  for (frame_node* w : {wake_left, wake_right})
+  for (wake* w : {stern_wake, propeller_wake, bow_thruster_wake, stern_thruster_wake})
     if (w) w->visible = false;
 }

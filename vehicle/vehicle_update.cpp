@@ -21,22 +21,24 @@
 
 namespace {
 
-// The smoke emitters and particle systems hang under "smoke_frame", which
-// hangs under no root the scene steps: their own steps (puffs rising and
-// drifting, particles flying) run here, once a vehicle step, after the
-// vehicle has set their rates and switches. An emitter that burns out is
-// deleted. Flames and trails are animated by the effects step itself.
+// The smoke emitters, particle systems and wakes hang under "smoke_frame",
+// which hangs under no root the scene steps: their own steps (puffs rising
+// and drifting, particles flying, wake segments spreading, fading and being
+// laid) run here, once a vehicle step, after the vehicle has set their
+// rates, switches and wash. An emitter that burns out is deleted. Flames
+// and trails are animated by the effects step itself.
 void step_particles(vehicle& v) {
   frame* effects = v.effects_frame;
   if (!effects) return;
   for (int32_t i = 0; i < effects->child_count;) {
     frame* c = effects->children[i];
-    const bool particles = c && (c->type == frame_type_smoke || dynamic_cast<sprinkle*>(c));
-    if (particles && c->remove_pending) {
+    const bool stepped =
+        c && (c->type == frame_type_smoke || c->type == frame_type_wake || dynamic_cast<sprinkle*>(c));
+    if (stepped && c->remove_pending) {
       delete_frame(c);
       continue;
     }
-    if (particles) c->update();
+    if (stepped) c->update();
     ++i;
   }
 }

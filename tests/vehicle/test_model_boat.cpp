@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/globals.h"
+#include "ocean_sky/wake.h"
 #include "dynamics/rigid_body.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
@@ -264,6 +265,8 @@ TEST_F(model_boat_test, splash_needs_more_than_the_threshold_and_three_seconds) 
 
 TEST_F(model_boat_test, waterline_rows_and_wave_drag_factor) {
   auto v = make_motor_boat();
+  // The stern wake starts where the bow meets the water.
+  ASSERT_EQ(create_wake(v->effects_frame, &v->stern_wake), S_OK);
   for (int i = 0; i < 256; ++i) v->hull_outline[static_cast<size_t>(i)] = 10 + 0.01f * static_cast<float>(i);
   v->relax_rate = 1;
   v->pitch = 0;
@@ -276,6 +279,7 @@ TEST_F(model_boat_test, waterline_rows_and_wave_drag_factor) {
     g_fixture.sea = c.sea;
     waterline_step(*v, true);
     EXPECT_FLOAT_EQ(v->bow_offset, c.bow) << "sea " << c.sea;
+    EXPECT_FLOAT_EQ(v->stern_wake->forward_offset, c.bow) << "sea " << c.sea;
   }
   // Bow lifted clear: the factor stops at a half.
   EXPECT_FLOAT_EQ(v->wave_drag_factor,

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
 #include "support_replay_folder.h"
 #include "vehicle/replay_playback.h"
@@ -267,6 +269,20 @@ TEST_F(track_recording, one_record_never_plays_but_the_body_follows_the_frame) {
   EXPECT_NEAR(v->frame->world_x(), 3, 1e-6f);
   EXPECT_FLOAT_EQ(v->main_element->local.m[3][0], 3);
   EXPECT_FLOAT_EQ(v->main_element->local.m[3][2], 4);
+}
+
+// Clearing the recordings empties every wake of the vehicle: a wake not
+// visible drops its segments at its next step, so no ribbon reaches from
+// where the recording left the vessel to where it is now.
+TEST_F(track_recording, clearing_the_recordings_hides_every_wake) {
+  auto v = make_vehicle(vehicle_boat, 3, 0, 4);
+  wake** slots[] = {&v->stern_wake, &v->propeller_wake, &v->bow_thruster_wake, &v->stern_thruster_wake};
+  for (wake** slot : slots) {
+    ASSERT_EQ(create_wake(v->effects_frame, slot), S_OK);
+    (*slot)->visible = true;
+  }
+  v->clear_recordings();
+  for (size_t i = 0; i < std::size(slots); ++i) EXPECT_FALSE((*slots[i])->visible) << "wake " << i;
 }
 
 TEST_F(track_recording, records_30_ms_apart_play_as_50_and_a_fivefold_rate_plays_five_times_as_fast) {

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
 #include "support_world.h"
 
@@ -58,6 +59,43 @@ TEST_F(vehicle_update, a_simulated_vehicle_runs_its_steps_in_order) {
                            "update_effects", "trim_sails auto", "update_level_of_detail", "update_live_sounds",
                            "update_weapons", "record_track"};
   EXPECT_EQ(g_calls, expected);
+}
+
+// The effects frame hangs under no root the scene steps, so the vehicle
+// steps its wakes: a visible wake moves its emitter to the bow point, one
+// not drawn since its last step drops its segments. Remote, replayed and
+// simulated vehicles alike.
+TEST_F(vehicle_update, every_kind_of_vehicle_steps_the_wakes_under_its_effects_frame) {
+  struct mode_case {
+    const char* name;
+    int32_t remote;
+    uint8_t replay;
+  };
+  const mode_case cases[] = {{"remote", 3, 0}, {"replayed", 0, 1}, {"simulated", 0, 0}};
+  for (const mode_case& c : cases) {
+    record_neighbours();
+    g_world.frame_time = g_world.real_frame_time = 0.02f;
+    auto v = make_vehicle(vehicle_boat, 10, 0, 20);
+    v->remote_driven = c.remote;
+    v->replay_on = c.replay;
+    wake* seen = nullptr;
+    wake* hidden = nullptr;
+    ASSERT_EQ(create_wake(v->effects_frame, &seen), S_OK);
+    ASSERT_EQ(create_wake(v->effects_frame, &hidden), S_OK);
+    for (wake* w : {seen, hidden}) {
+      w->segment_length = 7;
+      w->forward_offset = 2;
+      w->segment_count = 3;
+    }
+    seen->visible = true;
+    hidden->visible = false;
+    v->update();
+    EXPECT_NEAR(seen->emit_point.x, 10, 1e-4) << c.name;
+    EXPECT_NEAR(seen->emit_point.z, 22, 1e-4) << c.name << ": 2 m ahead of the frame, heading north";
+    EXPECT_EQ(seen->segment_count, 3) << c.name << ": no ribbon buffers, nothing laid";
+    EXPECT_EQ(hidden->segment_count, 0) << c.name << ": not drawn, so emptied";
+    EXPECT_EQ(v->effects_frame->child_count, 2) << c.name;
+  }
 }
 
 TEST_F(vehicle_update, an_element_list_selects_the_element_model_and_an_unknown_type_runs_none) {
