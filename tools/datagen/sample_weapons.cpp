@@ -46,12 +46,13 @@ constexpr char signal_rocket_cfg[] =
     "0.3\t[barrel_y]\n"
     "0.2\t[launch_z]\n";
 
-// The monitor on the wheelhouse roof, the flare launcher on the afterdeck
-// (smoke_frame axes, m).
+// Both on the wheelhouse roof, clear of the sea whatever the tug's trim:
+// the monitor forward, the flare launcher aft to starboard (smoke_frame
+// axes, m).
 constexpr char tug_stores_cfg[] =
     "2\t[stations]\n"
     "water_cannon\t[weapon]\n0\t[x]\n4.3\t[y]\n3.5\t[z]\n"
-    "signal_rocket\t[weapon]\n1.5\t[x]\n1.3\t[y]\n-5\t[z]\n";
+    "signal_rocket\t[weapon]\n1.2\t[x]\n4.3\t[y]\n0.6\t[z]\n";
 
 bool write_text(const std::string& path, const char* text) {
   return write_output_file(path, text, std::char_traits<char>::length(text));
