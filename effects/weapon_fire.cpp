@@ -494,6 +494,28 @@ void weapon::spray_step() {
   }
   fire_time += g_world.frame_time;
   light_time += g_world.frame_time;
+  // The water weapons' particles look after themselves; bullets hit.
+  if (!rapid_fire || water_cannon || water_drop) return;
+  test_weapon_tracers(*this, g_world.frame_time, [this](vec3 p, bool object) {
+    if (!object) {
+      play(sounds[weapon_sound_explode], false);
+      return;
+    }
+    // Every tenth object hit shows a blast; the others only sound.
+    if (hit_count++ < 10) {
+      play(sounds[weapon_sound_explode], false);
+      return;
+    }
+    hit_count = 0;
+    g_world.spawn_blast(p.x, p.y, p.z, nullptr, 25);
+    g_world.spawn_smoke_emitter(p.x, p.y, p.z, nullptr, 2);
+    play(sounds[weapon_sound_explode], true);
+    if (shell_frame) {
+      shell_frame->set_position(p.x, p.y, p.z);
+      shell_frame->update_world();
+      place_sound(sounds[weapon_sound_explode], shell_frame);
+    }
+  });
 }
 
 void weapon::sound_step() {

@@ -1,6 +1,8 @@
 #pragma once
 // The particle stream of a rapid-fire or water weapon: every call the
 // weapons make of the particle system goes through here.
+#include <functional>
+
 #include "effects/sprinkle.h"
 
 struct weapon;
@@ -22,3 +24,9 @@ bool weapon_spray_emitting(const sprinkle* s);
 bool weapon_spray_take_emitted(sprinkle* s);
 // Forgets every particle in the air.
 void clear_weapon_spray(sprinkle* s);
+// A rapid-fire weapon's bullets in flight, each tested for a vehicle, a
+// scenery object, the water and the ground; a bullet that hits becomes a
+// blast, one that lands a splash. `on_hit` hears each hit (true for an
+// object) at the bullet's place.
+using tracer_hit_handler = std::function<void(vec3 where, bool object)>;
+void test_weapon_tracers(weapon& w, float dt, const tracer_hit_handler& on_hit);

@@ -249,6 +249,10 @@ void update_weapons(vehicle& v) {
     if (v.auto_target_index) v.update_weapon_target();
   }
   g_world.shooter_index = -1;
-  if (v.effects_frame) v.effects_frame->update();
+  // The stations' frames (turrets, barrels, streams) step here; the
+  // vehicle's own emitters beside them step with the vehicle's effects.
+  for (int32_t i = 0; i < n; ++i)
+    if (weapon* w = v.weapon_stations[static_cast<size_t>(i)])
+      if (w->base_frame) w->base_frame->update();
   if (v.ejector && v.ejector->landed) v.eject();
 }

@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "effects/flame.h"
 #include "effects/smoke.h"
+#include "effects/sprinkle.h"
 #include "effects/weapon.h"
 #include "scene_graph/visual.h"
 #include "support_weapon.h"
@@ -252,6 +253,12 @@ TEST_F(weapon_flight, a_missile_loses_a_target_seventy_degrees_off_its_nose) {
   w->target = &target;
   step(*w, 0.01f);
   EXPECT_EQ(w->target, &target) << "twenty degrees off holds the lock";
+  // A target right at the shell gives no direction: nothing turns.
+  target.set_position(w->shell_frame->world_x(), w->shell_frame->world_y(), w->shell_frame->world_z());
+  target.update_world();
+  w->target = &target;
+  step(*w, 0.01f);
+  EXPECT_TRUE(std::isfinite(w->velocity.x) && std::isfinite(w->velocity.y) && std::isfinite(w->velocity.z));
 }
 
 TEST_F(weapon_flight, the_bomb_sight_leads_a_level_bomber) {
@@ -337,6 +344,33 @@ TEST_F(weapon_flight, a_reset_stops_a_flight_and_can_leave_the_weapon_ready) {
   EXPECT_TRUE(w->idle);
   w->update();
   EXPECT_FALSE(w->in_flight);
+}
+
+TEST_F(weapon_flight, bullets_splash_in_the_sea_and_on_the_ground) {
+  // Ground 10 m above the sea here: a bullet can land on either.
+  g_world.default_ground_height = 10;
+  write_cfg("mg", "10\t[salvo_rate]\n300\t[launch_vel]\n");
+  auto w = load("mg");
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->spray, nullptr);
+  w->fire();
+  ASSERT_TRUE(w->spray_on);
+  sprinkle& s = *w->spray;
+  s.count = 3;
+  s.state[0] = s.state[1] = s.state[2] = tracer_in_flight;
+  s.world_position[0] = {0, -1, 50};
+  s.velocity[0] = {0, -5, 300};
+  s.world_position[1] = {0, 5, 60};
+  s.velocity[1] = {0, -5, 300};
+  s.world_position[2] = {0, 20, 70};
+  s.velocity[2] = {0, 1, 300};
+  step(*w, 0.01f);
+  EXPECT_EQ(s.state[0], tracer_water_splash);
+  EXPECT_FLOAT_EQ(s.world_position[0].y, 0);
+  EXPECT_FLOAT_EQ(s.velocity[0].y, 0) << "the splash's frame counter starts";
+  EXPECT_EQ(s.state[1], tracer_ground_splash);
+  EXPECT_FLOAT_EQ(s.world_position[1].y, 10);
+  EXPECT_EQ(s.state[2], tracer_in_flight);
 }
 
 using weapon_aim = weapon_test;

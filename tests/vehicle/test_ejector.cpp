@@ -59,6 +59,15 @@ TEST_F(ejector_test, without_animation_sets_the_landing_ends_the_step_after_touc
   EXPECT_TRUE(e->landed);
 }
 
+TEST_F(ejector_test, a_pilot_name_that_is_no_plain_name_loads_no_figure) {
+  auto e = std::make_unique<ejector>();
+  g_app.log_text[0] = 0;
+  EXPECT_TRUE(e->load("..\\..\\x", mat4_translation(0, 50, 0), {}));
+  EXPECT_EQ(e->figure, nullptr);
+  EXPECT_NE(std::strstr(g_app.log_text, "refused"), nullptr);
+  EXPECT_NE(e->body, nullptr) << "it falls all the same";
+}
+
 struct parachute_case {
   float scale, size;
   float expected_scale;
