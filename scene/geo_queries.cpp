@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "effects/weapon.h"
 #include "ocean_sky/sky_calendar.h"
 #include "platform/math/math.h"
 #include "scene_graph/frame.h"
@@ -140,12 +141,13 @@ bool scene_proxie::camera_below_dense_altitude() const {
 
 bool scene_proxie::target_screen_offset(float* vertical, float* horizontal, bool relative_to_camera_axes) {
   const vehicle* own = g_scene.own_vehicle;
-  if (!own || !own->weapon_target) return false;
+  const weapon* w = own ? own->selected_weapon() : nullptr;
+  if (!w || !w->target) return false;
   vec3 p;
   if (relative_to_camera_axes)
-    g_scene.local_position_of(own->weapon_target, &p);
+    g_scene.local_position_of(w->target, &p);
   else if (own->frame)
-    own->frame->local_position_of(own->weapon_target, &p);
+    own->frame->local_position_of(w->target, &p);
   else
     return false;
   const float fov = g_scene.fov;

@@ -5,6 +5,9 @@
 #include <new>
 
 #include "app/globals.h"
+#include "effects/ground_weapon.h"
+#include "effects/weapon.h"
+#include "vehicle/ejector.h"
 #include "devices/media.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_resources.h"
@@ -143,16 +146,33 @@ void scene::unload_scenery(bool all) {
     delete_frame(managed);
     globe.release_textures();
   } else {
-    // The vehicles stay, undocked, with their cables let go silently.
+    // The vehicles stay, undocked, with their cables let go silently. A
+    // shell in flight and an ejected pilot hang in the roots deleted below
+    // but belong to their vehicle: the shell goes back onto its barrel, the
+    // pilot leaves the root.
     const int32_t n = present_vehicle_count();
     for (int32_t i = 0; i < n; ++i) {
       vehicle* v = vehicles[static_cast<size_t>(i)];
       if (!v) continue;
+      for (weapon* w : v->weapon_stations)
+        if (w && w->in_flight) w->reset(false);
+      if (v->ejector) v->ejector->detach();
       v->docked = 0;
       v->refresh_dock_lines();
       v->release_cable(true);
     }
   }
+  // An emplacement's shell in flight hangs in the effects root too, which
+  // may go before the emplacement's own root.
+  auto land_shells = [](auto& self, frame* f) -> void {
+    if (!f) return;
+    if (f->type == frame_type_ground_weapon) {
+      weapon* w = static_cast<ground_weapon*>(f)->weapon;
+      if (w && w->in_flight) w->reset(false);
+    }
+    for (int32_t c = 0; c < f->child_count; ++c) self(self, f->children[c]);
+  };
+  for (frame* root : {objects, anchors, transps}) land_shells(land_shells, root);
   if (!keep_loaded_ground) terrain.unload();
 
   for (frame** root : {&objects, &effects, &anchors, &transps, &roads, &runways}) delete_frame(*root);

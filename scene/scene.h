@@ -222,6 +222,8 @@ struct scene : camera {
   // current vehicle indexes, the element editor's selection, and the lines
   // and bumpers of other vehicles tied to it.
   void forget_vehicle(int32_t index);
+  // Every weapon station and emplacement drops a target in that vehicle.
+  void drop_weapon_targets(const vehicle& gone);
   // Index below 0: the vehicle nearest the camera. Camera mode 0 or less on
   // board, 1 chase, 2 or more look-at.
   void select_vehicle(int32_t index, int32_t camera_mode);

@@ -104,6 +104,8 @@ std::array<std::array<vec3, turbulence_grid_size>, turbulence_grid_size> make_tu
 // Impostor pictures of distant meshes that the world keeps at a time.
 constexpr int impostor_slot_count = 64;
 
+struct weapon;
+
 struct scene_proxie {
   char status_text[status_text_size] = {};
   // The progress line of the start-up screen.
@@ -429,6 +431,20 @@ struct scene_proxie {
   void draw_navaid_beams();
   // The vehicle whose weapons are being updated (-1 outside that work).
   int32_t shooter_index = 0;
+  // The weapon whose shot or blast is being tested (its own mount is never
+  // hit), the frame the last shot hit, and a frame that has just been
+  // destroyed or removed, which every weapon drops as its target.
+  weapon* firing_weapon = nullptr;
+  frame* last_hit_frame = nullptr;
+  frame* destroyed_frame = nullptr;
+  // Combat events (combat_events.cpp). A shot along a unit ray: the
+  // scenery objects first, then the vehicles; true on a hit, *destroyed
+  // when it destroyed what it hit. A hit at a point on a scenery object,
+  // and a blast at a point along a line of flight on the first vehicle
+  // near enough; true when something took it.
+  bool shoot_ray(vec3 direction, vec3 origin, float damage, float* distance, bool* destroyed);
+  bool hit_scenery_object(vec3 point, float damage);
+  bool hit_vehicles_near(vec3 point, vec3 direction, float damage);
   char situation_file[128] = {};
   char gui_input_text[1024] = {};
   // Tide: the water's altitude offset and amplitude, m.

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/globals.h"
+#include "effects/ground_weapon.h"
+#include "effects/weapon.h"
 #include "dynamics/rigid_body.h"
 #include "effects/robot.h"
 #include "platform/fs/fs.h"
@@ -88,6 +90,25 @@ void let_go_of(rigid_body* node, const vehicle& gone) {
 
 }  // namespace
 
+void scene::drop_weapon_targets(const vehicle& gone) {
+  const int32_t n = present_vehicle_count();
+  for (int32_t i = 0; i < n; ++i)
+    if (vehicle* other = vehicles[static_cast<size_t>(i)])
+      for (weapon* w : other->weapon_stations)
+        if (w && w->target && in_tree_of(w->target, gone)) w->target = nullptr;
+  // The emplacements stand in the object roots, at any depth.
+  auto walk = [&](auto& self, frame* f) -> void {
+    if (!f) return;
+    if (f->type == frame_type_ground_weapon) {
+      weapon* w = static_cast<ground_weapon*>(f)->weapon;
+      if (w && w->target && in_tree_of(w->target, gone)) w->target = nullptr;
+    }
+    for (int32_t c = 0; c < f->child_count; ++c) self(self, f->children[c]);
+  };
+  for (frame* root : {objects, anchors, transps}) walk(walk, root);
+  g_world.destroyed_frame = gone.frame;
+}
+
 void scene::forget_vehicle(int32_t index) {
   const int32_t n = present_vehicle_count();
   if (index < 0 || index >= n) return;
@@ -117,9 +138,20 @@ void scene::forget_vehicle(int32_t index) {
   else if (g_world.current_vehicle_index == n - 1)
     g_world.current_vehicle_index = index;
   if (in_body_of(g_world.selected_element, *v)) g_world.selected_element = nullptr;
+  // No weapon keeps aiming at it, and the numbers other vehicles fight by
+  // follow the move of the last vehicle into the gap.
+  drop_weapon_targets(*v);
   for (int32_t i = 0; i < n; ++i) {
     vehicle* other = vehicles[static_cast<size_t>(i)];
     if (!other || other == v) continue;
+    for (int32_t* number : {&other->auto_target_index, &other->enemy}) {
+      if (*number == index + 1) {
+        *number = 0;
+        if (number == &other->auto_target_index) other->auto_shots_left = 0;
+      } else if (*number == n) {
+        *number = index + 1;
+      }
+    }
     let_go_of(other->main_element, *v);
     for (rigid_body* line : other->dock_lines)
       if (line && line->root() != other->main_element) let_go_of(line, *v);

@@ -1,6 +1,7 @@
-// The ejected pilot's descent: a 100 kg body on contact points at the feet,
-// hands and head under a drag canopy whose area grows to the full canopy in
-// about two seconds after leaving the vehicle.
+// The ejected pilot's descent: a 100 kg body on five contact points under
+// a drag canopy that opens as the fall slows, the figure hanging in its
+// "stand" pose while the canopy fills, and the "stop" landing played in one
+// second after touch-down.
 #include "vehicle/ejector.h"
 
 #include <algorithm>
@@ -8,76 +9,123 @@
 #include <new>
 
 #include "app/globals.h"
+#include "app/utilities.h"
 #include "dynamics/rigid_body.h"
+#include "platform/fs/fs.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/skinned_mesh.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_state.h"
 
 namespace {
 
-// Contact points of a standing figure, m: feet, shoulders and head.
-constexpr int contact_count = 4;
-constexpr float contact_x[contact_count] = {-0.2f, 0.2f, 0, 0};
-constexpr float contact_y[contact_count] = {-1.0f, -1.0f, 0.4f, 0.8f};
-constexpr float contact_z[contact_count] = {0, 0, 0.3f, 0};
-// The canopy 6 m above the pilot; a round canopy's drag coefficient.
-constexpr float canopy_height = 6.0f;
-constexpr float canopy_drag = 1.3f;
-// The canopy opens at this share of its area a second.
-constexpr float opening_rate = 0.5f;
-// The landing (rolling and standing up) lasts this long, s.
-constexpr float landing_duration = 3.0f;
+// Contact points: four wide corners at the feet and one above the head, so
+// the body settles upright whatever it lands on.
+constexpr int contact_count = 5;
+constexpr float contact_x[contact_count] = {-5, 5, -5, 5, 0};
+constexpr float contact_y[contact_count] = {-1, -1, -1, -1, 5};
+constexpr float contact_z[contact_count] = {5, 5, -5, -5, 0};
+// Spring travel of the contact points, m; the canopy 8 m above the pilot,
+// its drag surface while packed, m2, and its drag coefficient.
+constexpr float contact_travel = 0.2f;
+constexpr float canopy_height = 8;
+constexpr float packed_surface = 0.1f;
+constexpr float canopy_cd = 1;
+// Above this air speed the canopy holds its surface to 50 / speed, m/s.
+constexpr float opening_speed = 50;
 
 }  // namespace
 
 ejector::~ejector() { ejector::release(); }
 
 bool ejector::load(const char* pilot_name, const mat4& start, vec3 velocity) {
-  if (pilot_name) set_name(pilot_name);
+  const char* name = pilot_name ? pilot_name : "";
+  // The ejector stays the vehicle's: the effects root only holds it.
+  if (g_scene.effects) {
+    g_scene.effects->add_child(this);
+    owned = false;
+  }
+  set_name(name);
+  radius = 10;
+  char path[utilities::path_size];
+  if (!is_safe_file_name(name)) {
+    g_app.log_message("Pilot name %.39s refused", name);
+  } else {
+    std::snprintf(path, sizeof path, "pilots\\%s\\pilot.x", name);
+    utilities::find_in_vehicle_folder(path);
+    char wanted[utilities::path_size];
+    std::snprintf(wanted, sizeof wanted, "%s", path);
+    if (utilities::file_exists_alt(path, ".xx", nullptr) && create_skinned_mesh(this, &figure) == S_OK && figure) {
+      if (figure->load(wanted) == S_OK && find_animations()) {
+        figure->set_animation(static_cast<uint32_t>(set_index[ejector_stand]));
+        animation_time = 0;
+      }
+    } else {
+      g_app.log_message("Failed to load %s", wanted);
+    }
+  }
   auto* b = new (std::nothrow) rigid_body;
-  if (!b) return false;
+  if (!b) return true;
   body = b;
   b->kind = element_body;
-  b->set_name(pilot_name ? pilot_name : "pilot");
+  b->set_name(name);
   b->set_mass_properties(pilot_mass, pilot_mass, pilot_mass, pilot_mass);
-  for (int i = 0; i < contact_count; ++i) {
-    rigid_body* p = b->add_point(contact_x[i], contact_y[i], contact_z[i], element_point, "pilot");
-    if (p) p->set_hull_springs(pilot_mass, 0.05f, 0.3f, contact_count);
-  }
-  parachute = b->add_point(0, canopy_height, 0, element_drag, "parachute");
+  for (int i = 0; i < contact_count; ++i) b->add_point(contact_x[i], contact_y[i], contact_z[i], element_point, "point");
+  b->set_gear_springs(pilot_mass, contact_travel, false);
+  parachute = b->add_point(0, canopy_height, 0, element_drag, "canopy");
   if (parachute) {
-    parachute->wing_sur = 0;
-    parachute->wing_cd0 = canopy_drag;
+    parachute->wing_sur = packed_surface;
+    parachute->wing_cd0 = canopy_cd;
   }
-  b->local = start;
-  b->update_world(&velocity);
   local = start;
   frame::update_world();
+  b->local = start;
+  b->velocity = velocity;
+  b->update_world(&velocity);
   return true;
 }
 
 void ejector::release() {
   if (g_scene.target == this) g_scene.target = nullptr;
   detach();
+  frame::release();
+  figure = nullptr;
   delete body;
   body = nullptr;
   parachute = nullptr;
-  frame::release();
 }
 
 void ejector::update() {
-  if (!body) return;
   const float dt = g_world.frame_time;
-  animation_time += dt;
-  if (parachute) parachute->wing_sur += std::min(opening_rate * canopy_area * dt, canopy_area - parachute->wing_sur);
-  body->update();
-  local = body->local;
-  frame::update_world();
-  if (!landing && (body->point_contact || body->in_water)) landing = true;
-  if (landing && !landed) {
-    landing_time += dt;
-    landed = landing_time >= landing_duration;
+  const float stand = set_period[ejector_stand];
+  const float stop = set_period[ejector_stop];
+  if (landing) {
+    if (animation_time < stop - 0.01f) {
+      if (figure) figure->set_time(animation_time);
+      animation_time += dt * stop;
+      if (parachute) parachute->wing_sur = std::max(packed_surface, parachute->wing_sur - canopy_area * dt);
+    } else {
+      landed = true;
+    }
+  } else if (body && parachute) {
+    const float air_speed = vec3_length(body->air_velocity);
+    if (air_speed > opening_speed)
+      parachute->wing_sur = opening_speed / air_speed;
+    else
+      parachute->wing_sur = std::min(canopy_area, parachute->wing_sur + 0.25f * canopy_area * dt);
+    animation_time = std::min(parachute->wing_sur / canopy_area, 0.99f) * stand;
+    if (figure) figure->set_time(animation_time);
+    if (body->point_contact || body->in_water) {
+      if (figure) figure->set_animation(static_cast<uint32_t>(set_index[ejector_stop]));
+      animation_time = 0;
+      landing = true;
+    }
+  }
+  if (body) {
+    body->update();
+    local = body->local;
+    frame::update_world();
   }
   frame::update();
 }
@@ -131,7 +179,6 @@ void vehicle::eject() {
   const ::frame* seat = view_frame ? view_frame : frame;
   const vec3 up = seat ? seat->up_axis() : vec3{0, 1, 0};
   const mat4 start = seat ? seat->world : mat4_identity();
-  if (g_scene.objects) g_scene.objects->add_child(pilot);
   pilot->load(eject_name, start, velocity + ejection_speed * up);
   if (!is_user_vehicle) return;
   camera_off_its_frame(*this);

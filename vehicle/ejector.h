@@ -1,10 +1,8 @@
 #pragma once
 // The pilot after ejecting, under the rescue parachute: a frame of its own
-// that the camera can chase, carried by a small rigid body. Least form of
-// the descent until the pilot figure is drawn: a body on four contact
-// points under a drag canopy that opens toward its full area; the landing
-// animation is a fixed time. The figure's animation sets can already be
-// looked up.
+// that the camera can chase, carried by a small rigid body, with the pilot
+// figure hanging under the canopy. It hangs in the scene's effects root but
+// belongs to its vehicle, which deletes it.
 #include <array>
 #include <cstdint>
 
@@ -23,13 +21,14 @@ class ejector : public frame {
   // Set index and period (seconds) of "stand", "left" and "stop".
   std::array<int32_t, ejector_set_count> set_index{};
   std::array<float, ejector_set_count> set_period{};
-  // The pilot has touched ground or water; the landing has run out.
+  // The pilot has touched ground or water (`landing`); the landing
+  // animation has played and the ejection can end (`landed`).
   bool landing = false;
   bool landed = false;
   float canopy_area = 35;  // m2
   float pilot_mass = 100;  // kg, also the three moments of inertia
-  // Seconds since the canopy left and since the landing began.
-  float animation_time = 0, landing_time = 0;
+  // Seconds into the figure's current animation set.
+  float animation_time = 0;
   rigid_body* body = nullptr;
   rigid_body* parachute = nullptr;
 

@@ -11,6 +11,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/weapon.h"
 #include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 #include "vehicle/replay_file.h"
@@ -105,12 +106,11 @@ void blend_record_values(vehicle& v, const vehicle_state_record& a, const vehicl
     v.beta = lerp(a.beta_or_azipod_2, b.beta_or_azipod_2, w);
   }
   v.load_factor_raw = lerp(a.load_factor, b.load_factor, w);
-  const int32_t s = v.selected_station;
   const float bearing = lerp(a.aim_bearing_or_bow_thruster, b.aim_bearing_or_bow_thruster, w);
   const float elevation = lerp(a.aim_elevation_or_stern_thruster, b.aim_elevation_or_stern_thruster, w);
-  if (s > 0 && s <= vehicle_station_capacity) {
-    v.station_aim_bearing[static_cast<size_t>(s - 1)] = bearing;
-    v.station_aim_elevation[static_cast<size_t>(s - 1)] = elevation;
+  if (weapon* station = v.selected_weapon()) {
+    station->aim_bearing = bearing;
+    station->aim_elevation = elevation;
   } else {
     v.bow_thruster = bearing;
     v.stern_thruster = elevation;

@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/weapon.h"
 #include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
 #include "vehicle/replay_playback.h"
@@ -97,10 +98,9 @@ void fill_state_record(const vehicle& v, int32_t now, vehicle_state_record& r) {
   r.rpm_1_or_rpm = twin ? v.rpm_1 : v.rpm;
   r.main_boom_or_fuel = sails ? v.main_sail_angle : v.fuel_left;
   r.jib_boom_or_trim = sails ? v.jib_sail_angle : v.trim;
-  const int32_t s = v.selected_station;
-  if (s > 0 && s <= vehicle_station_capacity) {
-    r.aim_bearing_or_bow_thruster = v.station_aim_bearing[static_cast<size_t>(s - 1)];
-    r.aim_elevation_or_stern_thruster = v.station_aim_elevation[static_cast<size_t>(s - 1)];
+  if (const weapon* w = v.selected_weapon()) {
+    r.aim_bearing_or_bow_thruster = w->aim_bearing;
+    r.aim_elevation_or_stern_thruster = w->aim_elevation;
   } else {
     r.aim_bearing_or_bow_thruster = v.bow_thruster;
     r.aim_elevation_or_stern_thruster = v.stern_thruster;

@@ -264,14 +264,20 @@ struct vehicle {
   std::array<weapon*, vehicle_station_capacity> weapon_stations{};
   std::array<weapon*, vehicle_station_capacity> station_models{};
   std::array<rigid_body*, vehicle_dock_capacity> dock_lines{};
-  // The target the selected weapon has locked; null when none.
-  frame_node* weapon_target = nullptr;
+  // Water left in the tanks of water weapons, kg.
+  float water_load = 0;
+  // The vehicle this one fights (its index + 1; 0 none) and the vehicles
+  // its weapons destroyed.
+  int32_t enemy = 0;
+  int32_t kill_count = 0;
 
   // 8. Figures and extra models.
   vehicle_figure pilot_figure;
   vehicle_figure wing_figure;
   SHierarchy* gear_model = nullptr;
   SHierarchy* parachute_model = nullptr;
+  // The rescue parachute is wanted open (the script's "parachute").
+  bool parachute_on = false;
   uint8_t animations_running = 1;
   std::array<uint8_t, vehicle_extra_animation_count> animation_on{};
   std::array<float, vehicle_extra_animation_count> anim_position{};
@@ -774,9 +780,17 @@ struct vehicle {
   void toggle_spinnaker();
   // Rotorcraft: the main rotor's cyclic tilts, rad.
   float rotor_tilt_pitch = 0, rotor_tilt_roll = 0;
-  // What the loader calls of the weapon stations.
-  void read_stores();
+  // The stations of stores.cfg; false when there is no such file.
+  bool load_stores();
   void release_weapon_stations();
+  // The selected station's weapon; null when none is selected.
+  weapon* selected_weapon() const;
+  // Automatic fire at `auto_target_index` and the lock search of a guided
+  // station (vehicle_weapons.cpp).
+  void update_weapon_target();
+  void announce_weapon_ready();
+  // No station keeps a frame that is leaving the scene as its target.
+  void forget_weapon_target(const frame_node* gone);
   // The element slot of a role (element_role); null out of range.
   rigid_body** element_slot(int32_t role);
 
@@ -801,6 +815,9 @@ struct vehicle {
   void toggle_hook();
   void reattach_camera_if_own();
   void eject();
+  // Opens the rescue parachute (model and drag element) or takes it away,
+  // as `parachute_on` says.
+  void deploy_parachute();
   // Steers a car along the path points of the visuals nearby; false when
   // none was near enough.
   bool follow_nearby_path();
@@ -827,10 +844,7 @@ struct vehicle {
   void animate_pilot();
 
   // ---------------------------------------------------------------- recordings, replays, remote records
-  // The aim of each weapon station (bearing and elevation, rad) as state
-  // records carry it; the boat switch word playback applied last.
-  std::array<float, vehicle_station_capacity> station_aim_bearing{};
-  std::array<float, vehicle_station_capacity> station_aim_elevation{};
+  // The boat switch word playback applied last.
   int32_t applied_switch_word = 0;
   // Bit i set: dock line i is a chain.
   int32_t chain_mask = 0;

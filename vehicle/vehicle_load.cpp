@@ -371,7 +371,7 @@ void vehicle::load_model_files() {
   load_crew();
   attach_panel(0, 0, 0);
   read_lights();
-  read_stores();
+  load_stores();
   read_views();
   read_trails();
   read_cables();
@@ -525,14 +525,15 @@ void vehicle::rebuild_parts() {
 }
 
 void vehicle::release() {
+  // Stations may be given to a vehicle without frames (a record being
+  // filled); they go whatever else it has.
+  release_weapon_stations();
   if (!frame) return;
   crew_count = 0;
   for (crew_member*& c : crew) {
     delete c;
     c = nullptr;
   }
-  station_count = 0;
-  release_weapon_stations();
   // The ejected pilot may hang in any tree, the vehicle's own included.
   delete_frame_as(ejector);
   if (chase_camera) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "effects/weapon.h"
 #include "dynamics/rigid_body.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
@@ -342,6 +343,8 @@ int32_t vehicle::dock_line_mask() const {
 
 void vehicle::set_user_vehicle(bool user) {
   is_user_vehicle = user ? 1 : 0;
-  // The weapon stations are not built yet; their user flags come with them.
+  // The user's stations play the re-arm sound.
+  for (weapon* w : weapon_stations)
+    if (w) w->user_station = user;
   apply_light_states(false);
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "effects/weapon.h"
 #include "app/utilities.h"
 #include "devices/sound_manager.h"
 #include "dynamics/rigid_body.h"
@@ -329,6 +330,8 @@ void vehicle::apply_sound_volumes() {
   g_sound.set_volume(sound_buffers[slot_wave], g_sound.volume_wave);
   for (int32_t slot : {slot_engine, slot_start, slot_stop})
     g_sound.set_volume(sound_buffers[static_cast<size_t>(slot)], g_sound.volume_engine);
+  for (weapon* w : weapon_stations)
+    if (w) w->apply_volume();
 }
 
 void vehicle::update_live_sounds() {

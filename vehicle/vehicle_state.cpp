@@ -273,7 +273,7 @@ void vehicle::crash(float severity) {
   last_crash_time = g_world.now_ms;
   selected_station = 0;
   auto_target_index = 0;
-  weapon_target = nullptr;
+  auto_shots_left = 0;
   auto_pilot_on = 0;
   clear_controls();
   // A camera riding in the wreck goes out to chase it.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/globals.h"
+#include "effects/weapon.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "support_update.h"
@@ -164,12 +165,19 @@ TEST_F(geo_queries_test, the_weapon_target_in_half_views) {
   g_scene.fov = 1.0f;
   g_scene.aspect = 1.0f;
   target->set_position(0, 100.0f * std::tan(0.25f), 100.0f);
-  g_scene.own_vehicle->weapon_target = target;
+  vehicle* own = g_scene.own_vehicle;
+  own->release_weapon_stations();
+  own->weapon_stations[0] = new weapon;
+  own->station_count = 1;
+  own->selected_station = 1;
+  own->weapon_stations[0]->target = target;
   float up = 0, right = 0;
   EXPECT_TRUE(g_world.target_screen_offset(&up, &right, true));
   EXPECT_NEAR(up, 0.5f, 1e-4);
   EXPECT_NEAR(right, 0.0f, 1e-5);
-  g_scene.own_vehicle->weapon_target = nullptr;
+  own->weapon_stations[0]->target = nullptr;
+  own->release_weapon_stations();
+  EXPECT_FALSE(g_world.target_screen_offset(&up, &right, true)) << "no station, no target";
   delete_frame(target);
 }
 

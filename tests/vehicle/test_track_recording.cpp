@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "effects/weapon.h"
 #include "dynamics/rigid_body.h"
 #include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
@@ -167,9 +168,10 @@ TEST_F(track_recording, the_record_carries_each_vehicle_its_own_variant) {
       {"station 2 selected",
        [](vehicle& v) {
          v.station_count = 3;
+         for (int i = 0; i < 3; ++i) v.weapon_stations[static_cast<size_t>(i)] = new weapon;
          v.selected_station = 2;
-         v.station_aim_bearing[1] = 0.25f;
-         v.station_aim_elevation[1] = 0.125f;
+         v.weapon_stations[1]->aim_bearing = 0.25f;
+         v.weapon_stations[1]->aim_elevation = 0.125f;
          v.bow_thruster = 1;
        },
        [](const vehicle_state_record& r) {

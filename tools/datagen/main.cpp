@@ -21,6 +21,7 @@
 #include "tools/datagen/sample_models.h"
 #include "tools/datagen/sample_panels.h"
 #include "tools/datagen/sample_sounds.h"
+#include "tools/datagen/sample_weapons.h"
 #include "tools/datagen/start_sounds.h"
 #include "tools/datagen/sample_world.h"
 #include "tools/datagen/sky_maps.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   if (!write_sample_world(run)) return 1;
   if (!write_sample_fleet(run)) return 1;
   if (!write_sample_fleet_parts(run)) return 1;
+  if (!write_sample_weapons(run)) return 1;
   if (!write_sample_models(run)) return 1;
   if (!write_anchor_model(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;

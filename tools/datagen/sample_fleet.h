@@ -19,6 +19,15 @@ x_scene make_plane_model();
 x_scene make_helicopter_model();
 x_scene make_balloon_model();
 x_scene make_car_model();
+// The parts of the two sample weapons, each about its own pivot: the water
+// monitor's pedestal, turning yoke and nozzle (pointing +z), and the signal
+// rocket's launch box, tube and rocket (its tail 0.3 m behind its origin).
+x_scene make_monitor_base_model();
+x_scene make_monitor_turret_model();
+x_scene make_monitor_barrel_model();
+x_scene make_flare_base_model();
+x_scene make_flare_barrel_model();
+x_scene make_flare_shell_model();
 
 bool write_sample_fleet(const std::string& run);
 // "graphics\rope.dds", the lines' texture (sample_fleet_rope.cpp).

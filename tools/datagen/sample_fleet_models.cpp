@@ -117,6 +117,54 @@ x_scene make_tug_model() {
   return model_of(parts, std::size(parts));
 }
 
+x_scene make_monitor_base_model() {
+  const part parts[] = {
+      {"pedestal", shape::tube, {0, 0, 0}, {0, 0.5f, 0}, 0.25f, red},
+      {"flange", shape::tube, {0, 0.5f, 0}, {0, 0.58f, 0}, 0.35f, grey},
+  };
+  return model_of(parts, std::size(parts));
+}
+
+x_scene make_monitor_turret_model() {
+  const part parts[] = {
+      {"swivel", shape::tube, {0, 0, 0}, {0, 0.2f, 0}, 0.2f, grey},
+      {"yokel", shape::box, {-0.25f, 0.2f, -0.08f}, {-0.17f, 0.55f, 0.08f}, 0, red},
+      {"yoker", shape::box, {0.17f, 0.2f, -0.08f}, {0.25f, 0.55f, 0.08f}, 0, red},
+  };
+  return model_of(parts, std::size(parts));
+}
+
+x_scene make_monitor_barrel_model() {
+  const part parts[] = {
+      {"pipe", shape::tube, {0, 0, -0.25f}, {0, 0, 0.7f}, 0.1f, red},
+      {"nozzle", shape::tube, {0, 0, 0.7f}, {0, 0, 1.1f}, 0.06f, yellow},
+      {"handle", shape::box, {-0.02f, -0.05f, -0.6f}, {0.02f, 0.05f, -0.25f}, 0, dark},
+  };
+  return model_of(parts, std::size(parts));
+}
+
+x_scene make_flare_base_model() {
+  const part parts[] = {{"rack", shape::box, {-0.2f, 0, -0.2f}, {0.2f, 0.3f, 0.2f}, 0, grey}};
+  return model_of(parts, std::size(parts));
+}
+
+x_scene make_flare_barrel_model() {
+  const part parts[] = {{"tube", shape::tube, {0, 0, -0.4f}, {0, 0, 0.5f}, 0.09f, dark}};
+  return model_of(parts, std::size(parts));
+}
+
+x_scene make_flare_shell_model() {
+  // One frame at the origin, so the loader's box starts at the tail.
+  x_scene s;
+  const uint32_t f = x_add_frame(s, "flare", x_none, mat4_identity());
+  x_mesh m;
+  m.materials.push_back(plain(orange));
+  tube_faces(m, {0, 0, -0.3f}, {0, 0, 0.25f}, 0.06f);
+  x_add_mesh(s, m, f);
+  add_missing_normals(s);
+  return s;
+}
+
 x_scene make_submarine_model() {
   const part parts[] = {
       {"hull", shape::tube, {0, -1.0f, -6}, {0, -1.0f, 6}, 1.2f, dark},

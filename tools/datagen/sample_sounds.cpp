@@ -321,6 +321,18 @@ const std::map<std::string, recipe>& recipes() {
                      mix(w, thump, 0.8f);
                      return w;
                    }}},
+      // Weapons: a gun's report, a shell's or rocket's rushing flight and
+      // a water monitor's hiss.
+      {"fire", {false, 0.8f, [](noise_source& r, size_t n, float) {
+                  wave w = lowpass(r.white(n), 1200);
+                  shape(w, [](float t) { return decay(t, 0.15f); });
+                  wave thump = harmonics(frames(0.25f), [](float t) { return 90 - 50 * t; }, 1, 1);
+                  shape(thump, [](float t) { return decay(t, 0.08f); });
+                  mix(w, thump, 0.9f);
+                  return w;
+                }}},
+      {"flight", {true, 1.0f, [](noise_source& r, size_t n, float) { return bandpass(r.white(n), 400, 2500); }}},
+      {"hiss", {true, 1.0f, [](noise_source& r, size_t n, float) { return highpass(r.white(n), 3000); }}},
       {"skid", {false, 1.0f, [](noise_source& r, size_t n, float s) {
                   wave w = bandpass(r.white(n), 1500, 3000);
                   mix(w, tone(n, 1800), 0.2f);
