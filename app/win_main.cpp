@@ -10,6 +10,8 @@
 
 #include "app/data_tree.h"
 #include "app/globals.h"
+#include "effects/animal.h"
+#include "gui/animals_page.h"
 #include "gui/menu_bar.h"
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
@@ -288,6 +290,8 @@ int win_main(const start_options& options) {
   // The default key of every command; the settings file read at start-up
   // puts the user's keys in their place.
   g_controls.build_command_list();
+  // The animals page adds creatures of the kind chosen.
+  set_animal_maker(make_animal_of_kind);
   g_scene.load_window_settings();
   register_class(main_window_class());
   int x = (g_app.screen_width - g_app.window_width) / 2;

@@ -151,6 +151,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
   frame* made = nullptr;
   // Set by the kinds that place their frame themselves.
   bool placed = false;
+  bool robot_wanted = false;
 
   if (has(name, "[Fire]") || has(name, "[Smoke]")) {
     smoke* e = nullptr;
@@ -330,7 +331,9 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     a->anim_speed = p[3];
     a->trigger_distance = p[4];
     a->set_rotation(p[1], 0, 0);
-    if (has(name, "robo")) attach_robot(a);
+    // The robot is attached once the model stands in its place: its script
+    // counts its positions from there.
+    robot_wanted = has(name, "robo");
     made = a;
   } else if (has(name, ".def")) {
     blinker* b = nullptr;
@@ -379,6 +382,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     return;
   }
   if (!placed) made->set_position(x, h, z);
+  if (robot_wanted) attach_robot(made);
   record_object_frame(entry, made);
 }
 

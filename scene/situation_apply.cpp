@@ -13,6 +13,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/animal.h"
 #include "platform/fs/fs.h"
 #include "scene/scene.h"
 #include "scene/scene_services.h"
@@ -132,15 +133,21 @@ void apply_weather(scene& s, const situation& r) {
   s.sky.update_lighting();
 }
 
-// Animals are named frames of their kind under the objects root until the
-// creatures are built.
+// Each animal of the list is made, loaded by its kind's name and hung under
+// the objects root; one whose model is missing stays (it is updated but
+// draws nothing), as the save writes it back by name.
 void add_animals(scene& s, const situation& r) {
   if (!s.objects) return;
   const int32_t n = std::clamp(r.animal_count, 0, situation_max_animals);
   for (int32_t k = 0; k < n; ++k) {
-    frame* animal = nullptr;
-    if (!create_frame(s.objects, &animal, r.animal_name[static_cast<size_t>(k)].data()) || !animal) continue;
-    animal->type = frame_type_animal;
+    frame* a = make_animal_of_kind(r.animal_name[static_cast<size_t>(k)].data());
+    if (!a) continue;
+    g_world.attach_to_objects(a);
+    // A scene other than the world's own (a preview) takes it directly.
+    if (!a->parent) {
+      a->owned = true;
+      s.objects->add_child(a);
+    }
   }
 }
 

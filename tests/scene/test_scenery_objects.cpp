@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "effects/robot.h"
 #include "effects/smoke.h"
 #include "platform/fs/fs.h"
 #include "ocean_sky/floater.h"
@@ -378,6 +379,39 @@ TEST_F(scenery_objects_test, the_mesh_cache_shares_by_name_and_keeps_long_names_
   EXPECT_EQ(c, nullptr);
   g_world.release_mesh(a);
   EXPECT_NE(a, nullptr) << "a cached mesh is not freed by its user";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(scenery_objects_test, a_robot_counts_its_script_from_where_its_animated_object_stands) {
+  write_test_model(folder, "common/boat_robo_anim.x");
+  folder.write("common/boat_robo_anim.txt", "set_position 2 0 0 0\n");
+  // Placed 30 m east and 40 m north of its tile frame's origin.
+  folder.write("scenery/Bay/objects.txt", "common\\boat_robo_anim.x\t" + geo_fields(1000, 1000) + "\t0 0.5 1 30 0\n");
+  ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
+  const int32_t entry = g_scene.object_count - 1;
+  g_scene.create_scenery_object(tile[0], tile[1], tile[2], tile[3], g_scene.object_mesh_index[entry], 30, 40, entry);
+  frame* f = g_scene.object_frames[static_cast<size_t>(entry)];
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->type, frame_type_animated_hierarchy);
+  robot* r = nullptr;
+  for (int32_t i = 0; i < f->child_count; ++i)
+    if (auto* c = dynamic_cast<robot*>(f->children[i])) r = c;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->line_count, 1);
+  EXPECT_STREQ(r->name, f->name);
+  // The script's origin is where the object stands, not the tile frame's
+  // own origin.
+  const vec3 placed = f->world_position();
+  EXPECT_NEAR(placed.x, 1030, 1e-3);
+  EXPECT_NEAR(placed.z, 1040, 1e-3);
+  EXPECT_NEAR(r->start_position.x, placed.x + g_world.origin_offset.x, 1e-3);
+  EXPECT_NEAR(r->start_position.z, placed.z + g_world.origin_offset.z, 1e-3);
+  f->update();
+  EXPECT_NEAR(f->world_x(), placed.x + 2, 1e-3);
+  EXPECT_NEAR(f->world_z(), placed.z, 1e-3);
 }
 
 }  // namespace

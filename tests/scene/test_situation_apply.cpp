@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/animal.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx_system.h"
 #include "scene/scene_services.h"
@@ -94,9 +95,11 @@ class situation_apply_test : public update_test {
     g_scene.sky.hail.set_intensity(0.5f);
     g_scene.sky.snow.set_intensity(0.75f);
     g_scene.sky.thunder = 1;
-    frame* animal = nullptr;
-    ASSERT_TRUE(create_frame(g_scene.objects, &animal, "gull"));
-    animal->type = frame_type_animal;
+    // An animal of a kind this folder lacks: kept, and written by its name.
+    auto* gull = new animal;
+    gull->load("gull");
+    g_world.attach_to_objects(gull);
+    ASSERT_EQ(gull->parent, g_scene.objects);
 
     ASSERT_TRUE(g_scene.add_vehicle("launch"));
     ASSERT_TRUE(g_scene.add_vehicle("tug"));

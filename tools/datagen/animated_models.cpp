@@ -10,9 +10,7 @@
 #include "platform/xfile/x_writer.h"
 #include "tools/datagen/mesh_normals.h"
 
-namespace {
-
-x_material material(float r, float g, float b) {
+x_material model_material(float r, float g, float b) {
   x_material m;
   m.diffuse = {r, g, b, 1};
   m.power = 12;
@@ -23,13 +21,11 @@ x_material material(float r, float g, float b) {
 
 // Keys store the conjugate of the rotation they turn a frame by, as model
 // files do.
-x_rotation_key turn_key(uint32_t time, vec3 axis, float angle) {
+x_rotation_key model_turn_key(uint32_t time, vec3 axis, float angle) {
   return {time, quat_conjugate(quat_rotation_axis(axis, angle))};
 }
 
-// An axis-aligned box with outward faces (clockwise seen from outside) and
-// one normal for each side, so that its edges stay sharp.
-void add_box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material_index) {
+void add_model_box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material_index) {
   auto base = static_cast<uint32_t>(m.positions.size());
   for (int i = 0; i < 8; ++i) m.positions.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
   const uint32_t sides[6][4] = {{0, 2, 3, 1}, {5, 7, 6, 4}, {4, 6, 2, 0}, {1, 3, 7, 5}, {4, 0, 1, 5}, {2, 6, 7, 3}};
@@ -43,6 +39,8 @@ void add_box(x_mesh& m, vec3 lo, vec3 hi, uint32_t material_index) {
   }
 }
 
+namespace {
+
 // ---------------------------------------------------------------- radar
 
 x_scene make_radar() {
@@ -50,25 +48,25 @@ x_scene make_radar() {
   uint32_t mast = x_add_frame(s, "mast", x_none, mat4_identity());
   x_mesh post;
   post.name = "post";
-  post.materials = {material(0.85f, 0.85f, 0.82f), material(0.25f, 0.25f, 0.28f)};
-  add_box(post, {-0.08f, 0, -0.08f}, {0.08f, 3.0f, 0.08f}, 0);
-  add_box(post, {-0.2f, 3.0f, -0.2f}, {0.2f, 3.25f, 0.2f}, 1);
+  post.materials = {model_material(0.85f, 0.85f, 0.82f), model_material(0.25f, 0.25f, 0.28f)};
+  add_model_box(post, {-0.08f, 0, -0.08f}, {0.08f, 3.0f, 0.08f}, 0);
+  add_model_box(post, {-0.2f, 3.0f, -0.2f}, {0.2f, 3.25f, 0.2f}, 1);
   x_add_mesh(s, std::move(post), mast);
 
   // The antenna turns about the mast's axis on top of the housing.
   uint32_t antenna = x_add_frame(s, "antenna", mast, mat4_translation(0, 3.25f, 0));
   x_mesh bar;
   bar.name = "scanner";
-  bar.materials = {material(0.95f, 0.95f, 0.95f), material(0.1f, 0.1f, 0.1f)};
-  add_box(bar, {-0.05f, 0, -0.05f}, {0.05f, 0.15f, 0.05f}, 1);
-  add_box(bar, {-0.9f, 0.15f, -0.06f}, {0.9f, 0.3f, 0.06f}, 0);
+  bar.materials = {model_material(0.95f, 0.95f, 0.95f), model_material(0.1f, 0.1f, 0.1f)};
+  add_model_box(bar, {-0.05f, 0, -0.05f}, {0.05f, 0.15f, 0.05f}, 1);
+  add_model_box(bar, {-0.9f, 0.15f, -0.06f}, {0.9f, 0.3f, 0.06f}, 0);
   x_add_mesh(s, std::move(bar), antenna);
 
   x_animation turn;
   turn.name = "turn_antenna";
   turn.target = "antenna";
   // A quarter turn every 30 ticks; the last key closes the circle.
-  for (uint32_t k = 0; k <= 4; ++k) turn.rotation_keys.push_back(turn_key(30 * k, {0, 1, 0}, 0.5f * math_pi * k));
+  for (uint32_t k = 0; k <= 4; ++k) turn.rotation_keys.push_back(model_turn_key(30 * k, {0, 1, 0}, 0.5f * math_pi * k));
   turn.has_options = true;
   s.animation_sets.push_back({"scan", {turn}});
   return s;
@@ -175,7 +173,7 @@ struct skin_builder {
 x_mesh figure_mesh() {
   skin_builder k;
   k.mesh.name = "figure_skin";
-  k.mesh.materials = {material(0.9f, 0.72f, 0.58f), material(0.15f, 0.35f, 0.7f), material(0.25f, 0.25f, 0.3f)};
+  k.mesh.materials = {model_material(0.9f, 0.72f, 0.58f), model_material(0.15f, 0.35f, 0.7f), model_material(0.25f, 0.25f, 0.3f)};
   const uint32_t skin = 0, shirt = 1, trousers = 2;
   // Torso, hips to shoulders, bending at the waist.
   k.add_tube({make_ring({0, 0.86f, 0}, {{hips, 1}}), make_ring({0, 1.0f, 0}, {{hips, 0.5f}, {spine, 0.5f}}),
@@ -212,7 +210,7 @@ x_animation swing(const char* name, int bone, vec3 axis, std::initializer_list<f
   a.name = name;
   a.target = bones[bone].name;
   uint32_t k = 0;
-  for (float d : degrees) a.rotation_keys.push_back(turn_key(quarter * k++, axis, d * math_pi / 180));
+  for (float d : degrees) a.rotation_keys.push_back(model_turn_key(quarter * k++, axis, d * math_pi / 180));
   return a;
 }
 

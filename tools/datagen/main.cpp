@@ -11,12 +11,15 @@
 #include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/help_manual.h"
+#include "tools/datagen/robot_ferry.h"
+#include "tools/datagen/sample_animals.h"
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
 #include "tools/datagen/sample_situations.h"
 #include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_models.h"
+#include "tools/datagen/sample_panels.h"
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/start_sounds.h"
 #include "tools/datagen/sample_world.h"
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
   if (!write_sample_bay_objects(run)) return 1;
   if (!write_sample_bay_lights(run)) return 1;
   if (!write_animated_models(run)) return 1;
+  if (!write_robot_ferry(run)) return 1;
+  if (!write_sample_animals(run)) return 1;
   if (!write_crew_and_effect_files(run)) return 1;
   if (!write_global_textures(run)) return 1;
   if (!write_sample_sounds(run)) return 1;
@@ -80,6 +85,7 @@ int main(int argc, char** argv) {
   if (!write_sky_textures(run)) return 1;
   if (!write_earth_textures(run)) return 1;
   if (!write_help_manual(run)) return 1;
+  if (!write_sample_panels(run)) return 1;
   if (!write_sample_situations(run)) return 1;
   if (!write_fleet_situation(run)) return 1;
   return 0;

@@ -12,6 +12,7 @@
 #include "tools/datagen/mesh_normals.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/procedural_noise.h"
+#include "tools/datagen/robot_ferry.h"
 #include "tools/datagen/sample_bay_arrays.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_models.h"
@@ -452,6 +453,10 @@ std::string objects_txt() {
   // standing at the water level (groups count their height from it).
   t += object_line("common\\quay_group_fixed.x", 0, sample_bay::quay_north, 0, 0, 1, 1, 1);
   t += object_line("common\\pier_group_fixed.x", -120, 250, 0, 3.14159f, 1, 1, 1);
+  // The ferry at its berth at the quay's west end, bow south: its script
+  // sails it across the basin and back (30 ticks a second for its
+  // propeller, no trigger distance).
+  t += object_line("common\\robo_ferry_anim.x", ferry_berth_east, ferry_berth_north, 0, ferry_berth_heading, 1, 30, 0);
   // The lighthouse at the end of the breakwater, its sector light in the
   // lantern 16 m above the breakwater's top.
   t += object_line("common\\lighthouse.x", 120, -318, 0, 0, 1, 1, 1);

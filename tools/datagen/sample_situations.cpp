@@ -113,6 +113,11 @@ bool harbour_departure(const std::string& run) {
       !add_at_rest(*s, run, sample_fleet_folders[5], 200.0, 560.0, 0.0f) ||
       !add_at_rest(*s, run, sample_fleet_folders[6], 320.0, 620.0, 0.0f))
     return false;
+  // Gulls over the quay and dolphins in the basin.
+  for (const char* kind : {"gull", "gull", "gull", "dolphin", "dolphin"}) {
+    std::snprintf(s->animal_name[static_cast<size_t>(s->animal_count)].data(), s->animal_name[0].size(), "%s", kind);
+    ++s->animal_count;
+  }
   return write(*s, run, "Harbour Departure",
                "Morning in Sample Bay. Your launch lies at the quay on two lines;\n"
                "start the engine, cast off and follow the tug out past the lighthouse.");
