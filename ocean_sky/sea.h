@@ -290,10 +290,15 @@ struct sea {
   void update();
   // Behind a loading screen, before the first frame of a new sea state: the
   // waves are stepped at once and their vertices filled, so that the first
-  // frames do not show the flat, unlit fields of no step while the worker
-  // takes its first. Only while no step is under way; a step under way
-  // gives its waves to the next frame. Nothing with the waves off.
-  void ready_waves();
+  // frame draws the near sea (a patch never filled is left out of the draw)
+  // with its waves lit, while the worker takes its first step. Only while no
+  // step is under way; a step under way gives its waves to the next frame.
+  // `waves_used` is the waves setting: the frame's own flag
+  // (g_world.waves_on) is planned by the first frame's update only after
+  // the sea's step there, so before it the flag still holds the previous
+  // view's (off after a start with the camera high or on the start screen).
+  // Nothing with the setting off.
+  void ready_waves(bool waves_used);
   // Stops and joins the worker, then releases the buffers, the plan and the
   // mesh.
   void release();

@@ -163,8 +163,8 @@ sea_step_inputs sea::current_step_inputs() const {
 
 void sea::step_waves() { run_step(current_step_inputs()); }
 
-void sea::ready_waves() {
-  if (!g_world.waves_on || !main_thread_owns_step()) return;
+void sea::ready_waves(bool waves_used) {
+  if (!waves_used || !main_thread_owns_step()) return;
   step_waves();
   fill_vertices();
   refill_pending = false;

@@ -391,7 +391,7 @@ bool scene::load_situation(const char* path) {
 
   sky.generate_forecast();
   // The loading screen stays until the situation's sea has its waves.
-  terrain.ready_waves();
+  terrain.ready_waves(terrain.use_waves != 0);
   g_world.status_text[0] = '\0';
   return true;
 }

@@ -144,7 +144,11 @@ struct situation {
 void default_situation(situation& s);
 // The editor's writer. False (logged) when the file was not written; the old
 // file then stays, and `file_path` and `situation_name` keep their values.
+// The scenery is named by the record's index into the world's scenery list.
 bool write_situation(situation& s, const char* path, const char* notes);
+// The same with the scenery named by the caller ("" or null: none), for a
+// writer without the world's list, such as the data generator.
+bool write_situation(situation& s, const char* path, const char* notes, const char* scenery_name);
 void remove_situation_vehicle(situation& s, int32_t index);
 // Writes the summary into `text` (`size` bytes, always terminated).
 void situation_summary(const situation& s, char* text, size_t size);

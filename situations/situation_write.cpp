@@ -94,6 +94,10 @@ void write_vehicle(situation_text& out, const situation& s, int32_t i) {
 }  // namespace
 
 bool write_situation(situation& s, const char* path, const char* notes) {
+  return write_situation(s, path, notes, scenery_name_of(s));
+}
+
+bool write_situation(situation& s, const char* path, const char* notes, const char* scenery_name) {
   if (!path) return false;
   float camera_east = s.camera_east, camera_north = s.camera_north;
   if (s.own_index >= 0 && s.own_index < s.vehicle_count) {
@@ -102,7 +106,7 @@ bool write_situation(situation& s, const char* path, const char* notes) {
   }
   situation_text out;
   out.header();
-  const char* scenery = scenery_name_of(s);
+  const char* scenery = scenery_name ? scenery_name : "";
   if (scenery[0]) out.line("%s\t[scenery_name]", scenery);
   out.line("%8.6f\t[camera_east]", static_cast<double>(camera_east));
   out.line("%8.6f\t[camera_north]", static_cast<double>(camera_north));

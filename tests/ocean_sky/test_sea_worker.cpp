@@ -76,22 +76,25 @@ float shortest_normal(const sea& s) {
 }
 
 TEST_F(sea_worker_test, ready_waves_gives_the_first_frame_stepped_waves_without_waiting_for_the_worker) {
-  // A new sea state behind the loading screen: no step yet, no lit surface.
+  // A new sea state behind the loading screen: no step yet, no lit surface,
+  // and the frame's flag still off from the view before (the first frame
+  // plans it only after the sea's step).
   EXPECT_EQ(s->step_count.load(), 0u);
   EXPECT_EQ(shortest_normal(*s), 0.0f);
-  s->ready_waves();
+  g_world.waves_on = 0;
+  s->ready_waves(true);
   EXPECT_EQ(s->step_count.load(), 1u);
   EXPECT_EQ(s->tile_vertex_count, sea_grid_vertices);
   EXPECT_NEAR(shortest_normal(*s), 1.0f, 0.01f) << "every vertex of the first frame has its wave's normal";
   EXPECT_TRUE(s->step_ready.load()) << "the worker was not handed a step";
   // The first frame fills from that step and hands the worker the next.
+  g_world.waves_on = 1;
   s->update();
   ASSERT_TRUE(wait_until([&] { return s->step_ready.load(); }));
   EXPECT_EQ(s->step_count.load(), 2u);
 
-  // With the waves off there is nothing to step.
-  g_world.waves_on = 0;
-  s->ready_waves();
+  // With the waves' setting off there is nothing to step.
+  s->ready_waves(false);
   EXPECT_EQ(s->step_count.load(), 2u);
 }
 

@@ -5,10 +5,12 @@
 // fewer vertices to the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "app/globals.h"
+#include "ocean_sky/sea.h"
 #include "ocean_sky/sea_tile_view.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
@@ -221,6 +223,59 @@ TEST_F(sea_frame_display, flat_water_of_two_inputs_a_pixel_draws_the_harbour_fra
   g_world.waves_on = 0;
   two_inputs_against_four();
   g_world.waves_on = kept_waves;
+}
+
+// A start straight into a situation, as the program makes it: the first
+// frame after the load draws the near sea (the tile patch, with the waves
+// of a finished step) over water maps drawn in that frame, not the sea
+// floor under a surface left empty nor a black sea over maps never drawn.
+// The frame's flags that switch the waves and the maps on are planned only
+// inside that first frame.
+TEST_F(sea_frame_display, the_first_frame_after_a_situation_load_draws_the_near_sea_with_its_waves_and_maps) {
+  g_scene.situation_follows_start = true;
+  const bool started = g_scene.start_up() && !g_app.device->is_null();
+  g_scene.situation_follows_start = false;
+  if (!started) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_scene.load_situation("situations\\Harbour Departure.txt"));
+  gfx_device* d = g_app.device;
+  d->set_recording(true);
+  g_scene.update();
+  g_scene.render_scene();
+  d->set_recording(false);
+  ASSERT_TRUE(g_world.waves_on && g_world.reflection_maps_on && g_world.camera_above_water)
+      << "the camera looks down on the waves with their maps";
+
+  // The draws into the frame and into each water map, by the surface they
+  // went into.
+  gfx_surface* back = nullptr;
+  gfx_surface* reflection = nullptr;
+  gfx_surface* refraction = nullptr;
+  ASSERT_EQ(d->get_back_buffer(0, 0, 0, &back), S_OK);
+  ASSERT_TRUE(g_world.reflection_texture && g_world.refraction_texture);
+  ASSERT_EQ(g_world.reflection_texture->get_surface_level(0, &reflection), S_OK);
+  ASSERT_EQ(g_world.refraction_texture->get_surface_level(0, &refraction), S_OK);
+  // The tile patch's draws (the water program places them by their
+  // instances; the outer ring is drawn in one place).
+  auto placed_tiles = [](const gfx_recorded_draw& r) {
+    for (const gfx_param& p : r.effect_params)
+      if (std::strcmp(p.name, "tile_places") == 0) return p.value[0] == 1.0f;
+    return false;
+  };
+  uint32_t tiles = 0, reflected = 0, refracted = 0, maps_before_sea = 0;
+  float shortest = 1e9f;
+  for (const gfx_recorded_draw& r : d->recorded_draws()) {
+    if (r.render_target == reflection) ++reflected;
+    if (r.render_target == refraction) ++refracted;
+    if (r.render_target != back || r.stride != sizeof(sea_vertex) || !placed_tiles(r)) continue;
+    if (tiles == 0) maps_before_sea = std::min(reflected, refracted);
+    tiles += r.instance_count;
+    for (uint32_t i = 0; i < r.vertex_count; ++i) shortest = std::min(shortest, vec3_length(r.vertex(i).normal));
+  }
+  for (gfx_surface* surface : {back, reflection, refraction}) surface->release();
+  d->clear_recording();
+  EXPECT_GT(tiles, 0u) << "the near sea's tiles are drawn in the first frame";
+  EXPECT_NEAR(shortest, 1.0f, 0.01f) << "every vertex has its wave's normal";
+  EXPECT_GT(maps_before_sea, 0u) << "the reflection and the refraction were drawn before the sea that shows them";
 }
 
 }  // namespace

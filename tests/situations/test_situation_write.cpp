@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/globals.h"
 #include "situations/situation.h"
 #include "tests/situations/support_situations.h"
 
@@ -75,6 +76,30 @@ TEST(situation_write, lines_end_in_cr_lf_and_unset_values_are_left_out) {
   ASSERT_TRUE(write_situation(s, "situations\\Plain.txt", nullptr));
   EXPECT_NE(folder.read("situations\\Plain.txt").find("@\r\nSaved in the global scenery\r\n\r\n"),
             std::string::npos);
+}
+
+// A writer without the world's scenery list (the data generator) names the
+// scenery itself: the same bytes as the list gives, whatever the list holds.
+TEST(situation_write, a_scenery_named_by_the_caller_writes_what_the_world_list_would) {
+  situation_folder folder;
+  ASSERT_TRUE(folder.ok());
+  set_test_indexes();
+  folder.write("situations\\Full.txt", full_file());
+  situation s;
+  ASSERT_TRUE(s.read("situations\\Full.txt"));
+  ASSERT_EQ(s.scenery_index, 1);
+  ASSERT_TRUE(write_situation(s, "situations\\Listed.txt", "notes"));
+  g_world.scenery_count = 0;
+  ASSERT_TRUE(write_situation(s, "situations\\Named.txt", "notes", "Bay"));
+  const std::string named = folder.read("situations\\Named.txt");
+  EXPECT_EQ(named, folder.read("situations\\Listed.txt"));
+  EXPECT_NE(named.find("\r\nBay\t[scenery_name]\r\n"), std::string::npos);
+  // None named: no scenery line, and the global scenery in the notes.
+  ASSERT_TRUE(write_situation(s, "situations\\Unnamed.txt", nullptr, nullptr));
+  const std::string unnamed = folder.read("situations\\Unnamed.txt");
+  EXPECT_EQ(unnamed.find("[scenery_name]"), std::string::npos);
+  EXPECT_NE(unnamed.find("Saved in the global scenery"), std::string::npos);
+  set_test_indexes();
 }
 
 TEST(situation_write, a_failed_write_keeps_the_names_and_is_logged) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "situations/situation.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_placement.h"
@@ -109,8 +108,6 @@ int ashore(situation& s, fleet_kind kind, double e, double n, float heading) {
 }  // namespace
 
 bool write_fleet_situation(const std::string& run) {
-  g_world.scenery_count = 1;
-  std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", bay_scenery);
   placement_ground ground;
   if (!ground.load(run, bay_scenery)) return false;
   fleet_ground = &ground;
@@ -175,7 +172,8 @@ bool write_fleet_situation(const std::string& run) {
   if (write_situation(*s, path.c_str(),
                       "Twenty-three vehicles in and over Sample Bay: boats on a circuit south\n"
                       "of the breakwater, cars and aircraft ashore, two airplanes aloft.\n"
-                      "You steer the first launch.")) {
+                      "You steer the first launch.",
+                      bay_scenery)) {
     return true;
   }
   std::fprintf(stderr, "cannot write %s\n", path.c_str());

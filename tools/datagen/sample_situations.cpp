@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/globals.h"
 #include "situations/situation.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_placement.h"
@@ -82,7 +81,7 @@ bool add_at_rest(situation& s, const std::string& run, const char* name, double 
 
 bool write(situation& s, const std::string& run, const char* name, const char* notes) {
   const std::string path = run + "/situations/" + name + ".txt";
-  if (write_situation(s, path.c_str(), notes)) return true;
+  if (write_situation(s, path.c_str(), notes, bay_scenery)) return true;
   std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return false;
 }
@@ -167,9 +166,6 @@ bool island_flight(const std::string& run) {
 }  // namespace
 
 bool write_sample_situations(const std::string& run) {
-  // The writer names the scenery through the scenery index.
-  g_world.scenery_count = 1;
-  std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", bay_scenery);
   placement_ground ground;
   if (!ground.load(run, bay_scenery)) return false;
   bay_ground = &ground;
