@@ -191,6 +191,9 @@ frame* scene_proxie::spawn_water_drop(float x, float y, float z, float size) {
   if (frame* root = s->parent) root->insert_child_first(s);
   s->radius = 1000.0f;
   s->emit_drop();
+  // The drop keeps a burst for a vehicle to emit again; nobody keeps this
+  // one, so it goes when it has fallen.
+  s->remove_when_done = true;
   last_effect = s;
   return s;
 }

@@ -37,6 +37,9 @@ constexpr float pi = 3.14159265358979f;
 constexpr float wien_constant = 2898.0f;
 // A flame whose temperature is no temperature burns at this, K.
 constexpr float fallback_flame_temperature = 2500.0f;
+// A burner flame points straight up: the cone's axis turned a quarter
+// turn from the vehicle's forward axis.
+constexpr float burner_pitch = 0.5f * pi;
 // Below this wavelength (µm) the air heated by the vehicle glows.
 constexpr float glow_wavelength_limit = 1.2f;
 // Slower than this (m/s) the glow keeps the orientation it had.
@@ -386,10 +389,19 @@ void vehicle::update_effects() {
       t1 = 2 * (t1 - 0.5f);
       t2 = 2 * (t2 - 0.5f);
     }
-    const float running = engine_on ? 1.0f : 0.0f;
+    float running = engine_on ? 1.0f : 0.0f;
+    // A hot-air balloon has no engine: its flames are the burner's, which
+    // burns with the burner lever while there is fuel and fires up into the
+    // envelope.
+    const bool burner = is_hot_air != 0;
+    if (burner) {
+      t = t1 = t2 = fuel_left > 0 ? std::max(0.0f, -ballast_flow) : 0.0f;
+      running = 1;
+    }
     for (int32_t i = 0; i < std::min(flame_count, vehicle_effect_capacity); ++i) {
       flame* f = flames[static_cast<size_t>(i)];
       if (!f) continue;
+      if (burner) f->set_rotation(0, -burner_pitch, 0);
       const float r = throttle_for(*this, f->local_x(), t, t1, t2) * f->diameter * running;
       f->size_x = f->size_y = r;
       f->size_z = 4 * r;

@@ -203,7 +203,11 @@ TEST_F(vehicle_queries, spawners_place_their_effects_and_remember_the_last) {
   EXPECT_EQ(g_scene.effects->children[0], drop) << "first among the effects";
   EXPECT_EQ(drop->count, 64);
   EXPECT_FLOAT_EQ(drop->burst_size, 30);
-  EXPECT_EQ(drop->emission, sprinkle_emission::drop);
+  // Falling water that goes when it has fallen.
+  EXPECT_EQ(drop->kind, sprinkle_kind_splash);
+  EXPECT_FLOAT_EQ(drop->intensity, sprinkle_full_intensity);
+  EXPECT_FLOAT_EQ(drop->drag, 5);
+  EXPECT_TRUE(drop->remove_when_done);
   EXPECT_EQ(g_world.last_effect, drop);
   frame* burst = g_world.spawn_smoke_burst(1, 2, 3, nullptr, 4);
   EXPECT_EQ(g_world.last_effect, drop) << "a smoke burst is not remembered";
@@ -217,6 +221,17 @@ TEST_F(vehicle_queries, spawners_place_their_effects_and_remember_the_last) {
   EXPECT_FLOAT_EQ(white->start_size, 2);
   EXPECT_FLOAT_EQ(white->growth, 2);
   EXPECT_EQ(g_world.last_effect, white);
+  delete_frame(g_scene.effects);
+  g_world.last_effect = nullptr;
+}
+
+TEST_F(vehicle_queries, each_water_release_leaves_the_effects_when_it_has_fallen) {
+  ASSERT_TRUE(create_frame(nullptr, &g_scene.effects, "effects"));
+  g_world.real_frame_time = g_world.frame_time = 1.0f / 60;
+  for (int release = 0; release < 3; ++release) ASSERT_NE(g_world.spawn_water_drop(1, 20, 3, 2), nullptr);
+  EXPECT_EQ(g_scene.effects->child_count, 3);
+  for (int step = 0; step < 400 && g_scene.effects->child_count > 0; ++step) g_scene.effects->update();
+  EXPECT_EQ(g_scene.effects->child_count, 0) << "no dead drop stays behind";
   delete_frame(g_scene.effects);
   g_world.last_effect = nullptr;
 }

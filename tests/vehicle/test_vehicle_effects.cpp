@@ -237,7 +237,8 @@ TEST_F(effects_test, water_effects_by_type) {
   EXPECT_EQ(v->bow_spray->kind, sprinkle_kind_bow_spray);
   EXPECT_FLOAT_EQ(v->bow_spray->sprite_size, 0.25f * 0.5f * std::sqrt(12.0f));
   EXPECT_FLOAT_EQ(v->bow_spray->spray_width, 0);
-  EXPECT_STREQ(v->bow_spray->texture, "graphics\\bsplash.dds");
+  // The texture tried (and missing in this folder) names where it was looked for.
+  EXPECT_TRUE(log_has("Failed to load graphics\\bsplash.dds"));
   ASSERT_NE(v->splash, nullptr);
   EXPECT_EQ(v->splash->kind, sprinkle_kind_splash);
   EXPECT_EQ(v->splash->count, 255);
@@ -252,7 +253,7 @@ TEST_F(effects_test, water_effects_by_type) {
   cat->create_water_effects();
   EXPECT_FLOAT_EQ(cat->stern_wake->half_width, 0.35f * 4);
   EXPECT_FLOAT_EQ(cat->bow_spray->spray_width, 0.85f * 4);
-  EXPECT_STREQ(cat->bow_spray->texture, "vehicles\\Cat\\bsplash.dds");
+  EXPECT_TRUE(log_has("Failed to load vehicles\\Cat\\bsplash.dds")) << "the vehicle's own first";
 
   auto car = boat("Jeep", vehicle_car);
   car->wave_scale = 0.5f;
@@ -416,6 +417,28 @@ TEST_F(effects_test, boat_flames_follow_their_engine) {
   v->engine_on = 0;
   v->update_effects();
   EXPECT_FLOAT_EQ(left.size_z, 0);
+}
+
+TEST_F(effects_test, a_balloon_burner_flame_burns_up_with_the_burner_lever_while_there_is_fuel) {
+  flames_file("1 f\n" + flame_entry(0, 0.5f, 2400, 0));
+  ASSERT_TRUE(v->read_flames());
+  flame& burner = *v->flames[0];
+  v->is_hot_air = 1;
+  v->engine_on = 0;
+  v->throttle = 1;
+  v->fuel_left = 10;
+  const struct {
+    float flow, fuel, size;
+  } cases[] = {{-1, 10, 0.5f}, {-0.5f, 10, 0.25f}, {0, 10, 0}, {1, 10, 0}, {-1, 0, 0}};
+  for (const auto& c : cases) {
+    v->ballast_flow = c.flow;
+    v->fuel_left = c.fuel;
+    v->update_effects();
+    EXPECT_FLOAT_EQ(burner.size_x, c.size) << c.flow << " " << c.fuel;
+    EXPECT_FLOAT_EQ(burner.size_z, 4 * c.size) << c.flow << " " << c.fuel;
+  }
+  burner.update_world();
+  EXPECT_NEAR(burner.local.m[2][1], 1, 1e-5f) << "the cone points up";
 }
 
 TEST_F(effects_test, heat_glow_shows_below_1_2_micrometres_along_the_motion) {

@@ -362,16 +362,23 @@ TEST_F(sounds_test, a_replayed_boat_splashes_at_most_every_3_seconds) {
   v->rpm = 0;
   v->update_playback_sounds();
   EXPECT_TRUE(playing(15));
-  EXPECT_EQ(v->splash->emissions, 1);
+  // Each burst starts at full intensity.
+  EXPECT_FLOAT_EQ(v->splash->intensity, sprinkle_full_intensity);
   EXPECT_FLOAT_EQ(v->bow_spray->fade_rate, 150);
   EXPECT_FLOAT_EQ(v->bow_spray->alpha_life, 2);
-  for (int32_t later : {1000, 2999, 3001}) {
-    g_world.now_ms += later == 3001 ? 2 : later == 2999 ? 1999 : 1000;
+  const struct {
+    int32_t later_ms;
+    bool splashes;
+  } steps[] = {{1000, false}, {1999, false}, {2, true}};
+  for (const auto& step : steps) {
+    v->splash->intensity = 0;
+    g_world.now_ms += step.later_ms;
     v->update_playback_sounds();
+    EXPECT_EQ(v->splash->intensity > 0, step.splashes) << step.later_ms;
   }
-  EXPECT_EQ(v->splash->emissions, 2);
+  v->splash->intensity = 0;
   v->wetted = 0;
   g_world.now_ms += 10000;
   v->update_playback_sounds();
-  EXPECT_EQ(v->splash->emissions, 2) << "a dry hull does not splash";
+  EXPECT_FLOAT_EQ(v->splash->intensity, 0) << "a dry hull does not splash";
 }

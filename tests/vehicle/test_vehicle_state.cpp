@@ -171,8 +171,8 @@ TEST_F(vehicle_state, ground_impacts_are_graded_by_the_sink_limit) {
     int splashes = 0, blasts = 0;
     for (int32_t i = 0; i < g_scene.effects->child_count; ++i) {
       auto* s = dynamic_cast<sprinkle*>(g_scene.effects->children[i]);
-      if (s && s->kind == sprinkle_kind_splash && s->emission == sprinkle_emission::burst) ++splashes;
-      if (s && s->emission == sprinkle_emission::blast) ++blasts;
+      if (s && s->kind == sprinkle_kind_splash && s->intensity > 0) ++splashes;
+      if (s && s->flash_light) ++blasts;
     }
     EXPECT_EQ(splashes, r.splashes) << r.sink;
     EXPECT_EQ(blasts, r.blasts) << r.sink;

@@ -1,5 +1,6 @@
 // The effect pictures: tiling noise shaped into a flame's streaks, a
-// vapour ribbon and a smoke puff.
+// vapour ribbon, a smoke puff, a tracer, the splash and blast animations
+// and the spray and splash drops.
 #include "tools/datagen/effect_textures.h"
 
 #include <algorithm>
@@ -17,6 +18,11 @@ namespace {
 constexpr uint32_t thrust_width = 64, thrust_height = 128;
 constexpr uint32_t trail_width = 64, trail_height = 128;
 constexpr uint32_t puff_size = 64;
+constexpr uint32_t tracer_size = 64;
+// 4 x 4 cells of 64 texels, one animation frame each, row by row.
+constexpr uint32_t atlas_size = 256;
+constexpr int atlas_cells = 4;
+constexpr uint32_t spray_size = 64;
 
 // A picture from a colour function of (u, v), both 0 .. 1 at texel centres.
 template <typename colour_fn>
@@ -71,6 +77,111 @@ image make_smoke_puff() {
   });
 }
 
+image make_tracer_picture() {
+  random_seed(3104);
+  return paint(tracer_size, tracer_size, [&](float u, float v) {
+    float glow = 0;
+    if (v < 0.5f) {
+      // The shell seen end on: a round glow in the middle of the top half.
+      if (u > 0.25f && u < 0.75f) glow = smooth_step(1.0f, 0.0f, std::hypot(u - 0.5f, v - 0.25f) / 0.25f);
+    } else {
+      // Seen from the side: a streak brightening from the tail (u 0) to
+      // the head (u 1), rounded off at the head.
+      const float across = smooth_step(1.0f, 0.0f, std::fabs(v - 0.75f) / 0.25f);
+      const float along = std::pow(u, 1.5f) * smooth_step(1.0f, 0.9f, u);
+      glow = across * along;
+    }
+    glow = std::clamp(glow, 0.0f, 1.0f);
+    // White-hot core, yellow and orange to the edge; as bright as opaque.
+    return argb_of(1, 0.55f + 0.45f * glow, 0.15f + 0.85f * glow * glow, glow);
+  });
+}
+
+namespace {
+
+// An atlas of 16 frames: `cell(frame 0..15, x, y)` with x, y in -1 .. 1
+// across each cell (y up) gives its texel.
+template <typename cell_fn>
+image paint_atlas(cell_fn cell) {
+  const uint32_t side = atlas_size / atlas_cells;
+  return paint(atlas_size, atlas_size, [&](float u, float v) {
+    const int k = std::min(static_cast<int>(u * atlas_cells), atlas_cells - 1);
+    const int j = std::min(static_cast<int>(v * atlas_cells), atlas_cells - 1);
+    const float cx = u * atlas_cells - static_cast<float>(k), cy = v * atlas_cells - static_cast<float>(j);
+    // Half a texel inside each cell's edge stays clear, so filtering never
+    // bleeds one frame into the next.
+    const float margin = 1.0f / static_cast<float>(side);
+    if (cx < margin || cx > 1 - margin || cy < margin || cy > 1 - margin) return argb_of(1, 1, 1, 0);
+    return cell(4 * j + k, 2 * cx - 1, 1 - 2 * cy);
+  });
+}
+
+}  // namespace
+
+image make_splash_atlas() {
+  random_seed(3105);
+  const tiling_fractal droplets = make_tiling_fractal(8, 3, 0.6f);
+  return paint_atlas([&](int frame, float x, float y) {
+    const float t = static_cast<float>(frame) / 15.0f;
+    // A column of water thrown up from the middle (the impact) that rises,
+    // widens into a crown and falls back, thinning out.
+    const float height = 0.2f + 0.75f * std::sin(0.9f * 3.14159f * std::pow(t, 0.6f));
+    const float width = 0.12f + 0.45f * t;
+    if (y < -0.05f) return argb_of(1, 1, 1, 0);
+    const float up = y / std::max(height, 0.05f);
+    // Wider towards the top: the crown.
+    const float w = width * (0.6f + 0.6f * up);
+    const float body = smooth_step(1.0f, 0.6f, std::fabs(x) / w) * smooth_step(1.0f, 0.75f, up);
+    const float speckle = tiling_fractal_at(droplets, 0.5f + 0.5f * x + 0.13f * t, 0.5f + 0.5f * y);
+    const float broken = std::clamp(0.55f + 0.9f * speckle - 0.6f * t, 0.0f, 1.0f);
+    const float fade = std::pow(1 - t, 0.7f);
+    return argb_of(1, 1, 1, std::clamp(body * broken * fade * 1.2f, 0.0f, 1.0f));
+  });
+}
+
+image make_blast_atlas() {
+  random_seed(3106);
+  const tiling_fractal billows = make_tiling_fractal(4, 4, 0.55f);
+  return paint_atlas([&](int frame, float x, float y) {
+    const float t = static_cast<float>(frame) / 15.0f;
+    // A fireball that swells from a white flash through yellow and orange
+    // to red, then to dark smoke that thins away.
+    const float radius = 0.25f + 0.7f * std::sqrt(t);
+    const float billow = tiling_fractal_at(billows, 0.5f + 0.35f * x + 0.2f * t, 0.5f + 0.35f * y);
+    const float r = std::hypot(x, y) / radius * (0.9f + 0.25f * billow);
+    const float ball = smooth_step(1.0f, 0.55f, r);
+    const float heat = std::clamp(1.2f - 1.6f * t - 0.5f * r, 0.0f, 1.0f);
+    const float smoke = 0.25f;
+    const float red = mix(smoke, 1.0f, std::min(1.0f, 2 * heat));
+    const float green = mix(smoke, 1.0f, std::clamp(2 * heat - 0.5f, 0.0f, 1.0f));
+    const float blue = mix(smoke, 1.0f, std::clamp(2 * heat - 1.2f, 0.0f, 1.0f));
+    const float fade = 1 - t * t;
+    return argb_of(red, green, blue, std::clamp(ball * fade * (0.8f + 0.4f * billow), 0.0f, 1.0f));
+  });
+}
+
+image make_bow_spray_picture() {
+  random_seed(3107);
+  const tiling_fractal drops = make_tiling_fractal(8, 3, 0.6f);
+  return paint(spray_size, spray_size, [&](float u, float v) {
+    // A cloud of spray: dense in the middle, broken into drops outward.
+    const float r = std::hypot(2 * u - 1, 2 * v - 1);
+    const float body = smooth_step(1.0f, 0.15f, r);
+    const float speckle = std::clamp(0.5f + 1.2f * tiling_fractal_at(drops, u, v), 0.0f, 1.0f);
+    return argb_of(1, 1, 1, std::clamp(body * (0.55f + 0.6f * speckle), 0.0f, 1.0f));
+  });
+}
+
+image make_splash_drop_picture() {
+  random_seed(3108);
+  return paint(spray_size, spray_size, [&](float u, float v) {
+    // One splash drop: a solid round core (it is drawn with an alpha test
+    // at half) with a soft rim.
+    const float r = std::hypot(2 * u - 1, 2 * v - 1);
+    return argb_of(1, 1, 1, smooth_step(1.0f, 0.45f, r));
+  });
+}
+
 bool write_effect_textures(const std::string& run) {
   const std::string folder = run + "/graphics";
   if (!fs_create_directories(folder)) {
@@ -79,5 +190,10 @@ bool write_effect_textures(const std::string& run) {
   }
   return write_picture(folder + "/thrust.dds", make_thrust_picture(), image_file_format::dds) &&
          write_picture(folder + "/trail.dds", make_trail_picture(), image_file_format::dds) &&
-         write_picture(folder + "/smoke.dds", make_smoke_puff(), image_file_format::dds);
+         write_picture(folder + "/smoke.dds", make_smoke_puff(), image_file_format::dds) &&
+         write_picture(folder + "/flame.dds", make_tracer_picture(), image_file_format::dds) &&
+         write_picture(folder + "/splash.dds", make_splash_atlas(), image_file_format::dds) &&
+         write_picture(folder + "/blast.dds", make_blast_atlas(), image_file_format::dds) &&
+         write_picture(folder + "/bsplash.dds", make_bow_spray_picture(), image_file_format::dds) &&
+         write_picture(folder + "/ssplash.dds", make_splash_drop_picture(), image_file_format::dds);
 }

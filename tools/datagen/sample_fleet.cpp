@@ -218,6 +218,13 @@ bool write_tug_elements(const std::string& run, vehicle& v) {
   return ok;
 }
 
+// The balloon's burner: one flame on top of the burner head, 0.5 m wide
+// and 2 m tall at full burn, a propane flame of about 2400 K; no trail.
+bool write_burner_flame(const std::string& folder) {
+  const std::string text = "1 flames\n0 x 2.8 y 0 z 0.5 diameter 2400 temperature 0 smoke\n";
+  return write_output_file(folder + "/flames.cfg", text.data(), text.size());
+}
+
 // The launch's diesel: the common engine sound a third lower.
 std::vector<float> launch_engine_sound() {
   const std::vector<float> base = synthesize_sound("engine");
@@ -266,7 +273,9 @@ bool write_sample_fleet(const std::string& run) {
         ok = write_views(folder, {{-0.3f, 1.75f - plane_origin_height, 0.6f}, {-4.5f, 2.2f - plane_origin_height, -0.5f}});
         break;
       case 5: ok = write_views(folder, {{-0.35f, 1.7f, 1.3f}, {0, 2.0f, -5.5f}}); break;
-      case 6: ok = write_views(folder, {{0, 1.6f, 0}, {0, 3.0f, -0.5f}}); break;
+      case 6:
+        ok = write_views(folder, {{0, 1.6f, 0}, {0, 3.0f, -0.5f}}) && write_burner_flame(folder);
+        break;
       default: {
         ok = write_views(folder, {{-0.4f, 1.3f, 0.1f}, {0, 1.6f, 2.3f}});
         // The car's hull box, m: narrower than the wheels' outer faces so
