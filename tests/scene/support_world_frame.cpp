@@ -157,7 +157,7 @@ std::unique_ptr<temp_work_folder> shared_world_test::folder_;
 const char* shared_world_test::name_ = nullptr;
 std::string shared_world_test::situation_;
 
-bool shared_world_test::use_world(const char* name, const char* situation) {
+bool shared_world_test::use_world(const char* name, const char* situation, bool copy_scenery) {
   const std::string wanted = situation ? situation : "";
   if (folder_ && name_ && std::strcmp(name_, name) == 0 && situation_ == wanted) return g_app.device != nullptr;
   end_world();
@@ -166,7 +166,7 @@ bool shared_world_test::use_world(const char* name, const char* situation) {
   folder_ = std::make_unique<temp_work_folder>();
   name_ = name;
   situation_ = wanted;
-  open_world_window(folder_->path(), name, false);
+  open_world_window(folder_->path(), name, copy_scenery);
   if (::testing::Test::HasFatalFailure()) return false;
   if (!world_window_test::start_world(situation)) {
     end_world();

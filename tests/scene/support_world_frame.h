@@ -56,10 +56,11 @@ class world_window_test : public ::testing::Test {
 // tests by situation.
 class shared_world_test : public ::testing::Test {
  protected:
-  // The world started as world_window_test::start_world(`situation`) does
-  // (scenery linked, not copied), on a window named `name`, unless it is
-  // already up; false without a display or a GL device.
-  static bool use_world(const char* name, const char* situation = nullptr);
+  // The world started as world_window_test::start_world(`situation`) does,
+  // on a window named `name` over a folder like world_window_test's (the
+  // scenery copied with `copy_scenery`), unless it is already up; false
+  // without a display or a GL device.
+  static bool use_world(const char* name, const char* situation = nullptr, bool copy_scenery = false);
   static void TearDownTestSuite() { end_world(); }
 
  private:
