@@ -3,6 +3,7 @@
 
 #include "app/globals.h"
 #include "app/win_main.h"
+#include "gui/main_pages.h"
 #include "navigation/navigation.h"
 #include "windows/conning.h"
 
@@ -22,7 +23,7 @@ lresult external_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
 }
 
 const external_window_layout external_layouts[external_window_count] = {
-    {"External Camera", camera_window_proc, 2.0f, 1.7f, 0.0f, 0.08f, external_proc<0>},
+    {"External Camera", external_camera_page, 2.0f, 1.7f, 0.0f, 0.08f, external_proc<0>},
     {"External Map", map_window_proc, 2.8f, 1.8f, -0.05f, 0.05f, external_proc<1>},
     {"External Radar", radar_window_proc, 2.8f, 2.0f, 0.05f, 0.05f, external_proc<2>},
     {"Conning Display", conning_window_proc, 2.8f, 1.8f, 0.0f, -0.02f, external_proc<3>},

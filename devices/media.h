@@ -3,6 +3,9 @@
 // ("music\%s"). Every operation acts on the one open track; without one
 // they do nothing.
 
+#include <string>
+#include <vector>
+
 // Paths longer than this are refused: the player's commands hold at most
 // 96 characters of path.
 constexpr int media_max_path = 96;
@@ -23,3 +26,7 @@ void media_play_repeat();
 void media_set_volume(int volume);
 void media_stop();
 void media_close();
+
+// Tests: each operation also appends a line to the list ("open <path>",
+// "play", "play repeat", "volume <n>", "stop", "close"); null stops it.
+void media_record_into(std::vector<std::string>* calls);

@@ -225,9 +225,12 @@ void sprinkle::render() {
   gfx_device* d = g_app.device;
   if (!d || (particles() == 0 && splashes() == 0) || !visible) return;
   const float fov = field_of_view();
+  // A burst not yet emitted or already over has nothing to show: its points
+  // still lie where init or the last burst left them.
+  const bool bursting = active && intensity >= 1;
   switch (kind) {
     case sprinkle_kind_fire:
-      if (!vertex_buffer || particles() == 0) return;
+      if (!vertex_buffer || particles() == 0 || !bursting) return;
       d->set_render_state(RS_DESTBLEND, BLEND_ONE);
       d->set_render_state(RS_FOGCOLOR, 0);
       d->set_render_state(RS_LIGHTING, 0);
@@ -239,7 +242,7 @@ void sprinkle::render() {
       d->set_render_state(RS_ZWRITEENABLE, 1);
       return;
     case sprinkle_kind_splash:
-      if (!vertex_buffer || particles() == 0) return;
+      if (!vertex_buffer || particles() == 0 || !bursting) return;
       d->set_render_state(RS_AMBIENT, g_app.ambient_colour);
       d->set_render_state(RS_ZWRITEENABLE, 0);
       d->set_render_state(RS_AMBIENTMATERIALSOURCE, MCS_COLOR1);

@@ -107,8 +107,6 @@ gui::gui() { kind = wk_dialog; }
 
 gui::~gui() = default;
 
-void camera_window_proc(gui_window* window, int event) { least_form_page(window, event, "External Camera"); }
-
 void gui::update() {
   if (!open) return;
   gui_window::update();

@@ -464,9 +464,6 @@ struct gui : gui_window {
 // is not available.
 void least_form_page(gui_window* window, int event, const char* caption);
 
-// Page of the external camera view.
-void camera_window_proc(gui_window* window, int event);
-
 // Helpers of the GUI and its pages.
 int32_t tick_count_ms();
 float fixed_to_float(int32_t v);

@@ -583,7 +583,9 @@ void gui_window::on_key_message(hwnd, uint32_t message, wparam wp, lparam) {
   }
   if (message == WM_KEYDOWN || message == WM_CHAR) {
     if (gui_window* capture = resolve(c.capture_window)) {
-      if (code >= first_modifier && code <= last_modifier) return;
+      // Escape's character follows its key-down, which closed a dialog: it
+      // is no key to bind either.
+      if ((code >= first_modifier && code <= last_modifier) || code == VK_ESCAPE) return;
       c.captured_key = code + (c.shift() ? shift_bit : 0) + (c.control() ? control_bit : 0);
       send_event(capture, event_enter);
       return;

@@ -4,17 +4,11 @@
 
 #include "gui/gui.h"
 
-void sound_page(gui_window* window, int event) { least_form_page(window, event, "Sound Properties"); }
-void joystick_page(gui_window* window, int event) { least_form_page(window, event, "Joystick"); }
-void joystick_buttons_page(gui_window* window, int event) { least_form_page(window, event, "Joystick Buttons"); }
-void keyboard_page(gui_window* window, int event) { least_form_page(window, event, "Keyboard Buttons"); }
 void weather_time_page(gui_window* window, int event) { least_form_page(window, event, "Weather and Time"); }
 void forecast_weather_page(gui_window* window, int event) { least_form_page(window, event, "Forecast Weather"); }
 void advanced_weather_page(gui_window* window, int event) { least_form_page(window, event, "Advanced Weather"); }
 void graphic_settings_page(gui_window* window, int event) { least_form_page(window, event, "Graphic Settings"); }
 void land_settings_page(gui_window* window, int event) { least_form_page(window, event, "Land Settings"); }
 void water_settings_page(gui_window* window, int event) { least_form_page(window, event, "Water Settings"); }
-void panel_selection_page(gui_window* window, int event) { least_form_page(window, event, "Panel Selection"); }
-void animals_page(gui_window* window, int event) { least_form_page(window, event, "Select Animals"); }
 void netplay_page(gui_window* window, int event) { least_form_page(window, event, "Netplay Session"); }
 void nmea_page(gui_window* window, int event) { least_form_page(window, event, "NMEA Data Output"); }

@@ -23,8 +23,11 @@ void graphic_settings_page(gui_window* window, int event);
 void land_settings_page(gui_window* window, int event);
 void water_settings_page(gui_window* window, int event);
 void panel_selection_page(gui_window* window, int event);
-// Pages the menus open that are not built yet: the animals, the network
-// session and the NMEA output.
 void animals_page(gui_window* window, int event);
+// The own vehicle's live view: the dialog, the external window and a
+// cockpit panel's page.
+void external_camera_page(gui_window* window, int event);
+// Pages the menus open that are not built yet: the network session and the
+// NMEA output.
 void netplay_page(gui_window* window, int event);
 void nmea_page(gui_window* window, int event);

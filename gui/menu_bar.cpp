@@ -31,7 +31,6 @@ constexpr const char* manual_path = "help\\index.htm";
 // one handler the scene's commands open for that page.
 constexpr auto& telescope_page = sight_page;
 constexpr auto& conning_display_page = conning_window_proc;
-constexpr auto& external_camera_page = camera_window_proc;
 constexpr auto& chat_page = chat_input_page;
 
 enum class entry_action {

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "gui/gui.h"
 #include "gui/main_pages.h"
+#include "gui/page_parts.h"
 #include "platform/gfx/gfx_system.h"
 
 namespace {
@@ -15,9 +16,6 @@ constexpr const char* scheme_names[scheme_count] = {"Air Force", "Navy Blue",  "
                                                     "Dark Blue", "Dark Green", "Dark Grey",  "Grey White"};
 constexpr const char* box_texts[8] = {"Full Screen",     "Vertical Sync", "Anti Aliasing",  "Show Mouse",
                                       "External Camera", "External Map",  "External Radar", "External Conning"};
-// The option pages' tabs and the GUI commands that open them.
-constexpr const char* tab_texts[5] = {"Video", "Sound", "Joystick", "Buttons", "Keyboard"};
-constexpr int32_t tab_commands[5] = {5, 6, 7, 8, 9};
 constexpr int32_t command_window_style = 3;
 constexpr int32_t command_display_change = 11;
 constexpr int32_t sound_click = 4;
@@ -33,7 +31,6 @@ enum rect_slot_index : int32_t {
   slot_external_conning,
   slot_cancel,
   slot_accept,
-  slot_first_tab,
 };
 enum child_slot_index : int32_t { slot_modes = 0, slot_schemes };
 
@@ -47,21 +44,6 @@ struct video_state {
 };
 
 video_state state;
-
-gui_rect* add_rect(gui_window* w, float x1, float y1, float x2, float y2, int32_t kind, const char* text) {
-  w->add_rect();
-  gui_rect* r = w->last_rect();
-  r->set_kind(x1, y1, x2, y2, kind);
-  if (text) r->set_text(text);
-  return r;
-}
-
-gui_window* add_list(gui_window* w, float x1, float y1, float x2, float y2) {
-  w->add_child();
-  gui_window* list = w->last_child();
-  list->set_frame(x1, y1, x2, y2, wk_list_box);
-  return list;
-}
 
 // Every X8R8G8B8 mode of the adapter, one row each; the desktop's mode is
 // remembered by its last matching row.
@@ -122,10 +104,7 @@ void build(gui_window* w) {
   }
   w->set_rect_slot(0, slot_cancel, add_rect(w, 0.1f, -0.92f, 0.6f, -0.8f, rk_picture_button_white, "Cancel"));
   w->set_rect_slot(0, slot_accept, add_rect(w, -0.5f, -0.92f, 0.0f, -0.8f, rk_picture_button_white, "Accept"));
-  for (int32_t i = 0; i < 5; ++i) {
-    const float x1 = -0.75f + 0.3f * static_cast<float>(i);
-    w->set_rect_slot(0, slot_first_tab + i, add_rect(w, x1, -1.1f, x1 + 0.27f, -1.0f, rk_tab, tab_texts[i]));
-  }
+  add_tab_row(w, options_tab_row, -1.1f, -1.0f);
 
   fill_modes(modes);
   w->rect_slot(0, slot_full_screen)->checked = g_app.windowed ? 0 : 1;
@@ -182,13 +161,7 @@ void accept(gui_window* w) {
 
 void click(gui_window* w) {
   const gui_rect* pressed = w->pressed_rect();
-  if (!pressed) return;
-  for (int32_t i = 0; i < 5; ++i) {
-    if (pressed != w->rect_slot(0, slot_first_tab + i)) continue;
-    g_overlay.gui_command = tab_commands[i];
-    w->open = 0;
-    return;
-  }
+  if (!pressed || click_tab_row(w, options_tab_row)) return;
   if (pressed == w->rect_slot(0, slot_cancel)) {
     w->open = 0;
     return;

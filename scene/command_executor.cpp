@@ -46,7 +46,7 @@ constexpr page_command page_commands[] = {
     {64, sails_page, nullptr},
     {65, select_vehicles_page, select_vehicles_page},
     {66, weather_time_page, weather_time_page},
-    {71, camera_window_proc, camera_window_proc},
+    {71, external_camera_page, external_camera_page},
     {73, script_manager_page, script_manager_page},
     {74, instant_replay_page, instant_replay_page},
     {75, lights_page, lights_page},

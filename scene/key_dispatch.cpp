@@ -63,7 +63,7 @@ void run_scene_action(int32_t slot) {
       play_click();
       g_app.flight_data_page_shown = g_gui.toggle_page(flight_data_page) ? 1 : 0;
       break;
-    case 4: g_gui.toggle_page(camera_window_proc); break;
+    case 4: g_gui.toggle_page(external_camera_page); break;
     case 5: toggle_page_with_click(map_window_proc); break;
     case 8: toggle_page_with_click(gps_window_proc); break;
     case 9: toggle_page_with_click(keys_page); break;

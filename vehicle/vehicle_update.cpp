@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "devices/sound_manager.h"
 #include "dynamics/rigid_body.h"
+#include "effects/sprinkle.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
 #include "vehicle/autopilot.h"
@@ -19,6 +20,26 @@
 #include "vehicle/vehicle_state.h"
 
 namespace {
+
+// The smoke emitters and particle systems hang under "smoke_frame", which
+// hangs under no root the scene steps: their own steps (puffs rising and
+// drifting, particles flying) run here, once a vehicle step, after the
+// vehicle has set their rates and switches. An emitter that burns out is
+// deleted. Flames and trails are animated by the effects step itself.
+void step_particles(vehicle& v) {
+  frame* effects = v.effects_frame;
+  if (!effects) return;
+  for (int32_t i = 0; i < effects->child_count;) {
+    frame* c = effects->children[i];
+    const bool particles = c && (c->type == frame_type_smoke || dynamic_cast<sprinkle*>(c));
+    if (particles && c->remove_pending) {
+      delete_frame(c);
+      continue;
+    }
+    if (particles) c->update();
+    ++i;
+  }
+}
 
 // Rates of the three load-factor filters that do not depend on [max_g], 1/s.
 constexpr float wing_load_rate = 2.0f;
@@ -88,6 +109,7 @@ void vehicle::update() {
     n.update_effects(*this);
     n.trim_sails(*this, false);
     presentation(*this, n.update_playback_sounds);
+    step_particles(*this);
     n.update_weapons(*this);
     n.record_track(*this);
     return;
@@ -99,6 +121,7 @@ void vehicle::update() {
     n.update_effects(*this);
     n.trim_sails(*this, false);
     presentation(*this, n.update_playback_sounds);
+    step_particles(*this);
     n.update_weapons(*this);
     n.update_bow_wave(*this);
     return;
@@ -118,6 +141,7 @@ void vehicle::update() {
   n.trim_sails(*this, auto_sail_on != 0);
   check_crash(*this);
   presentation(*this, n.update_live_sounds);
+  step_particles(*this);
   n.update_weapons(*this);
   n.record_track(*this);
 }

@@ -675,17 +675,25 @@ TEST_F(sprinkle_test, tracers_draw_shells_along_the_frame_and_impacts_by_their_f
   EXPECT_EQ(device->state().render[RS_DESTBLEND], BLEND_INVSRCALPHA);
 }
 
-TEST_F(sprinkle_test, nothing_is_drawn_in_the_shadow_passes_the_opaque_round_or_when_empty) {
+TEST_F(sprinkle_test, nothing_is_drawn_in_the_shadow_passes_the_opaque_round_when_empty_or_between_bursts) {
   s->count = 10;
   ASSERT_TRUE(s->init(nullptr, sprinkle_kind_splash));
   const struct {
     int32_t shadow_mode, filter, count;
-    bool draws;
-  } cases[] = {{3, 0, 10, true}, {0, 0, 10, false}, {3, 1, 10, false}, {3, 2, 10, true}, {3, 0, 0, false}};
+    float intensity;
+    bool active, draws;
+  } cases[] = {
+      {3, 0, 10, 768, true, true},   {0, 0, 10, 768, true, false}, {3, 1, 10, 768, true, false},
+      {3, 2, 10, 768, true, true},   {3, 0, 0, 768, true, false},
+      // Before its first burst and after its last one a splash shows nothing.
+      {3, 0, 10, 0, true, false},    {3, 0, 10, 768, false, false},
+  };
   for (const auto& c : cases) {
     g_app.shadow_mode = c.shadow_mode;
     g_world.transparency_pass = c.filter;
     s->count = c.count;
+    s->intensity = c.intensity;
+    s->active = c.active;
     device->clear_recording();
     s->render();
     EXPECT_EQ(!draws().empty(), c.draws) << c.shadow_mode << " " << c.filter << " " << c.count;

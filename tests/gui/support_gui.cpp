@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -129,9 +130,52 @@ void gui_driver::click(gui_window& root, gui_window& w, const gui_rect& r) {
   release(root);
 }
 
+std::vector<std::string> list_rows(const gui_window& list) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < list.rect_count; ++i)
+    if (list.rect_at(i)->kind == rk_row) out.push_back(list.rect_at(i)->get_text());
+  return out;
+}
+
 std::string write_fixture(const char* name, const std::string& bytes) {
   const std::string path = fs_temp_folder() + "/korrin_gui_" + std::to_string(::getpid()) + "_" + name;
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+namespace {
+
+int work_folder_count = 0;
+
+}  // namespace
+
+work_folder::work_folder() {
+  char here[4096] = {};
+  if (::getcwd(here, sizeof here)) before_ = here;
+  path_ = fs_temp_folder() + "/korrin_gui_work_" + std::to_string(::getpid()) + "_" + std::to_string(++work_folder_count);
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+  if (::chdir(path_.c_str()) != 0) path_.clear();
+}
+
+work_folder::~work_folder() {
+  if (!before_.empty() && ::chdir(before_.c_str()) != 0) return;
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+void work_folder::write(const std::string& relative, const std::string& bytes) const {
+  const std::filesystem::path p = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void work_folder::make_folder(const std::string& relative) const {
+  std::filesystem::create_directories(std::filesystem::path(path_) / relative);
+}
+
+bool work_folder::exists(const std::string& relative) const {
+  return std::filesystem::exists(std::filesystem::path(path_) / relative);
 }

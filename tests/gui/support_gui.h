@@ -52,5 +52,28 @@ class gui_driver {
   cell_fonts fonts_;
 };
 
+// The row texts of a list box, in order.
+std::vector<std::string> list_rows(const gui_window& list);
+
 // Writes bytes to a file in the test's temporary folder; returns its path.
 std::string write_fixture(const char* name, const std::string& bytes);
+
+// A fresh empty folder that is the working folder while the object lives
+// (the data tree's relative paths then resolve inside it); removed with all
+// it holds afterwards.
+class work_folder {
+ public:
+  work_folder();
+  ~work_folder();
+  work_folder(const work_folder&) = delete;
+  work_folder& operator=(const work_folder&) = delete;
+  // Writes a file at a path relative to the folder, making its folders.
+  void write(const std::string& relative, const std::string& bytes) const;
+  void make_folder(const std::string& relative) const;
+  bool exists(const std::string& relative) const;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string before_;
+};

@@ -190,7 +190,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
       {1, "Scripts", script_manager_page, true},     {1, "Replay", instant_replay_page, true},
       {2, "Map", map_window_proc, false},            {2, "GPS", gps_window_proc, false},
       {2, "Radar", radar_window_proc, false},        {2, "Sonar", sonar_window_proc, false},
-      {2, "Camera", camera_window_proc, false},      {2, "Panels", panel_selection_page, false},
+      {2, "Camera", external_camera_page, false},      {2, "Panels", panel_selection_page, false},
       {2, "Parts", vehicle_parts_page, false},       {2, "Sails", sails_panel_page, false},
       {2, "Docking", dock_anchor_page, false},       {2, "Lights", lights_panel_page, false},
       {2, "Telescope", sight_page, false},           {2, "Weapons", weapons_panel_page, false},
@@ -229,7 +229,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
 }
 
 TEST_F(menu_bar_test, the_new_least_forms_say_they_are_not_available) {
-  for (page_handler page : {animals_page, netplay_page, nmea_page}) {
+  for (page_handler page : {netplay_page, nmea_page}) {
     root.open_page(page);
     EXPECT_NE(gui_driver::find(*root.find_page(page), rk_label, "Not available in this version"), nullptr);
   }

@@ -95,7 +95,13 @@ TEST_F(joystick_action_test, scene_parts_of_the_actions) {
   };
   const part_case cases[] = {
       {34, [] { return g_app.panel_shown == 1; }},
-      {35, [] { return g_app.panel_shown == 1 && std::string(g_app.log_text).find("compass") != std::string::npos; }},
+      // The compass panel is asked for: loaded where the data tree has it,
+      // else its failure logged.
+      {35,
+       [] {
+         return g_app.panel_shown == 1 && (std::string(g_scene.current_panel_file) == "panels\\compass.cfg" ||
+                                           std::string(g_app.log_text).find("compass") != std::string::npos);
+       }},
       {53, [] { return g_app.night_vision == 1; }},
       {48, [] { return g_scene.pointer.look_pitch > 0.09f; }},
       {52, [] { return g_scene.fov == g_scene.default_fov && g_scene.pointer.look_pitch == 0.0f; }},

@@ -13,6 +13,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/sprinkle.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_live_counts.h"
 #include "platform/math/math.h"
@@ -39,6 +40,13 @@ int64_t wake_buffers(const vehicle& v) {
   return n;
 }
 
+// The splash's and spray's point buffers: each vehicle moves its own points.
+int64_t particle_buffers(const vehicle& v) {
+  int64_t n = 0;
+  for (const sprinkle* s : {v.splash, v.bow_spray})
+    if (s && s->vertex_buffer) ++n;
+  return n;
+}
 
 struct share_display_test : vehicle_display_test {
   uint8_t saved_hide_water = g_app.hide_water;
@@ -103,7 +111,7 @@ TEST_F(share_display_test, a_second_vehicle_of_a_folder_adds_only_the_buffers_it
     auto second = std::make_unique<vehicle>();
     ASSERT_TRUE(second->load(folder, 1)) << folder;
     const device_holdings two = holdings_of(device);
-    EXPECT_EQ(two.vertex_buffers, one.vertex_buffers + wake_buffers(*second)) << folder;
+    EXPECT_EQ(two.vertex_buffers, one.vertex_buffers + wake_buffers(*second) + particle_buffers(*second)) << folder;
     EXPECT_EQ(two.index_buffers, one.index_buffers + wake_buffers(*second)) << folder;
     EXPECT_GT(one.shared_models, 0) << folder;
     EXPECT_EQ(two.shared_models, one.shared_models) << folder;

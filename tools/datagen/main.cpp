@@ -17,6 +17,7 @@
 #include "tools/datagen/sample_situations.h"
 #include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_models.h"
+#include "tools/datagen/sample_panels.h"
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/start_sounds.h"
 #include "tools/datagen/sample_world.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   if (!write_sky_textures(run)) return 1;
   if (!write_earth_textures(run)) return 1;
   if (!write_help_manual(run)) return 1;
+  if (!write_sample_panels(run)) return 1;
   if (!write_sample_situations(run)) return 1;
   if (!write_fleet_situation(run)) return 1;
   return 0;

@@ -1,0 +1,109 @@
+// Building blocks the dialog pages share, and the option pages' tab row.
+#include "gui/page_parts.h"
+
+#include <string>
+
+#include "app/globals.h"
+#include "devices/controls.h"
+#include "gui/gui.h"
+
+namespace {
+
+constexpr page_tab option_tabs[] = {{"Video", 5}, {"Sound", 6}, {"Joystick", 7}, {"Buttons", 8}, {"Keyboard", 9}};
+
+}  // namespace
+
+// The tabs sit after the pages' own controls in slot array 6, which no option
+// page uses for anything else.
+const tab_row options_tab_row{option_tabs, 5, -0.75f, 0.27f, 0.3f, 6, 0};
+
+gui_rect* add_rect(gui_window* w, float x1, float y1, float x2, float y2, int32_t kind, const char* text) {
+  w->add_rect();
+  gui_rect* r = w->last_rect();
+  r->set_kind(x1, y1, x2, y2, kind);
+  if (text) r->set_text(text);
+  return r;
+}
+
+gui_window* add_control(gui_window* w, float x1, float y1, float x2, float y2, int32_t kind) {
+  w->add_child();
+  gui_window* c = w->last_child();
+  c->set_frame(x1, y1, x2, y2, kind);
+  return c;
+}
+
+gui_window* add_list(gui_window* w, float x1, float y1, float x2, float y2) {
+  return add_control(w, x1, y1, x2, y2, wk_list_box);
+}
+
+gui_window* add_slider(gui_window* w, float x1, float y1, float x2, float y2, float value) {
+  gui_window* s = add_control(w, x1, y1, x2, y2, wk_slider);
+  s->set_slider_value(value);
+  return s;
+}
+
+void add_tab_row(gui_window* w, const tab_row& row, float y1, float y2) {
+  for (int32_t i = 0; i < row.count; ++i) {
+    const float x1 = row.x0 + row.step * static_cast<float>(i);
+    w->set_rect_slot(row.array, row.first_slot + i, add_rect(w, x1, y1, x1 + row.width, y2, rk_tab, row.tabs[i].text));
+  }
+}
+
+bool click_tab_row(gui_window* w, const tab_row& row) {
+  const gui_rect* pressed = w->pressed_rect();
+  if (!pressed) return false;
+  for (int32_t i = 0; i < row.count; ++i) {
+    if (pressed != w->rect_slot(row.array, row.first_slot + i)) continue;
+    g_overlay.gui_command = row.tabs[i].command;
+    w->open = 0;
+    return true;
+  }
+  return false;
+}
+
+void ask_scheme_save(gui_window* w, const char* caption) {
+  g_gui.message_box(w, caption, "Save scheme to file", 2, scheme_save_code, "Defaults");
+}
+
+void ask_scheme_load(gui_window* w, const char* caption) {
+  g_gui.message_box(w, caption, "Select file to load", 4, scheme_load_code, "*.cfg");
+}
+
+int32_t apply_scheme_answer() {
+  const overlay& o = g_overlay;
+  if (!o.message_answer || (o.message_tag != scheme_save_code && o.message_tag != scheme_load_code)) return 0;
+  std::string path;
+  if (!scheme_file_name(o.message_input, path)) {
+    g_world.set_status_text("A scheme name is one plain file name");
+    return 0;
+  }
+  if (o.message_tag == scheme_save_code)
+    g_controls.write_file(path.c_str());
+  else
+    g_controls.read_file(path.c_str());
+  return o.message_tag;
+}
+
+void set_bezel_frame(gui_window* w, float x1, float y1, float x2, float y2, const char* caption) {
+  w->set_frame(x1, y1, x2, y2, wk_dialog);
+  if (gui_rect* back = w->find_rect_by_kind(rk_background)) {
+    back->set_kind(x1, y1, x2, y2, rk_picture);
+    back->set_fill_colour(63, 63, 63, 191);
+    g_overlay.load_resource_texture(image_bezel, &back->texture, 0);
+    back->filled = back->framed = back->bevelled = 0;
+  }
+  if (gui_rect* title = w->find_rect_by_kind(rk_caption)) {
+    title->set_kind(x1, y1, x2, y2, rk_caption);
+    title->set_fill_colour(127, 127, 127, 255);
+    title->set_text(caption);
+    title->filled = title->framed = title->bevelled = title->centred = title->left_aligned = 0;
+  }
+  if (gui_rect* size = w->find_rect_by_kind(rk_size_box)) {
+    size->set_frame_colour(255, 255, 255, 255);
+    size->filled = size->visible = 0;
+  }
+  if (gui_rect* close = w->find_rect_by_kind(rk_close_box)) {
+    close->set_frame_colour(255, 255, 255, 255);
+    close->filled = 0;
+  }
+}
