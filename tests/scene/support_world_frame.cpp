@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
@@ -92,40 +93,53 @@ double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
   return static_cast<double>(alike) / static_cast<double>(a.size());
 }
 
-void world_window_test::SetUp() {
-  set_headless(false);
-  if (!win_init()) GTEST_SKIP() << "no display";
+namespace {
+
+// A 1280 x 720 popup named `name` over `folder`, a working folder of links
+// to the data tree (the scenery copied with `copy_scenery`).
+void open_world_window(const std::string& folder, const char* name, bool copy_scenery) {
   const std::string tree = world_data_tree();
   ASSERT_TRUE(stdfs::exists(stdfs::path(tree) / "scenery")) << "no data tree at " << tree;
   std::error_code e;
   for (const stdfs::directory_entry& entry : stdfs::directory_iterator(tree, e)) {
-    const stdfs::path name = entry.path().filename();
-    if (name == "qorn.ini") continue;
-    if (copy_scenery_ && name == "scenery")
-      stdfs::copy(entry.path(), stdfs::path(folder.path()) / name, stdfs::copy_options::recursive, e);
+    const stdfs::path entry_name = entry.path().filename();
+    if (entry_name == "qorn.ini") continue;
+    if (copy_scenery && entry_name == "scenery")
+      stdfs::copy(entry.path(), stdfs::path(folder) / entry_name, stdfs::copy_options::recursive, e);
     else
-      stdfs::create_symlink(entry.path(), stdfs::path(folder.path()) / name, e);
+      stdfs::create_symlink(entry.path(), stdfs::path(folder) / entry_name, e);
     ASSERT_FALSE(e) << entry.path();
   }
   reset_setting_owners();
   gfx_reset_test_hooks();
   window_class cls;
   cls.proc = def_window_proc;
-  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", name_);
+  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", name);
   register_class(cls);
   g_app.main_window =
-      create_window(0, name_, "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, world_view_width, world_view_height, nullptr);
+      create_window(0, name, "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, world_view_width, world_view_height, nullptr);
   ASSERT_NE(g_app.main_window, nullptr);
 }
 
-void world_window_test::TearDown() {
+void close_world_window(const char* name) {
   if (g_app.device) g_scene.shut_down();
   g_world.release_effects();
   g_world.sun_light = nullptr;
   if (g_app.main_window) destroy_window(g_app.main_window);
-  unregister_class(name_);
+  g_app.main_window = nullptr;
+  unregister_class(name);
   reset_setting_owners();
 }
+
+}  // namespace
+
+void world_window_test::SetUp() {
+  set_headless(false);
+  if (!win_init()) GTEST_SKIP() << "no display";
+  open_world_window(folder.path(), name_, copy_scenery_);
+}
+
+void world_window_test::TearDown() { close_world_window(name_); }
 
 bool world_window_test::start_world(const char* situation) {
   if (!g_scene.start_up() || g_app.device->is_null()) return false;
@@ -135,4 +149,36 @@ bool world_window_test::start_world(const char* situation) {
     g_scene.render_scene();
   }
   return true;
+}
+
+// The suite's world: its folder, its window's name and the situation it
+// was started with ("" for none).
+std::unique_ptr<temp_work_folder> shared_world_test::folder_;
+const char* shared_world_test::name_ = nullptr;
+std::string shared_world_test::situation_;
+
+bool shared_world_test::use_world(const char* name, const char* situation, bool copy_scenery) {
+  const std::string wanted = situation ? situation : "";
+  if (folder_ && name_ && std::strcmp(name_, name) == 0 && situation_ == wanted) return g_app.device != nullptr;
+  end_world();
+  set_headless(false);
+  if (!win_init()) return false;
+  folder_ = std::make_unique<temp_work_folder>();
+  name_ = name;
+  situation_ = wanted;
+  open_world_window(folder_->path(), name, copy_scenery);
+  if (::testing::Test::HasFatalFailure()) return false;
+  if (!world_window_test::start_world(situation)) {
+    end_world();
+    return false;
+  }
+  return true;
+}
+
+void shared_world_test::end_world() {
+  if (!folder_) return;
+  close_world_window(name_);
+  folder_.reset();
+  name_ = nullptr;
+  situation_.clear();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,37 @@ class world_window_test : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  temp_work_folder folder;
+
+ public:
   // Starts the scene, loads `situation` when given, and lets the world run
   // a few frames (the sea has stepped, the water maps and shadows have been
   // drawn); false without a GL device.
   static bool start_world(const char* situation = nullptr);
 
-  temp_work_folder folder;
-
  private:
   const char* name_;
   bool copy_scenery_;
+};
+
+// The world of a suite whose tests run together (run_together.h): started
+// on the first test's demand and kept for the next ones, which only draw
+// and put back what they change. A test that wants another situation than
+// the kept world's ends it and starts its own, so the suite orders its
+// tests by situation.
+class shared_world_test : public ::testing::Test {
+ protected:
+  // The world started as world_window_test::start_world(`situation`) does,
+  // on a window named `name` over a folder like world_window_test's (the
+  // scenery copied with `copy_scenery`), unless it is already up; false
+  // without a display or a GL device.
+  static bool use_world(const char* name, const char* situation = nullptr, bool copy_scenery = false);
+  static void TearDownTestSuite() { end_world(); }
+
+ private:
+  static void end_world();
+
+  static std::unique_ptr<temp_work_folder> folder_;
+  static const char* name_;
+  static std::string situation_;
 };

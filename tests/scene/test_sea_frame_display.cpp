@@ -15,21 +15,26 @@
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_work_counts.h"
+#include "run_together.h"
 #include "support_water_inputs.h"
 #include "support_world_frame.h"
 #include "terrain/terrain_patch_view.h"
 
 namespace {
 
-struct sea_frame_display : world_window_test {
-  sea_frame_display() : world_window_test("sea_frame_display", false) {}
+// The tests share the start-up world, then the harbour's: each draws its
+// frames with the world held still and puts back the switches it turns.
+[[maybe_unused]] const bool together = run_suite_together("sea_frame_display");
+
+struct sea_frame_display : shared_world_test {
   void TearDown() override {
     g_sea_blocks_whole = false;
     g_sea_land_unculled = false;
     g_sea_ring_whole = false;
     g_water_pass_patches_unculled = false;
-    world_window_test::TearDown();
   }
+
+  static bool start_world(const char* situation = nullptr) { return use_world("sea_frame_display", situation); }
 
   // The frame, and the vertices its draws handed to the device.
   static std::vector<uint32_t> frame_now(uint64_t* vertices) {
@@ -136,6 +141,34 @@ water_maps water_maps_now() {
   return m;
 }
 
+// The start-up world's tests first, then the harbour's.
+
+TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_start_up_frame) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  blocks_against_whole_tiles();
+}
+
+TEST_F(sea_frame_display, tiles_under_the_land_left_out_draw_the_same_start_up_frame) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  // The start-up camera looks over open water: the land may hide little
+  // there, but what it hides changes nothing.
+  uint64_t faster = 0, replaced = 0;
+  faster_against_replaced(&g_sea_land_unculled, &faster, &replaced, false);
+  EXPECT_LE(faster, replaced);
+}
+
+// The outer ring drawn by its blocks in view against the whole ring.
+TEST_F(sea_frame_display, ring_blocks_in_view_draw_the_same_start_up_frame_as_the_whole_ring) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  faster_against_replaced(&g_sea_ring_whole);
+}
+
+TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_start_up_frame_of_four) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.waves_on) << "the camera sees the tiled sea";
+  two_inputs_against_four();
+}
+
 // The sea floor and the shores drawn into the refraction and shore maps
 // without the land patches outside the view: the maps and the frame are
 // those of every patch drawn.
@@ -162,11 +195,6 @@ TEST_F(sea_frame_display, land_patches_out_of_view_left_out_of_the_water_maps_dr
   EXPECT_LT(in_view.vertices, every.vertices);
 }
 
-TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_start_up_frame) {
-  if (!start_world()) GTEST_SKIP() << "no GL device";
-  blocks_against_whole_tiles();
-}
-
 TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_harbour_frame) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   blocks_against_whole_tiles();
@@ -182,31 +210,10 @@ TEST_F(sea_frame_display, tiles_under_the_land_left_out_draw_the_same_harbour_fr
   EXPECT_LT(faster, replaced * 3 / 4) << "a quarter of the vertices lay under the land";
 }
 
-TEST_F(sea_frame_display, tiles_under_the_land_left_out_draw_the_same_start_up_frame) {
-  if (!start_world()) GTEST_SKIP() << "no GL device";
-  // The start-up camera looks over open water: the land may hide little
-  // there, but what it hides changes nothing.
-  uint64_t faster = 0, replaced = 0;
-  faster_against_replaced(&g_sea_land_unculled, &faster, &replaced, false);
-  EXPECT_LE(faster, replaced);
-}
-
-// The outer ring drawn by its blocks in view against the whole ring, in
-// both frames.
+// The outer ring drawn by its blocks in view against the whole ring.
 TEST_F(sea_frame_display, ring_blocks_in_view_draw_the_same_harbour_frame_as_the_whole_ring) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   faster_against_replaced(&g_sea_ring_whole);
-}
-
-TEST_F(sea_frame_display, ring_blocks_in_view_draw_the_same_start_up_frame_as_the_whole_ring) {
-  if (!start_world()) GTEST_SKIP() << "no GL device";
-  faster_against_replaced(&g_sea_ring_whole);
-}
-
-TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_start_up_frame_of_four) {
-  if (!start_world()) GTEST_SKIP() << "no GL device";
-  ASSERT_TRUE(g_world.waves_on) << "the camera sees the tiled sea";
-  two_inputs_against_four();
 }
 
 TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_harbour_frame_of_four) {

@@ -12,18 +12,23 @@
 #include "scene/render_passes.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "run_together.h"
 #include "support_world_frame.h"
 
 namespace {
 
-struct world_frame_display : world_window_test {
-  world_frame_display() : world_window_test("world_frame_display", false) {}
+// The tests share the start-up world: each draws with the world held still
+// and puts back the switches it turns.
+[[maybe_unused]] const bool together = run_suite_together("world_frame_display");
+
+struct world_frame_display : shared_world_test {
   void TearDown() override {
     g_sea_tiles_unculled = false;
     g_sea_blocks_whole = false;
     g_shadow_land_in_colour = false;
-    world_window_test::TearDown();
   }
+
+  static bool start_world() { return use_world("world_frame_display"); }
 
   // Draws the frame; `instances` (when given) receives the instances of
   // all its draws, each plain draw counting one.

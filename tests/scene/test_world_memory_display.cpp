@@ -10,16 +10,22 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "run_together.h"
 #include "support_world_frame.h"
 
 namespace {
 
-struct world_memory_display : world_window_test {
-  world_memory_display() : world_window_test("world_memory_display", true) {}
+// The tests share the harbour's world: each draws with the world held
+// still and leaves the shadow maps one-channel again, as the world makes
+// them.
+[[maybe_unused]] const bool together = run_suite_together("world_memory_display");
+
+struct world_memory_display : shared_world_test {
   void TearDown() override {
-    g_world.shadow_map_format = FMT_R32F;
-    world_window_test::TearDown();
+    if (g_world.shadow_map_format != FMT_R32F && g_app.device) shadows_in(FMT_R32F);
   }
+
+  static bool start_world(const char* situation) { return use_world("world_memory_display", situation, true); }
 
   // The shadow targets made again in the format, and every shadow map drawn.
   static void shadows_in(pixel_format format) {

@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/xfile/xfile.h"
+#include "run_together.h"
 #include "terrain/terrain.h"
 #include "tools/datagen/sample_bay_arrays.h"
 #include "tools/datagen/sample_bay_objects.h"
@@ -23,6 +24,10 @@ namespace stdfs = std::filesystem;
 
 // The sample data tree is made once for these tests by the generator's own
 // code, in a private folder that is the working folder while a test runs.
+// Making it is most of their cost, so they run together even when each test
+// runs alone (each also passes by itself).
+[[maybe_unused]] const bool together = run_suite_together("sample_bay_test");
+
 class sample_bay_test : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
