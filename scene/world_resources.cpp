@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
+#include "scene_graph/caustics_pass.h"
 #include "scene/world_effects.h"
 
 namespace {
@@ -401,6 +402,9 @@ void scene_proxie::release_resources() {
   for (gfx_texture*& t : wave_textures)
     if (t) g_app.release_texture(&t);
   wave_textures.fill(nullptr);
+  // The models' caustics borrow one of them: a frame drawn before the next
+  // fill (the first frame's refraction) would bind a freed picture.
+  model_caustics().picture = nullptr;
 
   map_picture_shader = nullptr;
   for (const auto& p : vertex_programs) release(this->*p.slot);

@@ -238,7 +238,12 @@ TEST_F(sea_frame_display, flat_water_of_two_inputs_a_pixel_draws_the_harbour_fra
 // floor under a surface left empty nor a black sea over maps never drawn.
 // The frame's flags that switch the waves and the maps on are planned only
 // inside that first frame.
-TEST_F(sea_frame_display, the_first_frame_after_a_situation_load_draws_the_near_sea_with_its_waves_and_maps) {
+// Its own window and world: it starts the scene the program's way itself.
+struct first_sea_frame_display : world_window_test {
+  first_sea_frame_display() : world_window_test("first_sea_frame_display", true) {}
+};
+
+TEST_F(first_sea_frame_display, the_first_frame_after_a_situation_load_draws_the_near_sea_with_its_waves_and_maps) {
   g_scene.situation_follows_start = true;
   const bool started = g_scene.start_up() && !g_app.device->is_null();
   g_scene.situation_follows_start = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "scene_graph/caustics_pass.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_system.h"
@@ -403,7 +404,9 @@ TEST_F(world_resources_test, release_empties_every_slot_and_gives_the_waves_back
   write_picture(folder, "graphics/world_map.jpg", 32, FMT_X8R8G8B8, image_file_format::jpg);
   ASSERT_NE(g_world.hud_picture(), nullptr);
   ASSERT_NE(g_world.world_map(), nullptr);
+  model_caustics().picture = wave;  // what a frame under water fills in
   g_world.release_resources();
+  EXPECT_EQ(model_caustics().picture, nullptr) << "the models' caustics borrowed a released wave picture";
   for (gfx_texture* t : {g_world.white_texture, g_world.depth_ramp, g_world.sonar_ramp, g_world.hud_texture,
                          g_world.reflection_texture, g_world.shadow_maps[0], g_world.world_map_texture})
     EXPECT_EQ(t, nullptr);
