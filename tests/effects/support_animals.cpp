@@ -22,10 +22,6 @@ x_material plain_material() {
   return m;
 }
 
-void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 }  // namespace
 
 void animal_test::SetUp() {
@@ -117,22 +113,7 @@ void animal_test::write_skinned(const char* kind, std::initializer_list<const ch
 }
 
 void animal_test::write_call(const char* kind) {
-  const uint32_t frames = 11025;
-  std::vector<uint8_t> out;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  put(out, 36 + frames * 2, 4);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(out, 16, 4);
-  put(out, 1, 2);
-  put(out, 1, 2);
-  put(out, 22050, 4);
-  put(out, 44100, 4);
-  put(out, 2, 2);
-  put(out, 16, 2);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  put(out, frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i)
-    put(out, static_cast<uint16_t>(static_cast<int16_t>(6000 * std::sin(0.2 * i))), 2);
+  const std::vector<uint8_t> out = tone_wave_file(11025, 6000, 0.2);
   const std::string path = std::string("animals/") + kind + "/animal.wav";
   fs_create_directories(std::string("animals/") + kind);
   ASSERT_TRUE(fs_write_file_atomic(path, out.data(), out.size()));

@@ -1,5 +1,6 @@
 #include "support_effects.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/gfx/gfx_system.h"
@@ -36,5 +37,27 @@ void effects_test::place_camera(float x, float y, float z) {
 std::vector<coloured_vertex> drawn_vertices(const gfx_recorded_draw& d) {
   std::vector<coloured_vertex> out(d.vertices.size() / sizeof(coloured_vertex));
   if (!out.empty()) std::memcpy(out.data(), d.vertices.data(), out.size() * sizeof(coloured_vertex));
+  return out;
+}
+
+std::vector<uint8_t> tone_wave_file(uint32_t frames, double amplitude, double step) {
+  std::vector<uint8_t> out;
+  auto put = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  put(36 + frames * 2, 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(22050, 4);
+  put(44100, 4);
+  put(2, 2);
+  put(16, 2);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  put(frames * 2, 4);
+  for (uint32_t i = 0; i < frames; ++i)
+    put(static_cast<uint16_t>(static_cast<int16_t>(amplitude * std::sin(step * i))), 2);
   return out;
 }

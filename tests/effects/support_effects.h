@@ -3,6 +3,7 @@
 // a fresh world and application, and a camera whose position the test sets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/globals.h"
@@ -20,3 +21,7 @@ struct effects_test : ::testing::Test {
 
 // The vertices of a recorded user-memory draw as coloured vertices.
 std::vector<coloured_vertex> drawn_vertices(const gfx_recorded_draw& d);
+
+// A mono 16-bit 22050 Hz sound file of `frames` samples of a sine of this
+// amplitude and phase step a sample.
+std::vector<uint8_t> tone_wave_file(uint32_t frames, double amplitude, double step);

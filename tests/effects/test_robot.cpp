@@ -22,28 +22,7 @@
 
 namespace {
 
-void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-std::vector<uint8_t> short_wave() {
-  const uint32_t frames = 4410;
-  std::vector<uint8_t> out;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  put(out, 36 + frames * 2, 4);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(out, 16, 4);
-  put(out, 1, 2);
-  put(out, 1, 2);
-  put(out, 22050, 4);
-  put(out, 44100, 4);
-  put(out, 2, 2);
-  put(out, 16, 2);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  put(out, frames * 2, 4);
-  for (uint32_t i = 0; i < frames; ++i) put(out, static_cast<uint16_t>(static_cast<int16_t>(5000 * std::sin(0.3 * i))), 2);
-  return out;
-}
+std::vector<uint8_t> short_wave() { return tone_wave_file(4410, 5000, 0.3); }
 
 struct robot_test : effects_test {
   std::string previous_folder, folder;
