@@ -24,6 +24,8 @@ void patch_test::SetUp() {
 void patch_test::TearDown() {
   land->release_grids();
   land.reset();
+  // The update's pass planning makes the targets of the passes it turns on.
+  g_world.release_render_targets();
   g_app.device = nullptr;
   if (device) device->release();
   g_app.use_curvature = 1;
