@@ -30,6 +30,14 @@ float wrap_to_pi(float a) {
 
 bool sides_hostile(int32_t a, int32_t b) { return !(a != 0 && b != 0 && a == b); }
 
+int32_t bomb_whistle_volume(float dynamic_pressure, int32_t limit) {
+  // Clamped while still a float: a slow bomb's pressure is far below the
+  // offset, a fast one far above any volume.
+  float whistle = -10000.0f;
+  if (std::isfinite(dynamic_pressure)) whistle = std::clamp(dynamic_pressure - 5000.0f, -10000.0f, 0.0f);
+  return std::min(limit, static_cast<int32_t>(whistle));
+}
+
 float weapon_air_density(float altitude) {
   if (altitude <= 11000.0f) return 1.225f * std::pow(std::max(0.0f, 1.0f - 2.2557e-5f * altitude), 4.2561f);
   return 2.06211f / std::exp(1.57688e-4f * altitude);

@@ -169,3 +169,7 @@ float wrap_to_pi(float angle);
 bool sides_hostile(int32_t a, int32_t b);
 // Air density at an absolute altitude, kg/m3 (standard atmosphere).
 float weapon_air_density(float altitude);
+// A falling bomb's whistle in hundredths of a decibel: silent below 5000 Pa
+// of dynamic pressure, louder up to full at 5000 Pa above it, never above
+// `limit` (the sounds' volume); an unknown pressure is silent.
+int32_t bomb_whistle_volume(float dynamic_pressure, int32_t limit);

@@ -523,9 +523,6 @@ void weapon::sound_step() {
   place_sound(sounds[weapon_sound_fire], base_frame);
   place_sound(sounds[weapon_sound_flight], shell_frame);
   if (bomb && sounds[weapon_sound_flight]) {
-    // Clamped while still a float: a slow bomb's pressure is far below the
-    // offset, a fast one far above any volume.
-    const float whistle = std::clamp(dynamic_pressure - 5000.0f, -10000.0f, 0.0f);
-    g_sound.set_volume(sounds[weapon_sound_flight], std::min(g_sound.volume_sounds, static_cast<int32_t>(whistle)));
+    g_sound.set_volume(sounds[weapon_sound_flight], bomb_whistle_volume(dynamic_pressure, g_sound.volume_sounds));
   }
 }

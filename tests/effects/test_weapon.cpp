@@ -177,6 +177,22 @@ TEST(weapon_helpers, wrap_sides_and_density) {
   EXPECT_NEAR(weapon_air_density(11000), weapon_air_density(11000.5f), 2e-3) << "no jump at the switch";
 }
 
+TEST(weapon_helpers, the_bomb_whistle_stays_within_the_volume_range) {
+  struct whistle_case {
+    float pressure;
+    int32_t limit, volume;
+  };
+  const whistle_case cases[] = {
+      {0, 0, -5000},          {5000, 0, 0},      {9000, 0, 0},          {1e30f, 0, 0},
+      {-1e30f, 0, -10000},    {-20000, 0, -10000}, {4000, -2000, -2000}, {std::nanf(""), 0, -10000},
+      {INFINITY, 0, -10000},
+  };
+  for (const whistle_case& c : cases) {
+    SCOPED_TRACE(c.pressure);
+    EXPECT_EQ(bomb_whistle_volume(c.pressure, c.limit), c.volume);
+  }
+}
+
 using weapon_flight = weapon_test;
 
 TEST_F(weapon_flight, a_shell_inherits_the_carrier_s_motion) {

@@ -148,4 +148,33 @@ TEST_F(emplacement_test, a_broken_site_never_fires_again_and_a_laser_breaks_it) 
   EXPECT_FALSE(g_world.shoot_ray({0, 0, 1}, {50, 0, 200}, 50, &distance, &destroyed)) << "not its own mount";
 }
 
+TEST_F(emplacement_test, a_site_steps_what_hangs_under_it_once_a_step) {
+  // Streams and shells under the barrel move by their frame's update: a
+  // second pass would move them twice as far.
+  struct counting : frame {
+    int updates = 0;
+    void update() override {
+      ++updates;
+      frame::update();
+    }
+  };
+  for (const bool engaging : {false, true}) {
+    SCOPED_TRACE(engaging ? "engaging a boat" : "without a target");
+    ground_weapon* g = place("flak.wpn");
+    ASSERT_NE(g->weapon, nullptr);
+    counting under;
+    g->add_child(&under, true);
+    auto boat = make_vehicle(vehicle_boat, 0, 0, 1000);
+    if (engaging) in_scene({boat.get()});
+    g->update();
+    EXPECT_EQ(g->weapon->target == boat->frame, engaging);
+    EXPECT_EQ(under.updates, 1);
+    g->remove_child(&under);
+    g->weapon->target = nullptr;
+    frame* f = g;
+    delete_frame(f);
+    in_scene({});
+  }
+}
+
 }  // namespace
