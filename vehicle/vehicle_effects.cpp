@@ -474,7 +474,12 @@ int32_t vehicle::update_water_effects() {
     if (s->horn_smoke) {
       s->particle_count = s->configured_count;
       const float q = static_cast<float>(std::max(0, horn_until - g_world.now_ms));
-      s->birth_age = static_cast<float>(s->configured_count) * (1 - 0.001f * q) * s->spacing;
+      // A silent horn's puffs are born at the end of the longest life: the
+      // spacing is recomputed from the emitter's speed before the next
+      // birth, and a puff aged by the last one would show faintly when the
+      // rolling hull slows.
+      const float spacing = q > 0 ? s->spacing : s->max_spacing;
+      s->birth_age = static_cast<float>(s->configured_count) * (1 - 0.001f * q) * spacing;
     } else if (s->idle_smoke) {
       s->particle_count = s->configured_count;
       s->birth_age = engine_on ? 0.0f : static_cast<float>(s->configured_count);

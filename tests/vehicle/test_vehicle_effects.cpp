@@ -383,7 +383,15 @@ TEST_F(effects_test, smoke_rates_for_horn_idle_engine_and_twin_sides) {
   g_world.now_ms += 1000;
   v->engine_on = 0;
   v->update_water_effects();
-  EXPECT_FLOAT_EQ(horn.birth_age, 128 * 0.2f) << "a full life when the signal ends";
+  EXPECT_FLOAT_EQ(horn.birth_age, 128 * horn.max_spacing) << "the longest life when the signal ends";
+  // Whatever spacing the emitter's speed gives next, a silent horn's puff
+  // is born faded out.
+  for (const float spacing : {0.001f, 0.2f, 0.7f, horn.max_spacing}) {
+    smoke_particle p;
+    p.age = horn.birth_age;
+    p.spacing = spacing;
+    EXPECT_FLOAT_EQ(horn.fade_of(p), 0) << spacing;
+  }
   EXPECT_FLOAT_EQ(idle.birth_age, 32);
   v->twin_throttles = 1;
   v->engine_power_right = 1;
