@@ -15,6 +15,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "support_gui.h"
+#include "support_settings_pages.h"
 #include "terrain/array.h"
 #include "vehicle/vehicle.h"
 
@@ -49,7 +50,7 @@ void reset_scene_settings() {
   g_scene.vehicles.fill(nullptr);
 }
 
-class settings_page_test : public ::testing::Test {
+class settings_page_test : public ::testing::Test, public settings_pages_driver {
  protected:
   void SetUp() override {
     g_app.reset();
@@ -60,7 +61,6 @@ class settings_page_test : public ::testing::Test {
     g_tooltip_drawer = record_tooltip;
     kept_services = g_scene_services;
     g_scene_services.load_objects_in_range = record_reload;
-    root.kind = wk_menu_bar;
   }
   void TearDown() override {
     root.clear();
@@ -73,48 +73,6 @@ class settings_page_test : public ::testing::Test {
     g_app.reset();
     g_overlay.gui_command = 0;
   }
-  gui_window* open(page_handler handler) {
-    root.open_page(handler);
-    page = root.find_page(handler);
-    EXPECT_NE(page, nullptr);
-    return page;
-  }
-  gui_rect* box(const char* text) {
-    gui_rect* r = gui_driver::find(*page, rk_check_box, text);
-    EXPECT_NE(r, nullptr) << text;
-    return r;
-  }
-  void click(gui_rect* r) { driver.click(root, *page, *r); }
-  void click(const char* text) { click(box(text)); }
-  // A drag of slider `slot` to `value`, then, with `release`, its release.
-  void slide(int32_t slot, float value, bool release = false) {
-    gui_window* s = page->child_slot(slider_slots, slot);
-    ASSERT_NE(s, nullptr) << slot;
-    s->set_slider_value(value);
-    page->set_active_child(s);
-    page->handler(page, event_child_dragged);
-    if (release) page->handler(page, event_child_changed);
-  }
-  std::string label(int32_t slot) const { return page->rect_slot(label_slots, slot)->get_text(); }
-  // Hands the page back its tab by clicking the tab and running the command.
-  void tab(const char* text) {
-    gui_rect* t = gui_driver::find(*page, rk_tab, text);
-    ASSERT_NE(t, nullptr) << text;
-    click(t);
-    root_command();
-  }
-  void root_command() {
-    // The pending command opens the sister in mode 0, as the GUI's update does.
-    const int32_t c = g_overlay.gui_command;
-    g_overlay.gui_command = 0;
-    page_handler h = c == 21 ? water_settings_page : c == 22 ? land_settings_page : graphic_settings_page;
-    root.open_page(h);
-    page = root.find_page(h);
-  }
-
-  gui_driver driver;
-  gui root;
-  gui_window* page = nullptr;
   scene_services kept_services{};
   tooltip_drawer kept_drawer = g_tooltip_drawer;
 };

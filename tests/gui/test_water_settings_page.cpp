@@ -17,6 +17,7 @@
 #include "platform/gfx/gfx.h"
 #include "scene/scene.h"
 #include "support_gui.h"
+#include "support_settings_pages.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ bool wait_until(bool (*done)()) {
 
 terrain& sea_now() { return g_scene.terrain; }
 
-class water_page_test : public ::testing::Test {
+class water_page_test : public ::testing::Test, public settings_pages_driver {
  protected:
   void SetUp() override {
     g_app.reset();
@@ -67,7 +68,6 @@ class water_page_test : public ::testing::Test {
     t.choppiness = 0.5f;
     t.water_brightness = 0.5f;
     t.worker_allowed = true;
-    root.kind = wk_menu_bar;
   }
   void TearDown() override {
     root.clear();
@@ -88,32 +88,7 @@ class water_page_test : public ::testing::Test {
     ASSERT_TRUE(sea_now().sea::init_device_objects());
     worker = true;
   }
-  gui_window* open() {
-    root.open_page(water_settings_page);
-    page = root.find_page(water_settings_page);
-    EXPECT_NE(page, nullptr);
-    return page;
-  }
-  gui_rect* box(const char* text) {
-    gui_rect* r = gui_driver::find(*page, rk_check_box, text);
-    EXPECT_NE(r, nullptr) << text;
-    return r;
-  }
-  void click(gui_rect* r) { driver.click(root, *page, *r); }
-  void click(const char* text) { click(box(text)); }
-  gui_window* slider_at(int32_t slot) const { return page->child_slot(slider_slots, slot); }
-  float thumb(int32_t slot) const { return slider_at(slot)->slider_value(); }
-  void slide(int32_t slot, float value) {
-    gui_window* s = slider_at(slot);
-    s->set_slider_value(value);
-    page->set_active_child(s);
-    water_settings_page(page, event_child_dragged);
-  }
-  void release(int32_t slot) {
-    page->set_active_child(slider_at(slot));
-    water_settings_page(page, event_child_changed);
-  }
-  std::string label(int32_t slot) const { return page->rect_slot(label_slots, slot)->get_text(); }
+  gui_window* open() { return settings_pages_driver::open(water_settings_page); }
   // Chooses a row of the surface drop-down by its text.
   void choose_surface(const char* text) {
     gui_window* surface = page->find_child_by_kind(wk_drop_down);
@@ -125,23 +100,12 @@ class water_page_test : public ::testing::Test {
     page->set_active_child(surface);
     water_settings_page(page, event_child_changed);
   }
-  void tab(const char* text) {
-    click(gui_driver::find(*page, rk_tab, text));
-    const int32_t c = g_overlay.gui_command;
-    g_overlay.gui_command = 0;
-    page_handler h = c == 21 ? water_settings_page : c == 22 ? land_settings_page : graphic_settings_page;
-    root.open_page(h);
-    page = root.find_page(h);
-  }
   // One GUI update and one sea frame, as the scene's update runs them.
   void frame() {
     root.update();
     sea_now().update();
   }
 
-  gui_driver driver;
-  gui root;
-  gui_window* page = nullptr;
   gfx_device* device = nullptr;
   bool worker = false;
 };
