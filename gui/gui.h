@@ -318,6 +318,9 @@ struct gui_window {
   gui_rect* pressed_rect() const;
   void set_pressed_rect(const gui_rect* rect);
   bool pressed_caption_is(const char* text) const;
+  // The same for the pressed rect of the last child: the row chosen in a
+  // drop-down box's list.
+  bool child_pressed_caption_is(const char* text) const;
   gui_rect* hovered_rect() const;
   gui_window* active_child() const;
   void set_active_child(const gui_window* child);

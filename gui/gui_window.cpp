@@ -438,6 +438,11 @@ bool gui_window::pressed_caption_is(const char* value) const {
   return r && r->text && value && strcasecmp(r->text.get(), value) == 0;
 }
 
+bool gui_window::child_pressed_caption_is(const char* value) const {
+  const gui_window* list = last_child();
+  return list && list->pressed_caption_is(value);
+}
+
 gui_rect* gui_window::hovered_rect() const { return rect_at(hovered - 1); }
 gui_window* gui_window::active_child() const { return child_at(active_child_index - 1); }
 void gui_window::set_active_child(const gui_window* child) { active_child_index = index_of_child(child) + 1; }

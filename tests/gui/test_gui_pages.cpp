@@ -144,7 +144,8 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     EXPECT_EQ(page->open, 1);
     // A least form says what it is and that it does nothing yet; the option
     // pages and the situation choice are built.
-    if (c.page != video_page && c.page != sound_page && c.page != keyboard_page && c.page != load_situation_page) {
+    if (c.page != video_page && c.page != sound_page && c.page != keyboard_page && c.page != load_situation_page &&
+        c.page != water_settings_page) {
       EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
     }
   }
