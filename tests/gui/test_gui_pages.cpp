@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/globals.h"
@@ -143,8 +145,10 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     ASSERT_NE(page, nullptr) << c.command;
     EXPECT_EQ(page->open, 1);
     // A least form says what it is and that it does nothing yet; the option
-    // pages and the situation choice are built.
-    if (c.page != video_page && c.page != sound_page && c.page != keyboard_page && c.page != load_situation_page) {
+    // pages, the situation choice and the vehicle panels are built.
+    const page_handler built[] = {video_page,       sound_page,  keyboard_page, load_situation_page,
+                                  dock_anchor_page, lights_page, sails_page};
+    if (std::find(std::begin(built), std::end(built), c.page) == std::end(built)) {
       EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
     }
   }
