@@ -171,6 +171,7 @@ void build(gui_window* w) {
     gui_rect* hint = add_rect(w, -0.9f, 0.7f, 0.9f, 0.78f, rk_label,
                               "Pick and drag the buoys with mouse, Long press +/- to tighten/loosen");
     hint->set_frame_colour(255, 255, 255, 255);
+    hint->set_text_colour(255, 255, 255, 255);
   }
   char text[32];
   for (int32_t s = 0; s < dock_button_count; ++s) {

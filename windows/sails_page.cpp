@@ -71,6 +71,8 @@ gui_window* slider(const gui_window* w, int32_t index) { return w->child_slot(0,
 gui_rect* add_label(gui_window* w, float x1, float y1, float x2, float y2, const char* text) {
   gui_rect* r = add_rect(w, x1, y1, x2, y2, rk_label, text);
   r->set_frame_colour(255, 255, 255, 255);
+  // Light letters on the dark bezel.
+  r->set_text_colour(255, 255, 255, 255);
   r->font_1 = 1;
   return r;
 }
