@@ -11,7 +11,10 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/xfile/x_writer.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/mesh.h"
+#include "tools/datagen/animated_models.h"
 #include "support_windows.h"
 #include "windows/sim_pages.h"
 #include "windows/vehicle_panels.h"
@@ -282,6 +285,68 @@ TEST_F(dock_page_test, without_an_own_vehicle_it_draws_the_hull_and_ignores_clic
   tick();
   EXPECT_EQ(boat->dock_line_mask(), 0);
   EXPECT_FALSE(plus()->visible);
+}
+
+}  // namespace
+
+namespace {
+
+// The anchor pick and drag of the view while the panel is open: the camera
+// at the origin looking north (+z), one unit of projection each way.
+class anchor_drag_test : public dock_page_test {
+ protected:
+  void SetUp() override {
+    dock_page_test::SetUp();
+    g_app.present_parameters.back_buffer_width = 1280;
+    g_app.present_parameters.back_buffer_height = 720;
+    // A 2 m box stands for the anchor model, and for a crate.
+    x_scene s;
+    x_mesh m;
+    m.materials = {model_material(0.2f, 0.2f, 0.2f)};
+    add_model_box(m, {-1, -1, -1}, {1, 1, 1}, 0);
+    x_add_mesh(s, std::move(m), x_none);
+    folder.make_folder("common");
+    ASSERT_TRUE(x_write_scene_file((folder.path() + "/common/anchor.x").c_str(), s, x_write_format::text));
+    boat->apply_dock_flags(1);
+    ASSERT_NE(boat->dock_lines[0], nullptr);
+    anchor = boat->dock_lines[0]->attached_frame;
+    ASSERT_NE(anchor, nullptr);
+    place(anchor, 10);
+    ASSERT_EQ(create_mesh(g_scene.objects, &crate), S_OK);
+    crate->load("common\\anchor.x");
+    place(crate, 5);
+  }
+  static void place(frame* f, float z) {
+    f->set_position(0, 0, z);
+    f->update_world();
+  }
+  work_folder folder;
+  frame* anchor = nullptr;
+  mesh* crate = nullptr;
+};
+
+TEST_F(anchor_drag_test, a_press_picks_the_own_vehicles_anchor_and_never_a_scenery_object) {
+  g_world.pick_object(640, 360);  // through the crate, then the anchor
+  EXPECT_TRUE(anchor->show_box);
+  EXPECT_FALSE(crate->show_box);
+  g_world.pick_object(0, 0);
+  EXPECT_FALSE(anchor->show_box) << "a press beside it lets it go";
+}
+
+TEST_F(anchor_drag_test, a_drag_moves_the_picked_anchor_along_the_water_and_resets_its_line) {
+  rigid_body* line = boat->dock_lines[0];
+  anchor->show_boxes();
+  crate->show_box = true;
+  // 64 pixels right at 10 m: 2 x 10 x 64 / 1280 = 1 m east.
+  g_world.drag_picked_objects(704, 360, 640, 360);
+  EXPECT_NEAR(anchor->local_x(), 1.0f, 1e-4f);
+  EXPECT_NEAR(anchor->local_z(), 10.0f, 1e-4f);
+  const vec3 end{line->world.m[3][0], line->world.m[3][1], line->world.m[3][2]};
+  EXPECT_NEAR(line->rest_length, vec3_length(anchor->world_position() - end), 1e-4f);
+  EXPECT_EQ(crate->local_x(), 0.0f) << "the crate stays";
+  anchor->hide_boxes();
+  g_world.drag_picked_objects(768, 360, 704, 360);
+  EXPECT_NEAR(anchor->local_x(), 1.0f, 1e-4f) << "an anchor not picked stays";
 }
 
 }  // namespace
