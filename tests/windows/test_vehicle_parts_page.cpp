@@ -56,20 +56,19 @@ TEST_F(parts_page_test, rows_name_each_part_by_its_state_or_neutrally_without_a_
 TEST_F(parts_page_test, open_all_raises_the_gear_and_opens_the_rest_close_all_the_opposite) {
   open(vehicle_parts_page);
   forget_sounds();
+  // The gear, then every other part and the five animations.
+  auto parts = [&] {
+    std::vector<int> out{boat->gear_down,       boat->cable_down,      boat->hook_down, boat->doors_open,
+                         boat->slide_door_open, boat->sweep_door_open, boat->folded};
+    out.insert(out.end(), boat->animation_on.begin(), boat->animation_on.end());
+    return out;
+  };
   click(button("Open All"));
-  EXPECT_EQ(boat->gear_down, 0);
-  for (uint8_t f : {boat->cable_down, boat->hook_down, boat->doors_open, boat->slide_door_open, boat->sweep_door_open,
-                    boat->folded})
-    EXPECT_EQ(f, 1);
-  for (uint8_t a : boat->animation_on) EXPECT_EQ(a, 1);
+  EXPECT_EQ(parts(), (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(texts().front(), "Gear Up");
   EXPECT_TRUE(played(6));
   click(button("Close All"));
-  EXPECT_EQ(boat->gear_down, 1);
-  for (uint8_t f : {boat->cable_down, boat->hook_down, boat->doors_open, boat->slide_door_open, boat->sweep_door_open,
-                    boat->folded})
-    EXPECT_EQ(f, 0);
-  for (uint8_t a : boat->animation_on) EXPECT_EQ(a, 0);
+  EXPECT_EQ(parts(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(texts().front(), "Gear Down");
 }
 
