@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
@@ -39,6 +41,8 @@ constexpr float half_pi = 1.5707964f;
 
 // Rect slots (array 0).
 constexpr int32_t dock_button_count = 16;
+// Slots 14 and 15 (points 15 and 16) are dock points whatever the mask says.
+constexpr int32_t first_dock_only_slot = 14;
 constexpr int32_t slot_dock_points = 16;
 constexpr int32_t slot_dock_all = 17;
 constexpr int32_t slot_dock_none = 18;
@@ -176,7 +180,7 @@ void build(gui_window* w) {
   char text[32];
   for (int32_t s = 0; s < dock_button_count; ++s) {
     const int32_t point = slot_point[static_cast<size_t>(s)];
-    const bool anchor = s < 14 && ((dock_anchor_mask >> (point - 1)) & 1);
+    const bool anchor = s < first_dock_only_slot && ((dock_anchor_mask >> (point - 1)) & 1);
     std::snprintf(text, sizeof text, anchor ? "Anchor %d" : "Dock %d", point);
     const corners& c = button_corners[static_cast<size_t>(s)];
     gui_rect* r = add_rect(w, c.x1, c.y1, c.x2, c.y2, rk_picture_button_white, text);
@@ -199,7 +203,7 @@ void build(gui_window* w) {
     w->set_rect_slot(0, index, r);
   }
   for (int32_t i = 0; i < anim_button_count; ++i) {
-    if (i < 5)
+    if (i < vehicle_extra_animation_count)
       std::snprintf(text, sizeof text, "Anim %d", i + 1);
     else
       std::snprintf(text, sizeof text, "Anim G");
