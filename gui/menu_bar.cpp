@@ -71,8 +71,8 @@ constexpr menu_entry tools_entries[] = {
     {"Map", ea::open, map_window_proc},           {"GPS", ea::open, gps_window_proc},
     {"Radar", ea::open, radar_window_proc},       {"Sonar", ea::open, sonar_window_proc},
     {"Camera", ea::open, external_camera_page},   {"Panels", ea::open, panel_selection_page},
-    {"Parts", ea::open, vehicle_parts_page},      {"Sails", ea::open, sails_panel_page},
-    {"Docking", ea::open, dock_anchor_page},      {"Lights", ea::open, lights_panel_page},
+    {"Parts", ea::open, vehicle_parts_page},      {"Sails", ea::open, sails_page},
+    {"Docking", ea::open, dock_anchor_page},      {"Lights", ea::open, lights_page},
     {"Telescope", ea::open, telescope_page},      {"Weapons", ea::open, weapons_panel_page},
     {"Conning", ea::open, conning_display_page},
 };

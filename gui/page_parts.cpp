@@ -6,8 +6,12 @@
 #include "app/globals.h"
 #include "devices/controls.h"
 #include "gui/gui.h"
+#include "platform/gfx/gfx_device.h"
 
 namespace {
+
+// Pixels of viewport height at which the height-sharing pages have scale 1.
+constexpr float reference_height = 780.0f;
 
 constexpr page_tab option_tabs[] = {{"Video", 5}, {"Sound", 6}, {"Joystick", 7}, {"Buttons", 8}, {"Keyboard", 9}};
 
@@ -106,4 +110,16 @@ void set_bezel_frame(gui_window* w, float x1, float y1, float x2, float y2, cons
     close->set_frame_colour(255, 255, 255, 255);
     close->filled = 0;
   }
+}
+
+float height_share_scale() {
+  gfx_viewport viewport{};
+  if (g_app.device && g_app.device->get_viewport(&viewport) == S_OK && viewport.height > 0)
+    return static_cast<float>(viewport.height) / reference_height;
+  return 1.0f;
+}
+
+void place_top_right(gui_window* w, float x2, float y2, float s) {
+  w->set_scale(s, s);
+  w->set_position(g_overlay.base_text_scale_x - x2 * s, g_overlay.base_text_scale_y - y2 * s);
 }

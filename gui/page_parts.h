@@ -55,3 +55,10 @@ constexpr int image_bezel = 550;
 // place of the background, the caption over all of it (a drag anywhere on
 // the free area moves the window), white frame boxes, the size box hidden.
 void set_bezel_frame(gui_window* w, float x1, float y1, float x2, float y2, const char* caption);
+
+// The scale of the pages that keep their share of the screen height: the
+// viewport's height in pixels / 780 (1 without a device).
+float height_share_scale();
+// Scales the window by s and moves it so that its corner (x2, y2), in its own
+// units, meets the screen's top right corner.
+void place_top_right(gui_window* w, float x2, float y2, float s);

@@ -9,13 +9,10 @@
 #include "gui/main_pages.h"
 #include "gui/page_parts.h"
 #include "platform/fs/fs.h"
-#include "platform/gfx/gfx_device.h"
 
 namespace {
 
 constexpr int32_t click_sound = 4;
-// Pixels of viewport height at which the page is drawn at scale 1.
-constexpr float reference_height = 780.0f;
 constexpr float panel_row_height = 1.35f;
 // row_style's place of `font_5`.
 constexpr size_t row_style_font_5 = 5;
@@ -38,20 +35,11 @@ void fill_panels(gui_window* list) {
   list->sort_list();
 }
 
-void place(gui_window* w) {
-  gfx_viewport viewport{};
-  float s = 1.0f;
-  if (g_app.device && g_app.device->get_viewport(&viewport) == S_OK && viewport.height > 0)
-    s = static_cast<float>(viewport.height) / reference_height;
-  w->set_scale(s, s);
-  w->set_position(g_overlay.base_text_scale_x - 0.3f * s, g_overlay.base_text_scale_y - 0.58f * s);
-}
-
 void build(gui_window* w) {
   w->clear();
   w->open = 1;
   set_bezel_frame(w, -0.3f, -0.65f, 0.3f, 0.58f, "Panel Selection");
-  place(w);
+  place_top_right(w, 0.3f, 0.58f, height_share_scale());
   gui_window* list = add_list(w, -0.25f, -0.45f, 0.25f, 0.45f);
   list->row_height = panel_row_height;
   list->row_style[row_style_font_5] = 1;

@@ -50,7 +50,7 @@ constexpr page_command page_commands[] = {
     {73, script_manager_page, script_manager_page},
     {74, instant_replay_page, instant_replay_page},
     {75, lights_page, lights_page},
-    {76, dock_page, nullptr},
+    {76, dock_anchor_page, nullptr},
     {77, vehicle_views_page, vehicle_views_page},
     {78, sight_page, sight_page},
     {81, keys_page, keys_page},

@@ -176,6 +176,10 @@ void update_state(vehicle& v) {
   v.work_vector = v.velocity - v.wind;
   v.sideslip = wrap_angle(v.heading - std::atan2(v.work_vector.x, v.work_vector.z));
   v.airspeed = vec3_length(v.work_vector);
+  // The apparent wind the sails, their drawn side, the wind sound and the
+  // sails panel read.
+  v.apparent_wind_angle = v.sideslip;
+  v.apparent_wind_speed = v.airspeed;
 
   const atmosphere air = standard_atmosphere(v.altitude);
   v.air_density = air.density;

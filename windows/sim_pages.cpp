@@ -8,13 +8,10 @@ void marine_autopilot_page(gui_window* window, int event) { least_form_page(wind
 void aviation_autopilot_page(gui_window* window, int event) { least_form_page(window, event, "Autopilot"); }
 void flight_data_page(gui_window* window, int event) { least_form_page(window, event, "Flight Data"); }
 void aviation_radar_page(gui_window* window, int event) { least_form_page(window, event, "AVIATION RADAR"); }
-void sails_page(gui_window* window, int event) { least_form_page(window, event, "Sails Panel"); }
 void select_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Select Vehicles"); }
 void adjust_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Adjust Vehicles"); }
 void script_manager_page(gui_window* window, int event) { least_form_page(window, event, "Script Manager"); }
 void instant_replay_page(gui_window* window, int event) { least_form_page(window, event, "Instant Replay"); }
-void lights_page(gui_window* window, int event) { least_form_page(window, event, "Lights Panel"); }
-void dock_page(gui_window* window, int event) { least_form_page(window, event, "Dock and Anchor"); }
 void docking_points_page(gui_window* window, int event) { least_form_page(window, event, "Docking Points"); }
 void vehicle_views_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
 void bounding_box_page(gui_window* window, int event) { least_form_page(window, event, "Bounding Box"); }
@@ -22,7 +19,6 @@ void performance_chart_page(gui_window* window, int event) {
   least_form_page(window, event, "Performance Chart");
 }
 void sight_page(gui_window* window, int event) { least_form_page(window, event, "Telescope"); }
-void vehicle_parts_page(gui_window* window, int event) { least_form_page(window, event, "VEHICLE PARTS"); }
 void chat_input_page(gui_window* window, int event) { least_form_page(window, event, "Chat"); }
 void vehicle_gallery_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
 void traffic_page(gui_window* window, int event) { least_form_page(window, event, "Select Traffic Vehicles"); }

@@ -14,7 +14,7 @@ void adjust_vehicles_page(gui_window* window, int event);
 void script_manager_page(gui_window* window, int event);
 void instant_replay_page(gui_window* window, int event);
 void lights_page(gui_window* window, int event);
-void dock_page(gui_window* window, int event);
+void dock_anchor_page(gui_window* window, int event);
 void docking_points_page(gui_window* window, int event);
 // Pilot, chase and remote views.
 void vehicle_views_page(gui_window* window, int event);
@@ -32,7 +32,4 @@ void map_editor_page(gui_window* window, int event);
 
 // The names the GUI's command table knows these pages by; one page each.
 inline constexpr auto& viewpoints_page = vehicle_views_page;
-inline constexpr auto& dock_anchor_page = dock_page;
 inline constexpr auto& weapons_panel_page = weapons_page;
-inline constexpr auto& lights_panel_page = lights_page;
-inline constexpr auto& sails_panel_page = sails_page;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/globals.h"
@@ -133,7 +135,7 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
       {5, video_page},         {6, sound_page},          {9, keyboard_page},     {10, load_situation_page},
       {18, weather_time_page}, {21, water_settings_page}, {23, select_vehicles_page}, {26, viewpoints_page},
       {41, vehicle_gallery_page}, {44, dock_anchor_page},
-      {51, lights_panel_page}, {52, sails_panel_page},    {54, situation_editor_page}, {55, map_editor_page},
+      {51, lights_page}, {52, sails_page},    {54, situation_editor_page}, {55, map_editor_page},
   };
   for (const command_case& c : cases) {
     g_overlay.gui_command = c.command;
@@ -143,9 +145,11 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     ASSERT_NE(page, nullptr) << c.command;
     EXPECT_EQ(page->open, 1);
     // A least form says what it is and that it does nothing yet; the option
-    // pages and the situation choice are built.
-    if (c.page != video_page && c.page != sound_page && c.page != keyboard_page && c.page != load_situation_page &&
-        c.page != water_settings_page) {
+    // pages, the situation choice, the settings pages and the vehicle panels
+    // are built.
+    const page_handler built[] = {video_page,          sound_page,       keyboard_page, load_situation_page,
+                                  water_settings_page, dock_anchor_page, lights_page,   sails_page};
+    if (std::find(std::begin(built), std::end(built), c.page) == std::end(built)) {
       EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
     }
   }

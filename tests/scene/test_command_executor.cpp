@@ -117,7 +117,7 @@ TEST_F(command_executor_test, pages_follow_the_kind_of_the_own_vehicle) {
       {nullptr, 55, marine_autopilot_page},   {"tug", 55, marine_autopilot_page},
       {"plane", 55, aviation_autopilot_page}, {nullptr, 63, radar_window_proc},
       {"plane", 63, aviation_radar_page},     {"tug", 64, sails_page},
-      {"plane", 64, nullptr},                 {"tug", 76, dock_page},
+      {"plane", 64, nullptr},                 {"tug", 76, dock_anchor_page},
       {"plane", 76, nullptr},                 {nullptr, 61, water_settings_page},
       {nullptr, 81, keys_page},          {nullptr, 58, map_window_proc},
   };

@@ -2,6 +2,7 @@
 // rudders, and every one of them turns; the sloop's sails are translucent.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
+#include "scene_graph/sframe.h"
 #include "support_vehicle.h"
 #include "tools/datagen/sample_fleet.h"
 #include "tools/datagen/sample_fleet_parts.h"
@@ -71,4 +73,22 @@ TEST_F(fleet_parts_test, the_sloops_sails_draw_with_the_translucent_subsets) {
     ASSERT_FALSE(sail->materials.empty()) << s;
     for (const gfx_material& m : sail->materials) EXPECT_TRUE(is_half_transparent(m.diffuse.a)) << s;
   }
+}
+
+TEST_F(fleet_parts_test, the_launchs_cabin_door_swings_open_and_its_ladder_runs_as_animation_one) {
+  auto v = std::make_unique<vehicle>();
+  ASSERT_TRUE(v->load(sample_motor_boat_folder, 0));
+  frame* door = v->part_slots[126];
+  ASSERT_NE(door, nullptr) << "the door slot";
+  ASSERT_NE(v->animation_models[0], nullptr) << "the ladder";
+  EXPECT_GT(v->animation_models[0]->anim_length, 1.0f);
+  const mat4 shut = door->local;
+  v->doors_open = 1;
+  v->animation_on[0] = 1;
+  for (int i = 0; i < 20; ++i) {
+    g_world.now_ms = v->parts_animated_at + 100;
+    v->animate_parts();
+  }
+  EXPECT_GT(std::fabs(door->local.m[1][2] - shut.m[1][2]), 0.5f) << "turned about x";
+  EXPECT_GT(v->anim_position[0], 0.5f);
 }

@@ -315,3 +315,15 @@ TEST_F(vehicle_state, settling_on_a_deck_moves_with_it) {
   EXPECT_EQ(v->parking_brake, 1);
   EXPECT_EQ(g_world.deck_skip_index, -1);
 }
+
+TEST_F(vehicle_state, the_apparent_wind_is_the_wind_met_by_the_moving_vehicle) {
+  auto v = make_vehicle(vehicle_boat);
+  // Heading north at 3 m/s with 4 m/s of wind blowing toward the west: the
+  // air meets the boat at 5 m/s from ahead and to starboard.
+  g_fixture.wind = {-4, 0, 0};
+  v->velocity = {0, 0, 3};
+  update_state(*v);
+  EXPECT_NEAR(v->apparent_wind_speed, 5, 1e-4f);
+  EXPECT_NEAR(v->apparent_wind_angle, v->heading - std::atan2(4.0f, 3.0f), 1e-4f);
+  EXPECT_EQ(v->apparent_wind_angle, v->sideslip);
+}

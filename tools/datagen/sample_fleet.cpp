@@ -260,7 +260,7 @@ bool write_sample_fleet(const std::string& run) {
     }
     bool ok = fleet[i].model ? x_write_scene_file((folder + "/" + fleet[i].model_file).c_str(), fleet[i].model(),
                                                   x_write_format::text)
-                             : write_vehicle_model(folder, i == 1, i != launch_index);
+                             : write_vehicle_model(folder, i == 1, i != launch_index, i == launch_index);
     if (!ok) return false;
     switch (i) {
       case 0:

@@ -1,5 +1,6 @@
 // Moving parts and lights of the sample fleet: the motor boat's propeller,
-// rudder and helm as part models placed by a "parts.cfg", the car's
+// rudder and helm as part models placed by a "parts.cfg" and its boarding
+// ladder as its first model animation, the car's
 // steering wheel and road wheels in the car form of that file, and the
 // "lights.cfg" of the motor boat, the ship, the airplane and the car, with
 // the ship's self-lit deck lamps; the halo picture of the lights. The
@@ -17,6 +18,7 @@
 #include "platform/image/image.h"
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
+#include "tools/datagen/animated_models.h"
 #include "tools/datagen/mesh_normals.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/sample_models.h"
@@ -110,6 +112,32 @@ std::string lights_file(std::initializer_list<std::string> entries) {
   return text;
 }
 
+// The motor boat's first model animation, "anim.x": a boarding ladder on
+// the transom, stowed upright and swung aft and down into the water over
+// two seconds.
+x_scene make_stern_ladder() {
+  x_scene s;
+  s.ticks_per_second = 30;
+  s.has_ticks_per_second = true;
+  const uint32_t hinge = x_add_frame(s, "ladder", x_none, mat4_translation(0.45f, 0.62f, -3.02f));
+  x_mesh m;
+  m.name = "ladder";
+  m.materials.push_back(paint(0.8f, 0.8f, 0.82f));
+  box(m, {-0.2f, 0, -0.02f}, {-0.17f, 0.9f, 0.02f}, 0);
+  box(m, {0.17f, 0, -0.02f}, {0.2f, 0.9f, 0.02f}, 0);
+  for (float y : {0.2f, 0.45f, 0.7f}) box(m, {-0.17f, y, -0.015f}, {0.17f, y + 0.03f, 0.015f}, 0);
+  x_add_mesh(s, std::move(m), hinge);
+  x_animation swing;
+  swing.name = "lower_ladder";
+  swing.target = "ladder";
+  // A quarter turn about x a second, upright to hanging.
+  for (uint32_t k = 0; k <= 2; ++k)
+    swing.rotation_keys.push_back(model_turn_key(30 * k, {1, 0, 0}, -0.5f * math_pi * static_cast<float>(k)));
+  s.animation_sets.push_back({"lower", {swing}});
+  add_missing_normals(s);
+  return s;
+}
+
 // The motor boat, 6.5 m long: its waterline at y = 0, the stern at z = -3.25.
 bool write_motor_boat(const std::string& folder) {
   x_mesh prop;
@@ -144,6 +172,11 @@ bool write_motor_boat(const std::string& folder) {
       "0\t[rudder_x]\n-0.1\t[rudder_y]\n-2.95\t[rudder_z]\n"
       "0.35\t[helm_x]\n1.45\t[helm_y]\n0.2\t[helm_z]\n0\t[helm_dx]\n-0.5\t[helm_dy]\n1\t[helm_dz]\n"
       "0\t[attach_props]\n";
+  const std::string ladder = folder + "/anim.x";
+  if (!x_write_scene_file(ladder.c_str(), make_stern_ladder(), x_write_format::text)) {
+    std::fprintf(stderr, "cannot write %s\n", ladder.c_str());
+    return false;
+  }
   return write_part(folder + "/prop.x", prop) && write_part(folder + "/rudder.x", rudder) &&
          write_part(folder + "/wheel.x", helm) && write_text(folder + "/parts.cfg", parts) &&
          write_text(folder + "/lights.cfg",

@@ -341,7 +341,7 @@ x_scene make_lighthouse_model() {
   return s;
 }
 
-x_scene make_vehicle_model(bool sailing, bool rudders) {
+x_scene make_vehicle_model(bool sailing, bool rudders, bool cabin_door) {
   x_scene s = make_boat();
   // A vehicle whose rudder comes as a part model of its own leaves the
   // hull's rudders out, so that it shows one set and every one of them turns.
@@ -363,6 +363,17 @@ x_scene make_vehicle_model(bool sailing, bool rudders) {
     roller.materials.push_back(material(0.15f, 0.15f, 0.15f, 1));
     add_cylinder(roller, 0.08f, -0.15f, 0.08f, 0.15f, 8, 0, true, true);
     x_add_mesh(s, roller, f);
+  }
+  if (cabin_door) {
+    // The cabin's after door, hung from its top edge: the door slots' turn
+    // about x swings its foot up and aft.
+    const auto cabin = std::find_if(s.frames.begin(), s.frames.end(), [](const x_frame& f) { return f.name == "cabin"; });
+    const uint32_t parent = cabin == s.frames.end() ? x_none : static_cast<uint32_t>(cabin - s.frames.begin());
+    const uint32_t door = x_add_frame(s, "doorl", parent, mat4_translation(0, 0.7f, -0.81f));
+    x_mesh leaf = named_mesh("");
+    leaf.materials.push_back(material(0.45f, 0.28f, 0.14f, 1));
+    add_box(leaf, {-0.28f, -0.62f, -0.03f}, {0.28f, 0, 0}, 0);
+    x_add_mesh(s, leaf, door);
   }
   // A trim tab across the transom.
   const uint32_t tab = x_add_frame(s, "elevatorl", x_none, mat4_translation(0, -0.2f, -0.5f * boat_length));
@@ -396,9 +407,9 @@ x_scene make_vehicle_model(bool sailing, bool rudders) {
   return s;
 }
 
-bool write_vehicle_model(const std::string& folder, bool sailing, bool rudders) {
+bool write_vehicle_model(const std::string& folder, bool sailing, bool rudders, bool cabin_door) {
   return write_texture(folder + "/boat1.jpg", paint_hull()) &&
-         write_model(folder + "/boat.x", make_vehicle_model(sailing, rudders));
+         write_model(folder + "/boat.x", make_vehicle_model(sailing, rudders, cabin_door));
 }
 
 bool write_sample_models(const std::string& run) {

@@ -24,10 +24,11 @@ x_scene make_lighthouse_model();
 // A vehicle's model: the boat with its animated parts named as the part
 // slots look for them (rudders, fender rollers "wheel1" to "wheel4", a trim
 // tab "elevatorl"), and with `sailing` the sails "sailb", "sailbl", "sails"
-// and "spin". Without `rudders` the hull's two rudders are left out.
-x_scene make_vehicle_model(bool sailing, bool rudders = true);
+// and "spin". Without `rudders` the hull's two rudders are left out; with
+// `cabin_door` the cabin's after face has a door "doorl".
+x_scene make_vehicle_model(bool sailing, bool rudders = true, bool cabin_door = false);
 // That model as "boat.x" in a vehicle folder, with its hull texture.
-bool write_vehicle_model(const std::string& folder, bool sailing, bool rudders = true);
+bool write_vehicle_model(const std::string& folder, bool sailing, bool rudders = true, bool cabin_door = false);
 
 // Writes the three models and their textures under `run`\common; false
 // (with a message on stderr) when a file cannot be written.

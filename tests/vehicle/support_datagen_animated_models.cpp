@@ -1,0 +1,3 @@
+// The generator's own source, built into this test program: the tests load
+// the vehicles it makes.
+#include "tools/datagen/animated_models.cpp"

@@ -1,0 +1,50 @@
+#pragma once
+// The vehicle panels' fixture: the GUI driver and a root, the scene's object
+// root, and hand-made own vehicles: a 6 m boat with its frames, a main
+// element, sixteen dock points and a model box, or an aircraft.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "../gui/support_gui.h"
+#include "devices/sound_buffer.h"
+#include "gui/gui.h"
+#include "scene/scene.h"
+#include "vehicle/vehicle.h"
+
+struct gfx_device;
+
+// A vehicle of the type with its frames and main element, a model box of
+// 2 x 2 x 6 m (x, y, z; y from 0 up) and dock points round it; not in the
+// scene.
+std::unique_ptr<vehicle> make_panel_vehicle(int32_t type = vehicle_boat);
+
+class vehicle_panel_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Makes the vehicle the scene's only one and its own vehicle (null: none).
+  void own(vehicle* v);
+  // Opens the page as a dialog of the root; the page window.
+  gui_window* open(page_handler page);
+  // The page built on a window without parent, as a cockpit panel holds it.
+  void build_parentless(page_handler page);
+  // A press and release on the rect.
+  void click(gui_rect* r);
+  // Whether the scene sound has been played since the last forget_sounds.
+  bool played(int32_t index) const { return fake_sounds[static_cast<size_t>(index)].playing; }
+  void forget_sounds();
+  // The pointer over the middle of a rect of the page, as the frame finds it.
+  void hover(gui_rect* r);
+
+  // A null device of 1280 x 720 that records draws, the program's device.
+  gfx_device* device = nullptr;
+  gui_driver driver;
+  gui root;
+  gui_window* page = nullptr;
+  gui_window cockpit;
+  std::unique_ptr<vehicle> boat;
+  // The scene's sounds, without a device: playing says they were played.
+  std::array<sound_buffer, scene_sound_count> fake_sounds{};
+};
