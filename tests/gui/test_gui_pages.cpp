@@ -143,8 +143,9 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     ASSERT_NE(page, nullptr) << c.command;
     EXPECT_EQ(page->open, 1);
     // A least form says what it is and that it does nothing yet; the option
-    // pages and the situation choice are built.
-    if (c.page != video_page && c.page != sound_page && c.page != keyboard_page && c.page != load_situation_page) {
+    // pages, the situation choice and the weather page are built.
+    if (c.page != video_page && c.page != sound_page && c.page != keyboard_page && c.page != load_situation_page &&
+        c.page != weather_time_page) {
       EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
     }
   }
