@@ -114,10 +114,9 @@ void child_changed(gui_window* w) {
 }
 
 void child_dragged(gui_window* w) {
-  const gui_window* slider = w->active_child();
-  const int32_t slot = control_slot_of(w, slider);
-  if (slot < 0) return;
-  const float s = slider->slider_value();
+  int32_t slot = 0;
+  float s = 0;
+  if (!dragged_control(w, &slot, &s)) return;
   scene_proxie& world = g_world;
   switch (slot) {
     case slot_water_level:

@@ -117,10 +117,12 @@ void child_changed(gui_window* w) {
 }
 
 void child_dragged(gui_window* w) {
-  const gui_window* slider = w->active_child();
-  const weather_field* f = field_of_slot(fields, control_slot_of(w, slider));
+  int32_t slot = 0;
+  float s = 0;
+  if (!dragged_control(w, &slot, &s)) return;
+  const weather_field* f = field_of_slot(fields, slot);
   if (!f) return;
-  drag_field(w, *f, slider->slider_value());
+  drag_field(w, *f, s);
   if (f->slot == slot_wind_speed) {
     const float speed = entry(entry_wind_speed);
     entry(entry_wave_height) = wave_height_per_wind2 * speed * speed;

@@ -183,11 +183,16 @@ void drag_field(gui_window* w, const weather_field& f, float slider) {
   show_field(w, f, true);
 }
 
-int32_t control_slot_of(const gui_window* w, const gui_window* slider) {
-  if (!slider) return -1;
-  for (int32_t i = 0; i < slot_count; ++i)
-    if (w->child_slot(0, i) == slider) return i;
-  return -1;
+bool dragged_control(const gui_window* w, int32_t* slot, float* value) {
+  const gui_window* slider = w->active_child();
+  if (!slider) return false;
+  for (int32_t i = 0; i < slot_count; ++i) {
+    if (w->child_slot(0, i) != slider) continue;
+    *slot = i;
+    *value = slider->slider_value();
+    return true;
+  }
+  return false;
 }
 
 weather_date decode_date(float time_offset) {

@@ -109,8 +109,9 @@ void add_control_column(gui_window* w, const int32_t* slots, int32_t count, floa
 // Writes the label and, unless `keep_thumb`, the thumb of a slot.
 void show_control(gui_window* w, int32_t slot, const weather_control& c, float value, bool keep_thumb = false,
                   float second = 0);
-// The slot of the slider that raised an event (child slot array 0), or -1.
-int32_t control_slot_of(const gui_window* w, const gui_window* slider);
+// The slot (child slot array 0) and the value of the slider that raised the
+// event; false when the active child is none of the page's sliders.
+bool dragged_control(const gui_window* w, int32_t* slot, float* value);
 
 // The date: 24 units a year from the start of 2005 plus 24 x day / 365,
 // with fixed month lengths (no leap days).
