@@ -272,6 +272,9 @@ TEST_F(weather_pages_test, values_that_are_not_numbers_show_0_and_put_the_thumb_
   EXPECT_EQ(thumb(4), 0.0f);
   EXPECT_EQ(label(8), "Cloud Base 2147483520 ft") << "clamped before the conversion";
   EXPECT_EQ(thumb(7), 0.0f);
+  slider(4)->set_slider_value(200);
+  slider(4)->set_slider_value(std::nanf(""));
+  EXPECT_EQ(thumb(4), 0.0f) << "the slider itself puts a NaN at the start";
   EXPECT_EQ(label_number(std::nanf("")), 0);
   EXPECT_EQ(label_number(-3.7f), -3);
 }
