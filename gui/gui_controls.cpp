@@ -1,6 +1,7 @@
 // The controls built of rects: list boxes, drop-down lists, sliders, the
 // scrolling text box and spin box; their layout pass and their operations.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -390,6 +391,9 @@ void gui_window::set_slider_value(float value) {
   if (kind != wk_slider && kind != wk_slider_square && !vertical) return;
   gui_rect* t = find_rect_by_kind(vertical ? rk_v_thumb : rk_h_thumb);
   if (!t) return;
+  // A value that is not a number would pass the clamp and leave the thumb
+  // nowhere: it sits at the start of the track.
+  if (!std::isfinite(value)) value = 0.0f;
   const float offset = t->value_scale != 0 ? std::clamp(value / t->value_scale, 0.0f, std::max(0.0f, t->travel)) : 0.0f;
   if (vertical)
     t->offset_y = t->rest_y = offset;

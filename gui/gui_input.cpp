@@ -4,7 +4,9 @@
 // the root's view); each window maps them through its `pick_inverse`.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/globals.h"
@@ -59,10 +61,11 @@ void step_thumb(gui_rect* thumb, bool vertical, float step) {
 void spin(gui_window* w, int32_t delta) {
   gui_rect* field = w->find_rect_by_kind(rk_edit);
   if (!field || !field->text) return;
-  int value = 0;
-  std::sscanf(field->get_text(), "%d", &value);
+  // Read as "%d" would, but a number past the int range saturates instead
+  // of overflowing, and so does the step.
+  const long long value = std::clamp<long long>(std::strtoll(field->get_text(), nullptr, 10), INT32_MIN, INT32_MAX);
   char text[32];
-  std::snprintf(text, sizeof text, "%d", value + delta);
+  std::snprintf(text, sizeof text, "%lld", std::clamp<long long>(value + delta, INT32_MIN, INT32_MAX));
   field->set_text(text);
 }
 

@@ -4,8 +4,5 @@
 
 #include "gui/gui.h"
 
-void weather_time_page(gui_window* window, int event) { least_form_page(window, event, "Weather and Time"); }
-void forecast_weather_page(gui_window* window, int event) { least_form_page(window, event, "Forecast Weather"); }
-void advanced_weather_page(gui_window* window, int event) { least_form_page(window, event, "Advanced Weather"); }
 void netplay_page(gui_window* window, int event) { least_form_page(window, event, "Netplay Session"); }
 void nmea_page(gui_window* window, int event) { least_form_page(window, event, "NMEA Data Output"); }

@@ -19,6 +19,9 @@ void keyboard_page(gui_window* window, int event);
 void weather_time_page(gui_window* window, int event);
 void forecast_weather_page(gui_window* window, int event);
 void advanced_weather_page(gui_window* window, int event);
+// The weather and clock of the situation being prepared, a panel the
+// situation editor hosts over the record's panel rectangle.
+void situation_weather_panel(gui_window* window, int event);
 void graphic_settings_page(gui_window* window, int event);
 void land_settings_page(gui_window* window, int event);
 void water_settings_page(gui_window* window, int event);

@@ -229,7 +229,6 @@ bool sky::poll_weather_request() {
   if (r.ok()) apply_weather_answer(r.body, weather_latitude, weather_longitude);
   weather_request.reset();
   g_world.play_sound(sound_beep, 0);
-  // The weather goes to the other players once the session sends scene
-  // messages.
+  g_netplay.send_scene_message(scene_message_weather, every_player_slot);
   return true;
 }

@@ -331,6 +331,10 @@ void set_shell_open_hook(bool (*hook)(const char* target));
 // that changes nothing).
 void set_headless_screen(int width, int height);
 void set_message_box_answer(int answer);
+// Test hook: get_local_time and get_system_time answer this moment
+// (seconds since 1970 UTC; local by the process's time zone) until unpinned.
+void pin_clock(int64_t seconds);
+void unpin_clock();
 // Test hook: get_tick_count answers `ms` (masked to 31 bits) until unpinned.
 void pin_tick_count(uint32_t ms);
 void unpin_tick_count();

@@ -29,6 +29,10 @@ const auto program_start = std::chrono::steady_clock::now();
 // because worker threads read the clock too.
 constexpr uint64_t tick_pinned_bit = uint64_t{1} << 32;
 std::atomic<uint64_t> pinned_ticks{0};
+// The calendar clock a test pinned (seconds since 1970, UTC), while the
+// flag is set.
+std::atomic<bool> clock_pinned{false};
+std::atomic<int64_t> pinned_clock_seconds{0};
 
 void screen_size(int* w, int* h) {
   win_state& s = win();
@@ -235,6 +239,10 @@ static void current_time(bool local, system_time* st) {
   auto now = std::chrono::system_clock::now();
   std::time_t secs = std::chrono::system_clock::to_time_t(now);
   int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  if (clock_pinned.load()) {
+    secs = static_cast<std::time_t>(pinned_clock_seconds.load());
+    ms = 0;
+  }
   std::tm t{};
   if (local)
     localtime_r(&secs, &t);
@@ -246,6 +254,13 @@ static void current_time(bool local, system_time* st) {
 void get_local_time(system_time* st) { current_time(true, st); }
 
 void get_system_time(system_time* st) { current_time(false, st); }
+
+void pin_clock(int64_t seconds) {
+  pinned_clock_seconds.store(seconds);
+  clock_pinned.store(true);
+}
+
+void unpin_clock() { clock_pinned.store(false); }
 
 void pin_tick_count(uint32_t ms) { pinned_ticks.store(tick_pinned_bit | ms); }
 

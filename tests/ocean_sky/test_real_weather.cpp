@@ -162,6 +162,27 @@ TEST_F(real_weather_test, a_fetched_answer_is_applied_then_the_sky_beeps) {
   EXPECT_EQ(g_scene.sky.weather_request, nullptr) << "one request at a time, gone once applied";
 }
 
+namespace {
+int weather_messages = 0;
+void count_weather_message(int32_t type, int32_t slot) {
+  if (type == scene_message_weather && slot == every_player_slot) ++weather_messages;
+}
+}  // namespace
+
+TEST_F(real_weather_test, each_finished_request_goes_to_the_other_players_once) {
+  weather_messages = 0;
+  netplay_session::scene_message_hook = count_weather_message;
+  loopback_http_server good({{path(), loopback_http_server::reply(200, R"({"wind":{"speed":12,"deg":0},"x":0})")}});
+  fetch(good);
+  EXPECT_EQ(weather_messages, 1);
+  loopback_http_server bad({{path(), loopback_http_server::reply(500, "no")}});
+  fetch(bad);
+  EXPECT_EQ(weather_messages, 2) << "a failed one too: the others keep the same weather";
+  EXPECT_FALSE(g_scene.sky.poll_weather_request());
+  EXPECT_EQ(weather_messages, 2);
+  netplay_session::scene_message_hook = nullptr;
+}
+
 TEST_F(real_weather_test, a_failing_reply_leaves_the_weather_as_it_was) {
   g_scene.sky.rain.set_intensity(1);
   g_world.set_wind(3, 0);

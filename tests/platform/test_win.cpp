@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/fs/fs.h"
@@ -129,6 +130,33 @@ TEST(win_services, tick_count_is_31_bits_and_grows) {
   uint32_t b = get_tick_count();
   EXPECT_EQ(a & 0x80000000u, 0u);
   EXPECT_GE(b, a);
+}
+
+TEST(win_services, a_pinned_clock_answers_its_moment_until_unpinned) {
+  // 2001-09-09 01:46:40 universal time.
+  const int64_t moment = 1000000000;
+  pin_clock(moment);
+  system_time utc{};
+  get_system_time(&utc);
+  EXPECT_EQ(utc.year, 2001);
+  EXPECT_EQ(utc.month, 9);
+  EXPECT_EQ(utc.day, 9);
+  EXPECT_EQ(utc.hour, 1);
+  EXPECT_EQ(utc.minute, 46);
+  EXPECT_EQ(utc.second, 40);
+  EXPECT_EQ(utc.milliseconds, 0);
+  // Local time is the same moment in this process's zone.
+  const std::time_t seconds = static_cast<std::time_t>(moment);
+  std::tm expected{};
+  localtime_r(&seconds, &expected);
+  system_time local{};
+  get_local_time(&local);
+  EXPECT_EQ(local.day, expected.tm_mday);
+  EXPECT_EQ(local.hour, expected.tm_hour);
+  EXPECT_EQ(local.minute, expected.tm_min);
+  unpin_clock();
+  get_system_time(&utc);
+  EXPECT_GT(utc.year, 2001) << "the computer's clock again";
 }
 
 TEST(win_services, strings_and_icon_are_compiled_in) {
