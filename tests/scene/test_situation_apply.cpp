@@ -53,6 +53,10 @@ class situation_apply_test : public update_test {
     g_app.use_scenery_scan = 0;
     folder = std::make_unique<temp_work_folder>();
     ASSERT_TRUE(fs_create_directories("situations"));
+    // The launch's patrol: a script of six commands.
+    ASSERT_TRUE(fs_create_directories("scripts"));
+    const std::string patrol = "verbal on\nlights on\nuntil time 3\nsail heading 90 speed 6\ndone\nrestart\n";
+    ASSERT_TRUE(fs_write_file_atomic("scripts/patrol", patrol.data(), patrol.size()));
     g_scene.create_object_arrays(true);
   }
   void TearDown() override {
@@ -138,7 +142,7 @@ class situation_apply_test : public update_test {
     launch.waypoint_altitude[1] = 12.5f;
     launch.waypoint_index = 2;
     launch.script.load("patrol");
-    launch.script.seek(4);
+    launch.script.seek(launch, 4);
     launch.engine_on = 1;
 
     vehicle& tug = *at(1);
@@ -207,7 +211,7 @@ TEST_F(situation_apply_test, writing_applying_and_writing_again_gives_the_same_b
     ASSERT_NE(at_replay, std::string::npos);
     expected.erase(at_replay, replay.size());
     EXPECT_EQ(second, expected);
-    EXPECT_EQ(at(0)->script.program_counter, 4);
+    EXPECT_EQ(at(0)->script.position, 4);
     EXPECT_TRUE(at(1)->hook_attached);
     EXPECT_EQ(at(0)->tow_cable->attached_body, at(1)->hook_cable);
   }
