@@ -245,6 +245,35 @@ TEST_F(situation_apply_test, the_applied_record_matches_the_file_field_by_field)
   EXPECT_NE(text.find("@\r\nNotes\r\nof two lines\r\n\r\n"), std::string::npos);
 }
 
+TEST_F(situation_apply_test, a_resumed_script_carries_on_at_its_saved_command) {
+  build_live_scene(true);
+  vehicle& launch = *at(0);
+  launch.script.step(launch);
+  ASSERT_EQ(launch.script.position, 5);
+  // A script whose file has gone loads nothing and is not written back.
+  at(1)->script.load("gone.txt");
+  EXPECT_FALSE(at(1)->script.runs());
+  ASSERT_TRUE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, false));
+  const std::string text = text_of("situations/# Last Position.txt");
+  EXPECT_NE(text.find("patrol\t[vehicle_script]\r\n5\t[vehicle_script_pos]"), std::string::npos);
+  EXPECT_EQ(text.find("gone.txt"), std::string::npos);
+
+  ASSERT_TRUE(g_scene.load_situation("situations\\# Last Position.txt"));
+  const vehicle_script& s = at(0)->script;
+  EXPECT_STREQ(s.script_file, "patrol");
+  EXPECT_EQ(s.length, 6);
+  EXPECT_EQ(s.position, 5);
+  // The bookkeeping on the way is kept: the pilot still reports, and the
+  // done before the restart cleared the leg's time.
+  EXPECT_TRUE(s.verbal);
+  EXPECT_EQ(s.until_time, 0);
+  EXPECT_FALSE(at(1)->script.runs());
+  at(0)->script.step(*at(0));
+  EXPECT_EQ(s.position, 0) << "the restart";
+  at(0)->script.step(*at(0));
+  EXPECT_EQ(s.position, 1);
+}
+
 TEST_F(situation_apply_test, a_flying_start_raises_only_a_retractable_gear) {
   ASSERT_TRUE(g_scene.add_vehicle("trainer plane"));
   ASSERT_TRUE(g_scene.add_vehicle("retractable plane"));
