@@ -22,6 +22,9 @@ constexpr int32_t horn_length_ms = 1000;
 
 bool on(float p0) { return p0 == 1; }
 
+// An on/off switch of the vehicle from the command's p0.
+void set_switch(vehicle& v, uint8_t vehicle::*flag, float p0) { v.*flag = on(p0) ? 1 : 0; }
+
 // Ground or sea under world (x, z), whichever is higher: world metres.
 float surface_height(float x, float z) {
   return std::max(g_surface_services.ground_altitude(x, z), g_world.water_level - g_world.origin_offset.y);
@@ -151,7 +154,7 @@ void vehicle_script::run_dock(vehicle& v) {
 }
 
 void vehicle_script::run_lights(vehicle& v) {
-  v.lights_on = on(param(0)) ? 1 : 0;
+  set_switch(v, &vehicle::lights_on, param(0));
   v.apply_light_states(true);
   ++position;
 }
@@ -163,12 +166,12 @@ void vehicle_script::run_horn(vehicle& v) {
 }
 
 void vehicle_script::run_engine(vehicle& v) {
-  v.engine_on = on(param(0)) ? 1 : 0;
+  set_switch(v, &vehicle::engine_on, param(0));
   ++position;
 }
 
 void vehicle_script::run_gear(vehicle& v) {
-  v.gear_down = on(param(0)) ? 1 : 0;
+  set_switch(v, &vehicle::gear_down, param(0));
   ++position;
 }
 
@@ -184,11 +187,11 @@ void vehicle_script::run_animation(vehicle& v) {
 }
 
 void vehicle_script::run_door(vehicle& v) {
-  v.doors_open = on(param(0)) ? 1 : 0;
+  set_switch(v, &vehicle::doors_open, param(0));
   ++position;
 }
 
 void vehicle_script::run_fold(vehicle& v) {
-  v.folded = on(param(0)) ? 1 : 0;
+  set_switch(v, &vehicle::folded, param(0));
   ++position;
 }

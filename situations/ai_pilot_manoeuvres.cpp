@@ -86,6 +86,24 @@ constexpr int32_t leg_crosswind = 2;
 constexpr int32_t leg_final = 5;
 constexpr int32_t leg_flare = 6;
 
+// The running step of the commands that hold a course (turn, stay, random):
+// count, fight, and end by the until conditions, or at once without one.
+void hold_course(vehicle_script& s, vehicle& v) {
+  s.accumulate(v);
+  s.combat_step(v);
+  s.check_until(v, false);
+}
+
+// The running step of the commands that last `until_time` (wait,
+// thrusters); true once it has passed and the command has ended.
+bool timed_out(vehicle_script& s, const vehicle& v) {
+  s.accumulate(v);
+  if (!(s.elapsed_time > s.until_time)) return false;
+  s.until_time = 0;
+  s.next_command();
+  return true;
+}
+
 }  // namespace
 
 void vehicle_script::run_takeoff(vehicle& v) {
@@ -376,9 +394,7 @@ void vehicle_script::run_turn(vehicle& v) {
     set_status("Turning Right");
     v.ap_heading = wrap_angle(v.heading + turn_lead);
   }
-  accumulate(v);
-  combat_step(v);
-  check_until(v, false);
+  hold_course(*this, v);
 }
 
 void vehicle_script::run_stay(vehicle& v) {
@@ -392,9 +408,7 @@ void vehicle_script::run_stay(vehicle& v) {
     v.clear_controls();
     return;
   }
-  accumulate(v);
-  combat_step(v);
-  check_until(v, false);
+  hold_course(*this, v);
 }
 
 void vehicle_script::run_random(vehicle& v) {
@@ -408,9 +422,7 @@ void vehicle_script::run_random(vehicle& v) {
     return;
   }
   const float leg = param(0) * metres_per_nautical_mile;
-  accumulate(v);
-  combat_step(v);
-  check_until(v, false);
+  hold_course(*this, v);
   // A new leg with a new heading once this one is run.
   if (distance_run > leg) step_state = 0;
 }
@@ -424,11 +436,7 @@ void vehicle_script::run_wait(vehicle& v) {
     v.clear_controls();
     return;
   }
-  accumulate(v);
-  if (elapsed_time > until_time) {
-    until_time = 0;
-    next_command();
-  }
+  timed_out(*this, v);
 }
 
 void vehicle_script::run_thrusters(vehicle& v) {
@@ -443,10 +451,5 @@ void vehicle_script::run_thrusters(vehicle& v) {
     v.clear_controls();
     return;
   }
-  accumulate(v);
-  if (elapsed_time > until_time) {
-    until_time = 0;
-    next_command();
-    v.control_held[held_thrusters] = 0;
-  }
+  if (timed_out(*this, v)) v.control_held[held_thrusters] = 0;
 }
