@@ -265,7 +265,7 @@ void apply_route(vehicle& v, const situation& r, int32_t i) {
   }
   if (r.script_name[i][0]) {
     v.script.load(r.script_name[i].data());
-    if (r.vehicle_script_pos[i] != 0) v.script.seek(r.vehicle_script_pos[i]);
+    if (r.vehicle_script_pos[i] != 0) v.script.seek(v, r.vehicle_script_pos[i]);
   }
   if (r.replay_name[i][0] && v.load_replay(r.replay_name[i].data())) v.replay_index = r.vehicle_replay_pos[i];
   const vec3& traffic = r.vehicle_traffic[i];

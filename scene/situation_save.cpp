@@ -129,9 +129,9 @@ void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
     out.line("%d\t[vehicle_light_flags]", lights);
   }
   if (v.script.runs()) {
-    if (situation_writable_name(v.script.name, "script")) {
-      out.line("%s\t[vehicle_script]", v.script.name);
-      out.line("%d\t[vehicle_script_pos]", v.script.program_counter);
+    if (situation_writable_name(v.script.script_file, "script")) {
+      out.line("%s\t[vehicle_script]", v.script.script_file);
+      out.line("%d\t[vehicle_script_pos]", v.script.position);
     }
   } else if (v.replay_file[0]) {
     const char* replay = replay_name_of(v);

@@ -554,10 +554,10 @@ struct vehicle {
   float forward_speed = 0, airspeed = 0, sideslip = 0;
   // Element model, autopilots and lines.
   float gas_volume = 0;  // m3 of the flow-controlled envelope
-  // The script's engage order: fly at this altitude (m) toward a target
-  // this far (m) away.
+  // The script's engage order: pursue a target banked this much (rad), at
+  // this altitude (m), this far (m) away.
   uint8_t attack_mode = 0;
-  float attack_altitude = 0, attack_distance = 0;
+  float attack_bank = 0, attack_altitude = 0, attack_distance = 0;
   float scratch_2 = 0;
 
   vehicle();

@@ -53,6 +53,10 @@ class situation_apply_test : public update_test {
     g_app.use_scenery_scan = 0;
     folder = std::make_unique<temp_work_folder>();
     ASSERT_TRUE(fs_create_directories("situations"));
+    // The launch's patrol: a script of six commands.
+    ASSERT_TRUE(fs_create_directories("scripts"));
+    const std::string patrol = "verbal on\nlights on\nuntil time 3\nsail heading 90 speed 6\ndone\nrestart\n";
+    ASSERT_TRUE(fs_write_file_atomic("scripts/patrol", patrol.data(), patrol.size()));
     g_scene.create_object_arrays(true);
   }
   void TearDown() override {
@@ -138,7 +142,7 @@ class situation_apply_test : public update_test {
     launch.waypoint_altitude[1] = 12.5f;
     launch.waypoint_index = 2;
     launch.script.load("patrol");
-    launch.script.seek(4);
+    launch.script.seek(launch, 4);
     launch.engine_on = 1;
 
     vehicle& tug = *at(1);
@@ -207,7 +211,7 @@ TEST_F(situation_apply_test, writing_applying_and_writing_again_gives_the_same_b
     ASSERT_NE(at_replay, std::string::npos);
     expected.erase(at_replay, replay.size());
     EXPECT_EQ(second, expected);
-    EXPECT_EQ(at(0)->script.program_counter, 4);
+    EXPECT_EQ(at(0)->script.position, 4);
     EXPECT_TRUE(at(1)->hook_attached);
     EXPECT_EQ(at(0)->tow_cable->attached_body, at(1)->hook_cable);
   }
@@ -239,6 +243,35 @@ TEST_F(situation_apply_test, the_applied_record_matches_the_file_field_by_field)
   EXPECT_STREQ(g_world.situation_file, "situations\\first.txt");
   const std::string text = text_of("situations/first.txt");
   EXPECT_NE(text.find("@\r\nNotes\r\nof two lines\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(situation_apply_test, a_resumed_script_carries_on_at_its_saved_command) {
+  build_live_scene(true);
+  vehicle& launch = *at(0);
+  launch.script.step(launch);
+  ASSERT_EQ(launch.script.position, 5);
+  // A script whose file has gone loads nothing and is not written back.
+  at(1)->script.load("gone.txt");
+  EXPECT_FALSE(at(1)->script.runs());
+  ASSERT_TRUE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, false));
+  const std::string text = text_of("situations/# Last Position.txt");
+  EXPECT_NE(text.find("patrol\t[vehicle_script]\r\n5\t[vehicle_script_pos]"), std::string::npos);
+  EXPECT_EQ(text.find("gone.txt"), std::string::npos);
+
+  ASSERT_TRUE(g_scene.load_situation("situations\\# Last Position.txt"));
+  const vehicle_script& s = at(0)->script;
+  EXPECT_STREQ(s.script_file, "patrol");
+  EXPECT_EQ(s.length, 6);
+  EXPECT_EQ(s.position, 5);
+  // The bookkeeping on the way is kept: the pilot still reports, and the
+  // done before the restart cleared the leg's time.
+  EXPECT_TRUE(s.verbal);
+  EXPECT_EQ(s.until_time, 0);
+  EXPECT_FALSE(at(1)->script.runs());
+  at(0)->script.step(*at(0));
+  EXPECT_EQ(s.position, 0) << "the restart";
+  at(0)->script.step(*at(0));
+  EXPECT_EQ(s.position, 1);
 }
 
 TEST_F(situation_apply_test, a_flying_start_raises_only_a_retractable_gear) {

@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "situations/situation.h"
+#include "situations/vehicle_script.h"
 #include "terrain/terrain.h"
 #include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/sample_fleet.h"
@@ -23,6 +24,7 @@
 #include "tools/datagen/sample_situations.h"
 #include "tools/datagen/sample_world.h"
 #include "vehicle/sample_fleet_folders.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST_F(sample_situations_test, vehicles_at_rest_stand_on_the_loaded_ground_and_n
     int at_rest;
   };
   const expected files[] = {{"Harbour Departure", 3}, {"Sailing Race Start", 0}, {"Island Flight", 0},
-                              {"Sample Bay Fleet", 9}};
+                              {"Sample Bay Fleet", 9}, {"Harbour Patrol", 0}};
   ASSERT_TRUE(fs_set_working_folder(tree));
   ASSERT_TRUE(land.load("Sample Bay"));
   for (const expected& f : files) {
@@ -107,5 +109,33 @@ TEST_F(sample_situations_test, vehicles_at_rest_stand_on_the_loaded_ground_and_n
       EXPECT_LT(lowest, 0.065f) << name << ": it starts in the air and falls";
     }
     EXPECT_EQ(at_rest, f.at_rest);
+  }
+}
+
+TEST_F(sample_situations_test, the_patrol_runs_its_scripts_in_open_water) {
+  ASSERT_TRUE(fs_set_working_folder(tree));
+  ASSERT_TRUE(land.load("Sample Bay"));
+  auto r = std::make_unique<situation>();
+  ASSERT_TRUE(r->read("situations/Harbour Patrol.txt"));
+  ASSERT_EQ(r->vehicle_count, 3);
+  EXPECT_STREQ(r->script_name[1].data(), "harbour_patrol.txt");
+  EXPECT_STREQ(r->script_name[2].data(), "island_circuit.txt");
+  auto tug = std::make_unique<vehicle>();
+  tug->script.load(r->script_name[1].data());
+  EXPECT_EQ(tug->script.length, 8);
+  EXPECT_EQ(tug->script.opcodes[3], op_fly);
+  tug->script.load(r->script_name[2].data());
+  EXPECT_EQ(tug->script.length, 6);
+  // The tug's start, the end of its 3 minutes east at 6 knots and its two
+  // waypoints lie over water deeper than its draught.
+  float x = 0, z = 0;
+  land.geo_to_world(r->vehicle_east[1], r->vehicle_north[1], &x, &z);
+  EXPECT_LT(land.ground_altitude(x, z), -3);
+  EXPECT_LT(land.ground_altitude(x + 180 * 6 / 1.945f, z), -3);
+  ASSERT_EQ(r->waypoint_count[1], 2);
+  for (int k = 0; k < 2; ++k) {
+    const vec3& w = r->vehicle_waypoint[1][static_cast<size_t>(k)];
+    land.geo_to_world(w.x, w.y, &x, &z);
+    EXPECT_LT(land.ground_altitude(x, z), -3) << "waypoint " << k;
   }
 }

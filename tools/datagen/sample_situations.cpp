@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "situations/situation.h"
+#include "tools/datagen/output_files.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_placement.h"
 #include "vehicle/sample_fleet_folders.h"
@@ -55,6 +57,17 @@ int add_vehicle(situation& s, const char* name, double e, double n, float alt, f
   return i;
 }
 
+// Waypoints of vehicle i at points metres east and north of the centre.
+template <size_t n>
+void add_route(situation& s, int i, const double (&route)[n][2]) {
+  for (const auto& p : route) {
+    const int w = s.waypoint_count[i]++;
+    float lon = 0, lat = 0;
+    geo_of(p[0], p[1], &lon, &lat);
+    s.vehicle_waypoint[i][w] = vec3{lon, lat, 0.0f};
+  }
+}
+
 void own(situation& s, int i) {
   s.own_index = i;
   s.camera_east = s.vehicle_east[i];
@@ -86,21 +99,25 @@ bool write(situation& s, const std::string& run, const char* name, const char* n
   return false;
 }
 
-bool harbour_departure(const std::string& run) {
-  auto s = bay_situation(8.0f, 4.0f, 2.4f);
-  // The launch lies along the quay on the basin's north side, bow east,
-  // held by a bow and a stern line to the bollards either side of the
-  // berth's middle (the lines' ends stand on the quay's top); engine off.
+// The own launch along the quay on the basin's north side, bow east, held
+// by a bow and a stern line to the bollards either side of the berth's
+// middle (the lines' ends stand on the quay's top); engine off.
+void launch_at_quay(situation& s) {
   const double berth_north = sample_bay::quay_north - sample_bay::quay_face - 2.5;
-  const int launch = add_vehicle(*s, sample_fleet_folders[0], 0.0, berth_north, 0.0f, east_heading);
+  const int launch = add_vehicle(s, sample_fleet_folders[0], 0.0, berth_north, 0.0f, east_heading);
   const float bollard_x = static_cast<float>(0.5 * sample_bay::bollard_spacing);
   const float quay_top = static_cast<float>(sample_bay::quay_top);
   const float bollard_north = static_cast<float>(sample_bay::quay_north - sample_bay::quay_face +
                                                  sample_bay::bollard_setback - berth_north);
-  s->vehicle_dock_flags[launch] = 3;
-  s->vehicle_docks_pos[launch][0] = vec3{bollard_x, quay_top, bollard_north};
-  s->vehicle_docks_pos[launch][1] = vec3{-bollard_x, quay_top, bollard_north};
-  own(*s, launch);
+  s.vehicle_dock_flags[launch] = 3;
+  s.vehicle_docks_pos[launch][0] = vec3{bollard_x, quay_top, bollard_north};
+  s.vehicle_docks_pos[launch][1] = vec3{-bollard_x, quay_top, bollard_north};
+  own(s, launch);
+}
+
+bool harbour_departure(const std::string& run) {
+  auto s = bay_situation(8.0f, 4.0f, 2.4f);
+  launch_at_quay(*s);
   // The sloop at the pier, the submarine surfaced in the basin.
   add_vehicle(*s, sample_fleet_folders[1], -120.0, 200.0, 0.0f, south_heading);
   add_vehicle(*s, sample_fleet_folders[3], 120.0, 120.0, 0.0f, 0.4f);
@@ -140,12 +157,7 @@ bool sailing_race_start(const std::string& run) {
     // Reefed for the fresh breeze.
     s->vehicle_reefb[i] = 0.3f;
     s->vehicle_reefs[i] = 0.3f;
-    for (const auto& p : route) {
-      const int w = s->waypoint_count[i]++;
-      float lon = 0, lat = 0;
-      geo_of(p[0], p[1], &lon, &lat);
-      s->vehicle_waypoint[i][w] = vec3{lon, lat, 0.0f};
-    }
+    add_route(*s, i, route);
     s->vehicle_next_waypoint[i] = 1;
   }
   own(*s, first);
@@ -163,13 +175,61 @@ bool island_flight(const std::string& run) {
                "The trainer 300 m over the island, heading south out to sea.");
 }
 
+// The scripts the patrol situation runs. The tug: its first four commands
+// run in the first steps, then a leg east for 3 minutes at 6 knots, its two
+// waypoints, and over again. The trainer: south at 1500 ft, two minutes of
+// left turns, back to where it began, and over again.
+constexpr const char* harbour_patrol_script =
+    "// The tug's patrol of the approaches.\n"
+    "\n"
+    "verbal on\n"
+    "lights on\n"
+    "until time 3\n"
+    "sail heading 90 speed 6\n"
+    "done\n"
+    "sail waypoint a\n"
+    "sail waypoint b\n"
+    "restart\n";
+constexpr const char* island_circuit_script =
+    "fly heading 180 altitude 1500\n"
+    "until time 2\n"
+    "turn left\n"
+    "done\n"
+    "fly origin\n"
+    "restart\n";
+
+bool write_script(const std::string& run, const char* name, const char* text) {
+  return write_output_file(run + "/scripts/" + name, text, std::strlen(text));
+}
+
+bool harbour_patrol(const std::string& run) {
+  if (!fs_create_directories(run + "/scripts") || !write_script(run, "harbour_patrol.txt", harbour_patrol_script) ||
+      !write_script(run, "island_circuit.txt", island_circuit_script))
+    return false;
+  auto s = bay_situation(10.0f, 4.0f, 2.4f);
+  launch_at_quay(*s);
+  // The tug outside the breakwater, bow east; its waypoints in the
+  // approaches south-east and south of the harbour mouth.
+  const int tug = add_vehicle(*s, sample_fleet_folders[2], 300.0, -450.0, 0.0f, east_heading);
+  const double route[][2] = {{900.0, -1100.0}, {100.0, -1000.0}};
+  add_route(*s, tug, route);
+  std::snprintf(s->script_name[tug].data(), s->script_name[tug].size(), "%s", "harbour_patrol.txt");
+  const double e = 0.0, n = 1500.0;
+  const int plane = add_vehicle(*s, sample_fleet_folders[4], e, n, ground_at(e, n) + 400.0f, south_heading);
+  std::snprintf(s->script_name[plane].data(), s->script_name[plane].size(), "%s", "island_circuit.txt");
+  return write(*s, run, "Harbour Patrol",
+               "Your launch at the quay. The tug patrols the approaches on its script,\n"
+               "reporting as it goes; the trainer circles the island.");
+}
+
 }  // namespace
 
 bool write_sample_situations(const std::string& run) {
   placement_ground ground;
   if (!ground.load(run, bay_scenery)) return false;
   bay_ground = &ground;
-  const bool ok = harbour_departure(run) && sailing_race_start(run) && island_flight(run);
+  const bool ok =
+      harbour_departure(run) && sailing_race_start(run) && island_flight(run) && harbour_patrol(run);
   bay_ground = nullptr;
   return ok;
 }
