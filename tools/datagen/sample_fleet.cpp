@@ -63,7 +63,7 @@ void set_up(vehicle& v, int index) {
       v.boat_cgy = 0.5f;
       v.camera_y = 1.4f;
       v.camera_z = -1.0f;
-      set_panel(v, "launch", 1.1f, -0.45f);
+      set_panel(v, "launch", 1.0f, -0.3f);
       break;
     case 1:  // sailing yacht
       v.boat_length = 8.2f;

@@ -259,7 +259,7 @@ std::string instrument_cfg(const gauge_spec& g) {
   if (is_digital(g)) {
     // Text centre, spare, size, then red, green, blue, alpha and bold.
     std::snprintf(line, sizeof line,
-                  "0 text_x\n-0.08 text_y\n0 spare\n8 text_size\n120 red\n255 green\n150 blue\n255 alpha\n1 bold\n");
+                  "0 text_x\n-0.08 text_y\n0 spare\n11 text_size\n120 red\n255 green\n150 blue\n255 alpha\n1 bold\n");
     return line;
   }
   std::snprintf(line, sizeof line, "%d needles\n", static_cast<int>(g.needles.size()));
@@ -282,6 +282,10 @@ bool write_model(const std::string& path, const x_scene& scene) {
 bool write_instrument(const std::string& run, const gauge_spec& g) {
   const std::string folder = run + "/instruments/" + g.name;
   const std::string cfg = instrument_cfg(g);
+  if (!fs_create_directories(folder)) {
+    std::fprintf(stderr, "cannot make %s\n", folder.c_str());
+    return false;
+  }
   bool ok = write_output_file(folder + "/instrument.cfg", cfg.data(), cfg.size()) &&
             write_picture(folder + "/face.png", is_digital(g) ? paint_display_face(g) : paint_dial_face(g),
                           image_file_format::png) &&

@@ -135,6 +135,10 @@ bool write_sample_panels(const std::string& run) {
     const std::string folder = run + "/panels/" + p.name;
     const std::string cfg = panel_cfg(p);
     const std::string model = folder + "/panel.x";
+    if (!fs_create_directories(folder)) {
+      std::fprintf(stderr, "cannot make %s\n", folder.c_str());
+      return false;
+    }
     if (!write_output_file(folder + "/panel.cfg", cfg.data(), cfg.size())) return false;
     if (!x_write_scene_file(model.c_str(), board, x_write_format::text)) {
       std::fprintf(stderr, "cannot write %s\n", model.c_str());
