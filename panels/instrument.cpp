@@ -105,13 +105,8 @@ bool read_needle_cfg(needle* n, FILE* file) {
 }
 
 bool read_instrument_cfg(instrument* i, const char* folder) {
-  char path[300];
-  std::snprintf(path, sizeof path, "%s\\instrument.cfg", folder ? folder : "");
-  FILE* file = fs_fopen(path, "rb");
-  if (!file) {
-    g_app.log_message("Failed to load %s", path);
-    return false;
-  }
+  FILE* file = open_folder_file(folder, "instrument.cfg", true);
+  if (!file) return false;
   if (i->type <= 100) {
     const int32_t count = truncate_to_int32(read_number_entry(file));
     i->needle_count = 0;

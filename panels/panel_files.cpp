@@ -66,13 +66,8 @@ int32_t read_instrument_entries(panel& p, FILE* file) {
 
 bool read_panel_cfg(struct panel* p, const char* folder) {
   if (!p) return false;
-  char path[300];
-  std::snprintf(path, sizeof path, "%s\\panel.cfg", folder ? folder : "");
-  FILE* file = fs_fopen(path, "rb");
-  if (!file) {
-    g_app.log_message("Failed to load %s", path);
-    return false;
-  }
+  FILE* file = open_folder_file(folder, "panel.cfg", true);
+  if (!file) return false;
   char value[token_size];
   char key[token_size];
   bool instruments_follow = false;
@@ -107,9 +102,7 @@ bool read_panel_cfg(struct panel* p, const char* folder) {
 }
 
 void panel::load_effects(const char* folder) {
-  char path[300];
-  std::snprintf(path, sizeof path, "%s\\effects.cfg", folder ? folder : "");
-  FILE* file = fs_fopen(path, "rb");
+  FILE* file = open_folder_file(folder, "effects.cfg", false);
   if (!file) return;
   char token[token_size];
   const int32_t count = read_token(file, token, sizeof token) ? token_whole_number(token) : 0;

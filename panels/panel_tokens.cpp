@@ -4,6 +4,8 @@
 #include <cmath>
 #include <strings.h>
 
+#include "app/globals.h"
+#include "platform/fs/fs.h"
 #include "platform/number_text.h"
 
 bool read_token(FILE* file, char* out, size_t size) {
@@ -41,6 +43,14 @@ float read_number_entry(FILE* file) {
   char key[64];
   if (!read_value_and_key(file, value, sizeof value, key, sizeof key)) return 0;
   return token_number(value);
+}
+
+FILE* open_folder_file(const char* folder, const char* file, bool log_missing) {
+  char path[300];
+  std::snprintf(path, sizeof path, "%s\\%s", folder ? folder : "", file ? file : "");
+  FILE* opened = fs_fopen(path, "rb");
+  if (!opened && log_missing) g_app.log_message("Failed to load %s", path);
+  return opened;
 }
 
 bool key_is(const char* key, const char* wanted) { return key && wanted && strcasecmp(key, wanted) == 0; }

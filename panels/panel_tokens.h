@@ -20,5 +20,8 @@ int32_t token_whole_number(const char* token);
 bool read_value_and_key(FILE* file, char* value, size_t value_size, char* key, size_t key_size);
 // One number and the key after it (ignored); 0 at the end of the file.
 float read_number_entry(FILE* file);
+// Opens "<folder>\<file>" for reading; null when it cannot, logged as
+// "Failed to load %s" with the path when `log_missing`.
+FILE* open_folder_file(const char* folder, const char* file, bool log_missing);
 // Keys compared without regard to case.
 bool key_is(const char* key, const char* wanted);

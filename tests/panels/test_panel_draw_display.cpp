@@ -143,4 +143,19 @@ TEST_F(panel_display, a_page_behind_the_camera_is_not_drawn_and_takes_no_pointer
   EXPECT_GT(lit_pixels(0, 0, view_width, view_height), 0);
 }
 
+TEST_F(panel_display, pages_stand_on_the_board_after_the_read_outs_are_drawn) {
+  // The board off the middle: the page must follow it there even though the
+  // read-outs leave the identity as the world transform.
+  p.frame->set_position(0.4f, 0, 1);
+  add(102, 0, 0.3f);
+  add(206, 0, 0);
+  p.rebuild_pages();
+  ASSERT_EQ(p.digital_count, 1);
+  ASSERT_EQ(p.page_count, 1);
+  draw();
+  EXPECT_EQ(p.pages[0]->open, 1);
+  // The page (0.36 unit wide at scale 0.3) about x = 0.4: 640 + 288 pixels.
+  EXPECT_GT(lit_pixels(928 - 100, 360 - 40, 928 + 100, 360 + 40), 500);
+}
+
 }  // namespace

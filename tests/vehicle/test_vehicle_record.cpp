@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/globals.h"
 #include "panels/panel.h"
 #include "support_vehicle.h"
 
