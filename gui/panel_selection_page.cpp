@@ -58,7 +58,6 @@ void apply_panel(bool loaded, const char* path) {
     return;
   }
   g_app.panel_shown = 1;
-  g_scene.panel.set_frame_visible(true);
   g_world.play_sound(click_sound, 0);
 }
 

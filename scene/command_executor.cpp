@@ -133,7 +133,6 @@ void zoom_camera(scene& s, bool in) {
 void toggle_default_panel(const char* file) {
   g_app.panel_shown = g_app.panel_shown ? 0 : 1;
   if (g_app.panel_shown) g_scene.load_panel(file);
-  g_scene.panel.set_frame_visible(g_app.panel_shown != 0);
   play_click();
 }
 

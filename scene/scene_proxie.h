@@ -608,10 +608,6 @@ struct scene_proxie {
   float bridge_clearance = 10.0f;
   // The element the designer's element editor works on; null when none.
   rigid_body* selected_element = nullptr;
-  // Three values every vehicle's panel reads alike (gauge slots 27 to 29):
-  // two the situation and the map window set for the globe, one for the
-  // overlay.
-  std::array<float, 3> panel_scene_values{};
   // The default panel was loaded for a surface vehicle or for none.
   uint8_t panel_for_surface_vehicle = 0;
   // The own vehicle's waypoints as the pages and markers share them: east,

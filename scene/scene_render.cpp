@@ -340,7 +340,7 @@ void scene::render_panel() {
   d->light_enable(0, true);
   const uint8_t kept_no_culling = g_app.no_culling;
   g_app.no_culling = 1;
-  render_root(panel.panel_frame);
+  render_root(panel.frame);
   g_app.no_culling = kept_no_culling;
   d->light_enable(0, false);
   d->set_light(0, &kept);

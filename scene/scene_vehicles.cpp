@@ -403,8 +403,8 @@ bool scene::load_panel(const char* file) {
   }
 
   g_world.panel_for_surface_vehicle = g_world.own_vehicle_is_surface_vehicle() ? 1 : 0;
-  panel.load();
-  panel.set_frame_visible(g_app.panel_shown != 0);
+  // The default panel stands in its own view, under no frame.
+  panel.load(nullptr);
   bind_panel_gauges();
   g_world.current_vehicle_folder[0] = 0;
   return true;
@@ -416,17 +416,19 @@ void scene::bind_panel_gauges() {
     own_vehicle->bind_panel_gauges(&panel);
     return;
   }
-  panel_gauge_sources& g = panel.gauges;
-  g.speed = &panel_values[0];
-  g.altitude = &panel_values[1];
-  g.vertical_speed = &panel_values[2];
-  g.heading = &panel_values[3];
-  g.height = &g_world.camera_height;
-  g.east = &g_world.camera_east;
-  g.north = &g_world.camera_north;
-  g.wind_angle = &panel_values[4];
-  g.wind_speed = &panel_values[5];
-  g.place_name = g_world.scenery_name;
+  // The free camera's values, recomputed each update while the panel is
+  // shown; everything else stays at its still dummy.
+  auto& g = panel.gauge_sources;
+  g[gs_speed] = &panel_values[0];
+  g[gs_altitude] = &panel_values[1];
+  g[gs_vertical_speed] = &panel_values[2];
+  g[gs_heading] = &panel_values[3];
+  g[gs_depth] = &g_world.camera_height;
+  g[gs_camera_east] = &g_world.camera_east;
+  g[gs_camera_north] = &g_world.camera_north;
+  g[gs_scenery_name] = g_world.scenery_name;
+  g[gs_apparent_wind_angle] = &panel_values[4];
+  g[gs_apparent_wind_speed] = &panel_values[5];
 }
 
 void scene::load_sounds() {

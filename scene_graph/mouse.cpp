@@ -188,7 +188,7 @@ void mouse::on_button_down(int32_t x, int32_t y) {
   if (g_app.panel_shown) g_world.panel_has_mouse = receivers.panel_pick(&g_scene.panel, x, y, buttons);
   if (g_world.panel_has_mouse) {
     if (own) {
-      receivers.select_control_by_key(own, g_scene.panel.picked_control_key);
+      receivers.select_control_by_key(own, g_scene.panel.selected_type);
       if (own->control_is_switch) {
         receivers.drag_control(own, x, y, buttons, drag_pitch + panel_press_offset, drag_heading);
         own->control_drag_y = drag_pitch;

@@ -633,7 +633,7 @@ bool vehicle::pick_control(int32_t x, int32_t y, int32_t buttons) {
   g_world.screen_ray(static_cast<float>(x), static_cast<float>(y), true, &direction, &origin);
 
   if (panel && panel->pick(x, y, buttons)) {
-    select_control_by_key(panel->picked_control_key);
+    select_control_by_key(panel->selected_type);
     return true;
   }
   if (g_app.vehicle_elements_editing) {
@@ -680,7 +680,7 @@ void vehicle::select_control_by_key(int32_t key_code) {
 }
 
 void vehicle::drag_control(int32_t x, int32_t y, int32_t buttons, float drag_pitch, float drag_heading) {
-  if (panel && panel->picked_control_key != 0) panel->drag(x, y, buttons, drag_pitch);
+  if (panel && panel->selected_type != 0) panel->drag(x, y, buttons, drag_pitch);
   for (const drag_row& r : drag_rows)
     if (r.code == selected_control) {
       r.work(*this, {drag_heading, drag_pitch});

@@ -156,7 +156,7 @@ void vehicle::remove_component() {
   }
   flame_count = flames_kept;
 
-  if (panel && panel->panel_frame && panel->panel_frame->component_number == n) {
+  if (panel && panel->frame && panel->frame->component_number == n) {
     delete panel;
     panel = nullptr;
   }
@@ -197,7 +197,7 @@ void vehicle::move_last_component(float dx, float dy, float dz) {
     rigid_body* e = element_list[static_cast<size_t>(i)];
     if (e && e->component_link == k) e->move_by(dx, dy, dz);
   }
-  if (panel && panel->panel_frame && panel->panel_frame->component_number == k) panel->panel_frame->move_by(dx, dy, dz);
+  if (panel && panel->frame && panel->frame->component_number == k) panel->frame->move_by(dx, dy, dz);
   if (pilot_frame && pilot_frame->component_number == k) pilot_frame->move_by(dx, dy, dz);
   const int32_t fcount = std::clamp(flame_count, 0, vehicle_effect_capacity);
   for (int32_t i = 0; i < fcount; ++i) {

@@ -418,9 +418,9 @@ void vehicle::attach_panel(float dx, float dy, float dz) {
     panel->beta = panel_beta;
     panel->gama = panel_gama;
     g_world.panel_for_surface_vehicle = is_surface_vehicle() ? 1 : 0;
-    panel->load();
+    panel->load(frame);
     bind_panel_gauges(panel);
-    if (panel->panel_frame) panel->panel_frame->component_number = component_count;
+    if (panel->frame) panel->frame->component_number = component_count;
   }
   std::memset(panel_name, 0, sizeof panel_name);
 }

@@ -216,16 +216,18 @@ void vehicle::set_inertia_from_box() {
 
 void vehicle::bind_panel_gauges(struct panel* p) {
   if (!p) return;
-  std::array<const void*, panel_gauge_slot_count>& g = p->gauge_slots;
-  const void* const table[panel_gauge_slot_count] = {
+  // The named slots in order; 27 to 29 read the camera's position and the
+  // scenery's name as for the free camera (the name is a text that a plug-in
+  // reads up to its terminator).
+  const void* const table[panel_named_source_count] = {
       &auto_pilot_on,     &lights_on,        &engine_on,        &stalled,
       &parking_brake,     &gear_down,        &hook_down,        &flaps_step,
       &spoilers_step,     &rpm,              &rpm_1,            &rpm_2,
       &fuel_fraction,     &alpha,            &heading,          &pitch,
       &beta,              &roll,             &speed,            &altitude,
       &vertical_speed,    &turn_rate,        &load_factor,      &height_above_ground,
-      &waypoint_index,    &waypoint_distance, &waypoint_bearing, &g_world.panel_scene_values[0],
-      &g_world.panel_scene_values[1], &g_world.panel_scene_values[2], vehicle_name, &flaps_lever,
+      &waypoint_index,    &waypoint_distance, &waypoint_bearing, &g_world.camera_east,
+      &g_world.camera_north, g_world.scenery_name, vehicle_name, &flaps_lever,
       &brake,             &spoilers_lever,   &trim,             &gear_position,
       &rotor_speed,       &torque,           &stick_x,          &stick_y,
       &rudder,            &throttle,         &throttle_right,   &throttle_left,
@@ -238,7 +240,7 @@ void vehicle::bind_panel_gauges(struct panel* p) {
       &azipod_right,      &azipod_left,      &ap_altitude,      &ap_heading,
       &ap_speed,          &anim_position[0], &panel_buttons,    &applied_stick_x,
   };
-  std::copy(std::begin(table), std::end(table), g.begin());
+  std::copy(std::begin(table), std::end(table), p->gauge_sources.begin());
 }
 
 void vehicle::load_profile() {

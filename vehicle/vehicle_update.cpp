@@ -82,7 +82,7 @@ constexpr vehicle_neighbours real_table{
 void presentation(vehicle& v, void (*sounds)(vehicle&)) {
   const vehicle_neighbours& n = g_vehicle_neighbours;
   if (v.is_visible) {
-    if (v.is_user_vehicle && v.panel && v.panel->frame_visible) n.panel_update(*v.panel);
+    if (v.is_user_vehicle && v.panel && v.panel->frame && v.panel->frame->visible) n.panel_update(*v.panel);
     n.update_level_of_detail(v);
     sounds(v);
   } else if (v.frame && g_world.max_objects_dist > v.frame->camera_distance) {
@@ -101,8 +101,8 @@ const vehicle_neighbours& real_vehicle_neighbours() { return real_table; }
 void vehicle::update() {
   const vehicle_neighbours& n = g_vehicle_neighbours;
   water_masked = (in_water && !inside_view && (g_app.hide_water || hide_water)) ? 1 : 0;
-  if (panel && panel->panel_frame)
-    panel->panel_frame->active = inside_view || g_app.see_panel_outside || is_panel_outside;
+  if (panel && panel->frame)
+    panel->frame->active = inside_view || g_app.see_panel_outside || is_panel_outside;
 
   if (remote_driven != 0) {
     n.interpolate_remote(*this);

@@ -19,7 +19,6 @@ class panel_page_test : public ::testing::Test {
   void SetUp() override {
     g_app.panel_shown = 0;
     g_scene.current_panel_file[0] = 0;
-    g_scene.panel.set_frame_visible(false);
     g_world.status_text[0] = 0;
     root.kind = wk_menu_bar;
   }
@@ -91,7 +90,7 @@ TEST_F(panel_page_test, a_row_loads_its_file_and_shows_the_panel) {
   EXPECT_STREQ(g_scene.current_panel_file, "panels\\boat.cfg");
   EXPECT_STREQ(g_scene.panel.name, "launch");
   EXPECT_EQ(g_app.panel_shown, 1);
-  EXPECT_EQ(g_scene.panel.frame_visible, 1);
+  EXPECT_NE(g_scene.panel.frame, nullptr);
   EXPECT_EQ(g_world.status_text[0], 0);
 }
 

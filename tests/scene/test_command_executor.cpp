@@ -168,10 +168,9 @@ TEST_F(command_executor_test, raise_and_lower_move_the_own_vehicle_or_push_the_c
 TEST_F(command_executor_test, the_panel_switch_loads_the_default_panel_when_it_comes_on) {
   execute_command(62);
   EXPECT_EQ(g_app.panel_shown, 1);
-  EXPECT_EQ(g_scene.panel.frame_visible, 1);
+  EXPECT_NE(g_scene.panel.frame, nullptr);
   execute_command(62);
   EXPECT_EQ(g_app.panel_shown, 0);
-  EXPECT_EQ(g_scene.panel.frame_visible, 0);
 }
 
 }  // namespace

@@ -313,12 +313,12 @@ struct panel_probe : frame {
 
 TEST_F(scene_render_test, the_default_panel_is_drawn_orthographic_with_its_own_light) {
   panel_probe probe;
-  g_scene.panel.panel_frame = &probe;
+  g_scene.panel.frame = &probe;
   render();
   EXPECT_EQ(probe.drawn, 0) << "not while the panel is hidden";
   g_app.panel_shown = 1;
   render();
-  g_scene.panel.panel_frame = nullptr;
+  g_scene.panel.frame = nullptr;
   ASSERT_EQ(probe.drawn, 1);
   // As wide as the camera's view (320 x 240), one unit high.
   const mat4 ortho = mat4_ortho_lh(320.0f / 240.0f, 1.0f, 0.01f, 100.0f);

@@ -230,8 +230,8 @@ TEST_F(scene_vehicles_test, a_panel_file_is_read_once_and_a_missing_one_is_tried
   EXPECT_FLOAT_EQ(p.alfa, 0.1f);
   EXPECT_FLOAT_EQ(p.beta, 0.2f);
   EXPECT_FLOAT_EQ(p.gama, 0.3f);
-  EXPECT_EQ(p.gauges.speed, &g_scene.panel_values[0]) << "no own vehicle: the free camera's values";
-  EXPECT_EQ(p.gauges.east, &g_world.camera_east);
+  EXPECT_EQ(p.gauge_sources[gs_speed], &g_scene.panel_values[0]) << "no own vehicle: the free camera's values";
+  EXPECT_EQ(p.gauge_sources[gs_camera_east], &g_world.camera_east);
 
   folder.write("panels/bridge.cfg", "Wheelhouse panel_name\n");
   EXPECT_TRUE(g_scene.load_panel("panels\\bridge.cfg"));

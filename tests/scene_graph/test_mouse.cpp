@@ -86,7 +86,7 @@ class mouse_test : public ::testing::Test {
     m.receivers = recording_receivers();
     g_gui.kind = wk_dialog;
     g_scene.own_vehicle = nullptr;
-    g_scene.panel.picked_control_key = 0;
+    g_scene.panel.selected_type = 0;
     g_world.now_ms = 10000;
   }
   void TearDown() override {
@@ -252,7 +252,7 @@ TEST_F(mouse_test, a_panel_knob_steps_the_vehicle_control_alternately_up_and_dow
   g_app.panel_shown = 1;
   g_scene.own_vehicle = &own;
   own.control_is_switch = 1;
-  g_scene.panel.picked_control_key = 42;
+  g_scene.panel.selected_type = 42;
   log.panel_takes = true;
   send(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
   EXPECT_EQ(take(), (calls{"gui_down", "panel_pick default", "select_control_by_key 42", "drag_control"}));

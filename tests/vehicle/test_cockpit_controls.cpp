@@ -93,7 +93,7 @@ struct cockpit_test : vehicle_test {
     m->receivers.panel_drag = [](panel*, int32_t, int32_t, int32_t, float) {};
     m->receivers.panel_unpick = [](panel*) {};
     m->receivers.panel_pick = [](panel* p, int32_t, int32_t, int32_t) {
-      p->picked_control_key = panel_type;
+      p->selected_type = panel_type;
       return panel_type != 0;
     };
     panel_type = 0;
@@ -113,7 +113,7 @@ struct cockpit_test : vehicle_test {
     g_app.present_parameters.back_buffer_width = static_cast<uint32_t>(old_width);
     g_app.present_parameters.back_buffer_height = static_cast<uint32_t>(old_height);
     g_app.panel_shown = 0;
-    g_scene.panel.picked_control_key = 0;
+    g_scene.panel.selected_type = 0;
     g_world.gui_has_mouse = g_world.panel_has_mouse = g_world.vehicle_has_mouse = 0;
     set_key_state(VK_SHIFT, false);
     vehicle_test::TearDown();

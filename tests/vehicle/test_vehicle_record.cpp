@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/globals.h"
 #include "panels/panel.h"
 #include "support_vehicle.h"
 
@@ -91,22 +92,27 @@ TEST(vehicle_record, the_gauge_table_points_into_the_vehicle_in_slot_order) {
   panel p;
   p.unbind_gauges();
   v->bind_panel_gauges(&p);
-  EXPECT_EQ(p.gauge_slots[0], &v->auto_pilot_on);
-  EXPECT_EQ(p.gauge_slots[18], &v->speed);
-  EXPECT_EQ(p.gauge_slots[19], &v->altitude);
-  EXPECT_EQ(p.gauge_slots[30], v->vehicle_name);
-  EXPECT_EQ(p.gauge_slots[41], &v->throttle);
-  EXPECT_EQ(p.gauge_slots[62], &v->docked);
-  EXPECT_EQ(p.gauge_slots[64], &v->light_on[130]);
-  EXPECT_EQ(p.gauge_slots[66], &v->light_on[128]);
-  EXPECT_EQ(p.gauge_slots[72], &v->anim_position[0]);
-  EXPECT_EQ(p.gauge_slots[74], &v->applied_stick_x);
+  EXPECT_EQ(p.gauge_sources[0], &v->auto_pilot_on);
+  EXPECT_EQ(p.gauge_sources[18], &v->speed);
+  EXPECT_EQ(p.gauge_sources[19], &v->altitude);
+  EXPECT_EQ(p.gauge_sources[30], v->vehicle_name);
+  EXPECT_EQ(p.gauge_sources[41], &v->throttle);
+  EXPECT_EQ(p.gauge_sources[62], &v->docked);
+  EXPECT_EQ(p.gauge_sources[64], &v->light_on[130]);
+  EXPECT_EQ(p.gauge_sources[66], &v->light_on[128]);
+  EXPECT_EQ(p.gauge_sources[72], &v->anim_position[0]);
+  EXPECT_EQ(p.gauge_sources[74], &v->applied_stick_x);
   auto other = std::make_unique<vehicle>();
   panel q;
   other->bind_panel_gauges(&q);
-  for (int s : {27, 28, 29}) EXPECT_EQ(p.gauge_slots[static_cast<size_t>(s)], q.gauge_slots[static_cast<size_t>(s)]);
-  for (const void* slot : p.gauge_slots) EXPECT_NE(slot, nullptr);
+  for (int s : {27, 28, 29}) EXPECT_EQ(p.gauge_sources[static_cast<size_t>(s)], q.gauge_sources[static_cast<size_t>(s)]);
+  // The camera's position and the scenery's name, as for the free camera:
+  // slot 29 is a text that plug-ins read to its terminator.
+  EXPECT_EQ(p.gauge_sources[gs_camera_east], &g_world.camera_east);
+  EXPECT_EQ(p.gauge_sources[gs_camera_north], &g_world.camera_north);
+  EXPECT_EQ(p.gauge_sources[gs_scenery_name], g_world.scenery_name);
+  for (const void* slot : p.gauge_sources) EXPECT_NE(slot, nullptr);
   v->bind_panel_gauges(nullptr);  // nothing to bind
   p.unbind_gauges();
-  EXPECT_EQ(*static_cast<const float*>(p.gauge_slots[18]), 0.0f);
+  EXPECT_EQ(*static_cast<const float*>(p.gauge_sources[18]), 0.0f);
 }

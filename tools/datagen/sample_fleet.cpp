@@ -37,6 +37,17 @@ bool write_views(const std::string& folder, std::initializer_list<vec3> views) {
 }
 
 // The settings of each vehicle over its type's presets.
+// The cockpit board in 3D: level, in front of and below the pilot's eye (m, before the vehicle's scale factor), a third
+// of the default panel's size.
+void set_panel(vehicle& v, const char* name, float x, float y, float z) {
+  std::snprintf(v.panel_name, sizeof v.panel_name, "%s", name);
+  v.panel_scale = 0.35f;
+  v.panel_x = x;
+  v.panel_y = y;
+  v.panel_z = z;
+  v.panel_alfa = v.panel_beta = v.panel_gama = 0;
+}
+
 void set_up(vehicle& v, int index) {
   v.has_engine = 1;
   switch (index) {
@@ -51,6 +62,7 @@ void set_up(vehicle& v, int index) {
       v.boat_cgy = 0.5f;
       v.camera_y = 1.4f;
       v.camera_z = -1.0f;
+      set_panel(v, "launch", 0, 1.0f, -0.3f);
       break;
     case 1:  // sailing yacht
       v.boat_length = 8.2f;
@@ -108,6 +120,7 @@ void set_up(vehicle& v, int index) {
       v.camera_x = -0.3f;
       v.camera_y = 1.75f - plane_origin_height;
       v.camera_z = 0.6f;
+      set_panel(v, "trainer", -0.3f, 0.3f, 1.2f);
       break;
     case 5:  // helicopter on skids
       v.mass = 1400;
@@ -123,6 +136,7 @@ void set_up(vehicle& v, int index) {
       v.camera_x = -0.35f;
       v.camera_y = 1.7f;
       v.camera_z = 1.3f;
+      set_panel(v, "rotorcraft", -0.35f, 1.45f, 1.9f);
       break;
     case 6:  // hot-air balloon
       v.mass = 400;

@@ -1,7 +1,14 @@
 #pragma once
-// The panel descriptions of the default data tree: "panels/compass.cfg" (the
-// panel without a vehicle) and "panels/boat.cfg" (the boats' launch panel),
-// offered by the Panel Selection page.
+// The panels of the default data tree: the panel folders "panels/launch",
+// "trainer", "rotorcraft" and "compass" (panel.cfg and a dark bevelled board
+// "panel.x") with their instruments, and the descriptions the Panel
+// Selection page offers and the scene loads by vehicle type:
+// "panels/compass.cfg" (the panel without a vehicle), "boat.cfg",
+// "plane.cfg" and "helicopter.cfg".
 #include <string>
+#include <vector>
+
+// The panel folders written, in writing order.
+const std::vector<std::string>& sample_panel_names();
 
 bool write_sample_panels(const std::string& run);

@@ -1,0 +1,313 @@
+#include "tools/datagen/sample_instruments.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/canvas/canvas.h"
+#include "platform/math/math.h"
+#include "platform/xfile/x_writer.h"
+#include "tools/datagen/mesh_normals.h"
+#include "tools/datagen/output_files.h"
+#include "tools/datagen/sample_models.h"
+#include "tools/datagen/texture_canvas.h"
+
+namespace {
+
+// Model units: a round dial has radius 1, a display window is 2 wide and
+// 0.8 high, both in the plane z = 0 facing -z (towards the pilot); the panel
+// file scales them onto the board.
+constexpr float dial_radius = 1.0f;
+constexpr float display_half_width = 1.0f;
+constexpr float display_half_height = 0.4f;
+// Needles stand this far in front of the face.
+constexpr float needle_lift = 0.08f;
+constexpr int face_pixels = 256;
+
+struct needle_spec {
+  // Gauge-source range and the needle angle (radians about the face's z
+  // axis; a positive angle turns anticlockwise as the pilot sees it).
+  float min_value, max_value, min_angle, max_angle;
+  float length;
+  float red, green, blue;
+};
+
+struct scale_mark {
+  float value;  // in the needle's units
+  const char* text;
+};
+
+struct gauge_spec {
+  const char* name;
+  int32_t type;
+  const char* label;
+  std::vector<needle_spec> needles;
+  // Numbered marks of the face, placed by needle 0's range; none for a
+  // digital read-out.
+  std::vector<scale_mark> marks;
+  int32_t minor_ticks;  // between neighbouring marks
+};
+
+constexpr float sweep = 2.4f;  // the usual dial sweeps from +2.4 to -2.4 rad
+constexpr float full_turn = 6.2831855f;
+
+needle_spec pointer(float min_value, float max_value, float min_angle = sweep, float max_angle = -sweep) {
+  return {min_value, max_value, min_angle, max_angle, 0.85f, 0.95f, 0.95f, 0.9f};
+}
+
+needle_spec lamp() { return {0, 1, 0, 0, 0.2f, 1.0f, 0.6f, 0.1f}; }
+
+const std::vector<gauge_spec>& gauges() {
+  static const std::vector<gauge_spec> list = {
+      {"speed", 8, "KNOTS", {pointer(0, 61.7f)}, {{0, "0"}, {15.4f, "30"}, {30.8f, "60"}, {46.3f, "90"}, {61.7f, "120"}}, 2},
+      {"rpm", 1, "RPM x100", {pointer(0, 3000), lamp()}, {{0, "0"}, {1000, "10"}, {2000, "20"}, {3000, "30"}}, 4},
+      {"fuel", 9, "FUEL", {pointer(0, 1, 1.2f, -1.2f)}, {{0, "E"}, {0.5f, "1/2"}, {1, "F"}}, 1},
+      {"depth", 51, "DEPTH M", {pointer(0, 50)}, {{0, "0"}, {10, "10"}, {20, "20"}, {30, "30"}, {40, "40"}, {50, "50"}}, 1},
+      {"comp", 13, "", {pointer(0, full_turn, 0, -full_turn)}, {{0, "N"}, {1.5708f, "E"}, {3.1416f, "S"}, {4.7124f, "W"}}, 2},
+      {"alt", 10, "ALT FT x100", {pointer(0, 304.8f, 0, -full_turn)},
+       {{0, "0"}, {61, "2"}, {122, "4"}, {183, "6"}, {244, "8"}}, 1},
+      {"vsi", 11, "VERT M/S", {pointer(-10, 10, 3.07f, 0.07f)}, {{-10, "10"}, {-5, "5"}, {0, "0"}, {5, "5"}, {10, "10"}}, 1},
+      {"horiz", 15, "ATTITUDE", {pointer(-3.1416f, 3.1416f, -3.1416f, 3.1416f), pointer(-1, 1, -0.3f, 0.3f)}, {}, 0},
+      {"turn", 16, "TURN", {pointer(-0.1f, 0.1f, 0.6f, -0.6f)}, {{-0.05f, "L"}, {0.05f, "R"}}, 0},
+      {"flaps", 30, "FLAPS", {pointer(0, 1, 0.6f, -0.6f)}, {{0, "UP"}, {1, "DN"}}, 1},
+      {"gear", 33, "GEAR", {pointer(0, 10, 0.6f, -0.6f), lamp()}, {{0, "UP"}, {10, "DN"}}, 0},
+      {"adf", 23, "ADF", {pointer(0, full_turn, 0, -full_turn), pointer(0, full_turn, 0, -full_turn)},
+       {{0, "N"}, {1.5708f, "E"}, {3.1416f, "S"}, {4.7124f, "W"}}, 2},
+      {"hsi", 29, "HSI",
+       {pointer(0, full_turn, 0, -full_turn), pointer(-1, 1, -0.5f, 0.5f), pointer(-1, 1, -0.3f, 0.3f)},
+       {{0, "N"}, {1.5708f, "E"}, {3.1416f, "S"}, {4.7124f, "W"}}, 2},
+      {"rotor", 20, "ROTOR RPM", {pointer(0, 52.36f)}, {{0, "0"}, {20.94f, "200"}, {41.89f, "400"}, {52.36f, "500"}}, 1},
+      {"torq", 21, "TORQUE %", {pointer(0, 10000)}, {{0, "0"}, {5000, "50"}, {10000, "100"}}, 4},
+      {"dgspeed", 102, "SPEED KT", {}, {}, 0},
+      {"dgdepth", 107, "DEPTH M", {}, {}, 0},
+      {"dgclock", 108, "TIME", {}, {}, 0},
+      {"dgalt", 115, "ALT FT", {}, {}, 0},
+      {"dgcomp", 101, "HEADING", {}, {}, 0},
+  };
+  return list;
+}
+
+bool is_digital(const gauge_spec& g) { return g.type > 100 && g.type < 200; }
+
+// ---------------------------------------------------------------- faces
+
+// A canvas picture into an A8R8G8B8 image (both are rows top first).
+image picture_of(const canvas& c) {
+  image img = make_argb_picture(static_cast<uint32_t>(c.width()), static_cast<uint32_t>(c.height()));
+  if (img.empty()) return img;
+  for (int32_t y = 0; y < c.height(); ++y)
+    for (int32_t x = 0; x < c.width(); ++x) {
+      const uint32_t p = c.pixels()[static_cast<size_t>(y) * static_cast<size_t>(c.pitch() / 4) + static_cast<size_t>(x)];
+      put_texel(img, static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0xFF000000u | (p & 0xFFFFFFu));
+    }
+  return img;
+}
+
+canvas_font face_font(int32_t height, bool bold) {
+  font_desc d;
+  d.height = -height;
+  d.weight = bold ? FW_BOLD : FW_NORMAL;
+  set_font_face(d, "DejaVu Sans");
+  canvas_font f;
+  f.create(d);
+  return f;
+}
+
+// The face point at `radius` (0..1 of the face) in the needle direction of
+// `angle`: the needle points up at 0 and turns anticlockwise with the angle.
+canvas_point face_point(float angle, float radius) {
+  const float c = 0.5f * face_pixels;
+  return {static_cast<int32_t>(std::lround(c - radius * c * std::sin(angle))),
+          static_cast<int32_t>(std::lround(c - radius * c * std::cos(angle)))};
+}
+
+float angle_of(const needle_spec& n, float value) {
+  return n.min_angle + (n.max_angle - n.min_angle) * (value - n.min_value) / (n.max_value - n.min_value);
+}
+
+void tick(canvas& c, float angle, float inner, int32_t width) {
+  c.select_pen({pen_style::solid, width, rgb(235, 235, 225)});
+  const canvas_point a = face_point(angle, inner), b = face_point(angle, 0.95f);
+  c.move_to(a.x, a.y);
+  c.line_to(b.x, b.y);
+}
+
+void centred_text(canvas& c, canvas_point at, const char* text, const canvas_font& font, colorref colour) {
+  c.select_font(font);
+  c.set_text_color(colour);
+  c.set_bk_mode(bk_mode::transparent);
+  const canvas_rect box{at.x - 80, at.y - 20, at.x + 80, at.y + 20};
+  c.draw_text(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+image paint_dial_face(const gauge_spec& g) {
+  canvas c;
+  if (!c.create(face_pixels, face_pixels)) return {};
+  c.set_shape_antialias(true);
+  c.clear(rgb(20, 20, 22));
+  if (g.type == 15) {
+    // The attitude face: sky over ground, the horizon across the middle.
+    c.select_pen({pen_style::null, 0, 0});
+    c.select_brush({brush_style::solid, rgb(40, 110, 200)});
+    c.rectangle(0, 0, face_pixels, face_pixels / 2);
+    c.select_brush({brush_style::solid, rgb(120, 75, 35)});
+    c.rectangle(0, face_pixels / 2, face_pixels, face_pixels);
+    c.select_pen({pen_style::solid, 3, rgb(245, 245, 245)});
+    c.move_to(0, face_pixels / 2);
+    c.line_to(face_pixels, face_pixels / 2);
+  }
+  if (!g.needles.empty() && g.marks.size() >= 2) {
+    const needle_spec& n = g.needles[0];
+    for (size_t k = 0; k + 1 < g.marks.size(); ++k) {
+      const float a = g.marks[k].value, b = g.marks[k + 1].value;
+      for (int32_t m = 1; m <= g.minor_ticks; ++m)
+        tick(c, angle_of(n, a + (b - a) * static_cast<float>(m) / static_cast<float>(g.minor_ticks + 1)), 0.85f, 2);
+    }
+    const canvas_font numbers = face_font(26, true);
+    for (const scale_mark& m : g.marks) {
+      tick(c, angle_of(n, m.value), 0.75f, 4);
+      centred_text(c, face_point(angle_of(n, m.value), 0.56f), m.text, numbers, rgb(240, 240, 230));
+    }
+  }
+  if (g.label[0]) centred_text(c, {face_pixels / 2, face_pixels * 3 / 4}, g.label, face_font(18, false), rgb(200, 200, 190));
+  return picture_of(c);
+}
+
+image paint_display_face(const gauge_spec& g) {
+  canvas c;
+  if (!c.create(face_pixels, face_pixels * 2 / 5)) return {};
+  c.clear(rgb(8, 18, 12));
+  c.select_pen({pen_style::solid, 2, rgb(60, 70, 64)});
+  c.select_brush({brush_style::null, 0});
+  c.rectangle(1, 1, c.width() - 1, c.height() - 1);
+  c.select_font(face_font(14, false));
+  c.set_text_color(rgb(120, 170, 140));
+  c.set_bk_mode(bk_mode::transparent);
+  c.text_out(8, 4, g.label);
+  return picture_of(c);
+}
+
+// ---------------------------------------------------------------- models
+
+x_material material(float r, float g, float b, const char* texture, float glow) {
+  x_material m;
+  m.diffuse = {r, g, b, 1};
+  m.power = 30;
+  m.specular = {0.2f, 0.2f, 0.2f, 1};
+  m.emissive = {glow * r, glow * g, glow * b, 1};
+  m.texture_file = texture;
+  return m;
+}
+
+void add_quad(x_mesh& m, vec3 a, vec3 b, vec3 c, vec3 d, vec2 ta, vec2 tb, vec2 tc, vec2 td, uint32_t mat) {
+  add_face(m, {add_vertex(m, a, ta), add_vertex(m, b, tb), add_vertex(m, c, tc), add_vertex(m, d, td)}, {0, 0, -1}, mat);
+}
+
+x_scene make_dial_model(const gauge_spec& g) {
+  x_scene s;
+  x_mesh m;
+  m.name = "dial";
+  m.materials.push_back(material(1, 1, 1, "face.png", 0.35f));
+  m.materials.push_back(material(0.3f, 0.3f, 0.32f, "", 0.1f));
+  if (is_digital(g)) {
+    const float w = display_half_width, h = display_half_height, r = 0.08f;
+    add_quad(m, {-w, -h, 0}, {w, -h, 0}, {w, h, 0}, {-w, h, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, 0);
+    // A bezel round the window, a little towards the pilot.
+    const vec3 in[4] = {{-w, -h, -0.01f}, {w, -h, -0.01f}, {w, h, -0.01f}, {-w, h, -0.01f}};
+    const vec3 out[4] = {{-w - r, -h - r, -0.01f}, {w + r, -h - r, -0.01f}, {w + r, h + r, -0.01f}, {-w - r, h + r, -0.01f}};
+    for (int k = 0; k < 4; ++k)
+      add_quad(m, out[k], out[(k + 1) % 4], in[(k + 1) % 4], in[k], {0, 0}, {1, 0}, {1, 1}, {0, 1}, 1);
+  } else {
+    constexpr int segments = 48;
+    const uint32_t centre = add_vertex(m, {0, 0, 0}, {0.5f, 0.5f});
+    for (int k = 0; k < segments; ++k) {
+      const float a0 = full_turn * static_cast<float>(k) / segments, a1 = full_turn * static_cast<float>(k + 1) / segments;
+      const vec3 p0{dial_radius * std::cos(a0), dial_radius * std::sin(a0), 0};
+      const vec3 p1{dial_radius * std::cos(a1), dial_radius * std::sin(a1), 0};
+      add_face(m, {centre, add_vertex(m, p0, {0.5f + 0.5f * p0.x, 0.5f - 0.5f * p0.y}),
+                   add_vertex(m, p1, {0.5f + 0.5f * p1.x, 0.5f - 0.5f * p1.y})},
+               {0, 0, -1}, 0);
+      const float r = 1.12f * dial_radius;
+      add_quad(m, {r * std::cos(a0), r * std::sin(a0), -0.01f}, {r * std::cos(a1), r * std::sin(a1), -0.01f},
+               {p1.x, p1.y, -0.01f}, {p0.x, p0.y, -0.01f}, {0, 0}, {1, 0}, {1, 1}, {0, 1}, 1);
+    }
+  }
+  x_add_mesh(s, std::move(m), x_none);
+  add_missing_normals(s);
+  return s;
+}
+
+// A tapered pointer from just behind the hub to `length` up the face.
+x_scene make_needle_model(const needle_spec& n) {
+  x_scene s;
+  x_mesh m;
+  m.name = "needle";
+  m.materials.push_back(material(n.red, n.green, n.blue, "", 0.6f));
+  const float root = 0.06f, tip = 0.015f;
+  add_quad(m, {-root, -0.15f, 0}, {root, -0.15f, 0}, {tip, n.length, 0}, {-tip, n.length, 0}, {0, 1}, {1, 1}, {1, 0},
+           {0, 0}, 0);
+  add_quad(m, {-0.1f, -0.1f, -0.005f}, {0.1f, -0.1f, -0.005f}, {0.1f, 0.1f, -0.005f}, {-0.1f, 0.1f, -0.005f}, {0, 1},
+           {1, 1}, {1, 0}, {0, 0}, 0);
+  x_add_mesh(s, std::move(m), x_none);
+  add_missing_normals(s);
+  return s;
+}
+
+// instrument.cfg: positional numbers, each followed by a word.
+std::string instrument_cfg(const gauge_spec& g) {
+  std::string text;
+  char line[160];
+  if (is_digital(g)) {
+    // Text centre, spare, size, then red, green, blue, alpha and bold.
+    std::snprintf(line, sizeof line,
+                  "0 text_x\n-0.08 text_y\n0 spare\n11 text_size\n120 red\n255 green\n150 blue\n255 alpha\n1 bold\n");
+    return line;
+  }
+  std::snprintf(line, sizeof line, "%d needles\n", static_cast<int>(g.needles.size()));
+  text += line;
+  for (const needle_spec& n : g.needles) {
+    std::snprintf(line, sizeof line, "0 x\n0 y\n%g z\n1 scale\n%g min_value\n%g max_value\n%g min_angle\n%g max_angle\n",
+                  static_cast<double>(-needle_lift), static_cast<double>(n.min_value), static_cast<double>(n.max_value),
+                  static_cast<double>(n.min_angle), static_cast<double>(n.max_angle));
+    text += line;
+  }
+  return text;
+}
+
+bool write_model(const std::string& path, const x_scene& scene) {
+  if (x_write_scene_file(path.c_str(), scene, x_write_format::text)) return true;
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
+
+bool write_instrument(const std::string& run, const gauge_spec& g) {
+  const std::string folder = run + "/instruments/" + g.name;
+  const std::string cfg = instrument_cfg(g);
+  if (!fs_create_directories(folder)) {
+    std::fprintf(stderr, "cannot make %s\n", folder.c_str());
+    return false;
+  }
+  bool ok = write_output_file(folder + "/instrument.cfg", cfg.data(), cfg.size()) &&
+            write_picture(folder + "/face.png", is_digital(g) ? paint_display_face(g) : paint_dial_face(g),
+                          image_file_format::png) &&
+            write_model(folder + "/dial.x", make_dial_model(g));
+  for (size_t k = 0; ok && k < g.needles.size(); ++k)
+    ok = write_model(folder + "/needle" + std::to_string(k) + ".x", make_needle_model(g.needles[k]));
+  return ok;
+}
+
+}  // namespace
+
+const std::vector<sample_instrument>& sample_instrument_list() {
+  static const std::vector<sample_instrument> list = [] {
+    std::vector<sample_instrument> out;
+    for (const gauge_spec& g : gauges()) out.push_back({g.name, g.type});
+    return out;
+  }();
+  return list;
+}
+
+bool write_sample_instruments(const std::string& run) {
+  for (const gauge_spec& g : gauges())
+    if (!write_instrument(run, g)) return false;
+  return true;
+}
