@@ -129,7 +129,12 @@ void build(gui_window* w) {
     trackers->add_list_item(state.trackers.entries[static_cast<size_t>(i)].name);
   if (state.selected_tracker >= state.trackers.count) state.selected_tracker = 0;
   use_selected_tracker_url();
-  if (state.trackers.count > 0) trackers->select_list_item(state.selected_tracker);
+  if (state.trackers.count > 0) {
+    trackers->select_list_item(state.selected_tracker);
+    // Selected, not pressed: the release of the click that opened the page
+    // must not read as a choice of that tracker.
+    trackers->pressed = 0;
+  }
 
   w->draw_events = 1;
   w->frame_events = 1;

@@ -237,6 +237,10 @@ TEST_F(netplay_page_test, a_tracker_lists_its_sessions_and_a_session_fills_the_r
   EXPECT_EQ(list_rows(*trackers()), (rows{"First", "Second"}));
   EXPECT_EQ(trackers()->selected_list_index(), 0);
   EXPECT_EQ(g_netplay.tracker_url, web.url("/one"));
+  // The release of the click that opened the page reads no tracker.
+  driver.release(root);
+  EXPECT_FALSE(g_netplay.tracker_read_pending());
+  EXPECT_EQ(web.request_count(), 0);
 
   choose(trackers(), 1);
   EXPECT_EQ(g_netplay.tracker_url, web.url("/two"));
