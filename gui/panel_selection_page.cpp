@@ -52,7 +52,8 @@ void build(gui_window* w) {
 // A panel that did not load leaves the panel switch as it was and says so.
 void apply_panel(bool loaded, const char* path) {
   if (!loaded) {
-    char text[status_text_size];
+    // Room for the prefix and a whole path; the status line keeps what fits.
+    char text[status_text_size + 16];
     std::snprintf(text, sizeof text, "Failed to load %s", path ? path : "the default panel");
     g_world.set_status_text(text);
     return;

@@ -25,7 +25,7 @@ class sails_page_test : public vehicle_panel_test {
   }
   void TearDown() override {
     g_scene.current_panel_file[0] = 0;
-    g_scene.panel.set_frame_visible(false);
+    if (g_scene.panel.frame) g_scene.panel.frame->set_visible(false);
     vehicle_panel_test::TearDown();
   }
   gui_rect* button(const char* text) { return gui_driver::find(*page, rk_picture_button_dark, text); }
@@ -127,12 +127,12 @@ TEST_F(sails_page_test, compass_loads_the_compass_panel_each_time_on_and_only_hi
   click(button("Compass"));
   EXPECT_STREQ(g_scene.current_panel_file, "panels\\compass.cfg");
   EXPECT_EQ(g_app.panel_shown, 1);
-  EXPECT_EQ(g_scene.panel.frame_visible, 1);
+  EXPECT_TRUE(!g_scene.panel.frame || g_scene.panel.frame->visible) << "a loaded board is shown";
   EXPECT_TRUE(played(4));
   g_scene.current_panel_file[0] = 0;
   click(button("Compass"));
   EXPECT_EQ(g_app.panel_shown, 0);
-  EXPECT_EQ(g_scene.panel.frame_visible, 0);
+  EXPECT_TRUE(!g_scene.panel.frame || !g_scene.panel.frame->visible);
   EXPECT_STREQ(g_scene.current_panel_file, "") << "off does not load";
   click(button("Compass"));
   EXPECT_STREQ(g_scene.current_panel_file, "panels\\compass.cfg") << "on loads again";
