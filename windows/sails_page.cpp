@@ -156,7 +156,7 @@ void click(gui_window* w) {
     const bool on = pressed->checked != 0;
     if (on) g_scene.load_panel("panels\\compass.cfg");
     g_app.panel_shown = on ? 1 : 0;
-    if (g_scene.panel.frame) g_scene.panel.frame->set_visible(on);
+    if (g_scene.panel.frame) g_scene.panel.frame->visible = on;
     g_world.play_sound(click_sound, 0);
   }
 }

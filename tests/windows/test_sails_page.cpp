@@ -25,7 +25,7 @@ class sails_page_test : public vehicle_panel_test {
   }
   void TearDown() override {
     g_scene.current_panel_file[0] = 0;
-    if (g_scene.panel.frame) g_scene.panel.frame->set_visible(false);
+    if (g_scene.panel.frame) g_scene.panel.frame->visible = false;
     vehicle_panel_test::TearDown();
   }
   gui_rect* button(const char* text) { return gui_driver::find(*page, rk_picture_button_dark, text); }
