@@ -1,0 +1,49 @@
+#pragma once
+// The units every navigation display shows: knots, nautical miles, feet,
+// compass degrees, and positions as degrees, minutes and thousandths of a
+// minute (or seconds) with the hemisphere letter. Texts are written with a
+// bounded format and always terminated.
+#include <cstddef>
+
+constexpr float knots_per_metre_per_second = 1.945f;
+constexpr float metres_per_nautical_mile = 1852.0f;
+constexpr float feet_per_metre = 3.28084f;
+constexpr float degrees_per_radian = 57.29578f;
+// One degree of latitude on the ground.
+constexpr float metres_per_degree_latitude = 111120.0f;
+
+constexpr float knots(float metres_per_second) { return metres_per_second * knots_per_metre_per_second; }
+constexpr float nautical_miles(float metres) { return metres / metres_per_nautical_mile; }
+constexpr float feet(float metres) { return metres * feet_per_metre; }
+
+// Radians to degrees for a compass read-out: one turn is added to a negative
+// angle, so -pi/2 reads 270 (an angle more than a turn out stays outside).
+constexpr float compass_degrees(float radians) {
+  float d = radians * degrees_per_radian;
+  if (d < 0) d += 360.0f;
+  return d;
+}
+
+// A span split into whole hours, minutes and seconds, each truncated.
+struct hours_minutes_seconds {
+  int hours = 0, minutes = 0, seconds = 0;
+};
+hours_minutes_seconds split_hours(float hours);
+// "%02d:%02d:%02d" of a span in hours (the hours field widens past 99).
+int format_hours(char* out, size_t size, float hours);
+
+// An angle of latitude or longitude split as the displays show it, all
+// parts truncated in single precision: whole degrees of the absolute value,
+// whole minutes, and thousandths of a minute or whole seconds.
+struct degree_parts {
+  int degrees = 0, minutes = 0, thousandths = 0, seconds = 0;
+  bool negative = false;
+};
+degree_parts split_degrees(float value);
+
+// "%02d:%02d.%03dN" (S when below 0) and "%02d:%02d.%03dE" (W when below 0).
+int format_latitude(char* out, size_t size, float north);
+int format_longitude(char* out, size_t size, float east);
+// "%02d:%02d:%02dN" and "%02d:%02d:%02dE" with whole seconds.
+int format_latitude_seconds(char* out, size_t size, float north);
+int format_longitude_seconds(char* out, size_t size, float east);

@@ -1,0 +1,71 @@
+// The units of the navigation displays: conversions and position texts with
+// truncated parts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "navigation/nav_units.h"
+#include "platform/math/math.h"
+
+namespace {
+
+TEST(nav_units, positions_split_into_truncated_parts) {
+  struct row {
+    float value;
+    bool latitude;
+    const char* minutes_text;
+    const char* seconds_text;
+  } rows[] = {
+      {-33.875f, true, "33:52.500S", "33:52:30S"},
+      {151.25f, false, "151:15.000E", "151:15:00E"},
+      {0.0f, true, "00:00.000N", "00:00:00N"},
+      {-0.5f, false, "00:30.000W", "00:30:00W"},
+      // 59.9999 minutes stay 59 minutes, not a rounded-up degree.
+      {10.999999f, true, "10:59.999N", "10:59:59N"},
+  };
+  for (const auto& r : rows) {
+    char text[32];
+    if (r.latitude) {
+      format_latitude(text, sizeof text, r.value);
+      EXPECT_STREQ(text, r.minutes_text);
+      format_latitude_seconds(text, sizeof text, r.value);
+      EXPECT_STREQ(text, r.seconds_text);
+    } else {
+      format_longitude(text, sizeof text, r.value);
+      EXPECT_STREQ(text, r.minutes_text);
+      format_longitude_seconds(text, sizeof text, r.value);
+      EXPECT_STREQ(text, r.seconds_text);
+    }
+  }
+}
+
+TEST(nav_units, a_short_buffer_cuts_the_text) {
+  char text[5];
+  EXPECT_EQ(format_latitude(text, sizeof text, 12.5f), 4);
+  EXPECT_STREQ(text, "12:3");
+  EXPECT_EQ(format_hours(text, 1, 2.0f), 0);
+  EXPECT_STREQ(text, "");
+}
+
+TEST(nav_units, spans_in_hours_widen_past_ninety_nine) {
+  struct row {
+    float hours;
+    const char* text;
+  } rows[] = {{0.0f, "00:00:00"}, {1.5f, "01:30:00"}, {1852.0f, "1852:00:00"}, {2.75f, "02:45:00"}};
+  for (const auto& r : rows) {
+    char text[32];
+    format_hours(text, sizeof text, r.hours);
+    EXPECT_STREQ(text, r.text) << r.hours;
+  }
+}
+
+TEST(nav_units, conversions) {
+  EXPECT_NEAR(knots(5.144f), 10.005f, 1e-3f);
+  EXPECT_FLOAT_EQ(nautical_miles(1852.0f), 1.0f);
+  EXPECT_NEAR(feet(100.0f), 328.084f, 1e-3f);
+  EXPECT_NEAR(compass_degrees(-math_half_pi), 270.0f, 1e-3f);
+  EXPECT_NEAR(compass_degrees(math_half_pi), 90.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(compass_degrees(0), 0.0f);
+}
+
+}  // namespace
