@@ -2,6 +2,10 @@
 #include <array>
 #include <cstdint>
 
+// Scene message types and the slot that addresses every player.
+constexpr int32_t scene_message_weather = 12;
+constexpr int32_t every_player_slot = 99;
+
 // The multi-player session with its player table.
 struct netplay_player {
   uint8_t header[8] = {};
@@ -26,6 +30,14 @@ struct netplay_session {
 
   // Once per scene update: connects, disconnects and received messages.
   void poll();
+
+  // Fills the scene message of the type (12 the weather) from the live state
+  // and sends it to the player in the slot, 99 for every player. No session
+  // layer exists yet, so nothing is sent: false.
+  bool send_scene_message(int32_t type, int32_t slot);
+  // Test hook: called with the type and slot of every scene message asked
+  // for; null for none.
+  static void (*scene_message_hook)(int32_t type, int32_t slot);
 
   // The last vehicle list received: count, folder names and positions
   // (degrees east and north, absolute altitude m).
