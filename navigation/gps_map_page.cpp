@@ -63,11 +63,11 @@ void draw_background(const map_view& v) {
     if (gfx_texture* world = g_world.world_map())
       g_overlay.draw_image(v.x(-180), v.y(-90), v.x(180), v.y(90), tint, world);
   }
-  if (loaded && overlaps && g_world.scenery_map_texture) {
+  gfx_texture* picture = loaded && overlaps ? g_scene.scenery_map() : nullptr;
+  if (picture) {
     gfx_device* d = g_app.device;
     if (d) d->set_pixel_shader(g_world.map_picture_shader);
-    g_overlay.draw_image(v.x(land.west), v.y(land.south), v.x(land.east), v.y(land.north), tint,
-                         g_world.scenery_map_texture);
+    g_overlay.draw_image(v.x(land.west), v.y(land.south), v.x(land.east), v.y(land.north), tint, picture);
     if (d) d->set_pixel_shader(nullptr);
   }
 }
