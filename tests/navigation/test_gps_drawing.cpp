@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/d3d_font.h"
 #include "app/globals.h"
+#include "gui/support_gui.h"
 #include "navigation/gps_receiver.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
@@ -58,12 +58,7 @@ struct gps_drawing : gps_fixture {
       g_world.world_map_texture->release();
       g_world.world_map_texture = nullptr;
     }
-    for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
-      for (texture_font* f : *set)
-        if (f && f->texture) {
-          f->texture->release();
-          f->texture = nullptr;
-        }
+    release_overlay_font_textures();
     g_app.device = nullptr;
     device->release();
     g_world.navaid_count = 0;
