@@ -1,11 +1,9 @@
 #pragma once
 // The navigation displays: one GPS receiver and two states each of the chart,
 // the radar and the sonar (the second of each serves the external windows).
-struct gui_window;
+#include "navigation/gps_receiver.h"
 
-struct gps_receiver {
-  int dummy = 0;
-};
+struct gui_window;
 
 struct naval_map {
   int dummy = 0;

@@ -111,11 +111,11 @@ bool scene_proxie::tune_nav_station(int32_t navaid_index, int32_t) {
 }
 
 void scene_proxie::open_vehicle_page(int32_t page, bool open) {
-  // The chart, GPS and marine radar pages are not built yet: each is a
+  // The chart and marine radar pages are not built yet: each is a
   // least-form page under its caption.
   static const page_handler pages[3] = {
       [](gui_window* w, int e) { least_form_page(w, e, "Chart"); },
-      [](gui_window* w, int e) { least_form_page(w, e, "GPS"); },
+      gps_window_proc,
       [](gui_window* w, int e) { least_form_page(w, e, "Marine Radar"); },
   };
   if (page < 1 || page > 3) return;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/d3d_font.h"
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/math/math.h"
@@ -178,4 +179,13 @@ void work_folder::make_folder(const std::string& relative) const {
 
 bool work_folder::exists(const std::string& relative) const {
   return std::filesystem::exists(std::filesystem::path(path_) / relative);
+}
+
+void release_overlay_font_textures() {
+  for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
+    for (texture_font* f : *set)
+      if (f && f->texture) {
+        f->texture->release();
+        f->texture = nullptr;
+      }
 }

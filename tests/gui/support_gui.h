@@ -52,6 +52,10 @@ class gui_driver {
   cell_fonts fonts_;
 };
 
+// Gives back the glyph textures of both overlay font sets (made by
+// create_fonts on the test's device) before the device goes.
+void release_overlay_font_textures();
+
 // The row texts of a list box, in order.
 std::vector<std::string> list_rows(const gui_window& list);
 

@@ -7,6 +7,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_system.h"
 #include "platform/math/math.h"
+#include "support_gui.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ display_open gui_display_device::open(const char* class_name, uint32_t width, ui
 }
 
 void gui_display_device::close() {
-  for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
-    for (texture_font* f : *set)
-      if (f && f->texture) {
-        f->texture->release();
-        f->texture = nullptr;
-      }
+  release_overlay_font_textures();
   g_app.device = nullptr;
   if (device) device->release();
   device = nullptr;
