@@ -67,6 +67,22 @@ enum render_pass : uint32_t {
   pass_impostors = 1u << 8,         // pictures standing in for far meshes
 };
 
+// The navigation displays' 1024-square pictures in `pass_textures`, made with
+// `pass_pictures`: each display's two state records (cockpit page, page with
+// a parent) and the chart's third picture have a slot of their own.
+enum picture_slot : int {
+  picture_chart_0,
+  picture_chart_1,
+  picture_chart_2,
+  picture_radar_echo_0,
+  picture_radar_echo_1,
+  picture_radar_display_0,
+  picture_radar_display_1,
+  picture_sonar_0,
+  picture_sonar_1,
+  picture_slot_count
+};
+
 // The world's sun light before the sky sets its own: directional, half grey.
 inline gfx_light initial_sun_light() {
   gfx_light l;
@@ -359,11 +375,11 @@ struct scene_proxie {
   // and the wakes as the camera sees them, for the water.
   gfx_texture* shore_map = nullptr;
   gfx_texture* camera_texture = nullptr;
-  // 1024 x 1024 A8R8G8B8: the external windows' pages, then those of the
-  // radar, sonar, chart and water passes, then two more.
+  // 1024 x 1024 A8R8G8B8: the external windows' pages, then the pictures of
+  // the navigation displays, one slot each (`picture_slot`) so that no two
+  // displays draw into one.
   gfx_texture* window_texture = nullptr;
-  std::array<gfx_texture*, 7> pass_textures{};
-  std::array<gfx_texture*, 2> spare_textures{};
+  std::array<gfx_texture*, picture_slot_count> pass_textures{};
   // 1024 x 1024 float targets of `shadow_map_format`: cascades 0 to 2 and
   // the shadow map.
   std::array<gfx_texture*, shadow_map_count> shadow_maps{};

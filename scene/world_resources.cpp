@@ -280,7 +280,6 @@ void scene_proxie::make_render_targets(uint32_t passes) {
   if (passes & pass_water_maps) large(&shore_map, FMT_A8R8G8B8);
   if (passes & pass_pictures) {
     for (gfx_texture*& t : pass_textures) large(&t, FMT_A8R8G8B8);
-    for (gfx_texture*& t : spare_textures) large(&t, FMT_A8R8G8B8);
   }
   if (passes & (pass_shadow_cascades | pass_shadow_map))
     g_app.create_render_to_surface(&shadow_renderer, large_target_size, large_target_size, shadow_map_format);
@@ -319,7 +318,6 @@ void scene_proxie::release_render_targets() {
   release(window_texture);
   release_all(pass_textures);
   release(camera_texture);
-  release_all(spare_textures);
   release_all(shadow_maps);
   // Meshes make their impostor pictures again when they find the slot empty.
   release_all(impostor_textures);
