@@ -7,9 +7,8 @@ struct gps_receiver {
   int dummy = 0;
 };
 
-struct naval_map {
-  int dummy = 0;
-};
+// The chart's state records: navigation/naval_map.h.
+struct naval_map;
 
 struct naval_radar {
   int dummy = 0;

@@ -27,6 +27,11 @@ struct netplay_session {
   // Once per scene update: connects, disconnects and received messages.
   void poll();
 
+  // A scene message filled from the live state (11 the camera position, 12
+  // the weather, 13 the shared waypoints) to one player, or to every player
+  // with slot 99. False when nothing was sent.
+  bool send_scene_message(int32_t type, int32_t slot);
+
   // The last vehicle list received: count, folder names and positions
   // (degrees east and north, absolute altitude m).
   int32_t received_vehicle_count = 0;
