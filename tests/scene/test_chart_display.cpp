@@ -179,6 +179,35 @@ TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
   g_world.ground_altitude(moved.x, moved.z, &ground);
   EXPECT_NEAR(moved.z - at.z, 500.0f, 30.0f);
   EXPECT_FLOAT_EQ(moved.y, std::max(ground, g_world.water_level - g_world.origin_offset.y));
+
+  // A waypoint number left over from a deleted waypoint moves nothing.
+  const int32_t route = launch->waypoint_count;
+  c.selected_waypoint = route + 3;
+  map->offset_y -= 0.1f;
+  map_window_proc(w, event_drag);
+  EXPECT_EQ(launch->waypoint_count, route);
+  EXPECT_EQ(launch->waypoint_east[static_cast<size_t>(route + 2)], 0.0f);
+
+  // DIST: a press near both ends of a short line takes end 2, and the
+  // position goes to the clipboard.
+  // The GUI flips a toggle before the page hears the click.
+  move->checked = 0;
+  button("DIST")->checked = 1;
+  click(button("DIST"));
+  ASSERT_TRUE(c.measuring);
+  const float ex = map->x1 + 0.3f, ey = map->y1 + 0.3f;
+  c.distance_ends[0] = {ex, ey};
+  c.distance_ends[1] = {ex + 0.04f, ey};
+  map->offset_x = 0.32f;
+  map->offset_y = 0.3f;
+  w->set_pressed_rect(map);
+  map_window_proc(w, event_press);
+  EXPECT_EQ(c.dragged_end, 2);
+  EXPECT_NE(std::strstr(g_world.status_text, "copied to clipboard"), nullptr) << g_world.status_text;
+  map->offset_x = 0.5f;
+  map_window_proc(w, event_drag);
+  EXPECT_FLOAT_EQ(c.distance_ends[1][0], map->x1 + 0.5f);
+  EXPECT_FLOAT_EQ(c.distance_ends[0][0], ex);
   g_gui.close_page(map_window_proc);
 }
 
