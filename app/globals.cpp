@@ -1,10 +1,12 @@
 // Every global object is defined here, in one translation unit, so that the
 // construction order is the one below and destruction runs in reverse.
 #include "app/globals.h"
+#include "navigation/naval_map.h"
 
 d3d_application g_app;
 gps_receiver g_gps;
-naval_map g_maps[2];
+naval_map cockpit_chart;
+naval_map gui_chart;
 naval_sonar g_sonars[2];
 naval_radar g_radars[2];
 netplay_session g_netplay;

@@ -18,7 +18,6 @@
 
 extern d3d_application g_app;
 extern gps_receiver g_gps;
-extern naval_map g_maps[2];
 extern naval_sonar g_sonars[2];
 extern naval_radar g_radars[2];
 extern netplay_session g_netplay;

@@ -5,9 +5,8 @@
 
 struct gui_window;
 
-struct naval_map {
-  int dummy = 0;
-};
+// The chart's state records: navigation/naval_map.h.
+struct naval_map;
 
 struct naval_radar {
   int dummy = 0;

@@ -138,9 +138,14 @@ gfx_texture* scene::scenery_map() {
 
 void scene::place_camera_over_first_scenery(bool ground_only) {
   if (parent || g_world.scenery_count < 1) return;
-  g_world.camera_east = 0.5f * (g_world.left_map_x[0] + g_world.right_map_x[0]);
-  g_world.camera_north = 0.5f * (g_world.lower_map_y[0] + g_world.upper_map_y[0]);
+  // The first of the index's order (the tallest), not of the folder names:
+  // a small scenery whose name sorts first does not take the start.
+  const int32_t last = std::min(g_world.scenery_count, scenery_index_capacity) - 1;
+  const int32_t first = std::clamp(g_world.scenery_order[0], 0, last);
+  const size_t k = static_cast<size_t>(first);
+  g_world.camera_east = 0.5f * (g_world.left_map_x[k] + g_world.right_map_x[k]);
+  g_world.camera_north = 0.5f * (g_world.lower_map_y[k] + g_world.upper_map_y[k]);
   loading_ground_only = ground_only;
-  change_scenery(1);
+  change_scenery(first + 1);
   loading_ground_only = false;
 }

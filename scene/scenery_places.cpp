@@ -10,6 +10,7 @@
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
+#include "scene/scenery_places.h"
 #include "scene/scenery_text.h"
 
 namespace {
@@ -36,47 +37,34 @@ bool near_place(float e0, float n0, float e1, float n1) {
   return std::fabs(e0 - e1) < same_place_degrees && std::fabs(n0 - n1) < same_place_degrees;
 }
 
-void read_locations(scene& s) {
-  g_locations_cut = false;
+std::string place_file(const char* scenery, const char* file) {
+  return std::string("scenery\\") + scenery + "\\" + file;
+}
+
+// Groups of `per_entry` numbers, whatever the lines.
+bool read_number_groups(const char* scenery, const char* file, int32_t per_entry, int32_t* count, float* table,
+                        int32_t capacity) {
   std::string text;
-  if (!fs_read_whole_file(scenery_file("locations.txt"), text)) return;
-  // Numbers three at a time, whatever the lines.
+  if (!fs_read_whole_file(place_file(scenery, file), text)) return false;
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   std::string_view rest = text;
+  *count = std::clamp(*count, 0, capacity);
   for (;;) {
-    std::string_view w[3];
-    for (std::string_view& word : w) word = next_scenery_word(&rest);
-    if (w[0].empty()) return;
-    float v[3];
-    if (s.location_count >= place_capacity || w[2].empty() || !parse_scenery_float(w[0], &v[0]) ||
-        !parse_scenery_float(w[1], &v[1]) || !parse_scenery_float(w[2], &v[2]) || (v[0] == 0 && v[1] == 0)) {
-      g_locations_cut = true;
-      return;
+    float v[4] = {};
+    bool read = true;
+    int32_t words = 0;
+    for (int32_t k = 0; k < per_entry; ++k) {
+      const std::string_view w = next_scenery_word(&rest);
+      if (w.empty()) break;
+      ++words;
+      if (!parse_scenery_float(w, &v[k])) read = false;
     }
-    s.locations[static_cast<size_t>(s.location_count++)] = {v[0], v[1], v[2]};
-  }
-}
-
-void read_titles(scene& s) {
-  std::string text;
-  if (!fs_read_whole_file(scenery_file("titles.txt"), text)) return;
-  scenery_line_cursor lines(text);
-  std::string_view line;
-  bool too_long = false;
-  while (s.title_count < place_capacity && lines.next(&line, &too_long)) {
-    if (too_long) continue;
-    std::string_view rest = line;
-    float east = 0, north = 0;
-    const std::string_view a = next_scenery_word(&rest), b = next_scenery_word(&rest);
-    if (a.empty() && b.empty()) continue;
-    if (!parse_scenery_float(a, &east) || !parse_scenery_float(b, &north)) return;
-    if (east == 0 && north == 0) return;
-    if (rest.size() > title_text_limit) rest = rest.substr(0, title_text_limit);
-    while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
-    const size_t t = static_cast<size_t>(s.title_count++);
-    s.title_positions[t] = {east, north};
-    copy_field(s.title_names[t].data(), title_name_size, rest);
+    if (words == 0) return false;
+    if (*count >= capacity || words < per_entry || !read || (v[0] == 0 && v[1] == 0)) return true;
+    float* entry = table + static_cast<size_t>(*count) * static_cast<size_t>(per_entry);
+    for (int32_t k = 0; k < per_entry; ++k) entry[k] = v[k];
+    ++*count;
   }
 }
 
@@ -99,11 +87,47 @@ void append_to_file(const char* file, const char* line) {
 
 }  // namespace
 
+bool read_scenery_locations(const char* scenery, int32_t* count, float* table, int32_t capacity) {
+  return read_number_groups(scenery, "locations.txt", 3, count, table, capacity);
+}
+
+bool read_scenery_runways(const char* scenery, int32_t* count, float* table, int32_t capacity) {
+  return read_number_groups(scenery, "runways.txt", 4, count, table, capacity);
+}
+
+bool read_scenery_titles(const char* scenery, int32_t* count, float* positions, char* names, int32_t name_size,
+                         int32_t capacity) {
+  std::string text;
+  if (!fs_read_whole_file(place_file(scenery, "titles.txt"), text)) return false;
+  scenery_line_cursor lines(text);
+  std::string_view line;
+  bool too_long = false;
+  *count = std::clamp(*count, 0, capacity);
+  while (lines.next(&line, &too_long)) {
+    if (too_long) continue;
+    std::string_view rest = line;
+    float east = 0, north = 0;
+    const std::string_view a = next_scenery_word(&rest), b = next_scenery_word(&rest);
+    if (a.empty() && b.empty()) continue;
+    if (*count >= capacity || !parse_scenery_float(a, &east) || !parse_scenery_float(b, &north) ||
+        (east == 0 && north == 0))
+      return true;
+    if (rest.size() > title_text_limit) rest = rest.substr(0, title_text_limit);
+    while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
+    const size_t t = static_cast<size_t>((*count)++);
+    positions[2 * t] = east;
+    positions[2 * t + 1] = north;
+    copy_field(names + t * static_cast<size_t>(name_size), static_cast<size_t>(name_size), rest);
+  }
+  return false;
+}
+
 void scene::load_locations() {
   location_count = 0;
   title_count = 0;
-  read_locations(*this);
-  read_titles(*this);
+  g_locations_cut = read_scenery_locations(g_world.scenery_name, &location_count, locations[0].data(), place_capacity);
+  read_scenery_titles(g_world.scenery_name, &title_count, title_positions[0].data(), title_names[0].data(),
+                      title_name_size, place_capacity);
 }
 
 bool scene::add_location(float east, float north, float heading) {

@@ -111,10 +111,10 @@ bool scene_proxie::tune_nav_station(int32_t navaid_index, int32_t) {
 }
 
 void scene_proxie::open_vehicle_page(int32_t page, bool open) {
-  // The chart and marine radar pages are not built yet: each is a
-  // least-form page under its caption.
+  // The marine radar page is not built yet: a least-form page under its
+  // caption.
   static const page_handler pages[3] = {
-      [](gui_window* w, int e) { least_form_page(w, e, "Chart"); },
+      map_window_proc,
       gps_window_proc,
       [](gui_window* w, int e) { least_form_page(w, e, "Marine Radar"); },
   };

@@ -25,6 +25,7 @@
 #include "tools/datagen/sample_weapons.h"
 #include "tools/datagen/start_sounds.h"
 #include "tools/datagen/sample_world.h"
+#include "tools/datagen/gull_rock.h"
 #include "tools/datagen/sky_maps.h"
 #include "tools/datagen/water_surface_textures.h"
 #include "tools/datagen/wake_textures.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   if (!write_anchor_model(run)) return 1;
   if (!write_sample_bay_objects(run)) return 1;
   if (!write_sample_bay_lights(run)) return 1;
+  if (!write_gull_rock(run)) return 1;
   if (!write_animated_models(run)) return 1;
   if (!write_robot_ferry(run)) return 1;
   if (!write_sample_animals(run)) return 1;

@@ -62,19 +62,18 @@ std::vector<int16_t> elevation_values() {
   return values;
 }
 
-std::string elevation_header(const std::vector<int16_t>& values) {
-  using namespace sample_bay;
+std::string elevation_header(const std::vector<int16_t>& values, const scenery_grid& grid) {
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
   std::string h;
   h += header_line("file_title", "has_depth");
   h += header_line("data_format", "int16");
   h += header_line("map_projection", "Lat/Lon");
-  h += header_line("left_map_x", degrees_text(west));
-  h += header_line("lower_map_y", degrees_text(south));
-  h += header_line("right_map_x", degrees_text(west + tile_degrees));
-  h += header_line("upper_map_y", degrees_text(south + tile_degrees));
-  h += header_line("number_of_rows", std::to_string(grid_lines));
-  h += header_line("number_of_columns", std::to_string(grid_lines));
+  h += header_line("left_map_x", degrees_text(grid.west));
+  h += header_line("lower_map_y", degrees_text(grid.south));
+  h += header_line("right_map_x", degrees_text(grid.west + grid.degrees));
+  h += header_line("upper_map_y", degrees_text(grid.south + grid.degrees));
+  h += header_line("number_of_rows", std::to_string(grid.lines));
+  h += header_line("number_of_columns", std::to_string(grid.lines));
   h += header_line("elev_m_unit", "meters");
   h += header_line("elev_m_minimum", std::to_string(*low));
   h += header_line("elev_m_maximum", std::to_string(*high));
@@ -135,18 +134,19 @@ image rule_picture(const sample_rule& rule, int grain = 1) {
 // scenery.txt, txt.bmp, map.jpg, topo.jpg and done.txt, made by the
 // terrain's own code from the files written before, in the run folder, so
 // that the program's first load of the scenery rebuilds nothing.
-bool write_terrain_files(const std::string& run, const std::string& scenery) {
+bool write_terrain_files(const std::string& run, const std::string& scenery, const char* folder) {
   const std::string previous = fs_working_folder();
   if (!fs_set_working_folder(run)) {
     std::fprintf(stderr, "cannot enter %s\n", run.c_str());
     return false;
   }
   // A changed island must not keep the pictures of the old one.
-  fs_delete_file("scenery\\Sample Bay\\done.txt");
-  fs_delete_file("scenery\\Sample Bay\\txt.bmp");
+  const std::string in_folder = std::string("scenery\\") + folder + "\\";
+  fs_delete_file((in_folder + "done.txt").c_str());
+  fs_delete_file((in_folder + "txt.bmp").c_str());
   char before[sizeof g_world.scenery_name];
   std::memcpy(before, g_world.scenery_name, sizeof before);
-  std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", scenery_folder);
+  std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", folder);
 
   bool ok = true;
   {
@@ -175,7 +175,7 @@ bool write_terrain_files(const std::string& run, const std::string& scenery) {
       land.generate_texture_map();
       ok = land.write_scenery_txt() && land.write_texture_map();
       if (ok) land.make_topo_maps();
-      ok = ok && fs_exists("scenery\\Sample Bay\\map.jpg") && fs_exists("scenery\\Sample Bay\\topo.jpg");
+      ok = ok && fs_exists((in_folder + "map.jpg").c_str()) && fs_exists((in_folder + "topo.jpg").c_str());
     }
   }
   if (!ok) std::fprintf(stderr, "cannot make the terrain files of %s\n", scenery.c_str());
@@ -192,20 +192,24 @@ bool make_folder(const std::string& path) {
 
 }  // namespace
 
-bool write_sample_world(const std::string& run) {
-  const std::string scenery = run + "/scenery/" + scenery_folder;
+bool write_sample_ground(const std::string& run, const char* folder, const char* stem,
+                         const std::vector<int16_t>& values, const scenery_grid& grid) {
+  const std::string scenery = run + "/scenery/" + folder;
   if (!make_folder(scenery)) return false;
-  const std::vector<int16_t> values = elevation_values();
-  const std::string header = elevation_header(values);
-  if (!write_output_file(scenery + "/sample_bay.hdr", header.data(), header.size())) return false;
-  if (!write_output_file(scenery + "/sample_bay.bin", little_endian(values))) return false;
+  const std::string header = elevation_header(values, grid);
+  if (!write_output_file(scenery + "/" + stem + ".hdr", header.data(), header.size())) return false;
+  if (!write_output_file(scenery + "/" + stem + ".bin", little_endian(values))) return false;
   random_seed(1);
   for (const sample_rule& rule : sample_rules) {
     if (!write_picture(scenery + "/" + rule.texture, rule_picture(rule), image_file_format::jpg)) return false;
     if (!write_picture(scenery + "/dense_" + rule.texture, rule_picture(rule, 4), image_file_format::jpg))
       return false;
   }
-  if (!write_terrain_files(run, scenery)) return false;
+  return write_terrain_files(run, scenery, folder);
+}
 
-  return true;
+bool write_sample_world(const std::string& run) {
+  using namespace sample_bay;
+  return write_sample_ground(run, scenery_folder, "sample_bay", elevation_values(),
+                             {west, south, tile_degrees, grid_lines});
 }

@@ -1,0 +1,214 @@
+// The scenery chart over the started harbour: its picture of the
+// surroundings read back (the photographic picture tells water from land
+// as the ground does; the chart-colour picture is clear where no object
+// stands), and its page driven through its handler: the caption, the
+// contours round the island, the modes, the zoom limits and moving the
+// launch with MOV SL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/globals.h"
+#include "navigation/nav_units.h"
+#include "navigation/naval_map.h"
+#include "scene_graph/frame.h"
+#include "support_world_frame.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+struct chart_display : world_window_test {
+  chart_display() : world_window_test("chart_display", true) {}
+};
+
+// The A8R8G8B8 texels of a render target, row by row from its top.
+std::vector<uint32_t> picture_texels(gfx_texture* target) {
+  std::vector<uint32_t> texels;
+  gfx_device* d = g_app.device;
+  gfx_surface* level = nullptr;
+  gfx_surface* copy = nullptr;
+  const uint32_t w = target->level_width(0), h = target->level_height(0);
+  if (target->get_surface_level(0, &level) == S_OK &&
+      d->create_offscreen_plain_surface(w, h, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
+      d->get_render_target_data(level, copy) == S_OK) {
+    gfx_locked_rect locked;
+    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+      texels.resize(static_cast<size_t>(w) * h);
+      for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(&texels[static_cast<size_t>(y) * w],
+                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, w * 4);
+      copy->unlock_rect();
+    }
+  }
+  for (gfx_surface* s : {level, copy})
+    if (s) s->release();
+  return texels;
+}
+
+gui_window* chart_page() { return g_gui.find_page(map_window_proc); }
+
+TEST_F(chart_display, the_photographic_picture_tells_water_from_land) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  g_world.request_render_passes(pass_pictures);
+  auto chart = std::make_unique<naval_map>();
+  const vec3 eye = g_scene.world_position();
+  constexpr float half = 2000.0f;
+  render_chart_picture(*chart, eye.x, 5000 + g_world.origin_offset.y, eye.z, half, 1, 2);
+  gfx_texture* picture = g_world.pass_textures[picture_chart_2];
+  ASSERT_NE(picture, nullptr);
+  const std::vector<uint32_t> texels = picture_texels(picture);
+  ASSERT_EQ(texels.size(), 1024u * 1024u);
+  int agree = 0, asked = 0;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 20; ++j) {
+      const float u = (static_cast<float>(i) + 0.5f) / 20, v = (static_cast<float>(j) + 0.5f) / 20;
+      const float x = eye.x + (2 * u - 1) * half, z = eye.z + (1 - 2 * v) * half;
+      float g = 0;
+      g_world.ground_altitude(x, z, &g);
+      const float above_sea = g + g_world.origin_offset.y - g_world.water_level;
+      // Shores are left out: a texel there may show either side.
+      if (std::fabs(above_sea) < 2) continue;
+      const uint32_t t = texels[static_cast<size_t>(v * 1024) * 1024 + static_cast<size_t>(u * 1024)];
+      const bool water_texel = ((t >> 16) & 0xFF) < 10;
+      ++asked;
+      if (water_texel == (above_sea < 0)) ++agree;
+    }
+  ASSERT_GT(asked, 200);
+  EXPECT_GE(agree, asked * 9 / 10) << agree << " of " << asked;
+
+  // Chart colours: only the objects, in sand, on a clear ground.
+  render_chart_picture(*chart, eye.x, 5000 + g_world.origin_offset.y, eye.z, half, 0, 2);
+  const std::vector<uint32_t> flat = picture_texels(picture);
+  const size_t clear = static_cast<size_t>(std::count(flat.begin(), flat.end(), 0u));
+  EXPECT_GT(clear, flat.size() * 3 / 4) << "transparent where no object stands";
+  const size_t sand = static_cast<size_t>(std::count_if(flat.begin(), flat.end(), [](uint32_t t) {
+    return (t & 0xFF000000u) && ((t >> 16) & 0xFF) > 200 && (t & 0xFF) < 160;
+  }));
+  EXPECT_GT(sand, 0u) << "the quay and houses in sand";
+}
+
+TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_NE(g_scene.own_vehicle, nullptr);
+  g_gui.open_page(map_window_proc, 0);
+  gui_window* w = chart_page();
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    g_scene.update();
+    g_scene.render_scene();
+  }
+  const gui_rect* title = w->find_rect_by_kind(rk_caption);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title->get_text(), "Map of the Sample Bay scenery");
+  naval_map& c = gui_chart;
+  EXPECT_EQ(c.render_slot, 1);
+  EXPECT_TRUE(c.scenery_in_view);
+  EXPECT_GT(c.contour_vertex_count, 0) << "depth contours round the island";
+  EXPECT_EQ(c.contour_colour, 0xFF008080u);
+
+  // The modes, by their buttons.
+  struct mode_case {
+    const char* text;
+    uint8_t three_d, marine, chart_colours, object_ranges;
+  };
+  const mode_case modes[] = {{"PHOTO", 0, 0, 0, 0}, {"TOPO", 0, 0, 1, 0}, {"OBJCT", 0, 1, 1, 1},
+                             {"3D", 1, 1, 0, 0},    {"MARIN", 0, 1, 1, 0}};
+  auto button = [&](const char* text) -> gui_rect* {
+    for (int32_t i = 0; i < w->rect_count; ++i)
+      if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), text) == 0) return r;
+    return nullptr;
+  };
+  auto click = [&](gui_rect* r) {
+    w->set_pressed_rect(r);
+    map_window_proc(w, event_click);
+  };
+  for (const mode_case& m : modes) {
+    click(button(m.text));
+    EXPECT_EQ(c.three_d, m.three_d) << m.text;
+    EXPECT_EQ(c.marine, m.marine) << m.text;
+    EXPECT_EQ(c.chart_colours, m.chart_colours) << m.text;
+    EXPECT_EQ(c.object_ranges, m.object_ranges) << m.text;
+    int checked = 0;
+    for (const mode_case& n : modes) checked += button(n.text)->checked;
+    EXPECT_EQ(checked, 1) << m.text;
+  }
+
+  // Zoom limits.
+  struct zoom_case {
+    const char* text;
+    float before, after;
+  };
+  const zoom_case zooms[] = {{"Z IN", 1000000, 1000000}, {"Z OUT", 1.2f, 1}, {"Z OUT", 1, 1}, {"Z IN", 100, 125}};
+  for (const zoom_case& z : zooms) {
+    c.zoom = z.before;
+    click(button(z.text));
+    EXPECT_FLOAT_EQ(c.zoom, z.after) << z.text << " from " << z.before;
+  }
+
+  // A DEL WP with a vessel number that names no vehicle does nothing.
+  c.selected_vessel = 99;
+  click(button("DEL WP"));
+  EXPECT_STREQ(g_world.status_text, "No vessel selected");
+
+  // MOV SL: the launch dragged onto the island stands on its ground.
+  click(button("CENTR"));
+  gui_rect* move = button("MOV SL");
+  move->checked = 1;
+  gui_rect* map = chart_map_rect(c);
+  ASSERT_NE(map, nullptr);
+  vehicle* launch = g_scene.own_vehicle;
+  const vec3 at = launch->frame->world_position();
+  float lon = 0, lat = 0;
+  g_world.world_to_geo(&lon, &lat, at.x, at.z);
+  float x = 0, y = 0;
+  chart_point(c, lon, lat, &x, &y);
+  map->offset_x = x - map->x1;
+  map->offset_y = y - map->y1;
+  w->set_pressed_rect(map);
+  map_window_proc(w, event_press);
+  EXPECT_EQ(chart_vessel(c.selected_vessel), launch);
+  EXPECT_FALSE(c.panning);
+  // 500 m north: inland from the quay.
+  map->offset_y += 500.0f / metres_per_degree_latitude * c.units_per_deg_lat;
+  map_window_proc(w, event_drag);
+  const vec3 moved = launch->frame->world_position();
+  float ground = 0;
+  g_world.ground_altitude(moved.x, moved.z, &ground);
+  EXPECT_NEAR(moved.z - at.z, 500.0f, 30.0f);
+  EXPECT_FLOAT_EQ(moved.y, std::max(ground, g_world.water_level - g_world.origin_offset.y));
+
+  // A waypoint number left over from a deleted waypoint moves nothing.
+  const int32_t route = launch->waypoint_count;
+  c.selected_waypoint = route + 3;
+  map->offset_y -= 0.1f;
+  map_window_proc(w, event_drag);
+  EXPECT_EQ(launch->waypoint_count, route);
+  EXPECT_EQ(launch->waypoint_east[static_cast<size_t>(route + 2)], 0.0f);
+
+  // DIST: a press near both ends of a short line takes end 2, and the
+  // position goes to the clipboard.
+  // The GUI flips a toggle before the page hears the click.
+  move->checked = 0;
+  button("DIST")->checked = 1;
+  click(button("DIST"));
+  ASSERT_TRUE(c.measuring);
+  const float ex = map->x1 + 0.3f, ey = map->y1 + 0.3f;
+  c.distance_ends[0] = {ex, ey};
+  c.distance_ends[1] = {ex + 0.04f, ey};
+  map->offset_x = 0.32f;
+  map->offset_y = 0.3f;
+  w->set_pressed_rect(map);
+  map_window_proc(w, event_press);
+  EXPECT_EQ(c.dragged_end, 2);
+  EXPECT_NE(std::strstr(g_world.status_text, "copied to clipboard"), nullptr) << g_world.status_text;
+  map->offset_x = 0.5f;
+  map_window_proc(w, event_drag);
+  EXPECT_FLOAT_EQ(c.distance_ends[1][0], map->x1 + 0.5f);
+  EXPECT_FLOAT_EQ(c.distance_ends[0][0], ex);
+  g_gui.close_page(map_window_proc);
+}
+
+}  // namespace
