@@ -4,8 +4,6 @@
 
 #include "gui/gui.h"
 
-void marine_autopilot_page(gui_window* window, int event) { least_form_page(window, event, "Autopilot"); }
-void aviation_autopilot_page(gui_window* window, int event) { least_form_page(window, event, "Autopilot"); }
 void flight_data_page(gui_window* window, int event) { least_form_page(window, event, "Flight Data"); }
 void aviation_radar_page(gui_window* window, int event) { least_form_page(window, event, "AVIATION RADAR"); }
 void select_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Select Vehicles"); }
