@@ -16,9 +16,7 @@ void bounding_box_page(gui_window* window, int event) { least_form_page(window, 
 void performance_chart_page(gui_window* window, int event) {
   least_form_page(window, event, "Performance Chart");
 }
-void sight_page(gui_window* window, int event) { least_form_page(window, event, "Telescope"); }
 void chat_input_page(gui_window* window, int event) { least_form_page(window, event, "Chat"); }
 void vehicle_gallery_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
 void traffic_page(gui_window* window, int event) { least_form_page(window, event, "Select Traffic Vehicles"); }
-void weapons_page(gui_window* window, int event) { least_form_page(window, event, "WEAPONS PANEL"); }
 void map_editor_page(gui_window* window, int event) { least_form_page(window, event, "Map Editor"); }
