@@ -9,6 +9,7 @@
 #include "dynamics/rigid_body.h"
 #include "gui/gui.h"
 #include "gui/page_parts.h"
+#include "navigation/nav_units.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -38,6 +39,11 @@ int32_t step_count(float value, float step) {
   if (steps >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (steps <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int32_t>(steps);
+}
+
+float step_whole_degree(float heading, int32_t direction) {
+  const auto d = static_cast<int32_t>(compass_degrees(heading + 0.001f));
+  return static_cast<float>((d + direction) % 360) / degrees_per_radian;
 }
 
 const char* script_opcode_name(int32_t opcode) {
@@ -99,9 +105,22 @@ void build_autopilot_frame(gui_window* w, float x2, const char* caption) {
   if (gui_rect* title = w->find_rect_by_kind(rk_caption)) title->set_fill_colour(127, 127, 127, 255);
 }
 
-void add_autopilot_button(gui_window* w, int32_t slot, float x1, float y1, float x2, float y2, const char* text,
-                          bool toggle) {
-  gui_rect* r = add_rect(w, x1, y1, x2, y2, rk_picture_button_white, text);
+void add_autopilot_button(gui_window* w, const autopilot_button& b, bool toggle) {
+  gui_rect* r = add_rect(w, b.x1, b.y1, b.x2, b.y2, rk_picture_button_white, b.text);
   r->toggle = toggle ? 1 : 0;
-  if (slot >= 0) w->set_rect_slot(0, slot, r);
+  if (b.slot >= 0) w->set_rect_slot(0, b.slot, r);
+}
+
+bool autopilot_checked(const gui_window* w, int32_t slot) {
+  const gui_rect* r = w->rect_slot(0, slot);
+  return r && r->checked;
+}
+
+void set_autopilot_checked(const gui_window* w, int32_t slot, bool on) {
+  if (gui_rect* r = w->rect_slot(0, slot)) r->checked = on ? 1 : 0;
+}
+
+bool autopilot_pressed_is(const gui_window* w, int32_t slot) {
+  const gui_rect* r = w->rect_slot(0, slot);
+  return r && r == w->pressed_rect();
 }

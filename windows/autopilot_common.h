@@ -13,6 +13,10 @@ struct vehicle;
 // finite counts 0 steps; one past the int range counts its end.
 int32_t step_count(float value, float step);
 
+// A held heading (rad) one whole degree to port (-1) or starboard (+1) of
+// the whole degree it is in; a step below 0 gives -1 degree (as 359).
+float step_whole_degree(float heading, int32_t direction);
+
 // The status-line name of a script opcode, "NONE" for 0 and every number
 // that is no command.
 const char* script_opcode_name(int32_t opcode);
@@ -44,6 +48,20 @@ void draw_autopilot_label(float x1, float x2, const char* label, const char* val
 void draw_autopilot_engaged_and_nav(const vehicle& v);
 // A new dialog page: frame, caption, background and caption fills.
 void build_autopilot_frame(gui_window* w, float x2, const char* caption);
-// A skinned push button kept in rect slot `slot` when >= 0.
-void add_autopilot_button(gui_window* w, int32_t slot, float x1, float y1, float x2, float y2, const char* text,
-                          bool toggle);
+// A skinned push button at its place, kept in rect slot `slot` (array 0)
+// when >= 0.
+struct autopilot_button {
+  int32_t slot;
+  float x1, y1, x2, y2;
+  const char* text;
+};
+void add_autopilot_button(gui_window* w, const autopilot_button& b, bool toggle);
+// A toggle button standing for a mode bit of `ap_flags`.
+struct autopilot_mode_button {
+  int32_t slot, bit;
+};
+// The buttons kept in rect slots (array 0): checked state, and whether the
+// window's pressed rect is the one in the slot.
+bool autopilot_checked(const gui_window* w, int32_t slot);
+void set_autopilot_checked(const gui_window* w, int32_t slot, bool on);
+bool autopilot_pressed_is(const gui_window* w, int32_t slot);

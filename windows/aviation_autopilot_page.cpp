@@ -37,11 +37,7 @@ enum : int32_t {
   slot_land = 9,
 };
 
-struct button_place {
-  int32_t slot;
-  float x1, y1, x2, y2;
-  const char* text;
-};
+using button_place = autopilot_button;
 constexpr button_place toggles[] = {
     {slot_ap, -0.85f, -0.25f, -0.65f, -0.15f, "AP"},   {slot_hdg, -0.6f, -0.25f, -0.4f, -0.15f, "HDG"},
     {slot_nav, -0.35f, -0.25f, -0.15f, -0.15f, "NAV"}, {slot_alt, -0.1f, -0.25f, 0.1f, -0.15f, "ALT"},
@@ -55,50 +51,26 @@ constexpr button_place steps[] = {
     {-1, 0.4f, 0.06f, 0.53f, 0.33f, "<"},
     {-1, 0.72f, 0.06f, 0.85f, 0.33f, ">"},
 };
-// The mode bit each synchronised button stands for.
-struct mode_button {
-  int32_t slot, bit;
-};
+using mode_button = autopilot_mode_button;
 constexpr mode_button mode_buttons[] = {{slot_alt, ap_alt}, {slot_hdg, ap_hdg}, {slot_nav, ap_nav},
                                         {slot_col, ap_col}, {slot_lift, ap_lift}, {slot_roc, ap_roc}};
 
-gui_rect* slot(const gui_window* w, int32_t index) { return w->rect_slot(0, index); }
-
-bool checked(const gui_window* w, int32_t index) {
-  const gui_rect* r = slot(w, index);
-  return r && r->checked;
-}
-
-void set_checked(const gui_window* w, int32_t index, bool on) {
-  if (gui_rect* r = slot(w, index)) r->checked = on ? 1 : 0;
-}
-
-bool pressed_is(const gui_window* w, int32_t index) {
-  const gui_rect* r = slot(w, index);
-  return r && r == w->pressed_rect();
-}
 
 void build(gui_window* w) {
   build_autopilot_frame(w, 0.9f, "Aviation Auto Pilot");
-  for (const button_place& b : toggles) add_autopilot_button(w, b.slot, b.x1, b.y1, b.x2, b.y2, b.text, true);
-  for (const button_place& b : steps) add_autopilot_button(w, b.slot, b.x1, b.y1, b.x2, b.y2, b.text, false);
+  for (const button_place& b : toggles) add_autopilot_button(w, b, true);
+  for (const button_place& b : steps) add_autopilot_button(w, b, false);
   add_rect(w, -0.85f, -0.1f, 0.36f, 0.35f, rk_plain, nullptr)->set_fill_colour(31, 31, 31, 191);
   w->draw_events = 1;
   set_autopilot_shown_index(w, -1);
   hold_autopilot_rect(w, false, repeat_ms);
 }
 
-// One degree to port (-1) or starboard (+1) on the whole-degree grid.
-void step_heading(vehicle& v, int32_t direction) {
-  const auto d = static_cast<int32_t>(compass_degrees(v.ap_heading + 0.001f));
-  v.ap_heading = static_cast<float>((d + direction) % 360) / degrees_per_radian;
-}
-
 // The beep and the step buttons' actions: a click and each repeat of a held
 // button. True when a step button was pressed.
 bool step(gui_window* w, vehicle& v) {
   if (w->pressed > 2) g_world.play_sound(beep_sound, 0);
-  const bool alt = checked(w, slot_alt), roc = checked(w, slot_roc), hdg = checked(w, slot_hdg);
+  const bool alt = autopilot_checked(w, slot_alt), roc = autopilot_checked(w, slot_roc), hdg = autopilot_checked(w, slot_hdg);
   int32_t direction = 0;
   if (w->pressed_caption_is("v"))
     direction = -1;
@@ -117,7 +89,7 @@ bool step(gui_window* w, vehicle& v) {
   else if (w->pressed_caption_is(">"))
     direction = 1;
   if (direction == 0) return false;
-  if (hdg) step_heading(v, direction);
+  if (hdg) v.ap_heading = step_whole_degree(v.ap_heading, direction);
   return true;
 }
 
@@ -125,10 +97,10 @@ bool step(gui_window* w, vehicle& v) {
 // when the click unchecked the button, the autopilot off.
 void start_programme(gui_window* w, vehicle& v, int32_t pressed_slot) {
   v.script.reset();
-  set_checked(w, pressed_slot == slot_to ? slot_land : slot_to, false);
-  if (!checked(w, pressed_slot)) {
+  set_autopilot_checked(w, pressed_slot == slot_to ? slot_land : slot_to, false);
+  if (!autopilot_checked(w, pressed_slot)) {
     v.auto_pilot_on = 0;
-    set_checked(w, slot_ap, false);
+    set_autopilot_checked(w, slot_ap, false);
     v.clear_controls();
     return;
   }
@@ -136,7 +108,7 @@ void start_programme(gui_window* w, vehicle& v, int32_t pressed_slot) {
   v.script.opcodes[static_cast<size_t>(v.script.length)] = pressed_slot == slot_to ? op_takeoff : op_land;
   ++v.script.length;
   v.script.verbal = true;
-  set_checked(w, slot_ap, true);
+  set_autopilot_checked(w, slot_ap, true);
 }
 
 void click(gui_window* w) {
@@ -144,34 +116,34 @@ void click(gui_window* w) {
   vehicle* v = g_scene.own_vehicle;
   if (!v) return;
   if (step(w, *v)) return;
-  if (pressed_is(w, slot_alt)) {
+  if (autopilot_pressed_is(w, slot_alt)) {
     v->ap_altitude = v->altitude;
-    set_checked(w, slot_roc, false);
+    set_autopilot_checked(w, slot_roc, false);
     v->clear_controls();
-  } else if (pressed_is(w, slot_hdg)) {
+  } else if (autopilot_pressed_is(w, slot_hdg)) {
     v->ap_heading = v->heading;
     v->clear_controls();
-  } else if (pressed_is(w, slot_roc)) {
+  } else if (autopilot_pressed_is(w, slot_roc)) {
     v->ap_vertical_speed = v->vertical_speed;
-    set_checked(w, slot_alt, false);
+    set_autopilot_checked(w, slot_alt, false);
     v->clear_controls();
-  } else if (pressed_is(w, slot_ap)) {
+  } else if (autopilot_pressed_is(w, slot_ap)) {
     v->ap_altitude = v->altitude;
     v->ap_heading = v->heading;
     v->ap_vertical_speed = v->vertical_speed;
-    v->auto_pilot_on = checked(w, slot_ap) ? 1 : 0;
+    v->auto_pilot_on = autopilot_checked(w, slot_ap) ? 1 : 0;
     v->clear_controls();
     v->script.reset();
-    set_checked(w, slot_to, false);
-    set_checked(w, slot_land, false);
-  } else if (pressed_is(w, slot_to)) {
+    set_autopilot_checked(w, slot_to, false);
+    set_autopilot_checked(w, slot_land, false);
+  } else if (autopilot_pressed_is(w, slot_to)) {
     start_programme(w, *v, slot_to);
-  } else if (pressed_is(w, slot_land)) {
+  } else if (autopilot_pressed_is(w, slot_land)) {
     start_programme(w, *v, slot_land);
   }
   int32_t modes = 0;
   for (const mode_button& m : mode_buttons)
-    if (checked(w, m.slot)) modes |= m.bit;
+    if (autopilot_checked(w, m.slot)) modes |= m.bit;
   v->ap_flags = modes;
 }
 
@@ -180,13 +152,13 @@ void synchronise(gui_window* w, const vehicle* v) {
     char caption[96];
     std::snprintf(caption, sizeof caption, "Auto Pilot - %s", v->vehicle_name);
     w->set_caption(caption);
-    set_checked(w, slot_ap, v->auto_pilot_on != 0);
-    for (const mode_button& m : mode_buttons) set_checked(w, m.slot, (v->ap_flags & m.bit) != 0);
+    set_autopilot_checked(w, slot_ap, v->auto_pilot_on != 0);
+    for (const mode_button& m : mode_buttons) set_autopilot_checked(w, m.slot, (v->ap_flags & m.bit) != 0);
     set_autopilot_shown_index(w, v->vehicle_index);
   } else if (!v && autopilot_shown_index(w) >= 0) {
     w->set_caption("Aviation Auto Pilot");
-    set_checked(w, slot_ap, false);
-    for (const mode_button& m : mode_buttons) set_checked(w, m.slot, false);
+    set_autopilot_checked(w, slot_ap, false);
+    for (const mode_button& m : mode_buttons) set_autopilot_checked(w, m.slot, false);
     set_autopilot_shown_index(w, -1);
   }
 }
@@ -214,8 +186,8 @@ void draw_indicators(gui_window* w, const vehicle& v) {
     g_overlay.draw_text_box_font(-0.8f, -0.08f, 0.35f, 0.02f, text, autopilot_text_colour, 1, 1, 1, 0);
   } else {
     // The programme "TO" or "LAND" started has ended.
-    set_checked(w, slot_to, false);
-    set_checked(w, slot_land, false);
+    set_autopilot_checked(w, slot_to, false);
+    set_autopilot_checked(w, slot_land, false);
   }
 }
 

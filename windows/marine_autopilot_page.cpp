@@ -41,11 +41,7 @@ enum : int32_t {
 };
 constexpr int32_t gain_slider = 1;
 
-struct button_place {
-  int32_t slot;
-  float x1, y1, x2, y2;
-  const char* text;
-};
+using button_place = autopilot_button;
 constexpr button_place toggles[] = {
     {slot_ap, -0.85f, -0.25f, -0.65f, -0.15f, "AP"},   {slot_hdg, -0.6f, -0.25f, -0.4f, -0.15f, "HDG"},
     {slot_nav, -0.35f, -0.25f, -0.15f, -0.15f, "NAV"}, {slot_spd, -0.1f, -0.25f, 0.1f, -0.15f, "SPD"},
@@ -57,26 +53,9 @@ constexpr button_place steps[] = {
     {-1, 0.15f, 0.06f, 0.28f, 0.33f, "<"},
     {-1, 0.47f, 0.06f, 0.6f, 0.33f, ">"},
 };
-struct mode_button {
-  int32_t slot, bit;
-};
+using mode_button = autopilot_mode_button;
 constexpr mode_button mode_buttons[] = {{slot_spd, ap_alt}, {slot_hdg, ap_hdg}, {slot_nav, ap_nav}, {slot_col, ap_col}};
 
-gui_rect* slot(const gui_window* w, int32_t index) { return w->rect_slot(0, index); }
-
-bool checked(const gui_window* w, int32_t index) {
-  const gui_rect* r = slot(w, index);
-  return r && r->checked;
-}
-
-void set_checked(const gui_window* w, int32_t index, bool on) {
-  if (gui_rect* r = slot(w, index)) r->checked = on ? 1 : 0;
-}
-
-bool pressed_is(const gui_window* w, int32_t index) {
-  const gui_rect* r = slot(w, index);
-  return r && r == w->pressed_rect();
-}
 
 float wrap_angle(float a) {
   if (a > pi) a -= two_pi;
@@ -86,8 +65,8 @@ float wrap_angle(float a) {
 
 void build(gui_window* w) {
   build_autopilot_frame(w, 0.65f, "Marine Auto Pilot");
-  for (const button_place& b : toggles) add_autopilot_button(w, b.slot, b.x1, b.y1, b.x2, b.y2, b.text, true);
-  for (const button_place& b : steps) add_autopilot_button(w, b.slot, b.x1, b.y1, b.x2, b.y2, b.text, false);
+  for (const button_place& b : toggles) add_autopilot_button(w, b, true);
+  for (const button_place& b : steps) add_autopilot_button(w, b, false);
   w->set_child_slot(0, gain_slider, add_slider(w, 0.15f, -0.1f, 0.6f, 0.0f, 0));
   add_rect(w, -0.85f, -0.1f, 0.1f, 0.35f, rk_plain, nullptr)->set_fill_colour(31, 31, 31, 191);
   w->draw_events = 1;
@@ -105,7 +84,7 @@ bool step(const gui_window* w, vehicle& v, bool repeat) {
   else if (w->pressed_caption_is("^"))
     direction = 1;
   if (direction != 0) {
-    if (checked(w, slot_spd))
+    if (autopilot_checked(w, slot_spd))
       v.ap_altitude = metres_per_second_per_knot *
                       static_cast<float>(step_count(v.ap_altitude, metres_per_second_per_knot) + direction);
     return true;
@@ -115,13 +94,9 @@ bool step(const gui_window* w, vehicle& v, bool repeat) {
   else if (w->pressed_caption_is(">"))
     direction = 1;
   if (direction == 0) return false;
-  if (!checked(w, slot_hdg)) return true;
-  if (repeat) {
-    const auto d = static_cast<int32_t>(compass_degrees(v.ap_heading + 0.001f));
-    v.ap_heading = static_cast<float>((d + direction) % 360) / degrees_per_radian;
-  } else {
-    v.ap_heading = wrap_angle(v.ap_heading + static_cast<float>(direction) * quarter_degree);
-  }
+  if (!autopilot_checked(w, slot_hdg)) return true;
+  v.ap_heading = repeat ? step_whole_degree(v.ap_heading, direction)
+                        : wrap_angle(v.ap_heading + static_cast<float>(direction) * quarter_degree);
   return true;
 }
 
@@ -131,27 +106,27 @@ void click(gui_window* w) {
   if (!v) return;
   if (w->pressed > 2) g_world.play_sound(beep_sound, 0);
   if (step(w, *v, false)) return;
-  if (pressed_is(w, slot_spd)) {
+  if (autopilot_pressed_is(w, slot_spd)) {
     v->ap_altitude = v->speed;
     v->clear_controls();
-  } else if (pressed_is(w, slot_hdg)) {
+  } else if (autopilot_pressed_is(w, slot_hdg)) {
     v->ap_heading = v->heading;
     v->clear_controls();
-  } else if (pressed_is(w, slot_ap)) {
+  } else if (autopilot_pressed_is(w, slot_ap)) {
     v->ap_altitude = v->speed;
     v->ap_heading = v->heading;
-    v->auto_pilot_on = checked(w, slot_ap) ? 1 : 0;
+    v->auto_pilot_on = autopilot_checked(w, slot_ap) ? 1 : 0;
     v->clear_controls();
   }
   int32_t modes = 0;
   for (const mode_button& m : mode_buttons)
-    if (checked(w, m.slot)) modes |= m.bit;
+    if (autopilot_checked(w, m.slot)) modes |= m.bit;
   v->ap_flags = modes;
-  v->auto_sail_on = checked(w, slot_sail) ? 1 : 0;
+  v->auto_sail_on = autopilot_checked(w, slot_sail) ? 1 : 0;
 }
 
 void set_sail_text(const gui_window* w, bool road) {
-  if (gui_rect* r = slot(w, slot_sail)) r->set_text(road ? "ROAD" : "SAIL");
+  if (gui_rect* r = w->rect_slot(0, slot_sail)) r->set_text(road ? "ROAD" : "SAIL");
 }
 
 void synchronise(gui_window* w, const vehicle* v) {
@@ -161,15 +136,15 @@ void synchronise(gui_window* w, const vehicle* v) {
     std::snprintf(caption, sizeof caption, "Auto Pilot - %s", v->vehicle_name);
     w->set_caption(caption);
     set_sail_text(w, v->type == vehicle_car);
-    set_checked(w, slot_ap, v->auto_pilot_on != 0);
-    for (const mode_button& m : mode_buttons) set_checked(w, m.slot, (v->ap_flags & m.bit) != 0);
-    set_checked(w, slot_sail, v->auto_sail_on != 0);
+    set_autopilot_checked(w, slot_ap, v->auto_pilot_on != 0);
+    for (const mode_button& m : mode_buttons) set_autopilot_checked(w, m.slot, (v->ap_flags & m.bit) != 0);
+    set_autopilot_checked(w, slot_sail, v->auto_sail_on != 0);
     if (gain) gain->set_slider_value(std::clamp(v->auto_pilot_gain * gain_scale, 0.0f, slider_full));
     set_autopilot_shown_index(w, v->vehicle_index);
   } else if (!v && autopilot_shown_index(w) >= 0) {
     w->set_caption("Marine Auto Pilot");
     set_sail_text(w, false);
-    for (const button_place& b : toggles) set_checked(w, b.slot, false);
+    for (const button_place& b : toggles) set_autopilot_checked(w, b.slot, false);
     set_autopilot_shown_index(w, -1);
   }
 }

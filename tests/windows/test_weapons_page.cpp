@@ -24,11 +24,6 @@ constexpr uint32_t selected_fill = 0xC000FF00u;
 // The station area's centre and half sizes.
 constexpr float cx = -0.165f, cy = -0.025f, hx = 0.485f, hy = 0.675f;
 
-struct drawn_box {
-  uint32_t colour;
-  float x1, y1, x2, y2;
-};
-
 class weapons_page_test : public vehicle_panel_test {
  protected:
   void TearDown() override {
@@ -50,27 +45,6 @@ class weapons_page_test : public vehicle_panel_test {
   }
   gui_rect* button(const char* text) const { return gui_driver::find(*page, rk_picture_button_white, text); }
   gui_window* list() const { return page->child_slot(0, 0); }
-  std::vector<drawn_box> drawn() {
-    device->clear_recording();
-    device->set_recording(true);
-    weapons_page(page, event_draw);
-    device->set_recording(false);
-    std::vector<drawn_box> out;
-    for (const gfx_recorded_draw& d : device->recorded_draws()) {
-      const auto v = d.expanded();
-      if (v.empty()) continue;
-      drawn_box b{v.front().diffuse, v.front().position.x, v.front().position.y, v.front().position.x,
-                  v.front().position.y};
-      for (const gfx_decoded_vertex& p : v) {
-        b.x1 = std::min(b.x1, p.position.x);
-        b.y1 = std::min(b.y1, p.position.y);
-        b.x2 = std::max(b.x2, p.position.x);
-        b.y2 = std::max(b.y2, p.position.y);
-      }
-      out.push_back(b);
-    }
-    return out;
-  }
   // Centres of the mark boxes (0.04 x 0.06) of a colour.
   std::vector<std::pair<float, float>> marks(uint32_t colour) {
     std::vector<std::pair<float, float>> out;
