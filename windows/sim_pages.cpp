@@ -5,7 +5,6 @@
 #include "gui/gui.h"
 
 void flight_data_page(gui_window* window, int event) { least_form_page(window, event, "Flight Data"); }
-void aviation_radar_page(gui_window* window, int event) { least_form_page(window, event, "AVIATION RADAR"); }
 void select_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Select Vehicles"); }
 void adjust_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Adjust Vehicles"); }
 void script_manager_page(gui_window* window, int event) { least_form_page(window, event, "Script Manager"); }
