@@ -29,7 +29,6 @@ constexpr const char* manual_path = "help\\index.htm";
 
 // The pages the menus open under the names of their entries; each is the
 // one handler the scene's commands open for that page.
-constexpr auto& telescope_page = sight_page;
 constexpr auto& conning_display_page = conning_window_proc;
 constexpr auto& chat_page = chat_input_page;
 
@@ -73,7 +72,7 @@ constexpr menu_entry tools_entries[] = {
     {"Camera", ea::open, external_camera_page},   {"Panels", ea::open, panel_selection_page},
     {"Parts", ea::open, vehicle_parts_page},      {"Sails", ea::open, sails_page},
     {"Docking", ea::open, dock_anchor_page},      {"Lights", ea::open, lights_page},
-    {"Telescope", ea::open, telescope_page},      {"Weapons", ea::open, weapons_panel_page},
+    {"Telescope", ea::open, telescope_page},      {"Weapons", ea::open, weapons_page},
     {"Conning", ea::open, conning_display_page},
 };
 constexpr menu_entry design_entries[] = {

@@ -33,7 +33,7 @@ constexpr page_entry page_table[] = {
     {206, navigation_settings_stand_in, navigation_settings_stand_in},
     {207, echo_window_proc, echo_window_proc},
     {208, dock_anchor_page, dock_anchor_page},
-    {209, weapons_panel_page, weapons_panel_page},
+    {209, weapons_page, weapons_page},
     {210, lights_page, lights_page},
     {211, sonar_window_proc, sonar_window_proc},
     {212, attitude_stand_in, attitude_stand_in},

@@ -52,7 +52,7 @@ constexpr page_command page_commands[] = {
     {75, lights_page, lights_page},
     {76, dock_anchor_page, nullptr},
     {77, vehicle_views_page, vehicle_views_page},
-    {78, sight_page, sight_page},
+    {78, telescope_page, telescope_page},
     {81, keys_page, keys_page},
     {82, panel_selection_page, panel_selection_page},
     {83, vehicle_parts_page, vehicle_parts_page},

@@ -69,7 +69,7 @@ void run_scene_action(int32_t slot) {
     case 9: toggle_page_with_click(keys_page); break;
     case 34: toggle_default_panel(nullptr); break;
     case 35: toggle_default_panel("panels\\compass.cfg"); break;
-    case 36: toggle_page_with_click(sight_page); break;
+    case 36: toggle_page_with_click(telescope_page); break;
     case 37: toggle_page_with_click(echo_window_proc); break;
     case 38: toggle_page_with_click(radar_window_proc); break;
     case 39: toggle_page_with_click(aviation_radar_page); break;

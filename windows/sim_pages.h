@@ -21,7 +21,7 @@ void vehicle_views_page(gui_window* window, int event);
 void bounding_box_page(gui_window* window, int event);
 void performance_chart_page(gui_window* window, int event);
 // Zoom, night vision, laser and weapons: the telescope.
-void sight_page(gui_window* window, int event);
+void telescope_page(gui_window* window, int event);
 void vehicle_parts_page(gui_window* window, int event);
 void chat_input_page(gui_window* window, int event);
 // Pictures of the vehicles.
@@ -32,4 +32,3 @@ void map_editor_page(gui_window* window, int event);
 
 // The names the GUI's command table knows these pages by; one page each.
 inline constexpr auto& viewpoints_page = vehicle_views_page;
-inline constexpr auto& weapons_panel_page = weapons_page;

@@ -227,7 +227,7 @@ TEST_F(gui_pages_test, exclusive_sisters_close_each_other) {
   g_overlay.gui_command = 47;
   root.update();
   EXPECT_EQ(root.find_page(aviation_radar_page), nullptr);
-  EXPECT_NE(root.find_page(weapons_panel_page), nullptr);
+  EXPECT_NE(root.find_page(weapons_page), nullptr);
 }
 
 TEST_F(gui_pages_test, message_box_fills_the_overlay_fields_cut_to_fit) {

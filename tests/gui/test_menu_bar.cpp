@@ -193,7 +193,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
       {2, "Camera", external_camera_page, false},      {2, "Panels", panel_selection_page, false},
       {2, "Parts", vehicle_parts_page, false},       {2, "Sails", sails_page, false},
       {2, "Docking", dock_anchor_page, false},       {2, "Lights", lights_page, false},
-      {2, "Telescope", sight_page, false},           {2, "Weapons", weapons_panel_page, false},
+      {2, "Telescope", telescope_page, false},           {2, "Weapons", weapons_page, false},
       {2, "Conning", conning_window_proc, false},    {3, "Terrain", texture_design_page, false},
       {3, "Vegetation", vegetation_design_page, false}, {3, "Elevations", elevation_editor_page, false},
       {3, "Textures", texture_editor_page, false},   {3, "Objects", object_design_page, false},

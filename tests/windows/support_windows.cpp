@@ -1,5 +1,7 @@
 #include "support_windows.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "app/globals.h"
@@ -109,4 +111,26 @@ void vehicle_panel_test::hover(gui_rect* r) {
   r->shown_corners(x1, y1, x2, y2);
   gui_driver::to_root(*page, 0.5f * (x1 + x2), 0.5f * (y1 + y2), rx, ry);
   root.hover(rx, ry);
+}
+
+std::vector<drawn_box> vehicle_panel_test::drawn(int32_t event) {
+  device->clear_recording();
+  device->set_recording(true);
+  page->handler(page, event);
+  device->set_recording(false);
+  std::vector<drawn_box> out;
+  for (const gfx_recorded_draw& d : device->recorded_draws()) {
+    const auto v = d.expanded();
+    if (v.empty()) continue;
+    drawn_box b{v.front().diffuse, v.front().position.x, v.front().position.y, v.front().position.x,
+                v.front().position.y};
+    for (const gfx_decoded_vertex& p : v) {
+      b.x1 = std::min(b.x1, p.position.x);
+      b.y1 = std::min(b.y1, p.position.y);
+      b.x2 = std::max(b.x2, p.position.x);
+      b.y2 = std::max(b.y2, p.position.y);
+    }
+    out.push_back(b);
+  }
+  return out;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "../gui/support_gui.h"
 #include "devices/sound_buffer.h"
@@ -19,6 +20,12 @@ struct gfx_device;
 // 2 x 2 x 6 m (x, y, z; y from 0 up) and dock points round it; not in the
 // scene.
 std::unique_ptr<vehicle> make_panel_vehicle(int32_t type = vehicle_boat);
+
+// The corners of a recorded draw's vertices: min and max x and y.
+struct drawn_box {
+  uint32_t colour;
+  float x1, y1, x2, y2;
+};
 
 class vehicle_panel_test : public ::testing::Test {
  protected:
@@ -37,6 +44,9 @@ class vehicle_panel_test : public ::testing::Test {
   void forget_sounds();
   // The pointer over the middle of a rect of the page, as the frame finds it.
   void hover(gui_rect* r);
+  // The draws of one event of the page (a draw), each as its colour and
+  // bounding corners.
+  std::vector<drawn_box> drawn(int32_t event = event_draw);
 
   // A null device of 1280 x 720 that records draws, the program's device.
   gfx_device* device = nullptr;

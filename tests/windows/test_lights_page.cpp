@@ -19,38 +19,10 @@ namespace {
 constexpr uint32_t mast_colour = 0x80FFFFFFu;
 constexpr uint32_t red_light = 0xFFFF0000u;
 
-// The corners of a recorded draw's vertices: min and max x and y.
-struct drawn_box {
-  uint32_t colour;
-  float x1, y1, x2, y2;
-};
-
 class lights_page_test : public vehicle_panel_test {
  protected:
   gui_rect* button(const char* text) { return gui_driver::find(*page, rk_picture_button_dark, text); }
   void draw() { lights_page(page, event_draw); }
-  // The draws of one page draw, each as its colour and bounding corners.
-  std::vector<drawn_box> drawn() {
-    device->clear_recording();
-    device->set_recording(true);
-    draw();
-    device->set_recording(false);
-    std::vector<drawn_box> out;
-    for (const gfx_recorded_draw& d : device->recorded_draws()) {
-      const auto v = d.expanded();
-      if (v.empty()) continue;
-      drawn_box b{v.front().diffuse, v.front().position.x, v.front().position.y, v.front().position.x,
-                  v.front().position.y};
-      for (const gfx_decoded_vertex& p : v) {
-        b.x1 = std::min(b.x1, p.position.x);
-        b.y1 = std::min(b.y1, p.position.y);
-        b.x2 = std::max(b.x2, p.position.x);
-        b.y2 = std::max(b.y2, p.position.y);
-      }
-      out.push_back(b);
-    }
-    return out;
-  }
   static int count(const std::vector<drawn_box>& boxes, uint32_t colour) {
     int n = 0;
     for (const drawn_box& b : boxes) n += b.colour == colour;

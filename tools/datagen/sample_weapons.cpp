@@ -46,6 +46,20 @@ constexpr char signal_rocket_cfg[] =
     "0.3\t[barrel_y]\n"
     "0.2\t[launch_z]\n";
 
+// The telescope's laser: a beam that stays on a little longer than the
+// telescope's tenth of a second between shots, on a small turret that turns
+// and elevates freely (the telescope opens its limits further).
+constexpr char laser_cfg[] =
+    "1\t[laser_weapon]\n"
+    "0.05\t[laser_width]\n"
+    "0.15\t[burn_time]\n"
+    "5\t[damage]\n"
+    "0\t[fixed_rotation]\n"
+    "0\t[fixed_elevation]\n"
+    "0.2\t[turret_y]\n"
+    "0.15\t[barrel_y]\n"
+    "0.3\t[launch_z]\n";
+
 // Both on the wheelhouse roof, clear of the sea whatever the tug's trim:
 // the monitor forward, the flare launcher aft to starboard (smoke_frame
 // axes, m).
@@ -67,7 +81,8 @@ bool write_model(const std::string& path, const x_scene& scene) {
 bool write_sample_weapons(const std::string& run) {
   const std::string cannon = run + "/weapons/water_cannon";
   const std::string flare = run + "/weapons/signal_rocket";
-  for (const std::string& folder : {cannon, flare}) {
+  const std::string laser = run + "/weapons/Laser";
+  for (const std::string& folder : {cannon, flare, laser}) {
     if (!fs_create_directories(folder)) {
       std::fprintf(stderr, "cannot create %s\n", folder.c_str());
       return false;
@@ -81,5 +96,8 @@ bool write_sample_weapons(const std::string& run) {
          write_model(flare + "/base.x", make_flare_base_model()) &&
          write_model(flare + "/barrel.x", make_flare_barrel_model()) &&
          write_model(flare + "/shell.x", make_flare_shell_model()) &&
+         write_text(laser + "/weapon.cfg", laser_cfg) && write_model(laser + "/base.x", make_monitor_base_model()) &&
+         write_model(laser + "/turret.x", make_monitor_turret_model()) &&
+         write_model(laser + "/barrel.x", make_flare_barrel_model()) &&
          write_text(run + "/vehicles/Harbour Tug/stores.cfg", tug_stores_cfg);
 }
