@@ -31,5 +31,4 @@ void weapons_page(gui_window* window, int event);
 void map_editor_page(gui_window* window, int event);
 
 // The names the GUI's command table knows these pages by; one page each.
-inline constexpr auto& viewpoints_page = vehicle_views_page;
 inline constexpr auto& weapons_panel_page = weapons_page;

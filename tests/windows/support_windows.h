@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "../gui/support_gui.h"
 #include "devices/sound_buffer.h"
@@ -19,6 +20,9 @@ struct gfx_device;
 // 2 x 2 x 6 m (x, y, z; y from 0 up) and dock points round it; not in the
 // scene.
 std::unique_ptr<vehicle> make_panel_vehicle(int32_t type = vehicle_boat);
+
+// The bytes of a file (a path from the working folder); empty when none.
+std::string file_text(const char* path);
 
 class vehicle_panel_test : public ::testing::Test {
  protected:
