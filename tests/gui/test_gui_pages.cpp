@@ -149,7 +149,7 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     // vehicle panels are built.
     const page_handler built[] = {video_page,          sound_page,        keyboard_page, load_situation_page,
                                   water_settings_page, weather_time_page, dock_anchor_page, lights_page,
-                                  sails_page};
+                                  sails_page,          vehicle_views_page};
     if (std::find(std::begin(built), std::end(built), c.page) == std::end(built)) {
       EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
     }
