@@ -276,9 +276,8 @@ void answered(gui_window* w) {
   const overlay& o = g_overlay;
   vehicle* v = vehicle_at(selected_vehicle);
   if (o.message_tag != load_answer_code || o.message_answer != 1 || !v) return;
-  char name[overlay_text_size];
-  std::snprintf(name, sizeof name, "%s", o.message_input);
-  v->script.load(name);
+  const std::string name(o.message_input, strnlen(o.message_input, sizeof o.message_input));
+  v->script.load(name.c_str());
   v->clear_controls();
   refresh_listing(w);
 }
