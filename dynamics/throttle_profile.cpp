@@ -9,6 +9,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "dynamics/throttle_profile.h"
 #include "platform/fs/fs.h"
 #include "platform/number_text.h"
 
@@ -34,10 +35,11 @@ bool read_line(FILE* f, char (&line)[line_buffer_size], bool* too_long) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// "%f, %f": two numbers around a comma, blanks allowed around both; what
-// follows the second number is ignored. Numbers that are not finite would
-// reach every motor's thrust, so they make no row.
-bool parse_row(const char* line, float* throttle, float* factor) {
+}  // namespace
+
+// Numbers that are not finite would reach every motor's thrust, so they
+// make no row.
+bool parse_profile_row(const char* line, float* throttle, float* factor) {
   const char* p = nullptr;
   float a = 0, b = 0;
   if (!scan_number(line, &a, &p)) return false;
@@ -49,8 +51,6 @@ bool parse_row(const char* line, float* throttle, float* factor) {
   *factor = b;
   return true;
 }
-
-}  // namespace
 
 bool rigid_body::load_profile(const char* path) {
   FILE* f = path ? fs_fopen(path, "rb") : nullptr;
@@ -65,7 +65,7 @@ bool rigid_body::load_profile(const char* path) {
   if (read_line(f, line, &too_long)) {
     for (int i = 0; i < profile_rows; ++i) {
       if (!read_line(f, line, &too_long)) break;
-      if (too_long || !parse_row(line, &throttles[i], &factors[i])) break;
+      if (too_long || !parse_profile_row(line, &throttles[i], &factors[i])) break;
       ++rows;
     }
   }

@@ -62,7 +62,7 @@ const command_entry command_table[] = {
     {23, ca::dialog, select_vehicles_page, nullptr, nullptr},
     {24, ca::dialog, adjust_vehicles_page, nullptr, nullptr},
     {25, ca::dialog, graphic_settings_page, nullptr, nullptr},
-    {26, ca::dialog, viewpoints_page, nullptr, nullptr},
+    {26, ca::dialog, vehicle_views_page, nullptr, nullptr},
     {27, ca::dialog, bounding_box_page, nullptr, nullptr},
     {28, ca::dialog, performance_chart_page, nullptr, nullptr},
     {29, ca::dialog, object_design_page, nullptr, nullptr},

@@ -61,7 +61,7 @@ constexpr menu_entry situation_entries[] = {
 };
 constexpr menu_entry change_entries[] = {
     {"Vehicle", ea::open_alone, select_vehicles_page}, {"Weather", ea::open_alone, weather_time_page},
-    {"Position", ea::open_alone, map_window_proc},     {"Views", ea::open_alone, viewpoints_page},
+    {"Position", ea::open_alone, map_window_proc},     {"Views", ea::open_alone, vehicle_views_page},
     {"Animals", ea::open_alone, animals_page},         {"Water", ea::open_alone, water_settings_page},
     {"Land", ea::open_alone, land_settings_page},      {"Scripts", ea::open_alone, script_manager_page},
     {"Replay", ea::open_alone, instant_replay_page},

@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
+#include "situations/script_opcode_names.h"
 #include "situations/vehicle_script.h"
 #include "vehicle/vehicle.h"
 
@@ -223,6 +224,12 @@ struct compiler {
 };
 
 }  // namespace
+
+const char* script_opcode_name(int32_t opcode) {
+  for (const keyword& k : commands)
+    if (k.code == opcode) return k.word;
+  return "[unknown]";
+}
 
 void vehicle_script::next_token(FILE* stream, char (&word)[script_word_size], bool& pushed_back) {
   if (pushed_back) {

@@ -222,11 +222,10 @@ void vehicle::render_edit_overlays() {
   d->set_render_state(RS_LIGHTING, 0);
   d->set_texture(0, nullptr);
   if (w.box_window_open) {
-    if (model_frame) {
-      vec3 lo, hi;
-      model_box(*this, &lo, &hi);
+    if (model_frame && model) {
+      // The box that box.cfg holds and the box editor moves.
       d->set_transform(TS_WORLD, &model_frame->world);
-      g_world.draw_box_3d(lo, hi, 0, green);
+      g_world.draw_box_3d(model->box_min, model->box_max, 0, green);
     }
     d->set_transform(TS_WORLD, &view_frame->world);
     g_world.draw_origin_cross(0.5f * model_size, yellow);

@@ -7,14 +7,7 @@
 void flight_data_page(gui_window* window, int event) { least_form_page(window, event, "Flight Data"); }
 void select_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Select Vehicles"); }
 void adjust_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Adjust Vehicles"); }
-void script_manager_page(gui_window* window, int event) { least_form_page(window, event, "Script Manager"); }
 void instant_replay_page(gui_window* window, int event) { least_form_page(window, event, "Instant Replay"); }
-void docking_points_page(gui_window* window, int event) { least_form_page(window, event, "Docking Points"); }
-void vehicle_views_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
-void bounding_box_page(gui_window* window, int event) { least_form_page(window, event, "Bounding Box"); }
-void performance_chart_page(gui_window* window, int event) {
-  least_form_page(window, event, "Performance Chart");
-}
 void chat_input_page(gui_window* window, int event) { least_form_page(window, event, "Chat"); }
 void vehicle_gallery_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
 void traffic_page(gui_window* window, int event) { least_form_page(window, event, "Select Traffic Vehicles"); }

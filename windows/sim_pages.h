@@ -30,5 +30,3 @@ void traffic_page(gui_window* window, int event);
 void weapons_page(gui_window* window, int event);
 void map_editor_page(gui_window* window, int event);
 
-// The names the GUI's command table knows these pages by; one page each.
-inline constexpr auto& viewpoints_page = vehicle_views_page;

@@ -33,3 +33,23 @@ float sheet_slider_value(float sheet_angle);
 // Shortest dock line "+" leaves, m: a line pulled to nothing or beyond would
 // pull at its cap for ever.
 constexpr float dock_line_least_rest = 0.1f;
+
+// Vehicle views page: the vehicle index its viewpoint list was filled for,
+// -1 when the next draw must fill it again.
+extern int32_t views_page_vehicle;
+
+// Performance chart: the 21 points of the throttle profile being edited
+// (throttle -1..1, thrust efficiency) and the selected point, index + 1
+// (0 none).
+constexpr int32_t chart_point_count = 21;
+extern float chart_throttle[chart_point_count];
+extern float chart_efficiency[chart_point_count];
+extern int32_t chart_selected_point;
+// The efficiency the chart gives a throttle input (0..1, 0.5 stop): the
+// points' line between the two neighbouring points.
+float chart_efficiency_at(float throttle_input);
+
+// Bounding box and dock point editors: the vehicle index their lists were
+// filled for, -1 when the next draw must fill them again.
+extern int32_t box_page_vehicle;
+extern int32_t dock_points_page_vehicle;

@@ -185,7 +185,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
       {0, "Load", load_situation_page, true},        {0, "Save", save_situation_page, true},
       {0, "Exit", quit_page, true},                  {1, "Vehicle", select_vehicles_page, true},
       {1, "Weather", weather_time_page, true},       {1, "Position", map_window_proc, true},
-      {1, "Views", viewpoints_page, true},           {1, "Animals", animals_page, true},
+      {1, "Views", vehicle_views_page, true},           {1, "Animals", animals_page, true},
       {1, "Water", water_settings_page, true},       {1, "Land", land_settings_page, true},
       {1, "Scripts", script_manager_page, true},     {1, "Replay", instant_replay_page, true},
       {2, "Map", map_window_proc, false},            {2, "GPS", gps_window_proc, false},

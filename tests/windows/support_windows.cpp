@@ -37,6 +37,15 @@ std::unique_ptr<vehicle> make_panel_vehicle(int32_t type) {
   return v;
 }
 
+std::string file_text(const char* path) {
+  std::string text;
+  if (FILE* f = std::fopen(path, "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+  }
+  return text;
+}
+
 void vehicle_panel_test::SetUp() {
   set_headless(true);
   ASSERT_EQ(gfx_create_null_device(1280, 720, &device), S_OK);

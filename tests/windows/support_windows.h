@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../gui/support_gui.h"
@@ -26,6 +27,9 @@ struct drawn_box {
   uint32_t colour;
   float x1, y1, x2, y2;
 };
+
+// The bytes of a file (a path from the working folder); empty when none.
+std::string file_text(const char* path);
 
 class vehicle_panel_test : public ::testing::Test {
  protected:

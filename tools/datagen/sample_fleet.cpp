@@ -278,7 +278,8 @@ bool write_sample_fleet(const std::string& run) {
     if (!ok) return false;
     switch (i) {
       case 0:
-        ok = write_launch_views(folder) && write_output_file(folder + "/engine.wav", wav_of(launch_engine_sound()));
+        ok = write_launch_views(folder) && write_launch_profile(folder) &&
+             write_output_file(folder + "/engine.wav", wav_of(launch_engine_sound()));
         break;
       case 1: ok = write_views(folder, {{0, 1.4f, -2.5f}, {0, 2.0f, 3.0f}}); break;
       case 2: ok = write_tug_elements(run, *v) && write_views(folder, {{0, 3.6f, 3.5f}, {0, 2.5f, 9.0f}}); break;

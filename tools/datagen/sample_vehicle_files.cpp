@@ -1,5 +1,6 @@
 #include "tools/datagen/sample_vehicle_files.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "platform/math/math_types.h"
@@ -30,4 +31,16 @@ bool write_launch_views(const std::string& folder) {
   std::string text = std::to_string(std::size(launch_views)) + "\n";
   for (const vec3& p : launch_views) text += number(p.x) + " " + number(p.y) + " " + number(p.z) + "\n";
   return write_output_file(folder + "/views.cfg", text.data(), text.size());
+}
+
+bool write_launch_profile(const std::string& folder) {
+  std::string text = "Throttle, Efficiency\r\n";
+  char row[32];
+  for (int i = -10; i <= 10; ++i) {
+    const float throttle = static_cast<float>(i) / 10.0f;
+    std::snprintf(row, sizeof row, "%4.2f, %4.2f\r\n", static_cast<double>(throttle),
+                  static_cast<double>(0.8f + 0.2f * throttle));
+    text += row;
+  }
+  return write_output_file(folder + "/profile.csv", text.data(), text.size());
 }
