@@ -197,10 +197,10 @@ constexpr uint32_t dial = st_clamp | st_map;
 
 // Switch types and their flags.
 #define SWITCH(type, slot)                             \
-  {type, 0, when_any, FLAG(slot), 0, out_switch, nullptr}, \
+  {type, 0, when_any, FLAG(slot), st_map, out_switch, nullptr}, \
   {type, 1, when_any, FLAG(slot), 0, out_show, nullptr}
 #define BUTTON(type, bit)                                            \
-  {type, 0, when_any, &display_button<bit>, 0, out_switch, nullptr}, \
+  {type, 0, when_any, &display_button<bit>, st_map, out_switch, nullptr}, \
   {type, 1, when_any, &display_button<bit>, 0, out_show, nullptr}
 
 const rule dial_rules[] = {
@@ -297,7 +297,7 @@ const rule dial_rules[] = {
     SWITCH(86, gs_reverse),
     SWITCH(87, gs_hook_down),
     SWITCH(88, gs_docked),
-    {89, 0, when_any, &limited_0_10<gs_animation_state>, 0, out_switch, nullptr},
+    {89, 0, when_any, &limited_0_10<gs_animation_state>, st_map, out_switch, nullptr},
     {89, 1, when_any, &below<gs_animation_state, 50>, 0, out_show, nullptr},
     SWITCH(90, gs_cabin_lights),
     SWITCH(91, gs_nav_lights),
