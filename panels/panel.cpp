@@ -64,13 +64,6 @@ void reset_page_assignments(panel& p) {
   p.digital_count = 0;
 }
 
-void end_selection(panel& p) {
-  p.selected_instrument = 0;
-  p.selected_type = 0;
-  p.selected_page = 0;
-  p.title[0] = 0;
-}
-
 }  // namespace
 
 panel::panel() { unbind_gauges(); }
@@ -83,7 +76,8 @@ void panel::unbind_gauges() {
 
 void panel::clear() {
   unbind_gauges();
-  end_selection(*this);
+  // A selection names instruments and pages by index.
+  unpick();
   for (instrument*& i : instruments) {
     delete i;
     i = nullptr;
@@ -159,7 +153,7 @@ int32_t panel::add_instrument(const char* instrument_name) {
 void panel::remove_instrument(int32_t index) {
   if (index < 0 || index >= instrument_count) return;
   // Selections name instruments by index, which shift now.
-  end_selection(*this);
+  unpick();
   delete instruments[static_cast<size_t>(index)];
   for (int32_t k = index; k + 1 < instrument_count; ++k)
     instruments[static_cast<size_t>(k)] = instruments[static_cast<size_t>(k + 1)];
@@ -169,8 +163,7 @@ void panel::remove_instrument(int32_t index) {
 }
 
 void panel::rebuild_pages() {
-  adf_receiver = ils_receiver = nav1_receiver = nav2_receiver = -1;
-  selected_page = 0;
+  unpick();
   close_pages(*this);
   reset_page_assignments(*this);
   for (int32_t i = 0; i < instrument_count; ++i) build_instrument_page(this, i);
@@ -182,6 +175,10 @@ void panel::update() {
   last_update = now;
   g_world.tuned_adf = g_world.tuned_vor = g_world.tuned_ils = -1;
   if (!frame || !frame->visible) return;
+  // Only gauges the last view test found in sight are animated.
+  for (int32_t k = 0; k < instrument_count; ++k)
+    if (instrument* i = instruments[static_cast<size_t>(k)]; i && i->frame && i->frame->visible)
+      update_instrument_needles(i);
   for (int32_t i = 0; i < page_count; ++i)
     if (gui_window* w = pages[static_cast<size_t>(i)]) w->update();
 }

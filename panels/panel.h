@@ -275,6 +275,17 @@ struct panel {
   // distance to it, m; false when the receiver is absent or untuned.
   bool get_nav_station(int32_t* index, int32_t receiver) const;
   bool get_nav_distance(float* metres, int32_t receiver) const;
+  // Tunes a receiver to a navaid of the table when the receiver takes that
+  // kind of beacon; false and nothing changed otherwise.
+  bool tune_nav_station(int32_t index, int32_t receiver);
+  // Untunes every receiver and sets every knob back to 0.
+  void clear_nav_tuning();
+  // Gyros lose their drift; ADF cards turn to the heading.
+  void align_heading_instruments();
+  // The tooltip: the knob's setting, else the picked page's or
+  // instrument's name in upper case (" - N1" or " - N2" for the NAV
+  // receivers). The buffer is left as it was when nothing is picked.
+  bool selected_instrument_name(char* out, size_t size) const;
 
   // What a gauge source points at, read as its kind.
   float source_float(int32_t slot) const { return *static_cast<const float*>(gauge_sources[static_cast<size_t>(slot)]); }
@@ -304,6 +315,14 @@ bool read_instrument_cfg(instrument* i, const char* folder);
 bool read_needle_cfg(needle* n, FILE* file);
 // Folder names that become paths: one plain name that fits an instrument.
 bool is_instrument_folder_name(const char* name);
+
+// ------------------------------------------------------------ animation
+// One pass over the needles of a gauge: each follows the value its type's
+// rule names. Types without a rule are left alone.
+void update_instrument_needles(instrument* i);
+// Measures the tuned beacon from the instrument's place in the world and
+// publishes it in the world's received beacons when it is received.
+void update_beacon_geometry(instrument* i);
 
 // ------------------------------------------------------------ panel files
 // Reads "<folder>\panel.cfg" into the panel; false ("Failed to load %s") when

@@ -9,6 +9,7 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "panels/panel.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
 
@@ -82,9 +83,20 @@ void draw_labels() {
 
 void draw_tooltip(const vehicle* user) {
   const char* text = nullptr;
-  if ((g_world.panel_has_mouse || g_world.vehicle_has_mouse) && user && user->control_name[0] &&
-      std::memchr(user->control_name, 0, sizeof user->control_name))
-    text = user->control_name;
+  char picked[64] = {};
+  const bool label = user && user->control_name[0] && std::memchr(user->control_name, 0, sizeof user->control_name);
+  if (g_world.panel_has_mouse) {
+    // A gauge of the default panel: the control it works, else its name.
+    if (label)
+      text = user->control_name;
+    else if (g_scene.panel.selected_instrument_name(picked, sizeof picked) && picked[0])
+      text = picked;
+  } else if (g_world.vehicle_has_mouse && user) {
+    if (label)
+      text = user->control_name;
+    else if (user->panel && user->panel->selected_instrument_name(picked, sizeof picked) && picked[0])
+      text = picked;
+  }
   if (!text) return;
   const mat4& v = g_world.view_2d_matrix;
   const float mx = g_overlay.pointer_x / (v.m[0][0] != 0 ? v.m[0][0] : 1);

@@ -835,6 +835,8 @@ struct scene_proxie {
   // Waypoint number of vehicle `vehicle_number` (1-based; 0 every one).
   void set_next_waypoint(int32_t waypoint, int32_t vehicle_number);
   void clear_nav_tuning();
+  // Gyros lose their drift and ADF cards turn to the heading.
+  void align_heading_instruments();
   bool tune_nav_station(int32_t navaid_index, int32_t receiver);
   // Page 1 chart, 2 GPS, 3 marine radar.
   void open_vehicle_page(int32_t page, bool open);

@@ -9,6 +9,7 @@
 #include "devices/speech.h"
 #include "dynamics/rigid_body.h"
 #include "ocean_sky/sea.h"
+#include "panels/panel.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -101,13 +102,22 @@ void scene_proxie::set_next_waypoint(int32_t waypoint, int32_t vehicle_number) {
   }
 }
 
-// The panels' radios are not built yet: a tuning is refused and there is
-// nothing to clear.
-void scene_proxie::clear_nav_tuning() {}
+// The own vehicle's panel answers first; the default panel only while it
+// is shown.
+void scene_proxie::clear_nav_tuning() {
+  if (vehicle* own = g_scene.own_vehicle; own && own->panel) own->panel->clear_nav_tuning();
+  if (g_app.panel_shown) g_scene.panel.clear_nav_tuning();
+}
 
-bool scene_proxie::tune_nav_station(int32_t navaid_index, int32_t) {
-  if (navaid_index < 0 || navaid_index >= std::min(navaid_count, navaid_capacity)) return false;
-  return false;
+void scene_proxie::align_heading_instruments() {
+  if (vehicle* own = g_scene.own_vehicle; own && own->panel) own->panel->align_heading_instruments();
+  if (g_app.panel_shown) g_scene.panel.align_heading_instruments();
+}
+
+bool scene_proxie::tune_nav_station(int32_t navaid_index, int32_t receiver) {
+  if (vehicle* own = g_scene.own_vehicle; own && own->panel && own->panel->tune_nav_station(navaid_index, receiver))
+    return true;
+  return g_app.panel_shown && g_scene.panel.tune_nav_station(navaid_index, receiver);
 }
 
 void scene_proxie::open_vehicle_page(int32_t page, bool open) {

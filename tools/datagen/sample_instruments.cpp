@@ -23,12 +23,21 @@ constexpr float display_half_height = 0.4f;
 constexpr float needle_lift = 0.08f;
 constexpr int face_pixels = 256;
 
+// What a moving part looks like: a dial hand, a compass card with its
+// north mark, a deviation bar across the face, a glide-slope bar, a warning
+// flag or a small triangle at the rim.
+enum class needle_shape { pointer, card, vertical_bar, horizontal_bar, flag, marker };
+
 struct needle_spec {
   // Gauge-source range and the needle angle (radians about the face's z
-  // axis; a positive angle turns anticlockwise as the pilot sees it).
+  // axis; a positive angle turns anticlockwise as the pilot sees it), or the
+  // travel of a sliding part (x the instrument's motion scale).
   float min_value, max_value, min_angle, max_angle;
   float length;
   float red, green, blue;
+  needle_shape shape = needle_shape::pointer;
+  // Place on the face, dial radii (chained parts: on their parent part).
+  float x = 0, y = 0;
 };
 
 struct scale_mark {
@@ -56,6 +65,22 @@ needle_spec pointer(float min_value, float max_value, float min_angle = sweep, f
 
 needle_spec lamp() { return {0, 1, 0, 0, 0.2f, 1.0f, 0.6f, 0.1f}; }
 
+// The dial scale of the sample panels is below 0.25, so sliding parts move
+// ten times their instrument scale per unit: 0.03 is 0.3 dial radii.
+constexpr float bar_travel = 0.03f;
+
+// A card turning with `value` so that the value's mark stands at the top.
+needle_spec card() { return {0, full_turn, 0, full_turn, 0.95f, 0.95f, 0.95f, 0.9f, needle_shape::card}; }
+// A bar sliding over +-`span` of its value, `shape` across or up and down.
+needle_spec bar(float span, needle_shape shape) {
+  return {-span, span, -bar_travel, bar_travel, 0.8f, 0.95f, 0.2f, 0.9f, shape};
+}
+// A warning flag: face-on at "no signal" (2.26), edge-on when received
+// (4.21) and tipped the other way at FROM (0).
+needle_spec flag(float x, float y) {
+  return {2.26f, 4.21f, 0, 1.5708f, 0.12f, 0.9f, 0.15f, 0.1f, needle_shape::flag, x, y};
+}
+
 const std::vector<gauge_spec>& gauges() {
   static const std::vector<gauge_spec> list = {
       {"speed", 8, "KNOTS", {pointer(0, 61.7f)}, {{0, "0"}, {15.4f, "30"}, {30.8f, "60"}, {46.3f, "90"}, {61.7f, "120"}}, 2},
@@ -65,16 +90,26 @@ const std::vector<gauge_spec>& gauges() {
       {"comp", 13, "", {pointer(0, full_turn, 0, -full_turn)}, {{0, "N"}, {1.5708f, "E"}, {3.1416f, "S"}, {4.7124f, "W"}}, 2},
       {"alt", 10, "ALT FT x100", {pointer(0, 304.8f, 0, -full_turn)},
        {{0, "0"}, {61, "2"}, {122, "4"}, {183, "6"}, {244, "8"}}, 1},
-      {"vsi", 11, "VERT M/S", {pointer(-10, 10, 3.07f, 0.07f)}, {{-10, "10"}, {-5, "5"}, {0, "0"}, {5, "5"}, {10, "10"}}, 1},
-      {"horiz", 15, "ATTITUDE", {pointer(-3.1416f, 3.1416f, -3.1416f, 3.1416f), pointer(-1, 1, -0.3f, 0.3f)}, {}, 0},
+      // Thousands of feet a minute over a source in m/s.
+      {"vsi", 11, "FT/MIN x1000", {pointer(-10.16f, 10.16f, 3.07f, 0.07f)},
+       {{-10.16f, "2"}, {-5.08f, "1"}, {0, "0"}, {5.08f, "1"}, {10.16f, "2"}}, 1},
+      // The bank disc, and a pitch bar of +-20 degrees hung on it.
+      {"horiz", 15, "ATTITUDE",
+       {pointer(-3.1416f, 3.1416f, -3.1416f, 3.1416f), bar(0.35f, needle_shape::horizontal_bar)}, {}, 0},
       {"turn", 16, "TURN", {pointer(-0.1f, 0.1f, 0.6f, -0.6f)}, {{-0.05f, "L"}, {0.05f, "R"}}, 0},
       {"flaps", 30, "FLAPS", {pointer(0, 1, 0.6f, -0.6f)}, {{0, "UP"}, {1, "DN"}}, 1},
       {"gear", 33, "GEAR", {pointer(0, 10, 0.6f, -0.6f), lamp()}, {{0, "UP"}, {10, "DN"}}, 0},
-      {"adf", 23, "ADF", {pointer(0, full_turn, 0, -full_turn), pointer(0, full_turn, 0, -full_turn)},
-       {{0, "N"}, {1.5708f, "E"}, {3.1416f, "S"}, {4.7124f, "W"}}, 2},
+      // The card carries the compass marks; the needle points at the beacon
+      // relative to the nose.
+      {"adf", 23, "ADF", {card(), pointer(-3.1416f, 3.1416f, -3.1416f, 3.1416f)}, {}, 0},
+      // Card, course pointer on it, deviation bar on the pointer (+-10
+      // degrees), glide-slope bar (+-0.7 degrees), the signal and TO/FROM
+      // flags and the waypoint marker.
       {"hsi", 29, "HSI",
-       {pointer(0, full_turn, 0, -full_turn), pointer(-1, 1, -0.5f, 0.5f), pointer(-1, 1, -0.3f, 0.3f)},
-       {{0, "N"}, {1.5708f, "E"}, {3.1416f, "S"}, {4.7124f, "W"}}, 2},
+       {card(), pointer(-3.1416f, 3.1416f, -3.1416f, 3.1416f), bar(0.1745f, needle_shape::vertical_bar),
+        bar(0.0122f, needle_shape::horizontal_bar), flag(-0.5f, 0.45f), flag(0.5f, 0.45f),
+        {-3.1416f, 3.1416f, -3.1416f, 3.1416f, 0.95f, 0.3f, 0.8f, 1.0f, needle_shape::marker}},
+       {}, 0},
       {"rotor", 20, "ROTOR RPM", {pointer(0, 52.36f)}, {{0, "0"}, {20.94f, "200"}, {41.89f, "400"}, {52.36f, "500"}}, 1},
       {"torq", 21, "TORQUE %", {pointer(0, 10000)}, {{0, "0"}, {5000, "50"}, {10000, "100"}}, 4},
       {"dgspeed", 102, "SPEED KT", {}, {}, 0},
@@ -236,17 +271,51 @@ x_scene make_dial_model(const gauge_spec& g) {
   return s;
 }
 
-// A tapered pointer from just behind the hub to `length` up the face.
+// The moving parts, each in the needle frame's plane facing the pilot.
 x_scene make_needle_model(const needle_spec& n) {
   x_scene s;
   x_mesh m;
   m.name = "needle";
   m.materials.push_back(material(n.red, n.green, n.blue, "", 0.6f));
-  const float root = 0.06f, tip = 0.015f;
-  add_quad(m, {-root, -0.15f, 0}, {root, -0.15f, 0}, {tip, n.length, 0}, {-tip, n.length, 0}, {0, 1}, {1, 1}, {1, 0},
-           {0, 0}, 0);
-  add_quad(m, {-0.1f, -0.1f, -0.005f}, {0.1f, -0.1f, -0.005f}, {0.1f, 0.1f, -0.005f}, {-0.1f, 0.1f, -0.005f}, {0, 1},
-           {1, 1}, {1, 0}, {0, 0}, 0);
+  m.materials.push_back(material(0.95f, 0.2f, 0.1f, "", 0.6f));
+  auto rect = [&m](float x0, float y0, float x1, float y1, uint32_t mat) {
+    add_quad(m, {x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, mat);
+  };
+  switch (n.shape) {
+    case needle_shape::pointer: {
+      // Tapered from just behind the hub to `length` up the face.
+      const float root = 0.06f, tip = 0.015f;
+      add_quad(m, {-root, -0.15f, 0}, {root, -0.15f, 0}, {tip, n.length, 0}, {-tip, n.length, 0}, {0, 1}, {1, 1},
+               {1, 0}, {0, 0}, 0);
+      rect(-0.1f, -0.1f, 0.1f, 0.1f, 0);
+      break;
+    }
+    case needle_shape::card: {
+      // Ticks every 30 degrees, long at the four points; north in red.
+      for (int k = 0; k < 12; ++k) {
+        const float a = full_turn * static_cast<float>(k) / 12.0f;
+        const float inner = k % 3 == 0 ? 0.62f : 0.75f, half = 0.025f;
+        const float c = std::cos(a), sn = std::sin(a);
+        // Angle a clockwise from the top: (sin a, cos a).
+        const vec3 p0{sn * inner - c * half, c * inner + sn * half, 0}, p1{sn * inner + c * half, c * inner - sn * half, 0};
+        const vec3 p2{sn * n.length + c * half, c * n.length - sn * half, 0};
+        const vec3 p3{sn * n.length - c * half, c * n.length + sn * half, 0};
+        add_quad(m, p0, p1, p2, p3, {0, 1}, {1, 1}, {1, 0}, {0, 0}, k == 0 ? 1u : 0u);
+      }
+      add_face(m, {add_vertex(m, {0.1f, 0.45f, 0}, {1, 1}), add_vertex(m, {0, 0.6f, 0}, {0.5f, 0}),
+                   add_vertex(m, {-0.1f, 0.45f, 0}, {0, 1})},
+               {0, 0, -1}, 1);
+      break;
+    }
+    case needle_shape::vertical_bar: rect(-0.025f, -0.45f, 0.025f, 0.45f, 0); break;
+    case needle_shape::horizontal_bar: rect(-0.45f, -0.025f, 0.45f, 0.025f, 0); break;
+    case needle_shape::flag: rect(-n.length, -0.5f * n.length, n.length, 0.5f * n.length, 1); break;
+    case needle_shape::marker:
+      add_face(m, {add_vertex(m, {0.07f, n.length, 0}, {1, 0}), add_vertex(m, {-0.07f, n.length, 0}, {0, 0}),
+                   add_vertex(m, {0, n.length - 0.12f, 0}, {0.5f, 1})},
+               {0, 0, -1}, 0);
+      break;
+  }
   x_add_mesh(s, std::move(m), x_none);
   add_missing_normals(s);
   return s;
@@ -265,8 +334,9 @@ std::string instrument_cfg(const gauge_spec& g) {
   std::snprintf(line, sizeof line, "%d needles\n", static_cast<int>(g.needles.size()));
   text += line;
   for (const needle_spec& n : g.needles) {
-    std::snprintf(line, sizeof line, "0 x\n0 y\n%g z\n1 scale\n%g min_value\n%g max_value\n%g min_angle\n%g max_angle\n",
-                  static_cast<double>(-needle_lift), static_cast<double>(n.min_value), static_cast<double>(n.max_value),
+    std::snprintf(line, sizeof line, "%g x\n%g y\n%g z\n1 scale\n%g min_value\n%g max_value\n%g min_angle\n%g max_angle\n",
+                  static_cast<double>(n.x), static_cast<double>(n.y), static_cast<double>(-needle_lift),
+                  static_cast<double>(n.min_value), static_cast<double>(n.max_value),
                   static_cast<double>(n.min_angle), static_cast<double>(n.max_angle));
     text += line;
   }
