@@ -198,10 +198,11 @@ void build(naval_map& c, gui_window* w) {
   // is never checked.
   if (!has_parent) w->set_rect_slot(toggles, toggle_move, hidden);
 
-  float x1, y1, x2, y2;
-  map_corners(c, &x1, &y1, &x2, &y2);
-  c.distance_ends[0] = {0.75f * x1 + 0.25f * x2, 0.75f * y1 + 0.25f * y2};
-  c.distance_ends[1] = {0.25f * x1 + 0.75f * x2, 0.25f * y1 + 0.75f * y2};
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (map_corners(c, &x1, &y1, &x2, &y2)) {
+    c.distance_ends[0] = {0.75f * x1 + 0.25f * x2, 0.75f * y1 + 0.25f * y2};
+    c.distance_ends[1] = {0.25f * x1 + 0.75f * x2, 0.25f * y1 + 0.75f * y2};
+  }
   c.panning = 0;
   select_mode(c, w, marine_mode);
   c.scenery_loaded = 0;
@@ -234,7 +235,8 @@ void follow_scenery(naval_map& c) {
   if (std::strncmp(g_world.scenery_name, c.scenery_name, sizeof c.scenery_name) == 0 &&
       loaded == (c.scenery_loaded != 0))
     return;
-  std::snprintf(c.scenery_name, sizeof c.scenery_name, "%s", g_world.scenery_name);
+  std::snprintf(c.scenery_name, sizeof c.scenery_name, "%.*s", static_cast<int>(sizeof c.scenery_name - 1),
+                g_world.scenery_name);
   c.scenery_loaded = loaded ? 1 : 0;
   c.selected_location = c.location_count = c.title_count = c.runway_count = 0;
   set_caption(c);

@@ -46,7 +46,7 @@ float step_whole_degree(float heading, int32_t direction) {
   return static_cast<float>((d + direction) % 360) / degrees_per_radian;
 }
 
-const char* script_opcode_name(int32_t opcode) {
+const char* autopilot_opcode_name(int32_t opcode) {
   return opcode >= 0 && opcode < opcode_name_count ? opcode_names[opcode] : opcode_names[0];
 }
 

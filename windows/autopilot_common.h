@@ -19,7 +19,7 @@ float step_whole_degree(float heading, int32_t direction);
 
 // The status-line name of a script opcode, "NONE" for 0 and every number
 // that is no command.
-const char* script_opcode_name(int32_t opcode);
+const char* autopilot_opcode_name(int32_t opcode);
 // The name of a landing-pattern stage, empty outside the named legs.
 const char* landing_stage_name(int32_t stage);
 

@@ -181,7 +181,7 @@ void draw_indicators(gui_window* w, const vehicle& v) {
   const vehicle_script& s = v.script;
   if (s.position >= 0 && s.position < s.length && s.position < script_command_capacity) {
     std::snprintf(text, sizeof text, "%s   %s      Elap %d sec      Dist %4.2f nm",
-                  script_opcode_name(s.opcodes[static_cast<size_t>(s.position)]), landing_stage_name(s.step_state),
+                  autopilot_opcode_name(s.opcodes[static_cast<size_t>(s.position)]), landing_stage_name(s.step_state),
                   static_cast<int32_t>(s.elapsed_time), nautical_miles(s.distance_run));
     g_overlay.draw_text_box_font(-0.8f, -0.08f, 0.35f, 0.02f, text, autopilot_text_colour, 1, 1, 1, 0);
   } else {

@@ -181,11 +181,3 @@ bool work_folder::exists(const std::string& relative) const {
   return std::filesystem::exists(std::filesystem::path(path_) / relative);
 }
 
-void release_overlay_font_textures() {
-  for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
-    for (texture_font* f : *set)
-      if (f && f->texture) {
-        f->texture->release();
-        f->texture = nullptr;
-      }
-}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/d3d_font.h"
+#include "app/globals.h"
 #include "gui/gui.h"
 
 // Every glyph is a cell of 8 x 16 pixels; a text is as wide as its longest
@@ -53,8 +55,16 @@ class gui_driver {
 };
 
 // Gives back the glyph textures of both overlay font sets (made by
-// create_fonts on the test's device) before the device goes.
-void release_overlay_font_textures();
+// create_fonts on the test's device) before the device goes. Inline: the
+// display helpers that other test programs compile in use it too.
+inline void release_overlay_font_textures() {
+  for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
+    for (texture_font* f : *set)
+      if (f && f->texture) {
+        f->texture->release();
+        f->texture = nullptr;
+      }
+}
 
 // The row texts of a list box, in order.
 std::vector<std::string> list_rows(const gui_window& list);

@@ -43,15 +43,15 @@ TEST(autopilot_step_count, whole_steps_forgive_a_quarter_step_towards_zero) {
 }
 
 TEST(autopilot_names, opcodes_zero_to_thirty_three_and_stages_have_names_others_none_or_empty) {
-  EXPECT_STREQ(script_opcode_name(0), "NONE");
-  EXPECT_STREQ(script_opcode_name(1), "TAKEOFF");
-  EXPECT_STREQ(script_opcode_name(8), "LANDING");
-  EXPECT_STREQ(script_opcode_name(25), "WAIT");
-  EXPECT_STREQ(script_opcode_name(26), "MOVETO");
-  EXPECT_STREQ(script_opcode_name(33), "FOLD");
-  EXPECT_STREQ(script_opcode_name(34), "NONE");
-  EXPECT_STREQ(script_opcode_name(40), "NONE");
-  EXPECT_STREQ(script_opcode_name(-1), "NONE");
+  EXPECT_STREQ(autopilot_opcode_name(0), "NONE");
+  EXPECT_STREQ(autopilot_opcode_name(1), "TAKEOFF");
+  EXPECT_STREQ(autopilot_opcode_name(8), "LANDING");
+  EXPECT_STREQ(autopilot_opcode_name(25), "WAIT");
+  EXPECT_STREQ(autopilot_opcode_name(26), "MOVETO");
+  EXPECT_STREQ(autopilot_opcode_name(33), "FOLD");
+  EXPECT_STREQ(autopilot_opcode_name(34), "NONE");
+  EXPECT_STREQ(autopilot_opcode_name(40), "NONE");
+  EXPECT_STREQ(autopilot_opcode_name(-1), "NONE");
   EXPECT_STREQ(landing_stage_name(2), "Crosswind");
   EXPECT_STREQ(landing_stage_name(6), "Flare");
   EXPECT_STREQ(landing_stage_name(1), "");
