@@ -1,6 +1,8 @@
 #pragma once
 // The navigation displays: one GPS receiver and two states each of the chart,
 // the radar and the sonar (the second of each serves the external windows).
+#include "navigation/naval_radar.h"
+
 struct gui_window;
 
 struct gps_receiver {
@@ -8,10 +10,6 @@ struct gps_receiver {
 };
 
 struct naval_map {
-  int dummy = 0;
-};
-
-struct naval_radar {
   int dummy = 0;
 };
 
@@ -24,6 +22,5 @@ void gps_tick();
 
 void gps_window_proc(gui_window* window, int event);
 void map_window_proc(gui_window* window, int event);
-void radar_window_proc(gui_window* window, int event);
 void echo_window_proc(gui_window* window, int event);
 void sonar_window_proc(gui_window* window, int event);
