@@ -1,6 +1,7 @@
 // Every global object is defined here, in one translation unit, so that the
 // construction order is the one below and destruction runs in reverse.
 #include "app/globals.h"
+#include "navigation/naval_radar.h"
 
 d3d_application g_app;
 gps_receiver g_gps;

@@ -1,9 +1,9 @@
 #pragma once
 // The navigation displays: one GPS receiver and two states each of the chart,
 // the radar and the sonar (the second of each serves the external windows).
-#include "navigation/naval_radar.h"
-
 struct gui_window;
+// Defined in navigation/naval_radar.h.
+struct naval_radar;
 
 struct gps_receiver {
   int dummy = 0;
@@ -22,5 +22,6 @@ void gps_tick();
 
 void gps_window_proc(gui_window* window, int event);
 void map_window_proc(gui_window* window, int event);
+void radar_window_proc(gui_window* window, int event);
 void echo_window_proc(gui_window* window, int event);
 void sonar_window_proc(gui_window* window, int event);
