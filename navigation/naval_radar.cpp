@@ -69,7 +69,8 @@ bool naval_radar::compute_target_motion(int32_t index, radar_target_motion* out)
   out->closing_speed = closing;
   out->track_distance = track;
   if (!(closing > 0)) return false;
-  out->cpa = vec3_length(vec3_cross(u, w)) * vec3_length(d);
+  // |u x w| |d|, taken as |u x d| to keep a whole-metre offset whole.
+  out->cpa = vec3_length(vec3_cross(u, d));
   // The time until the closest approach: the distance along the relative
   // track over the relative speed (closing_speed > 0 makes |c| > 0).
   out->tcpa = track / vec3_length(c);

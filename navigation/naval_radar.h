@@ -145,6 +145,10 @@ void radar_window_proc(gui_window* window, int event);
 void radar_window_main(naval_radar& radar, gui_window* window, int event);
 // The plan display into the page; sets `drawn`.
 void draw_radar_ppi(naval_radar& radar, float page_scale);
+// Called with every text the plan display writes, in order, when set (the
+// texts go to the font batches as pictures); null for none.
+using radar_text_observer = void (*)(const char* text);
+void set_radar_text_observer(radar_text_observer observer);
 // The per-frame driver of the echo picture and the sweep.
 void update_radar_picture(naval_radar& radar);
 // The echo picture of the record's slot, centred on world x, z (floating

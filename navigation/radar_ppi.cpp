@@ -81,7 +81,10 @@ scope make_scope(const naval_radar& r, float page_scale) {
   return s;
 }
 
+radar_text_observer text_observer = nullptr;
+
 void text(const scope& s, const naval_radar& r, float x, float y, const char* t) {
+  if (text_observer) text_observer(t);
   g_overlay.batch_text(x, y, t, r.text_colour, 1, 1, s.font);
 }
 
@@ -210,6 +213,8 @@ void draw_target_block(naval_radar& r, const scope& s, int32_t k, float x, float
 }
 
 }  // namespace
+
+void set_radar_text_observer(radar_text_observer observer) { text_observer = observer; }
 
 void draw_radar_ppi(naval_radar& r, float page_scale) {
   const scope s = make_scope(r, page_scale);
