@@ -4,6 +4,7 @@
 // antenna sweeps one 12-degree wedge of it into the display picture through
 // the radar shader (gain, sea and rain clutter, jitter) while the rest of the
 // display picture fades, so echoes glow after the sweep and die away.
+#include <array>
 #include <cmath>
 
 #include "app/globals.h"
@@ -86,6 +87,27 @@ void render_vehicles(float half_width, bool tracks) {
 
 void set_fog_colour(gfx_device* d, uint32_t colour) { d->set_render_state(RS_FOGCOLOR, colour); }
 
+// The render states a radar pass changes, put back as they were when it
+// ends, so the frame's own passes find their fog and depth test.
+class kept_states {
+ public:
+  explicit kept_states(gfx_device* d) : d_(d) {
+    for (size_t i = 0; i < states.size(); ++i) d_->get_render_state(states[i], &values_[i]);
+  }
+  ~kept_states() {
+    for (size_t i = 0; i < states.size(); ++i) d_->set_render_state(states[i], values_[i]);
+  }
+  kept_states(const kept_states&) = delete;
+  kept_states& operator=(const kept_states&) = delete;
+
+ private:
+  static constexpr std::array<uint32_t, 9> states{RS_FOGENABLE, RS_FOGCOLOR, RS_FOGTABLEMODE, RS_FOGVERTEXMODE,
+                                                  RS_FOGSTART,  RS_FOGEND,   RS_ZENABLE,      RS_LIGHTING,
+                                                  RS_CULLMODE};
+  gfx_device* d_;
+  std::array<uint32_t, 9> values_{};
+};
+
 }  // namespace
 
 void update_radar_picture(naval_radar& r) {
@@ -140,6 +162,7 @@ void render_radar_echoes(naval_radar& r, float x, float z, float half_width) {
   gfx_device* d = g_app.device;
   if (!d || half_width <= 0) return;
   draw_into(echo_picture(r), [&] {
+    const kept_states keep(d);
     const mat4 view = mat4_translation(-x, g_world.origin_offset.y - eye_altitude, -z) * mat4_rotation_x(-half_pi);
     const mat4 projection = mat4_scaling(1 / half_width, 1 / half_width, depth_scale);
     gfx_light kept_light;
@@ -194,7 +217,6 @@ void render_radar_echoes(naval_radar& r, float x, float z, float half_width) {
     d->set_transform(TS_VIEW, &kept_view);
     d->set_transform(TS_PROJECTION, &kept_projection);
     if (had_light) d->set_light(0, &kept_light);
-    d->set_render_state(RS_FOGCOLOR, g_app.fog_colour);
   });
 }
 
@@ -203,6 +225,7 @@ void paint_radar_sweep(naval_radar& r, float a, float b) {
   gfx_texture* display = display_picture(r);
   if (!d) return;
   draw_into(display, [&] {
+    const kept_states keep(d);
     if (r.clear_picture) {
       d->clear(0, nullptr, CLEAR_TARGET, 0x00000000u, 1.0f, 0);
       r.clear_picture = false;
@@ -220,8 +243,14 @@ void paint_radar_sweep(naval_radar& r, float a, float b) {
     d->set_render_state(RS_ZENABLE, 0);
     d->set_render_state(RS_LIGHTING, 0);
     d->set_render_state(RS_FOGENABLE, 0);
-    // The afterglow: the picture drawn onto itself a little fainter.
-    g_overlay.draw_image(-1.001f, -0.999f, 0.999f, 1.001f, (r.persistence_alpha << 24) | 0xFFFFFFu, display);
+    // The afterglow: every texel of the picture, colour and alpha, times
+    // 252/255 through the blend. The picture is the target, and a texture
+    // cannot be read while it is drawn into.
+    d->set_render_state(RS_SRCBLEND, BLEND_ZERO);
+    d->set_render_state(RS_DESTBLEND, BLEND_SRCALPHA);
+    g_overlay.fill_rect(-1.01f, -1.01f, 1.01f, 1.01f, r.persistence_alpha << 24);
+    d->set_render_state(RS_SRCBLEND, BLEND_SRCALPHA);
+    d->set_render_state(RS_DESTBLEND, BLEND_INVSRCALPHA);
     d->set_texture(0, echo_picture(r));
     d->set_texture(1, g_world.sea_clutter());
     d->set_texture(2, g_world.rain_clutter());
@@ -254,9 +283,5 @@ void paint_radar_sweep(naval_radar& r, float a, float b) {
     d->draw_primitive_up(PT_TRIANGLELIST, 1, wedge, sizeof(sweep_vertex));
     d->set_pixel_shader(nullptr);
     for (uint32_t stage = 0; stage < 3; ++stage) d->set_texture(stage, nullptr);
-    g_app.reset_cull_mode();
-    d->set_render_state(RS_ZENABLE, 1);
-    d->set_render_state(RS_LIGHTING, 1);
-    d->set_render_state(RS_FOGENABLE, 1);
   });
 }
