@@ -12,6 +12,7 @@
 #include "navigation/own_source.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "scene/render_passes.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/mesh.h"
 #include "vehicle/vehicle.h"
@@ -38,22 +39,10 @@ gfx_texture* display_picture(const naval_radar& r) {
   return g_world.pass_textures[static_cast<size_t>(r.render_slot ? picture_radar_display_1 : picture_radar_display_0)];
 }
 
-// Begins a scene on level 0 of `target` with the large render-to-surface
-// object; the body runs only when the begin succeeds.
+// Draws into level 0 of `target` with the large render-to-surface object.
 template <class draw_fn>
 void draw_into(gfx_texture* target, draw_fn&& draw) {
-  gfx_render_to_surface* renderer = g_world.large_renderer;
-  if (!target || !renderer || !g_app.device) return;
-  gfx_surface* surface = nullptr;
-  if (target->get_surface_level(0, &surface) != S_OK || !surface) return;
-  gfx_viewport full;
-  full.width = renderer->width();
-  full.height = renderer->height();
-  if (g_app.check_hr(renderer->begin_scene(surface, &full), "naval_radar.h", __LINE__)) {
-    draw();
-    renderer->end_scene(D3DX_FILTER_NONE);
-  }
-  surface->release();
+  draw_into_texture(target, g_world.large_renderer, draw, "naval_radar.h");
 }
 
 // Own course: the bearing to the next waypoint, else the heading. The
