@@ -76,25 +76,30 @@ void render_vehicles(float half_width, bool tracks) {
 
 void set_fog_colour(gfx_device* d, uint32_t colour) { d->set_render_state(RS_FOGCOLOR, colour); }
 
-// The render states a radar pass changes, put back as they were when it
-// ends, so the frame's own passes find their fog and depth test.
+// The transforms and render states a radar pass changes, put back as they
+// were when it ends, so the frame's own passes (and the GUI when the page
+// runs inside its pass) find theirs.
 class kept_states {
  public:
   explicit kept_states(gfx_device* d) : d_(d) {
     for (size_t i = 0; i < states.size(); ++i) d_->get_render_state(states[i], &values_[i]);
+    for (size_t i = 0; i < transforms.size(); ++i) d_->get_transform(transforms[i], &matrices_[i]);
   }
   ~kept_states() {
     for (size_t i = 0; i < states.size(); ++i) d_->set_render_state(states[i], values_[i]);
+    for (size_t i = 0; i < transforms.size(); ++i) d_->set_transform(transforms[i], &matrices_[i]);
   }
   kept_states(const kept_states&) = delete;
   kept_states& operator=(const kept_states&) = delete;
 
  private:
-  static constexpr std::array<uint32_t, 9> states{RS_FOGENABLE, RS_FOGCOLOR, RS_FOGTABLEMODE, RS_FOGVERTEXMODE,
-                                                  RS_FOGSTART,  RS_FOGEND,   RS_ZENABLE,      RS_LIGHTING,
-                                                  RS_CULLMODE};
+  static constexpr std::array<uint32_t, 12> states{
+      RS_FOGENABLE, RS_FOGCOLOR, RS_FOGTABLEMODE, RS_FOGVERTEXMODE,    RS_FOGSTART, RS_FOGEND,
+      RS_ZENABLE,   RS_LIGHTING, RS_CULLMODE,     RS_ALPHABLENDENABLE, RS_SRCBLEND, RS_DESTBLEND};
+  static constexpr std::array<uint32_t, 3> transforms{TS_WORLD, TS_VIEW, TS_PROJECTION};
   gfx_device* d_;
-  std::array<uint32_t, 9> values_{};
+  std::array<uint32_t, 12> values_{};
+  std::array<mat4, 3> matrices_{};
 };
 
 }  // namespace
@@ -165,11 +170,6 @@ void render_radar_echoes(naval_radar& r, float x, float z, float half_width) {
     light.range = 100000.0f;
     d->set_light(0, &light);
     d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, water_echo, 1.0f, 0);
-    mat4 kept_view, kept_projection;
-    d->get_transform(TS_VIEW, &kept_view);
-    d->get_transform(TS_PROJECTION, &kept_projection);
-    d->set_transform(TS_VIEW, &view);
-    d->set_transform(TS_PROJECTION, &projection);
     // The land's effects read the shared view and projection.
     mat4* shared_view = g_world.view_globals.view;
     mat4* shared_projection = g_world.view_globals.projection;
@@ -177,6 +177,8 @@ void render_radar_echoes(naval_radar& r, float x, float z, float half_width) {
     *shared_view = view;
     *shared_projection = projection;
     g_app.set_default_states(true);
+    d->set_transform(TS_VIEW, &view);
+    d->set_transform(TS_PROJECTION, &projection);
     // Linear fog that starts and ends at 0: every pixel takes the fog
     // colour, so each pass paints flat silhouettes.
     d->set_render_state(RS_FOGENABLE, 1);
@@ -203,8 +205,6 @@ void render_radar_echoes(naval_radar& r, float x, float z, float half_width) {
     g_app.no_culling = kept_culling;
     *shared_view = kept_shared_view;
     *shared_projection = kept_shared_projection;
-    d->set_transform(TS_VIEW, &kept_view);
-    d->set_transform(TS_PROJECTION, &kept_projection);
     if (had_light) d->set_light(0, &kept_light);
   });
 }
@@ -232,6 +232,7 @@ void paint_radar_sweep(naval_radar& r, float a, float b) {
     d->set_render_state(RS_ZENABLE, 0);
     d->set_render_state(RS_LIGHTING, 0);
     d->set_render_state(RS_FOGENABLE, 0);
+    d->set_render_state(RS_ALPHABLENDENABLE, 1);
     // The afterglow: every texel of the picture, colour and alpha, times
     // 252/255 through the blend. The picture is the target, and a texture
     // cannot be read while it is drawn into.
