@@ -93,12 +93,14 @@ class kept_states {
   kept_states& operator=(const kept_states&) = delete;
 
  private:
-  static constexpr std::array<uint32_t, 12> states{
-      RS_FOGENABLE, RS_FOGCOLOR, RS_FOGTABLEMODE, RS_FOGVERTEXMODE,    RS_FOGSTART, RS_FOGEND,
-      RS_ZENABLE,   RS_LIGHTING, RS_CULLMODE,     RS_ALPHABLENDENABLE, RS_SRCBLEND, RS_DESTBLEND};
+  static constexpr std::array<uint32_t, 16> states{
+      RS_FOGENABLE,        RS_FOGCOLOR, RS_FOGTABLEMODE, RS_FOGVERTEXMODE, RS_FOGSTART,
+      RS_FOGEND,           RS_ZENABLE,  RS_LIGHTING,     RS_CULLMODE,      RS_ALPHABLENDENABLE,
+      RS_SRCBLEND,         RS_DESTBLEND, RS_SEPARATEALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE,
+      RS_COLORWRITEENABLE};
   static constexpr std::array<uint32_t, 3> transforms{TS_WORLD, TS_VIEW, TS_PROJECTION};
   gfx_device* d_;
-  std::array<uint32_t, 12> values_{};
+  std::array<uint32_t, 16> values_{};
   std::array<mat4, 3> matrices_{};
 };
 
@@ -232,7 +234,13 @@ void paint_radar_sweep(naval_radar& r, float a, float b) {
     d->set_render_state(RS_ZENABLE, 0);
     d->set_render_state(RS_LIGHTING, 0);
     d->set_render_state(RS_FOGENABLE, 0);
+    // One blend for colour and alpha alike, and no alpha test: the picture's
+    // alpha fades with its colour.
     d->set_render_state(RS_ALPHABLENDENABLE, 1);
+    d->set_render_state(RS_SEPARATEALPHABLENDENABLE, 0);
+    d->set_render_state(RS_ALPHATESTENABLE, 0);
+    d->set_render_state(RS_STENCILENABLE, 0);
+    d->set_render_state(RS_COLORWRITEENABLE, 0xF);
     // The afterglow: every texel of the picture, colour and alpha, times
     // 252/255 through the blend. The picture is the target, and a texture
     // cannot be read while it is drawn into.
