@@ -244,6 +244,9 @@ void paint_radar_sweep(naval_radar& r, float a, float b) {
     // The afterglow: every texel of the picture, colour and alpha, times
     // 252/255 through the blend. The picture is the target, and a texture
     // cannot be read while it is drawn into.
+    // Untextured: a texture left on stage 0 (the page's font) would
+    // modulate the fade's alpha.
+    for (uint32_t stage = 0; stage < 3; ++stage) d->set_texture(stage, nullptr);
     d->set_render_state(RS_SRCBLEND, BLEND_ZERO);
     d->set_render_state(RS_DESTBLEND, BLEND_SRCALPHA);
     g_overlay.fill_rect(-1.01f, -1.01f, 1.01f, 1.01f, r.persistence_alpha << 24);
