@@ -2,6 +2,7 @@
 // construction order is the one below and destruction runs in reverse.
 #include "app/globals.h"
 #include "navigation/naval_map.h"
+#include "navigation/naval_radar.h"
 
 d3d_application g_app;
 gps_receiver g_gps;

@@ -2,70 +2,10 @@
 // External Camera page open (its view of the own vehicle rendered each frame,
 // and once more at most every 30 ms) beside the same frames without it; run
 // it from build/run. Target: at most 2.0 frames without the page.
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstring>
-
-#include "app/globals.h"
-#include "bench_support.h"
+#include "bench_page_frames.h"
 #include "gui/main_pages.h"
-#include "platform/gfx/gfx.h"
-#include "support_runs.h"
-
-namespace {
-
-constexpr int view_width = 1280, view_height = 720;
-
-void frames(benchmark::State& state, bool page) {
-  g_gui.close_page(external_camera_page);
-  if (page) g_gui.open_page(external_camera_page);
-  for (auto _ : state) {
-    g_scene.update();
-    g_scene.render_scene();
-    finish(nullptr);
-  }
-  g_gui.close_page(external_camera_page);
-}
-
-void bm_without_page(benchmark::State& state) { frames(state, false); }
-void bm_with_page(benchmark::State& state) { frames(state, true); }
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  if (!bench_initialize(argc, argv)) return 1;
-  if (!win_init()) {
-    std::printf("bench_camera_page: no display; run it under xvfb-run\n");
-    return 0;
-  }
-  window_class cls;
-  cls.proc = def_window_proc;
-  std::strcpy(cls.class_name, "bench_camera_page");
-  register_class(cls);
-  g_app.main_window = create_window(0, "bench_camera_page", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width,
-                                    view_height, nullptr);
-  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
-    std::printf("bench_camera_page: no OpenGL 3.3 device\n");
-    return 0;
-  }
-  g_scene.load_situation("situations\\Harbour Departure.txt");
-  make_read_back_corner();
-  g_scene.update();
-  g_scene.render_scene();
-  if (!g_scene.own_vehicle) std::printf("bench_camera_page: the situation has no own vehicle\n");
-
-  benchmark::RegisterBenchmark("without_page", bm_without_page)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("with_page", bm_with_page)->Unit(benchmark::kMillisecond);
-  bench_summary summary(bench_clock::wall);
-  benchmark::RunSpecifiedBenchmarks(&summary);
-  benchmark::Shutdown();
-  std::printf("\n%d x %d, median frame times on the wall:\n", view_width, view_height);
-  summary.print_ratio("with the External Camera page", "with_page", "without_page", "target: at most 2.0");
-
-  release_read_back_corner();
-  g_scene.shut_down();
-  destroy_window(g_app.main_window);
-  g_app.main_window = nullptr;
-  return 0;
+  return run_page_frames_bench(argc, argv, {"bench_camera_page", external_camera_page,
+                                            "with the External Camera page", "target: at most 2.0"});
 }

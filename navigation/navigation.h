@@ -4,13 +4,11 @@
 #include "navigation/gps_receiver.h"
 
 struct gui_window;
+// Defined in navigation/naval_radar.h.
+struct naval_radar;
 
 // The chart's state records: navigation/naval_map.h.
 struct naval_map;
-
-struct naval_radar {
-  int dummy = 0;
-};
 
 struct naval_sonar {
   int dummy = 0;

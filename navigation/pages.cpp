@@ -3,6 +3,5 @@
 #include "gui/gui.h"
 #include "navigation/navigation.h"
 
-void radar_window_proc(gui_window* window, int event) { least_form_page(window, event, "Radar"); }
 void echo_window_proc(gui_window* window, int event) { least_form_page(window, event, "Echo Sounder"); }
 void sonar_window_proc(gui_window* window, int event) { least_form_page(window, event, "Sonar"); }

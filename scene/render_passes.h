@@ -28,17 +28,18 @@ extern const render_pass_steps* g_pass_steps;
 extern bool g_shadow_land_in_colour;
 
 // Draws into level 0 of `target` through `renderer` with its full
-// viewport; does nothing when either is missing, and only logs when the
-// renderer's begin fails. True when the body ran.
+// viewport; does nothing when either is missing, and only logs (under
+// `source`) when the renderer's begin fails. True when the body ran.
 template <class draw_fn>
-bool draw_into_texture(gfx_texture* target, gfx_render_to_surface* renderer, draw_fn&& draw) {
+bool draw_into_texture(gfx_texture* target, gfx_render_to_surface* renderer, draw_fn&& draw,
+                       const char* source = "render_passes") {
   if (!target || !renderer || !g_app.device) return false;
   gfx_surface* surface = nullptr;
   if (target->get_surface_level(0, &surface) != S_OK || !surface) return false;
   gfx_viewport full;
   full.width = renderer->width();
   full.height = renderer->height();
-  const bool began = g_app.check_hr(renderer->begin_scene(surface, &full), "render_passes", __LINE__);
+  const bool began = g_app.check_hr(renderer->begin_scene(surface, &full), source, __LINE__);
   if (began) {
     draw();
     renderer->end_scene(D3DX_FILTER_NONE);

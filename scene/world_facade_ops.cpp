@@ -121,13 +121,7 @@ bool scene_proxie::tune_nav_station(int32_t navaid_index, int32_t receiver) {
 }
 
 void scene_proxie::open_vehicle_page(int32_t page, bool open) {
-  // The marine radar page is not built yet: a least-form page under its
-  // caption.
-  static const page_handler pages[3] = {
-      map_window_proc,
-      gps_window_proc,
-      [](gui_window* w, int e) { least_form_page(w, e, "Marine Radar"); },
-  };
+  static const page_handler pages[3] = {map_window_proc, gps_window_proc, radar_window_proc};
   if (page < 1 || page > 3) return;
   const page_handler handler = pages[page - 1];
   if (open)
