@@ -15,9 +15,7 @@ struct naval_radar {
   int dummy = 0;
 };
 
-struct naval_sonar {
-  int dummy = 0;
-};
+#include "navigation/naval_sonar.h"
 
 // The GPS track recorder, run when more than 30 ms passed since its last run.
 void gps_tick();

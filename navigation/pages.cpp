@@ -6,5 +6,3 @@
 void gps_window_proc(gui_window* window, int event) { least_form_page(window, event, "GPS"); }
 void map_window_proc(gui_window* window, int event) { least_form_page(window, event, "Chart"); }
 void radar_window_proc(gui_window* window, int event) { least_form_page(window, event, "Radar"); }
-void echo_window_proc(gui_window* window, int event) { least_form_page(window, event, "Echo Sounder"); }
-void sonar_window_proc(gui_window* window, int event) { least_form_page(window, event, "Sonar"); }
