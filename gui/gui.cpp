@@ -10,6 +10,7 @@
 #include "gui/gui_registry.h"
 #include "gui/main_pages.h"
 #include "gui/menu_bar.h"
+#include "gui/network_pages.h"
 #include "gui/start_screen.h"
 #include "platform/gfx/gfx_resources.h"
 #include "situations/situation_pages.h"
@@ -217,6 +218,9 @@ void gui_context::reset() {
   o.gui_command = 0;
   // A news request of the start screen does not outlive the GUI's state.
   cancel_start_screen_news();
+  // Nor does the network pages' work.
+  reset_netplay_page();
+  join_router_page_work();
 }
 
 void gui_context::load_bitmaps() {

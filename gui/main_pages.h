@@ -30,7 +30,8 @@ void animals_page(gui_window* window, int event);
 // The own vehicle's live view: the dialog, the external window and a
 // cockpit panel's page.
 void external_camera_page(gui_window* window, int event);
-// Pages the menus open that are not built yet: the network session and the
-// NMEA output.
+// The Network menu's pages: the multi-player session with its trackers,
+// the NMEA output and the router's port forwarding.
 void netplay_page(gui_window* window, int event);
 void nmea_page(gui_window* window, int event);
+void router_page(gui_window* window, int event);

@@ -91,6 +91,7 @@ constexpr menu_entry network_entries[] = {
     {"Chat", ea::open, chat_page},
     {"Ping", ea::nothing, nullptr},
     {"NMEA", ea::open, nmea_page},
+    {"Router", ea::open, router_page},
 };
 constexpr menu_entry options_entries[] = {
     {"Video", ea::open_alone, video_page},       {"Sound", ea::open_alone, sound_page},

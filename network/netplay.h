@@ -1,6 +1,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
+
+#include "network/port_forwarding.h"
+
+class http_request;
 
 // Scene message types and the slot that addresses every player.
 constexpr int32_t scene_message_weather = 12;
@@ -19,9 +24,26 @@ struct remote_vehicle_request {
   float east = 0, north = 0, altitude = 0;
 };
 
+constexpr int32_t tracker_url_size = 256;
+// The buffer a tracker's listing is read into: the listing is at most one
+// byte less, so that it stays terminated.
+constexpr int32_t tracker_page_size = 16384;
+
+enum class tracker_read { idle, pending, ready, failed };
+
 struct netplay_session {
-  bool running = false;
+  netplay_session();
+  ~netplay_session();
+  netplay_session(netplay_session&&) noexcept;
+  netplay_session& operator=(netplay_session&&) noexcept;
+
+  // A session is hosted or joined.
   bool connected = false;
+  // Announce a hosted session on the tracker ("Publish IP").
+  bool use_tracker = false;
+  // The chosen tracker's page, without a query.
+  char tracker_url[tracker_url_size] = {};
+  ::port_forwarding port_forwarding;
   // The last vehicle request received.
   remote_vehicle_request received_vehicle;
   int32_t player_count = 0;
@@ -39,6 +61,28 @@ struct netplay_session {
   // for; null for none.
   static void (*scene_message_hook)(int32_t type, int32_t slot);
 
+  // Hosts (listening on the port) or joins (the remote address and port) a
+  // session under the player name; false, with the reason in the status
+  // text, when it cannot.
+  bool start(bool host, const char* player_name, const char* remote_address, const char* port_text);
+  // Ends the session; `connected` is false afterwards.
+  void close();
+  // This computer's IPv4 address in dotted form; the buffer keeps its text
+  // when there is none.
+  void get_local_ip(char* buffer, int32_t size) const;
+
+  // The tracker's listing, fetched on a thread of its own while the frames
+  // run: start it, then poll once per frame. False when the URL is not one
+  // to fetch or a read is under way.
+  bool start_tracker_read();
+  // While pending nothing is written. Ready: at most size - 1 bytes of the
+  // page in the buffer, terminated and zero-filled behind, the byte count in
+  // *size. Failed: the page could not be read. Both end the read.
+  tracker_read poll_tracker_read(char* buffer, int32_t* size);
+  bool tracker_read_pending() const;
+  // Gives up a read under way and waits for its thread.
+  void cancel_tracker_read();
+
   // The last vehicle list received: count, folder names and positions
   // (degrees east and north, absolute altitude m).
   int32_t received_vehicle_count = 0;
@@ -53,4 +97,7 @@ struct netplay_session {
   // not one plain folder name, a position that is not a number, or a
   // vehicle the folder lacks is reported and skipped. False then.
   bool load_remote_vehicle();
+
+ private:
+  std::unique_ptr<http_request> tracker_request_;
 };

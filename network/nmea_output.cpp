@@ -1,3 +1,4 @@
+// No TCP server is built in yet: the output never listens, and says so.
 #include "network/nmea_output.h"
 
 #include <array>
@@ -6,9 +7,7 @@
 
 namespace {
 struct nmea_state {
-  std::array<bool, 8> sentences{};
-  int32_t port = 0;
-  bool running = false;
+  std::array<bool, nmea_output::sentence_count> sentences{true};
   int32_t stops = 0;
 };
 nmea_state state;
@@ -16,20 +15,22 @@ nmea_state state;
 
 namespace nmea_output {
 
-void start(int32_t port) {
-  for (int i = 0; i < 8; ++i) state.sentences[i] = (g_app.nmea_flags >> i) & 1;
-  state.port = port;
-  if (state.running) stop();
-  state.running = true;
+bool start(int32_t) {
+  g_app.log_message("NMEA output is not available in this version");
+  return false;
 }
 
-void stop() {
-  state.running = false;
-  ++state.stops;
-}
+void stop() { ++state.stops; }
 
-bool running() { return state.running; }
-int32_t port() { return state.port; }
+bool running() { return false; }
 int32_t stop_count() { return state.stops; }
+
+bool sentence_on(int32_t index) {
+  return index >= 0 && index < sentence_count && state.sentences[static_cast<size_t>(index)];
+}
+
+void set_sentence(int32_t index, bool on) {
+  if (index >= 0 && index < sentence_count) state.sentences[static_cast<size_t>(index)] = on;
+}
 
 }  // namespace nmea_output

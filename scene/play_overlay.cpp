@@ -141,7 +141,7 @@ void draw_status_buttons(const vehicle* v) {
 
 void draw_players() {
   const netplay_session& s = g_netplay;
-  if (!s.running) return;
+  if (!s.connected) return;
   const float bx = g_overlay.base_text_scale_x, by = g_overlay.base_text_scale_y;
   float x1 = bx - 0.28f, y1 = by - 0.22f, x2 = bx - 0.03f, y2 = by - 0.12f;
   g_overlay.begin_text(1);

@@ -181,6 +181,8 @@ struct scene_proxie {
   char current_vehicle_folder[128] = {};
 
   // Frame clock: step times in seconds, ticks in milliseconds (31 bits).
+  // `real_frame_time` is the smoothed real step; `frame_time` the simulated
+  // one, already multiplied by `sim_rate` (0 while paused).
   float real_frame_time = 0.01f;
   float frame_time = 0.1f;
   float sim_rate = 1.0f;

@@ -132,8 +132,7 @@ void scene_proxie::end_cruise() {
   stop_music();
   g_speech.stop();
   g_scene.stop_all_sounds();
-  // The network session closes by no longer running.
-  g_netplay.running = false;
+  g_netplay.close();
   g_scene.unload_scenery(true);
   g_overlay.gui_command = main_menu_command;
 }

@@ -86,7 +86,7 @@ float vehicle_script::param(int32_t i) const {
   return params[static_cast<size_t>(position)][static_cast<size_t>(i)];
 }
 
-float vehicle_script::step_time() { return g_world.frame_time * g_world.sim_rate; }
+float vehicle_script::step_time() { return g_world.frame_time; }
 
 void vehicle_script::accumulate(const vehicle& v) {
   const float dt = step_time();

@@ -44,7 +44,7 @@ constexpr float path_no_score = 1000000.0f;
 constexpr float path_near = 10.0f;
 constexpr float path_steer_gain = 5.0f;
 
-float simulated_frame_time() { return g_world.frame_time * g_world.sim_rate; }
+float simulated_frame_time() { return g_world.frame_time; }
 
 float ground_at(float x, float z) { return g_surface_services.ground_altitude(x, z); }
 

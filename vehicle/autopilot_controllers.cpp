@@ -27,7 +27,7 @@ constexpr float gain_speed = 25.0f;
 constexpr float default_max_g = 6.0f;
 constexpr float no_limit = 0.0f;
 
-float simulated_frame_time() { return g_world.frame_time * g_world.sim_rate; }
+float simulated_frame_time() { return g_world.frame_time; }
 
 float heading_error(const vehicle& v) { return std::clamp(wrap_angle(v.ap_heading - v.heading), -heading_limit, heading_limit); }
 

@@ -161,7 +161,7 @@ void update_state(vehicle& v) {
   v.roll = -frame_roll(&f);
 
   // A frame of no simulated time keeps the last rates.
-  const float sim_dt = g_world.frame_time * g_world.sim_rate;
+  const float sim_dt = g_world.frame_time;
   if (sim_dt > 0) {
     v.turn_rate = 0.9f * v.turn_rate + 0.1f * wrap_angle(v.heading - previous_heading) / sim_dt;
     v.vertical_speed = 0.9f * v.vertical_speed + 0.1f * (v.altitude - previous_altitude) / sim_dt;

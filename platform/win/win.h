@@ -313,7 +313,11 @@ int message_box(hwnd owner, const char* text, const char* caption, uint32_t flag
 bool set_clipboard_text(const char* text);
 // Copies at most size - 1 characters, always terminated; false when empty.
 bool get_clipboard_text(char* buffer, int size);
+// The login name; false when the system has none to give.
 bool get_user_name(char* buffer, int size);
+// Test hook: get_user_name answers what `hook` answers, in place of the
+// system; null gives the system back.
+void set_user_name_hook(bool (*hook)(char* buffer, int size));
 // The temporary folder with a trailing '/'.
 bool get_temp_path(char* buffer, int size);
 void get_local_time(system_time* st);

@@ -203,8 +203,15 @@ bool get_clipboard_text(char* buffer, int size) {
   return buffer[0] != 0;
 }
 
+namespace {
+std::atomic<bool (*)(char*, int)> user_name_hook{nullptr};
+}  // namespace
+
+void set_user_name_hook(bool (*hook)(char* buffer, int size)) { user_name_hook.store(hook); }
+
 bool get_user_name(char* buffer, int size) {
   if (!buffer || size <= 0) return false;
+  if (auto hook = user_name_hook.load()) return hook(buffer, size);
   char storage[1024];
   passwd pw;
   passwd* found = nullptr;

@@ -104,7 +104,7 @@ TEST_F(menu_bar_test, the_bar_holds_seven_menus_with_their_entries_in_order) {
        {"Map", "GPS", "Radar", "Sonar", "Camera", "Panels", "Parts", "Sails", "Docking", "Lights", "Telescope", "Weapons",
         "Conning"}},
       {"Design", menu_design, {"Terrain", "Vegetation", "Elevations", "Textures", "Objects", "Vehicle", "Scenery", "Titles"}},
-      {"Network", menu_network, {"Connect", "Chat", "Ping", "NMEA"}},
+      {"Network", menu_network, {"Connect", "Chat", "Ping", "NMEA", "Router"}},
       {"Options", menu_options, {"Video", "Sound", "Joystick", "Keyboard", "Graphics"}},
       {"Help", menu_help, {"Keys", "Manual", "About"}},
   };
@@ -200,6 +200,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
       {3, "Vehicle", new_vehicle_page, false},       {3, "Scenery", scenery_design_page, false},
       {3, "Titles", map_editor_page, false},         {4, "Connect", netplay_page, false},
       {4, "Chat", chat_input_page, false},           {4, "NMEA", nmea_page, false},
+      {4, "Router", router_page, false},
       {5, "Video", video_page, true},                {5, "Sound", sound_page, true},
       {5, "Joystick", joystick_page, true},          {5, "Keyboard", keyboard_page, true},
       {5, "Graphics", graphic_settings_page, true},  {6, "Keys", keys_page, false},
@@ -228,10 +229,14 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
   }
 }
 
-TEST_F(menu_bar_test, the_new_least_forms_say_they_are_not_available) {
-  for (page_handler page : {netplay_page, nmea_page}) {
-    root.open_page(page);
-    EXPECT_NE(gui_driver::find(*root.find_page(page), rk_label, "Not available in this version"), nullptr);
+TEST_F(menu_bar_test, the_network_pages_show_their_own_captions) {
+  const struct {
+    page_handler page;
+    const char* caption;
+  } pages[] = {{netplay_page, "Start a netplay session"}, {nmea_page, "NMEA data output"}, {router_page, "Router Settings"}};
+  for (const auto& p : pages) {
+    root.open_page(p.page);
+    EXPECT_NE(gui_driver::find(*root.find_page(p.page), rk_caption, p.caption), nullptr) << p.caption;
   }
 }
 

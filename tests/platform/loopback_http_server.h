@@ -134,3 +134,19 @@ class loopback_http_server {
   std::string last_request_;
   std::thread thread_;
 };
+
+// A loopback port nothing listens on (bound, then let go): a connection to
+// it is refused.
+inline int loopback_closed_port() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  if (s >= 0) ::close(s);
+  return port;
+}

@@ -259,7 +259,9 @@ TEST_F(vehicle_script_test, until_conditions_add_up_and_done_clears_them) {
 }
 
 TEST_F(vehicle_script_test, time_runs_on_simulated_seconds) {
+  // The clock's step at rate 2: twice the real 0.1 s.
   g_world.sim_rate = 2;
+  g_world.frame_time = 0.2f;
   load("until time 2\nfly heading 90\nstay\n");
   step();
   int steps = 0;

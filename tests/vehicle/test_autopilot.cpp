@@ -55,11 +55,14 @@ TEST_F(autopilot_test, the_pid_rate_keeps_its_value_in_a_paused_frame_and_the_su
   g_world.sim_rate = 1;
   autopilot_pid(*v, 0, 1, 1, 0, 0, 1.5f);
   EXPECT_FLOAT_EQ(v->ap_error_rate[0], 10);
+  // Paused: the clock's simulated step is 0.
   g_world.sim_rate = 0;
+  g_world.frame_time = 0;
   const float out = autopilot_pid(*v, 0, 2, 1, 1, 1, 1.5f);
   EXPECT_FLOAT_EQ(v->ap_error_rate[0], 10);
   EXPECT_TRUE(std::isfinite(out));
   g_world.sim_rate = 1;
+  g_world.frame_time = 0.1f;
   for (int i = 0; i < 100; ++i) autopilot_pid(*v, 0, 3, 1, 0, 1, 1.5f);
   EXPECT_FLOAT_EQ(v->ap_error_sum[0], 1.5f);
   EXPECT_FLOAT_EQ(v->scratch, 3) << "the previous error";

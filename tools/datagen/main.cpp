@@ -11,6 +11,7 @@
 #include "tools/datagen/fleet_situation.h"
 #include "tools/datagen/global_textures.h"
 #include "tools/datagen/help_manual.h"
+#include "tools/datagen/network_trackers.h"
 #include "tools/datagen/robot_ferry.h"
 #include "tools/datagen/sample_animals.h"
 #include "tools/datagen/sample_bay_objects.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   if (!write_sky_textures(run)) return 1;
   if (!write_earth_textures(run)) return 1;
   if (!write_help_manual(run)) return 1;
+  if (!write_network_trackers(run)) return 1;
   if (!write_sample_panels(run)) return 1;
   if (!write_sample_situations(run)) return 1;
   if (!write_fleet_situation(run)) return 1;
