@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "app/globals.h"
@@ -21,31 +20,6 @@ namespace {
 struct sonar_display : world_window_test {
   sonar_display() : world_window_test("sonar_display", true) {}
 };
-
-// The texels of an A8R8G8B8 render target, row by row from its top.
-std::vector<uint32_t> picture_texels(gfx_texture* target, uint32_t* width) {
-  std::vector<uint32_t> pixels;
-  gfx_device* d = g_app.device;
-  gfx_surface* level = nullptr;
-  gfx_surface* copy = nullptr;
-  const uint32_t w = target->level_width(0), h = target->level_height(0);
-  *width = w;
-  if (target->get_surface_level(0, &level) == S_OK &&
-      d->create_offscreen_plain_surface(w, h, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
-      d->get_render_target_data(level, copy) == S_OK) {
-    gfx_locked_rect locked;
-    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-      pixels.resize(static_cast<size_t>(w) * h);
-      for (uint32_t y = 0; y < h; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * w],
-                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, w * 4);
-      copy->unlock_rect();
-    }
-  }
-  for (gfx_surface* s : {level, copy})
-    if (s) s->release();
-  return pixels;
-}
 
 // The echo ramp's green over red at depth fraction f.
 float ramp_ratio(float f) {
@@ -74,8 +48,8 @@ TEST_F(sonar_display, the_2d_picture_over_the_basin) {
   sonar.render_picture(p.x, p.y, p.z, range, depth, -heading, 1);
   gfx_texture* target = g_world.pass_textures[picture_sonar_1];
   ASSERT_NE(target, nullptr);
-  uint32_t size = 0;
-  const std::vector<uint32_t> texels = picture_texels(target, &size);
+  const uint32_t size = target->level_width(0);
+  const std::vector<uint32_t> texels = target_texels(target);
   ASSERT_EQ(texels.size(), static_cast<size_t>(size) * size);
   mat4 to_world;
   ASSERT_TRUE(mat4_inverse(to_world, g_world.sonar_view));
