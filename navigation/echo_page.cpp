@@ -105,7 +105,10 @@ int naval_sonar::depth_scale(float, float y1, float x2, float y2, float units_zo
   if (!(spacing > 0) || !(h > 0)) return 0;
   // A source far above the ground (hundreds of km) would give more ticks
   // than the scratch array holds: the scale stops at its last one.
-  const int n = static_cast<int>(std::min(std::ceil(h / spacing), static_cast<float>(depth_scale_max_ticks)));
+  // A picture holding a whole number of steps up to rounding ends on its
+  // edge without a tick there.
+  const int n =
+      static_cast<int>(std::min(std::ceil(h / spacing - 1e-4f), static_cast<float>(depth_scale_max_ticks)));
   int k = 0;
   vertices[static_cast<size_t>(k++)] = {x2 - 0.05f, y1 + 0.02f, 0, 0xFFFFFFFFu};
   vertices[static_cast<size_t>(k++)] = {x2 - 0.05f, y2 - 0.02f, 0, 0xFFFFFFFFu};
@@ -120,8 +123,9 @@ int naval_sonar::depth_scale(float, float y1, float x2, float y2, float units_zo
 
 float depth_scale_step(float zoom) {
   static constexpr float steps[] = {5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 2};
+  // A share of 0.2 up to rounding (10 m at 1/50) is not below it.
   for (float d : steps)
-    if (d * zoom < 0.2f) return d;
+    if (d * zoom < 0.2f - 1e-6f) return d;
   return 1;
 }
 

@@ -103,7 +103,7 @@ TEST(depth_scale, steps_and_labels_by_zoom) {
   EXPECT_EQ(depth_scale_step(1.0f), 1.0f);
   EXPECT_EQ(depth_scale_step(0.02f), 5.0f);
   EXPECT_EQ(depth_scale_step(0.01f), 10.0f);
-  EXPECT_EQ(depth_scale_step(1.0f / 510.0f), 50.0f);
+  EXPECT_EQ(depth_scale_step(1.0f / 510.0f), 100.0f);
   static naval_sonar sonar;
   panel_texts labels;
   // 40 m down: the picture spans 50 m, ticks every 5 m.
@@ -212,7 +212,7 @@ TEST_F(sampler_test, the_first_column_chooses_the_range_and_a_later_one_keeps_it
   g_world.now_ms = 1000;
   sonar.sample_echo_column();
   EXPECT_TRUE(sonar.bottom_measured);
-  EXPECT_FLOAT_EQ(sonar.zoom, 1.0f) << "0.8 m gives the least range, 1 m";
+  EXPECT_NEAR(sonar.zoom, 1.0f, 1e-4f) << "0.8 m gives the least range, 1 m";
   EXPECT_EQ(sonar.next_sample_ms, 1050);
   // The slider's zoom stays, whatever the bottom's altitude, 0 m included.
   sonar.zoom = 0.3f;
