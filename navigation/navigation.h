@@ -10,9 +10,7 @@ struct naval_radar;
 // The chart's state records: navigation/naval_map.h.
 struct naval_map;
 
-struct naval_sonar {
-  int dummy = 0;
-};
+#include "navigation/naval_sonar.h"
 
 // The GPS track recorder, run when more than 30 ms passed since its last run.
 void gps_tick();

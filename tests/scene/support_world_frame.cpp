@@ -79,6 +79,31 @@ std::vector<float> float_target_texels(gfx_texture* target) {
   return texels;
 }
 
+std::vector<uint32_t> target_texels(gfx_texture* target) {
+  std::vector<uint32_t> texels;
+  gfx_device* d = g_app.device;
+  gfx_surface* level = nullptr;
+  gfx_surface* copy = nullptr;
+  gfx_surface_desc desc{};
+  if (target && target->get_level_desc(0, &desc) == S_OK && target->get_surface_level(0, &level) == S_OK) {
+    const uint32_t w = target->level_width(0), h = target->level_height(0);
+    if (d->create_offscreen_plain_surface(w, h, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
+        d->get_render_target_data(level, copy) == S_OK) {
+      gfx_locked_rect locked;
+      if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+        texels.resize(static_cast<size_t>(w) * h);
+        for (uint32_t y = 0; y < h; ++y)
+          std::memcpy(&texels[static_cast<size_t>(y) * w],
+                      static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, w * 4);
+        copy->unlock_rect();
+      }
+    }
+  }
+  for (gfx_surface* s : {level, copy})
+    if (s) s->release();
+  return texels;
+}
+
 double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
   if (a.empty() || a.size() != b.size()) return 0;
   size_t alike = 0;

@@ -24,6 +24,9 @@ std::vector<uint32_t> back_buffer_pixels();
 // The texels of a float render target, row by row from its top: one float
 // a texel for the one-channel targets, four for the others.
 std::vector<float> float_target_texels(gfx_texture* target);
+// The texels of a 32-bit render target (A8R8G8B8 or X8R8G8B8), row by row
+// from its top, as stored (alpha included).
+std::vector<uint32_t> target_texels(gfx_texture* target);
 // The share of pixels whose channels all lie within 1/255 of the other's.
 double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 

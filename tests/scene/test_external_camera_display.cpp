@@ -3,7 +3,6 @@
 // and boats), not the clear colour of a view never drawn.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -19,25 +18,7 @@ struct external_camera_display : world_window_test {
 
 // The texels of an X8R8G8B8 render target, alpha cleared.
 std::vector<uint32_t> target_pixels(gfx_texture* target) {
-  std::vector<uint32_t> pixels;
-  gfx_device* d = g_app.device;
-  gfx_surface* level = nullptr;
-  gfx_surface* copy = nullptr;
-  const uint32_t w = target->level_width(0), h = target->level_height(0);
-  if (target->get_surface_level(0, &level) == S_OK &&
-      d->create_offscreen_plain_surface(w, h, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
-      d->get_render_target_data(level, copy) == S_OK) {
-    gfx_locked_rect locked;
-    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-      pixels.resize(static_cast<size_t>(w) * h);
-      for (uint32_t y = 0; y < h; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * w],
-                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, w * 4);
-      copy->unlock_rect();
-    }
-  }
-  for (gfx_surface* s : {level, copy})
-    if (s) s->release();
+  std::vector<uint32_t> pixels = target_texels(target);
   for (uint32_t& p : pixels) p &= 0xFFFFFFu;
   return pixels;
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "app/globals.h"
@@ -96,31 +95,6 @@ struct sea_frame_display : shared_world_test {
     EXPECT_GE(share_alike(four, two), 0.999);
   }
 };
-
-// The texels of an 8-bit four-channel render target, row by row.
-std::vector<uint32_t> target_texels(gfx_texture* target) {
-  std::vector<uint32_t> texels;
-  gfx_device* d = g_app.device;
-  gfx_surface* level = nullptr;
-  gfx_surface* copy = nullptr;
-  gfx_surface_desc desc{};
-  if (target && target->get_level_desc(0, &desc) == S_OK && target->get_surface_level(0, &level) == S_OK &&
-      d->create_offscreen_plain_surface(desc.width, desc.height, desc.format, POOL_SYSTEMMEM, &copy) == S_OK &&
-      d->get_render_target_data(level, copy) == S_OK) {
-    gfx_locked_rect locked;
-    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-      texels.resize(static_cast<size_t>(desc.width) * desc.height);
-      for (uint32_t y = 0; y < desc.height; ++y)
-        std::memcpy(&texels[static_cast<size_t>(y) * desc.width],
-                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch,
-                    static_cast<size_t>(desc.width) * 4);
-      copy->unlock_rect();
-    }
-  }
-  for (gfx_surface* s : {level, copy})
-    if (s) s->release();
-  return texels;
-}
 
 // The refraction map, the shore map and the frame that samples them.
 struct water_maps {

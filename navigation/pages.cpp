@@ -1,7 +1,0 @@
-// The navigation pages in least form: each a dialog with its caption saying
-// that it is not available yet.
-#include "gui/gui.h"
-#include "navigation/navigation.h"
-
-void echo_window_proc(gui_window* window, int event) { least_form_page(window, event, "Echo Sounder"); }
-void sonar_window_proc(gui_window* window, int event) { least_form_page(window, event, "Sonar"); }
