@@ -98,6 +98,12 @@ void scene::shut_down() {
   // the sound device still exist; the root stays, empty and open.
   g_gui.close();
   g_gui.clear();
+  // The external displays' pages are built at start whether or not their
+  // windows are shown, and hold pictures of the device too.
+  for (gui_window& page : g_gui.external) {
+    page.close();
+    page.clear();
+  }
   g_gui.handler = nullptr;
   g_gui.open = 1;
   g_gui.release_device_objects();

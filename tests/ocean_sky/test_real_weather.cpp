@@ -30,6 +30,8 @@ class real_weather_test : public ::testing::Test {
   void SetUp() override {
     reset_sky_world();
     g_world.clear_messages();
+    // A fetch of an earlier test sets the next automatic refresh.
+    g_scene.sky.next_weather_refresh = 0;
   }
   void TearDown() override { reset_sky_world(); }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "support_scene.h"
 #include "gui/main_pages.h"
 #include "navigation/navigation.h"
 #include "scene/scene_services.h"
@@ -166,6 +167,10 @@ TEST_F(command_executor_test, raise_and_lower_move_the_own_vehicle_or_push_the_c
 }
 
 TEST_F(command_executor_test, the_panel_switch_loads_the_default_panel_when_it_comes_on) {
+  // A compass board of no instruments, in a folder of the test's own.
+  temp_work_folder folder;
+  folder.write("panels/compass.cfg", "compass [panel_name]\n1 [panel_scale]\n");
+  folder.write("panels/compass/panel.cfg", "0\t[instruments]\n");
   execute_command(62);
   EXPECT_EQ(g_app.panel_shown, 1);
   EXPECT_NE(g_scene.panel.frame, nullptr);
