@@ -24,29 +24,6 @@ struct chart_display : world_window_test {
   chart_display() : world_window_test("chart_display", true) {}
 };
 
-// The A8R8G8B8 texels of a render target, row by row from its top.
-std::vector<uint32_t> picture_texels(gfx_texture* target) {
-  std::vector<uint32_t> texels;
-  gfx_device* d = g_app.device;
-  gfx_surface* level = nullptr;
-  gfx_surface* copy = nullptr;
-  const uint32_t w = target->level_width(0), h = target->level_height(0);
-  if (target->get_surface_level(0, &level) == S_OK &&
-      d->create_offscreen_plain_surface(w, h, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
-      d->get_render_target_data(level, copy) == S_OK) {
-    gfx_locked_rect locked;
-    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-      texels.resize(static_cast<size_t>(w) * h);
-      for (uint32_t y = 0; y < h; ++y)
-        std::memcpy(&texels[static_cast<size_t>(y) * w],
-                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, w * 4);
-      copy->unlock_rect();
-    }
-  }
-  for (gfx_surface* s : {level, copy})
-    if (s) s->release();
-  return texels;
-}
 
 gui_window* chart_page() { return g_gui.find_page(map_window_proc); }
 
@@ -59,7 +36,7 @@ TEST_F(chart_display, the_photographic_picture_tells_water_from_land) {
   render_chart_picture(*chart, eye.x, 5000 + g_world.origin_offset.y, eye.z, half, 1, 2);
   gfx_texture* picture = g_world.pass_textures[picture_chart_2];
   ASSERT_NE(picture, nullptr);
-  const std::vector<uint32_t> texels = picture_texels(picture);
+  const std::vector<uint32_t> texels = target_texels(picture);
   ASSERT_EQ(texels.size(), 1024u * 1024u);
   int agree = 0, asked = 0;
   for (int i = 0; i < 20; ++i)
@@ -81,7 +58,7 @@ TEST_F(chart_display, the_photographic_picture_tells_water_from_land) {
 
   // Chart colours: only the objects, in sand, on a clear ground.
   render_chart_picture(*chart, eye.x, 5000 + g_world.origin_offset.y, eye.z, half, 0, 2);
-  const std::vector<uint32_t> flat = picture_texels(picture);
+  const std::vector<uint32_t> flat = target_texels(picture);
   const size_t clear = static_cast<size_t>(std::count(flat.begin(), flat.end(), 0u));
   EXPECT_GT(clear, flat.size() * 3 / 4) << "transparent where no object stands";
   const size_t sand = static_cast<size_t>(std::count_if(flat.begin(), flat.end(), [](uint32_t t) {

@@ -21,29 +21,10 @@ struct radar_display : world_window_test {
   radar_display() : world_window_test("radar_display", true) {}
 };
 
-// The texels of an A8R8G8B8 render target, row by row from its top.
+// The texels of an A8R8G8B8 render target with its width.
 std::vector<uint32_t> texels(gfx_texture* target, uint32_t* width) {
-  std::vector<uint32_t> out;
-  gfx_device* d = g_app.device;
-  gfx_surface* level = nullptr;
-  gfx_surface* copy = nullptr;
-  const uint32_t w = target->level_width(0), h = target->level_height(0);
-  *width = w;
-  if (target->get_surface_level(0, &level) == S_OK &&
-      d->create_offscreen_plain_surface(w, h, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
-      d->get_render_target_data(level, copy) == S_OK) {
-    gfx_locked_rect locked;
-    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-      out.resize(static_cast<size_t>(w) * h);
-      for (uint32_t y = 0; y < h; ++y)
-        std::memcpy(&out[static_cast<size_t>(y) * w],
-                    static_cast<const uint8_t*>(locked.bits) + static_cast<size_t>(y) * locked.pitch, w * 4);
-      copy->unlock_rect();
-    }
-  }
-  for (gfx_surface* s : {level, copy})
-    if (s) s->release();
-  return out;
+  *width = target->level_width(0);
+  return target_texels(target);
 }
 
 gfx_texture* echo_picture() { return g_world.pass_textures[picture_radar_echo_1]; }

@@ -12,62 +12,21 @@
 #include "platform/gfx/gfx_device.h"
 #include "scene_graph/frame.h"
 #include "../gui/support_gui_display.h"
+#include "support_page_display.h"
 #include "support_windows.h"
 #include "windows/sim_pages.h"
 
 namespace {
 
-constexpr uint32_t view_width = 1280, view_height = 720;
-
-struct rgb {
-  int r, g, b;
-};
-
-struct dock_page_display : ::testing::Test {
-  gui_display_device display;
-  gfx_device* device = nullptr;
-  std::vector<uint32_t> pixels;
-  std::unique_ptr<vehicle> boat;
-
+struct dock_page_display : page_display_test {
   void SetUp() override {
-    switch (display.open("dock_page_display", view_width, view_height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
-    device = display.device;
-    g_gui_context.reset();
-    g_overlay.transparency = 255;
-    g_overlay.page_alpha = 255;
-    g_gui.fit_to_viewport();
-    g_overlay.use_font_set_a();
-    if (!g_scene.objects) create_frame(nullptr, &g_scene.objects, "objects");
-    boat = make_panel_vehicle();
-    g_scene.vehicles[0] = boat.get();
-    g_scene.vehicle_count = 1;
-    g_scene.own_vehicle = boat.get();
+    open("dock_page_display");
+    if (IsSkipped() || HasFatalFailure()) return;
+    own_the_boat();
   }
-  void TearDown() override {
-    g_scene.vehicles[0] = nullptr;
-    g_scene.vehicle_count = 0;
-    g_scene.own_vehicle = nullptr;
-    boat.reset();
-    delete_frame(g_scene.objects);
-    g_world.pick_until_ms = 0;
-    display.close();
-  }
-  // Pixel of a point of the page: the page's origin sits at (1, 0.62) in
-  // root units (its top right corner on the screen's), one unit 320 pixels
-  // across and 240 up.
-  rgb at_page(float x, float y) const {
-    const int px = static_cast<int>(std::floor(320.0f * (x + 1.0f) + 640.0f));
-    const int py = static_cast<int>(std::floor(360.0f - 240.0f * (y + 0.62f)));
-    const uint32_t p = pixels[static_cast<size_t>(py) * view_width + static_cast<size_t>(px)];
-    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-  }
+  // The page's origin sits at (1, 0.62) in root units: its top right corner
+  // on the screen's.
+  rgb at_page(float x, float y) const { return at(1.0f, 0.62f, x, y); }
 };
 
 TEST_F(dock_page_display, a_docked_boat_shows_a_white_hull_and_orange_and_yellow_lines) {

@@ -13,40 +13,16 @@
 #include "platform/gfx/gfx_device.h"
 #include "scene_graph/frame.h"
 #include "../gui/support_gui_display.h"
+#include "support_page_display.h"
 #include "support_windows.h"
 #include "windows/sim_pages.h"
 
 namespace {
 
-constexpr uint32_t view_width = 1280, view_height = 720;
-
-struct rgb {
-  int r, g, b;
-};
-
-struct weapons_page_display : ::testing::Test {
-  gui_display_device display;
-  gfx_device* device = nullptr;
-  std::vector<uint32_t> pixels;
-  std::unique_ptr<vehicle> boat;
-
+struct weapons_page_display : page_display_test {
   void SetUp() override {
-    switch (display.open("weapons_page_display", view_width, view_height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
-    device = display.device;
-    g_gui_context.reset();
-    g_overlay.transparency = 255;
-    g_overlay.page_alpha = 255;
-    g_gui.fit_to_viewport();
-    g_overlay.use_font_set_a();
-    if (!g_scene.objects) create_frame(nullptr, &g_scene.objects, "objects");
-    boat = make_panel_vehicle();
+    open("weapons_page_display");
+    if (IsSkipped() || HasFatalFailure()) return;
     // Three stations along the centre line: 2 m forward, amidships, 2 m aft.
     for (int32_t j = 0; j < 3; ++j) {
       auto* w = new weapon;
@@ -57,28 +33,11 @@ struct weapons_page_display : ::testing::Test {
     }
     boat->station_count = 3;
     boat->selected_station = 1;
-    g_scene.vehicles[0] = boat.get();
-    g_scene.vehicle_count = 1;
-    g_scene.own_vehicle = boat.get();
+    own_the_boat();
   }
-  void TearDown() override {
-    g_scene.vehicles[0] = nullptr;
-    g_scene.vehicle_count = 0;
-    g_scene.own_vehicle = nullptr;
-    if (boat) boat->release_weapon_stations();
-    boat.reset();
-    delete_frame(g_scene.objects);
-    display.close();
-  }
-  // Pixel of a point of the page: its origin sits at (1.25, 0.72) in root
-  // units (top right corner 0.01 under the screen's), one unit 320 pixels
-  // across and 240 up.
-  rgb at_page(float x, float y) const {
-    const int px = static_cast<int>(std::floor(320.0f * (x + 1.25f) + 640.0f));
-    const int py = static_cast<int>(std::floor(360.0f - 240.0f * (y + 0.72f)));
-    const uint32_t p = pixels[static_cast<size_t>(py) * view_width + static_cast<size_t>(px)];
-    return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
-  }
+  // The page's origin sits at (1.25, 0.72) in root units: its top right
+  // corner 0.01 under the screen's.
+  rgb at_page(float x, float y) const { return at(1.25f, 0.72f, x, y); }
 };
 
 TEST_F(weapons_page_display, three_stations_on_dark_green_with_the_selected_mark_filled) {
