@@ -226,7 +226,7 @@ void draw_labels(naval_map& c, float eye_x, float eye_z, float size) {
 void render_chart_picture(naval_map& c, float x, float y, float z, float size, int mode, int slot) {
   gfx_device* d = g_app.device;
   if (!d || slot < 0 || slot > picture_chart_2 || !(size > 0) || !std::isfinite(size)) return;
-  gfx_texture* target = g_world.pass_textures[static_cast<size_t>(picture_chart_0 + slot)];
+  gfx_texture* target = g_world.picture(picture_chart_0 + slot);
   const mat4 view = mode == 2 ? mat4_translation(-x, -y, -z) * mat4_rotation_x(-math_pi / 4)
                               : mat4_translation(-x, -y, -z) * mat4_rotation_x(-math_pi / 2);
   const mat4 projection = mode == 2 ? mat4_perspective_fov_lh(1.0f, 1.0f, 0.1f * size, 10.0f * size)

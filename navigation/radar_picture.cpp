@@ -32,11 +32,11 @@ constexpr uint32_t object_echo = 0xFFFFFFFFu;
 constexpr float least_clutter = 0.3f;
 
 gfx_texture* echo_picture(const naval_radar& r) {
-  return g_world.pass_textures[static_cast<size_t>(r.render_slot ? picture_radar_echo_1 : picture_radar_echo_0)];
+  return g_world.picture(r.render_slot ? picture_radar_echo_1 : picture_radar_echo_0);
 }
 
 gfx_texture* display_picture(const naval_radar& r) {
-  return g_world.pass_textures[static_cast<size_t>(r.render_slot ? picture_radar_display_1 : picture_radar_display_0)];
+  return g_world.picture(r.render_slot ? picture_radar_display_1 : picture_radar_display_0);
 }
 
 // Draws into level 0 of `target` with the large render-to-surface object.

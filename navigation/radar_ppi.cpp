@@ -220,8 +220,7 @@ void draw_radar_ppi(naval_radar& r, float page_scale) {
   const scope s = make_scope(r, page_scale);
   char t[96];
   g_overlay.set_clip_rect(r.display_x1, r.display_y1, r.display_x2, r.display_y2);
-  if (gfx_texture* picture = g_world.pass_textures[static_cast<size_t>(
-          r.render_slot ? picture_radar_display_1 : picture_radar_display_0)]) {
+  if (gfx_texture* picture = g_world.picture(r.render_slot ? picture_radar_display_1 : picture_radar_display_0)) {
     const float hx = s.rx / r.picture_scale, hy = s.ry / r.picture_scale;
     g_overlay.draw_image(s.ox - hx, s.oy - hy, s.ox + hx, s.oy + hy, g_overlay.picture_tint, picture);
   }
@@ -308,7 +307,15 @@ void draw_radar_ppi(naval_radar& r, float page_scale) {
     std::snprintf(t, sizeof t, "%d. %s", own->vehicle_index + 1, own->vehicle_name);
   else
     std::snprintf(t, sizeof t, "--- NA");
+  // A long vessel name is cut at its column rather than running under the
+  // heading beside it.
+  g_overlay.flush_text(s.font);
+  g_overlay.set_clip_rect(r.display_x1, r.display_y1, x + s.C - 0.01f * page_scale, r.display_y2);
+  g_overlay.begin_text(s.font);
   text(s, r, x, y - s.P, t);
+  g_overlay.flush_text(s.font);
+  g_overlay.set_clip_rect(r.display_x1, r.display_y1, r.display_x2, r.display_y2);
+  g_overlay.begin_text(s.font);
   text(s, r, x, y - 2.5f * s.P, "SPEED");
   if (own)
     std::snprintf(t, sizeof t, "%3.1f KT", knots(r.own_speed));

@@ -185,7 +185,7 @@ void frame_event(naval_sonar& sonar) {
 }
 
 gfx_texture* picture_of(const naval_sonar& sonar) {
-  return g_world.pass_textures[static_cast<size_t>(picture_sonar_0 + (sonar.instance_index == 1 ? 1 : 0))];
+  return g_world.picture(picture_sonar_0 + (sonar.instance_index == 1 ? 1 : 0));
 }
 
 // Stage 1 the clutter and the display shader with its constants.

@@ -28,7 +28,7 @@ constexpr float far_3d = 5000.0f;  // m
 void naval_sonar::render_picture(float x, float y, float z, float range_m, float depth_m, float angle,
                                  int32_t picture_mode) {
   const int slot = picture_sonar_0 + (instance_index == 1 ? 1 : 0);
-  gfx_texture* picture = g_world.pass_textures[static_cast<size_t>(slot)];
+  gfx_texture* picture = g_world.picture(slot);
   gfx_render_to_surface* renderer = g_world.large_renderer;
   gfx_device* d = g_app.device;
   if (!picture || !renderer || !d) return;

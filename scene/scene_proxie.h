@@ -379,9 +379,15 @@ struct scene_proxie {
   gfx_texture* camera_texture = nullptr;
   // 1024 x 1024 A8R8G8B8: the external windows' pages, then the pictures of
   // the navigation displays, one slot each (`picture_slot`) so that no two
-  // displays draw into one.
+  // displays draw into one. A display's slot is made on its first use
+  // (`picture`), not with the pass: most runs show one or two displays, and
+  // the nine slots together hold 36 MB.
   gfx_texture* window_texture = nullptr;
   std::array<gfx_texture*, picture_slot_count> pass_textures{};
+  // The picture slots asked for since the resources were made (bit per
+  // `picture_slot`): made with the pass, again after a device reset, and
+  // tried once each, so that a failure is not retried every frame.
+  uint32_t picture_slots_asked = 0;
   // 1024 x 1024 float targets of `shadow_map_format`: cascades 0 to 2 and
   // the shadow map.
   std::array<gfx_texture*, shadow_map_count> shadow_maps{};
@@ -768,6 +774,10 @@ struct scene_proxie {
   gfx_texture* hud_picture();
   gfx_texture* attitude_picture();
   gfx_texture* spare_painted_picture();
+  // A navigation display's picture (`picture_slot`), made on the first call
+  // once `pass_pictures` is on; null before that, for a slot out of range
+  // and where the device could not make it.
+  gfx_texture* picture(int slot);
   // The models' caustics record from the caustic frame and texture matrix
   // the sea animates; empty (no caustics) while the frame has none.
   void fill_model_caustics();

@@ -251,6 +251,19 @@ void scene_proxie::request_render_passes(uint32_t passes) {
   create_render_targets();
 }
 
+gfx_texture* scene_proxie::picture(int slot) {
+  if (slot < 0 || slot >= picture_slot_count) return nullptr;
+  const uint32_t bit = 1u << slot;
+  gfx_texture*& t = pass_textures[static_cast<size_t>(slot)];
+  if (!t && !(picture_slots_asked & bit)) {
+    picture_slots_asked |= bit;
+    // Before the pass is on, the pass makes it with the others asked for.
+    if (g_app.device && (render_passes_made & pass_pictures))
+      g_app.create_render_target_texture(&t, large_target_size, large_target_size, FMT_A8R8G8B8);
+  }
+  return t;
+}
+
 void scene_proxie::make_render_targets(uint32_t passes) {
   if (!g_app.device || !passes) return;
   uint32_t width = 0, height = 0;
@@ -279,7 +292,8 @@ void scene_proxie::make_render_targets(uint32_t passes) {
   if (passes & pass_external_windows) large(&window_texture, FMT_A8R8G8B8);
   if (passes & pass_water_maps) large(&shore_map, FMT_A8R8G8B8);
   if (passes & pass_pictures) {
-    for (gfx_texture*& t : pass_textures) large(&t, FMT_A8R8G8B8);
+    for (size_t i = 0; i < pass_textures.size(); ++i)
+      if (picture_slots_asked & (1u << i)) large(&pass_textures[i], FMT_A8R8G8B8);
   }
   if (passes & (pass_shadow_cascades | pass_shadow_map))
     g_app.create_render_to_surface(&shadow_renderer, large_target_size, large_target_size, shadow_map_format);
@@ -411,6 +425,7 @@ void scene_proxie::release_resources() {
   release_render_targets();
   requested_render_passes = 0;
   render_passes_made = 0;
+  picture_slots_asked = 0;
 }
 
 void scene_proxie::on_lost_device() {

@@ -178,8 +178,7 @@ TEST_F(world_resources_test, a_frame_makes_the_targets_of_the_passes_on_and_only
        "view renderer, reflection, refraction, large renderer, shore"},
       {"the vehicle camera asked for", [] { g_world.requested_render_passes = pass_vehicle_camera; },
        "camera renderer, camera"},
-      {"pictures asked for", [] { g_world.requested_render_passes = pass_pictures; },
-       "large renderer, chart 0, sonar 1"},
+      {"pictures asked for", [] { g_world.requested_render_passes = pass_pictures; }, "large renderer"},
       {"the shadow setting alone", [] { g_app.use_shadow = 1; }, ""},
   };
   for (const pass_case& c : cases) {
@@ -235,6 +234,36 @@ TEST_F(world_resources_test, a_failed_target_is_tried_once_and_leaves_its_slot_e
   gfx_reset_test_hooks();
 }
 
+TEST_F(world_resources_test, a_display_picture_is_made_on_its_first_use_and_again_after_a_reset) {
+  start();
+  // Asked before the pass is on: made with the pass.
+  EXPECT_EQ(g_world.picture(picture_chart_1), nullptr);
+  g_world.request_render_passes(pass_pictures);
+  gfx_texture* chart = g_world.pass_textures[picture_chart_1];
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(g_world.picture(picture_chart_1), chart) << "made once";
+  ASSERT_NE(g_world.picture(picture_sonar_1), nullptr);
+  size_t made = 0;
+  for (gfx_texture* t : g_world.pass_textures) made += t != nullptr;
+  EXPECT_EQ(made, 2u) << "the slots nobody asked for stay empty";
+  for (int slot : {-1, int{picture_slot_count}}) EXPECT_EQ(g_world.picture(slot), nullptr) << slot;
+
+  g_world.on_lost_device();
+  EXPECT_EQ(g_world.pass_textures[picture_sonar_1], nullptr);
+  g_world.on_reset_device();
+  EXPECT_NE(g_world.pass_textures[picture_chart_1], nullptr);
+  EXPECT_NE(g_world.pass_textures[picture_sonar_1], nullptr);
+  EXPECT_EQ(g_world.pass_textures[picture_chart_0], nullptr);
+
+  // A slot the device refused is not tried again every frame.
+  gfx_hooks().refused_formats[0] = FMT_A8R8G8B8;
+  EXPECT_EQ(g_world.picture(picture_radar_echo_0), nullptr);
+  const int failures = log_count("d3d_app");
+  EXPECT_EQ(g_world.picture(picture_radar_echo_0), nullptr);
+  EXPECT_EQ(log_count("d3d_app"), failures);
+  gfx_reset_test_hooks();
+}
+
 TEST_F(world_resources_test, render_targets_follow_the_back_buffer) {
   start(800, 600);
   g_world.request_render_passes(every_pass);
@@ -249,10 +278,10 @@ TEST_F(world_resources_test, render_targets_follow_the_back_buffer) {
       {"view", g_world.view_texture, {400, 300, FMT_X8R8G8B8}},
       {"camera", g_world.camera_texture, {400, 300, FMT_X8R8G8B8}},
       {"window", g_world.window_texture, {1024, 1024, FMT_A8R8G8B8}},
-      {"chart 2", g_world.pass_textures[picture_chart_2], {1024, 1024, FMT_A8R8G8B8}},
-      {"radar echo 1", g_world.pass_textures[picture_radar_echo_1], {1024, 1024, FMT_A8R8G8B8}},
-      {"radar display 0", g_world.pass_textures[picture_radar_display_0], {1024, 1024, FMT_A8R8G8B8}},
-      {"sonar 1", g_world.pass_textures[picture_sonar_1], {1024, 1024, FMT_A8R8G8B8}},
+      {"chart 2", g_world.picture(picture_chart_2), {1024, 1024, FMT_A8R8G8B8}},
+      {"radar echo 1", g_world.picture(picture_radar_echo_1), {1024, 1024, FMT_A8R8G8B8}},
+      {"radar display 0", g_world.picture(picture_radar_display_0), {1024, 1024, FMT_A8R8G8B8}},
+      {"sonar 1", g_world.picture(picture_sonar_1), {1024, 1024, FMT_A8R8G8B8}},
       {"shadow 0", g_world.shadow_maps[0], {1024, 1024, FMT_R32F}},
       {"shadow 3", g_world.shadow_maps[3], {1024, 1024, FMT_R32F}},
       {"hud", g_world.hud_picture(), {640, 480, FMT_R5G6B5}},
