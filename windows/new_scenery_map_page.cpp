@@ -74,18 +74,6 @@ void drag(gui_window* w) {
   *c.north = new_scenery_drag.north;
 }
 
-void recentre(gui_window* w) {
-  situation& s = g_situation;
-  centre_map_on(w, view, s, s.camera_east, s.camera_north);
-  if (!situation::has_float_value(s.camera_east) || !situation::has_float_value(s.camera_north)) return;
-  s.selected_mark = 0;
-  s.scenery_index = 0;
-  s.selected_waypoint = 0;
-  s.map_redraw = true;
-  s.selected_vehicle = s.own_index + 1;
-  w->handler(w, scenery_map_choose_event);
-}
-
 void choose_working_scenery(situation& s) {
   const int32_t n = std::min(std::max(g_world.scenery_count, 0), scenery_index_capacity);
   for (int32_t i = 0; i < n; ++i)
@@ -129,10 +117,7 @@ void draw(gui_window* w) {
   draw_world_map(view);
   draw_working_scenery(s);
   draw_camera_marker(view, s);
-  draw_read_outs(view, *m);
-  draw_scale_bar(view);
-  draw_wind(view, s);
-  draw_selected_caption(view, s);
+  draw_map_gauges(view, *m, s);
   draw_routes(view, s);
   draw_vehicles(view, s);
   end_map_draw(view);
@@ -141,17 +126,14 @@ void draw(gui_window* w) {
 }  // namespace
 
 void new_scenery_map_page(gui_window* window, int event) {
+  if (child_map_event(window, view, event)) return;
   situation& s = g_situation;
   switch (event) {
-    case event_build: build_map_panel(window, view); break;
     case event_press: press(window); break;
     case event_drag: drag(window); break;
     case event_draw: draw(window); break;
-    case event_frame: rescale_on_request(view, s); break;
-    case event_reshown: recentre(window); break;
+    case event_reshown: recentre_map(window, view, s, s.camera_east, s.camera_north, true); break;
     case event_close: release_map_picture(&picture); break;
-    case event_wheel_forward: wheel_event(window, view, true, &s.map_zoom); break;
-    case event_wheel_back: wheel_event(window, view, false, &s.map_zoom); break;
     case scenery_map_choose_event: choose_working_scenery(s); break;
     default: break;
   }

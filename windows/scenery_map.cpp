@@ -8,11 +8,13 @@
 
 #include "app/d3d_font.h"
 #include "app/globals.h"
+#include "app/overlay_store.h"
 #include "gui/gui.h"
 #include "navigation/nav_units.h"
 #include "platform/gfx/gfx_device.h"
 #include "scene/scenery_places.h"
 #include "situations/situation.h"
+#include "windows/scenery_maps.h"
 
 new_scenery_drag_state new_scenery_drag;
 
@@ -72,6 +74,89 @@ class route_lines {
 
  private:
   int32_t count_ = 0;
+};
+
+// The lists' symbols gathered into two draws, one of triangles and one of
+// lines, in place of a draw each: full lists put some 20000 symbols in
+// view. The fills go first and the outlines over them.
+constexpr int32_t batch_capacity = 6144;  // vertices; whole triangles and lines
+std::array<line_vertex, batch_capacity> batch_triangles{};
+std::array<line_vertex, batch_capacity> batch_lines{};
+constexpr float two_pi = 6.2831853f;
+constexpr int32_t circle_segments = 18;
+
+class shape_batch {
+ public:
+  shape_batch() = default;
+  shape_batch(const shape_batch&) = delete;
+  shape_batch& operator=(const shape_batch&) = delete;
+  ~shape_batch() { flush(); }
+
+  void triangle(turned_point a, turned_point b, turned_point c, uint32_t colour) {
+    if (triangles_ + 3 > batch_capacity) flush();
+    for (const turned_point& p : {a, b, c}) batch_triangles[static_cast<size_t>(triangles_++)] = {p.x, p.y, 0, colour};
+  }
+  void line(turned_point a, turned_point b, uint32_t colour) {
+    if (lines_ + 2 > batch_capacity) flush();
+    batch_lines[static_cast<size_t>(lines_++)] = {a.x, a.y, 0, colour};
+    batch_lines[static_cast<size_t>(lines_++)] = {b.x, b.y, 0, colour};
+  }
+  void fill(const std::array<turned_point, 4>& c, uint32_t colour) {
+    triangle(c[0], c[1], c[2], colour);
+    triangle(c[2], c[3], c[0], colour);
+  }
+  void outline(const std::array<turned_point, 4>& c, uint32_t colour) {
+    for (size_t k = 0; k < 4; ++k) line(c[k], c[(k + 1) % 4], colour);
+  }
+  static std::array<turned_point, 4> rect(float x1, float y1, float x2, float y2) {
+    return {{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}};
+  }
+  // Base from x1 to x2 at y1, top half as wide at y2.
+  static std::array<turned_point, 4> trapezoid(float x1, float y1, float x2, float y2) {
+    return {{{x1, y1}, {x2, y1}, {0.25f * x1 + 0.75f * x2, y2}, {0.75f * x1 + 0.25f * x2, y2}}};
+  }
+  // A circle of radius r in y units, its x offsets scaled by fx.
+  void circle(float x, float y, float r, float fx, uint32_t colour, bool filled) {
+    const float step = two_pi / static_cast<float>(circle_segments);
+    for (int32_t k = 0; k < circle_segments; ++k) {
+      const float a = step * static_cast<float>(k), b = a + step;
+      const turned_point p{x + fx * r * std::cos(a), y + r * std::sin(a)};
+      const turned_point q{x + fx * r * std::cos(b), y + r * std::sin(b)};
+      if (filled)
+        triangle(p, q, {x, y}, colour);
+      else
+        line(p, q, colour);
+    }
+  }
+  // The overlay's sector: apex `offset` along h, sides r long at h -+ e.
+  void sector(float x, float y, float r, float h, float e, float offset, uint32_t colour, bool filled) {
+    const turned_point apex = turned_along(x, y, offset, h);
+    const turned_point a = turned_along(apex.x, apex.y, r, h - e), b = turned_along(apex.x, apex.y, r, h + e);
+    if (filled) {
+      triangle(apex, a, b, colour);
+    } else {
+      line(apex, a, colour);
+      line(a, b, colour);
+      line(b, apex, colour);
+    }
+  }
+  void flush() {
+    gfx_device* d = g_app.device;
+    if (d && (triangles_ >= 3 || lines_ >= 2)) {
+      // A text flush leaves its font's texture bound.
+      d->set_texture(0, nullptr);
+      d->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+      if (triangles_ >= 3)
+        d->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(triangles_ / 3), batch_triangles.data(),
+                             sizeof(line_vertex));
+      if (lines_ >= 2)
+        d->draw_primitive_up(PT_LINELIST, static_cast<uint32_t>(lines_ / 2), batch_lines.data(), sizeof(line_vertex));
+    }
+    triangles_ = lines_ = 0;
+  }
+
+ private:
+  int32_t triangles_ = 0, lines_ = 0;
 };
 
 void outlined_box(float x1, float y1, float x2, float y2) {
@@ -215,10 +300,28 @@ void pick_point(const scenery_map_view& v, const gui_rect& r, situation& s) {
   }
 }
 
-void centre_map_on(gui_window* w, scenery_map_view& v, situation& s, float east, float north) {
+void recentre_map(gui_window* w, scenery_map_view& v, situation& s, float east, float north, bool forget_scenery) {
   s.cursor_east = v.centre_east = east;
   s.cursor_north = v.centre_north = north;
   if (gui_rect* m = map_rect(w)) place_marker_at_centre(v, *m);
+  if (!situation::has_float_value(east) || !situation::has_float_value(north)) return;
+  s.selected_mark = 0;
+  if (forget_scenery) s.scenery_index = 0;
+  s.selected_waypoint = 0;
+  s.map_redraw = true;
+  s.selected_vehicle = s.own_index + 1;
+  w->handler(w, scenery_map_choose_event);
+}
+
+bool child_map_event(gui_window* w, scenery_map_view& v, int event) {
+  situation& s = g_situation;
+  switch (event) {
+    case event_build: build_map_panel(w, v); return true;
+    case event_frame: rescale_on_request(v, s); return true;
+    case event_wheel_forward: wheel_event(w, v, true, &s.map_zoom); return true;
+    case event_wheel_back: wheel_event(w, v, false, &s.map_zoom); return true;
+    default: return false;
+  }
 }
 
 // ---------------------------------------------------------------- the index and the lists
@@ -370,30 +473,56 @@ void draw_sceneries(const scenery_map_view& v, const situation& s, gfx_texture* 
 }
 
 void draw_runways(const scenery_map_view& v, const scenery_map_lists& l) {
+  shape_batch batch;
   for (int32_t i = 0; i < std::clamp(l.runway_count, 0, map_runway_capacity); ++i) {
     const map_runway& rw = l.runways[static_cast<size_t>(i)];
     if (!in_view(v, rw[0], rw[1], 0.1f)) continue;
     const float r = std::max(0.025f, 0.5f * rw[3] * v.scale_y / metres_per_degree_latitude);
     const float h = -rw[2];
     const float x = map_x(v, rw[0]) + 0.75f * r * std::cos(h), y = map_y(v, rw[1]) + r * std::sin(h);
-    g_overlay.fill_circle(x, y, 1.5f * r, runway_disc, 18, 0, 0.75f);
-    g_overlay.fill_rotated_rect(x, y, r, 0.1f * r, h, runway_bar);
+    batch.circle(x, y, 1.5f * r, 0.75f, runway_disc, true);
+    batch.fill(turned_rect_corners(x, y, r, 0.1f * r, h), runway_bar);
   }
 }
 
-void draw_place_square(float x, float y, uint32_t colour, bool filled) {
+namespace {
+
+void place_square(shape_batch& batch, float x, float y, uint32_t colour, bool filled) {
+  const auto corners = shape_batch::rect(x - 0.01f, y - 0.015f, x + 0.01f, y + 0.015f);
   if (filled)
-    g_overlay.fill_rect(x - 0.01f, y - 0.015f, x + 0.01f, y + 0.015f, colour);
+    batch.fill(corners, colour);
   else
-    g_overlay.draw_rect(x - 0.01f, y - 0.015f, x + 0.01f, y + 0.015f, colour);
+    batch.outline(corners, colour);
+}
+
+}  // namespace
+
+void draw_picked_titles(const scenery_map_view& v, const scenery_map_lists& l, int32_t picked) {
+  const int32_t n = std::clamp(l.title_count, 0, map_title_capacity);
+  if (n == 0) return;
+  g_overlay.begin_text(0);
+  {
+    shape_batch squares;
+    for (int32_t i = 0; i < n; ++i) {
+      const auto& p = l.title_positions[static_cast<size_t>(i)];
+      if (!in_view(v, p[0], p[1])) continue;
+      const float x = map_x(v, p[0]), y = map_y(v, p[1]);
+      const bool is_picked = i + 1 == picked;
+      g_overlay.batch_text(x + 0.01f, y + 0.01f, l.title_names[static_cast<size_t>(i)].data(), is_picked ? yellow : white,
+                           1, 1, 0);
+      place_square(squares, x, y, is_picked ? red : white, is_picked);
+    }
+  }
+  g_overlay.flush_text(0);
 }
 
 void draw_locations(const scenery_map_view& v, const scenery_map_lists& l, int32_t picked) {
+  shape_batch batch;
   for (int32_t i = 0; i < std::clamp(l.location_count, 0, map_location_capacity); ++i) {
     const map_location& p = l.locations[static_cast<size_t>(i)];
     if (!in_view(v, p[0], p[1])) continue;
     const bool is_picked = i + 1 == picked;
-    draw_place_square(map_x(v, p[0]), map_y(v, p[1]), is_picked ? red : yellow, is_picked);
+    place_square(batch, map_x(v, p[0]), map_y(v, p[1]), is_picked ? red : yellow, is_picked);
   }
 }
 
@@ -410,6 +539,7 @@ void draw_titles(const scenery_map_view& v, const scenery_map_lists& l) {
 }
 
 void draw_beacons(const scenery_map_view& v, const scenery_map_lists& l) {
+  shape_batch batch;
   for (int32_t i = 0; i < std::clamp(l.beacon_count, 0, map_beacon_capacity); ++i) {
     const auto k = static_cast<size_t>(i);
     const auto& p = l.beacon_positions[k];
@@ -418,17 +548,19 @@ void draw_beacons(const scenery_map_view& v, const scenery_map_lists& l) {
     const uint32_t colour = l.beacon_colours[k];
     switch (l.beacon_types[k]) {
       case 0:
-      case 3:
-        g_overlay.fill_trapezoid(x - 0.015f, y, x + 0.015f, y + 0.075f, colour);
-        g_overlay.draw_trapezoid(x - 0.015f, y, x + 0.015f, y + 0.075f, black);
+      case 3: {
+        const auto tower = shape_batch::trapezoid(x - 0.015f, y, x + 0.015f, y + 0.075f);
+        batch.fill(tower, colour);
+        batch.outline(tower, black);
         break;
+      }
       case 1:
-        g_overlay.fill_sector(x, y, 0.05f, 0, colour, 2.88f, 0);
-        g_overlay.draw_sector(x, y, 0.05f, 0, black, 2.88f, 0);
+        batch.sector(x, y, 0.05f, 0, 2.88f, 0, colour, true);
+        batch.sector(x, y, 0.05f, 0, 2.88f, 0, black, false);
         break;
       case 2:
-        g_overlay.fill_circle(x, y, 0.05f, colour, 18, 0, 0.75f);
-        g_overlay.draw_circle(x, y, 0.05f, black, 18, 0, 0.75f);
+        batch.circle(x, y, 0.05f, 0.75f, colour, true);
+        batch.circle(x, y, 0.05f, 0.75f, black, false);
         break;
       default: break;
     }
@@ -493,6 +625,13 @@ void draw_selected_caption(const scenery_map_view& v, const situation& s) {
                           text_centred);
 }
 
+void draw_map_gauges(const scenery_map_view& v, const gui_rect& r, const situation& s) {
+  draw_read_outs(v, r);
+  draw_scale_bar(v);
+  draw_wind(v, s);
+  draw_selected_caption(v, s);
+}
+
 void draw_routes(const scenery_map_view& v, const situation& s) {
   const int32_t selected = selected_vehicle_index(s);
   const int32_t picked_waypoint = selected_waypoint_index(s, selected);
@@ -516,15 +655,19 @@ void draw_routes(const scenery_map_view& v, const situation& s) {
   }
   lines.flush();
   g_overlay.begin_text(5);
-  for (int32_t i = 0; i < vehicles; ++i) {
-    if (selected >= 0 && i != selected) continue;
-    const auto& w = s.vehicle_waypoint[static_cast<size_t>(i)];
-    for (int32_t j = 0; j < situation_waypoints(s, i); ++j) {
-      const float x = map_x(v, w[static_cast<size_t>(j)].x), y = map_y(v, w[static_cast<size_t>(j)].y);
-      const bool picked = i == selected && j == picked_waypoint;
-      g_overlay.fill_rect(x - 0.02f, y - 0.025f, x + 0.02f, y + 0.025f, picked ? waypoint_selected : waypoint_other);
-      const char letter[2] = {static_cast<char>(65 + j), 0};
-      g_overlay.batch_text(x - 0.01f, y - 0.03f, letter, white, 1, 1, 5);
+  {
+    shape_batch boxes;
+    for (int32_t i = 0; i < vehicles; ++i) {
+      if (selected >= 0 && i != selected) continue;
+      const auto& w = s.vehicle_waypoint[static_cast<size_t>(i)];
+      for (int32_t j = 0; j < situation_waypoints(s, i); ++j) {
+        const float x = map_x(v, w[static_cast<size_t>(j)].x), y = map_y(v, w[static_cast<size_t>(j)].y);
+        const bool picked = i == selected && j == picked_waypoint;
+        boxes.fill(shape_batch::rect(x - 0.02f, y - 0.025f, x + 0.02f, y + 0.025f),
+                   picked ? waypoint_selected : waypoint_other);
+        const char letter[2] = {static_cast<char>(65 + j), 0};
+        g_overlay.batch_text(x - 0.01f, y - 0.03f, letter, white, 1, 1, 5);
+      }
     }
   }
   g_overlay.flush_text(5);

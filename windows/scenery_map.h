@@ -118,8 +118,17 @@ gui_rect* pressed_map(gui_window* w, const scenery_map_view& v);
 // The picked point of a press (heading 0); a double click also clears the
 // selected vehicle and moves the situation's camera there.
 void pick_point(const scenery_map_view& v, const gui_rect& r, situation& s);
-// Centre and picked point to a position, the marker to the rect centre.
-void centre_map_on(gui_window* w, scenery_map_view& v, situation& s, float east, float north);
+// Event 6: centre and picked point on a position, the marker to the rect
+// centre. When both coordinates are given, the selections go back to the
+// own vehicle (and the record's scenery to none when `forget_scenery`) and
+// the page is sent its choose-scenery event.
+void recentre_map(gui_window* w, scenery_map_view& v, situation& s, float east, float north, bool forget_scenery);
+// Build (0), frame (5) and wheel (13, 14) of a child map page; false for
+// other events.
+bool child_map_event(gui_window* w, scenery_map_view& v, int event);
+// What every map draws over its places: read-outs, scale bar, wind and the
+// chosen scenery's caption.
+void draw_map_gauges(const scenery_map_view& v, const gui_rect& r, const situation& s);
 
 // ---------------------------------------------------------------- the index and the lists
 // 1-based entry within the index, or 0.
@@ -167,5 +176,6 @@ void draw_selected_caption(const scenery_map_view& v, const situation& s);
 void draw_routes(const scenery_map_view& v, const situation& s);
 void draw_vehicles(const scenery_map_view& v, const situation& s);
 void end_map_draw(const scenery_map_view& v);
-// The square of a location or title at (x, y), map units.
-void draw_place_square(float x, float y, uint32_t colour, bool filled);
+// The editor's titles: each name beside a square, the picked one (1-based)
+// in yellow over a red square.
+void draw_picked_titles(const scenery_map_view& v, const scenery_map_lists& l, int32_t picked);

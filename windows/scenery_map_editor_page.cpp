@@ -235,37 +235,9 @@ void click(gui_window* w) {
   }
 }
 
-void recentre(gui_window* w) {
-  situation& s = g_situation;
-  centre_map_on(w, view, s, g_world.camera_east, g_world.camera_north);
-  if (!situation::has_float_value(g_world.camera_east) || !situation::has_float_value(g_world.camera_north)) return;
-  s.selected_mark = 0;
-  s.selected_waypoint = 0;
-  s.map_redraw = true;
-  s.selected_vehicle = s.own_index + 1;
-  w->handler(w, scenery_map_choose_event);
-}
-
 void choose(situation& s) {
   const int32_t chosen = scenery_under(s.cursor_east, s.cursor_north, s.scenery_index, g_scene.pointer.double_click);
   if (choose_map_scenery(lists, s, chosen)) s.selected_waypoint = 0;
-}
-
-void draw_edited_titles() {
-  const int32_t n = std::clamp(lists.title_count, 0, map_title_capacity);
-  if (n == 0) return;
-  const int32_t picked_title = g_situation.selected_waypoint - 1;
-  g_overlay.begin_text(0);
-  for (int32_t i = 0; i < n; ++i) {
-    const auto& p = lists.title_positions[static_cast<size_t>(i)];
-    if (!in_view(view, p[0], p[1])) continue;
-    const float x = map_x(view, p[0]), y = map_y(view, p[1]);
-    const bool is_picked = i == picked_title;
-    const uint32_t colour = is_picked ? 0xFFFFFF00u : 0xFFFFFFFFu;
-    g_overlay.batch_text(x + 0.01f, y + 0.01f, lists.title_names[static_cast<size_t>(i)].data(), colour, 1, 1, 0);
-    draw_place_square(x, y, is_picked ? 0xFFFF0000u : 0xFFFFFFFFu, is_picked);
-  }
-  g_overlay.flush_text(0);
 }
 
 void draw(gui_window* w) {
@@ -277,12 +249,9 @@ void draw(gui_window* w) {
   draw_sceneries(view, s, lists.picture);
   draw_runways(view, lists);
   draw_locations(view, lists, s.selected_mark);
-  draw_edited_titles();
+  draw_picked_titles(view, lists, s.selected_waypoint);
   draw_beacons(view, lists);
-  draw_read_outs(view, *m);
-  draw_scale_bar(view);
-  draw_wind(view, s);
-  draw_selected_caption(view, s);
+  draw_map_gauges(view, *m, s);
   end_map_draw(view);
 }
 
@@ -302,7 +271,8 @@ void scenery_map_editor_page(gui_window* window, int event) {
       if (window->parent && map_rect(window) && window->hovered_rect() == map_rect(window)) g_app.gui_has_wheel = 1;
       rescale_on_request(view, s);
       break;
-    case event_reshown: recentre(window); break;
+    // The camera as it is now, not the situation's.
+    case event_reshown: recentre_map(window, view, s, g_world.camera_east, g_world.camera_north, false); break;
     case event_close:
       lists.loaded = 0;
       release_map_picture(&lists.picture);

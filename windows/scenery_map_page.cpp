@@ -80,17 +80,6 @@ void drag(gui_window* w) {
   }
 }
 
-void recentre(gui_window* w) {
-  situation& s = g_situation;
-  centre_map_on(w, view, s, s.camera_east, s.camera_north);
-  if (!situation::has_float_value(s.camera_east) || !situation::has_float_value(s.camera_north)) return;
-  s.selected_mark = 0;
-  s.selected_waypoint = 0;
-  s.map_redraw = true;
-  s.selected_vehicle = s.own_index + 1;
-  w->handler(w, scenery_map_choose_event);
-}
-
 void choose(situation& s) {
   choose_map_scenery(lists, s, scenery_under(s.cursor_east, s.cursor_north, s.scenery_index,
                                              g_scene.pointer.double_click));
@@ -108,10 +97,7 @@ void draw(gui_window* w) {
   draw_titles(view, lists);
   draw_beacons(view, lists);
   draw_camera_marker(view, s);
-  draw_read_outs(view, *m);
-  draw_scale_bar(view);
-  draw_wind(view, s);
-  draw_selected_caption(view, s);
+  draw_map_gauges(view, *m, s);
   draw_routes(view, s);
   draw_vehicles(view, s);
   end_map_draw(view);
@@ -120,20 +106,17 @@ void draw(gui_window* w) {
 }  // namespace
 
 void scenery_map_page(gui_window* window, int event) {
+  if (child_map_event(window, view, event)) return;
   situation& s = g_situation;
   switch (event) {
-    case event_build: build_map_panel(window, view); break;
     case event_press: press(window); break;
     case event_drag: drag(window); break;
     case event_draw: draw(window); break;
-    case event_frame: rescale_on_request(view, s); break;
-    case event_reshown: recentre(window); break;
+    case event_reshown: recentre_map(window, view, s, s.camera_east, s.camera_north, false); break;
     case event_close:
       lists.loaded = 0;
       release_map_picture(&lists.picture);
       break;
-    case event_wheel_forward: wheel_event(window, view, true, &s.map_zoom); break;
-    case event_wheel_back: wheel_event(window, view, false, &s.map_zoom); break;
     case scenery_map_choose_event: choose(s); break;
     default: break;
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "platform/gfx/gfx_device.h"
 #include "situations/situation.h"
 #include "support_windows.h"
 #include "windows/scenery_map.h"
@@ -101,6 +102,19 @@ class scenery_map_test : public vehicle_panel_test {
   int drawn_in(uint32_t colour) {
     const std::vector<drawn_box> boxes = drawn();
     return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [&](const drawn_box& b) { return b.colour == colour; }));
+  }
+
+  // Vertices of that colour in the draws of the page's draw event (the
+  // lists' symbols share draws).
+  int vertices_in(uint32_t colour) {
+    device->clear_recording();
+    device->set_recording(true);
+    page->handler(page, event_draw);
+    device->set_recording(false);
+    int n = 0;
+    for (const gfx_recorded_draw& d : device->recorded_draws())
+      for (const gfx_decoded_vertex& p : d.expanded()) n += p.diffuse == colour;
+    return n;
   }
 
   work_folder folder;

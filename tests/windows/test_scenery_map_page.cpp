@@ -151,12 +151,12 @@ TEST_F(scenery_map_page_test, beacons_far_from_the_centre_are_culled) {
   write("Narrow", "beacons.txt", "5.01\t43.01\t2\tff123456\n5.9\t43.0\t2\tff654321\n");
   g_situation.map_zoom = 6000;  // about 0.05 degrees across the half width
   open_map();
-  EXPECT_GT(drawn_in(test_beacon), 0);
-  EXPECT_EQ(drawn_in(other_beacon), 0);
+  EXPECT_EQ(vertices_in(test_beacon), 54) << "a disc of 18 triangles";
+  EXPECT_EQ(vertices_in(other_beacon), 0);
   g_situation.map_zoom = 100;
   g_situation.map_redraw = true;
   page->handler(page, event_frame);
-  EXPECT_GT(drawn_in(other_beacon), 0);
+  EXPECT_EQ(vertices_in(other_beacon), 54);
 }
 
 TEST_F(scenery_map_page_test, a_frame_of_no_size_draws_nothing_and_takes_no_press) {
@@ -372,20 +372,18 @@ TEST_F(scenery_map_lists_test, beacons_of_type_0_and_3_draw_one_tower_and_type_5
   draw_beacons(v, *lists);
   device->set_recording(false);
   std::vector<std::vector<gfx_decoded_vertex>> by_colour(6);
-  for (const gfx_recorded_draw& d : device->recorded_draws()) {
-    const auto vertices = d.expanded();
-    if (vertices.empty()) continue;
-    const uint32_t c = vertices.front().diffuse;
-    if (c >= 0xFF000001u && c <= 0xFF000005u) by_colour[c - 0xFF000000u] = vertices;
-  }
+  for (const gfx_recorded_draw& d : device->recorded_draws())
+    for (const gfx_decoded_vertex& p : d.expanded())
+      if (p.diffuse >= 0xFF000001u && p.diffuse <= 0xFF000005u) by_colour[p.diffuse - 0xFF000000u].push_back(p);
   ASSERT_FALSE(by_colour[1].empty());
   ASSERT_EQ(by_colour[1].size(), by_colour[2].size());
   for (size_t i = 0; i < by_colour[1].size(); ++i) {
     EXPECT_FLOAT_EQ(by_colour[1][i].position.x, by_colour[2][i].position.x);
     EXPECT_FLOAT_EQ(by_colour[1][i].position.y, by_colour[2][i].position.y);
   }
-  EXPECT_FALSE(by_colour[3].empty());
-  EXPECT_FALSE(by_colour[4].empty());
+  EXPECT_EQ(by_colour[1].size(), 6u) << "two triangles";
+  EXPECT_EQ(by_colour[3].size(), 3u) << "one triangle";
+  EXPECT_EQ(by_colour[4].size(), 54u);
   EXPECT_TRUE(by_colour[5].empty()) << "type 5 is not drawn";
 }
 
