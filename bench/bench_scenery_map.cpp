@@ -23,6 +23,7 @@ constexpr float centre_east = 5.05f, centre_north = 43.05f;
 // Everything lies within this many degrees of the centre: inside the view
 // at the map's zoom of 6000 (about 0.03 degrees each way).
 constexpr float spread = 0.02f;
+constexpr float runway_length = 900.0f;  // m
 
 float spot(int i, int n) { return spread * (2.0f * static_cast<float>(i % n) / static_cast<float>(n) - 1.0f); }
 
@@ -40,7 +41,7 @@ void write_lists() {
     titles << line;
     std::snprintf(line, sizeof line, "%8.6f   %8.6f   %5.3f\n", e, n, 0.001f * static_cast<float>(i));
     locations << line;
-    std::snprintf(line, sizeof line, "%8.6f\t%8.6f\t%8.6f\t%8.6f\n", e, n, 0.01f * static_cast<float>(i), 900.0f);
+    std::snprintf(line, sizeof line, "%8.6f\t%8.6f\t%8.6f\t%8.6f\n", e, n, 0.01f * static_cast<float>(i), runway_length);
     runways << line;
   }
   for (int i = 0; i < 8192; ++i) {

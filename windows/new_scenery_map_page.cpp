@@ -114,7 +114,7 @@ void draw(gui_window* w) {
   if (!m || !map_view_usable(view)) return;
   const situation& s = g_situation;
   begin_map_draw(view);
-  draw_world_map(view);
+  draw_world_map(view, 0);
   draw_working_scenery(s);
   draw_camera_marker(view, s);
   draw_map_gauges(view, *m, s);

@@ -439,7 +439,15 @@ void begin_map_draw(const scenery_map_view& v) {
   g_overlay.set_clip_rect(rect_x1(v), rect_y1(v), rect_x2(v), rect_y2(v));
 }
 
-void draw_world_map(const scenery_map_view& v) {
+void draw_world_map(const scenery_map_view& v, int32_t covering_entry) {
+  // An opaque scenery picture over the whole rect would hide it: not drawn.
+  const int32_t e = (g_overlay.picture_tint >> 24) == 0xFFu ? valid_scenery(covering_entry) : 0;
+  if (e) {
+    const auto k = static_cast<size_t>(e - 1);
+    if (map_x(v, g_world.left_map_x[k]) <= rect_x1(v) && map_x(v, g_world.right_map_x[k]) >= rect_x2(v) &&
+        map_y(v, g_world.lower_map_y[k]) <= rect_y1(v) && map_y(v, g_world.upper_map_y[k]) >= rect_y2(v))
+      return;
+  }
   if (gfx_texture* world = g_world.world_map())
     g_overlay.draw_image(map_x(v, -180), map_y(v, -90), map_x(v, 180), map_y(v, 90), g_overlay.picture_tint, world);
 }

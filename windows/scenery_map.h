@@ -160,7 +160,9 @@ void wind_text(char* out, size_t size, float metres_per_second);
 
 // ---------------------------------------------------------------- drawing steps
 void begin_map_draw(const scenery_map_view& v);
-void draw_world_map(const scenery_map_view& v);
+// The world map, unless the picture of the entry given (1-based, 0 none)
+// covers the whole map rect.
+void draw_world_map(const scenery_map_view& v, int32_t covering_entry);
 // The index's sceneries, the chosen one with its picture through the map
 // shader.
 void draw_sceneries(const scenery_map_view& v, const situation& s, gfx_texture* picture);

@@ -90,7 +90,7 @@ void draw(gui_window* w) {
   if (!m || !map_view_usable(view)) return;
   const situation& s = g_situation;
   begin_map_draw(view);
-  draw_world_map(view);
+  draw_world_map(view, lists.picture ? s.scenery_index : 0);
   draw_sceneries(view, s, lists.picture);
   draw_runways(view, lists);
   draw_locations(view, lists, s.selected_mark);

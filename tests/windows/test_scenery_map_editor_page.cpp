@@ -4,9 +4,6 @@
 // the zoom buttons and a switch to a neighbouring scenery.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,18 +168,18 @@ TEST_F(scenery_map_editor_page_test, files_holding_more_than_the_lists_are_kept)
   }
 }
 
-TEST_F(scenery_map_editor_page_test, a_folder_that_cannot_be_written_is_named_on_the_status_line) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
+TEST_F(scenery_map_editor_page_test, a_file_that_cannot_be_replaced_is_named_and_the_other_still_written) {
+  // A folder where titles.txt should be: no one can replace it by a file.
+  folder.make_folder("scenery/Pier Bay/titles.txt");
   write("Pier Bay", "locations.txt", "4.5 52.25 1.5\n");
   open_editor();
-  mark(v, 4.55f, 52.2f);
+  mark(v, 4.5f, 52.25f);
   button("Add Pos");
-  ASSERT_EQ(chmod("scenery/Pier Bay", 0555), 0);
   button("Save All");
-  chmod("scenery/Pier Bay", 0755);
-  EXPECT_EQ(saved("locations.txt"), "4.5 52.25 1.5\n") << "the old file stays";
+  EXPECT_TRUE(folder.exists("scenery/Pier Bay/titles.txt"));
+  EXPECT_EQ(saved("locations.txt"), "4.500000   52.250000   1.500\n4.500000   52.250000   0.000\n");
   EXPECT_NE(std::strstr(g_world.status_text, "titles.txt not written"), nullptr) << g_world.status_text;
-  EXPECT_NE(std::strstr(g_world.status_text, "locations.txt not written"), nullptr) << g_world.status_text;
+  EXPECT_EQ(std::strstr(g_world.status_text, "locations.txt"), nullptr) << g_world.status_text;
 }
 
 TEST_F(scenery_map_editor_page_test, typed_names_are_cut_to_their_slot_and_their_first_line) {
