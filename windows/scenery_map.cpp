@@ -300,6 +300,19 @@ void pick_point(const scenery_map_view& v, const gui_rect& r, situation& s) {
   }
 }
 
+void pick_location(const scenery_map_view& v, const scenery_map_lists& l, situation& s, float east, float north) {
+  s.selected_mark = 0;
+  for (int32_t i = 0; i < std::clamp(l.location_count, 0, map_location_capacity); ++i) {
+    const map_location& p = l.locations[static_cast<size_t>(i)];
+    if (!near_press(v, p[0], p[1], east, north)) continue;
+    s.selected_mark = i + 1;
+    s.cursor_east = p[0];
+    s.cursor_north = p[1];
+    s.cursor_value = p[2];
+    break;
+  }
+}
+
 void recentre_map(gui_window* w, scenery_map_view& v, situation& s, float east, float north, bool forget_scenery) {
   s.cursor_east = v.centre_east = east;
   s.cursor_north = v.centre_north = north;

@@ -118,6 +118,9 @@ gui_rect* pressed_map(gui_window* w, const scenery_map_view& v);
 // The picked point of a press (heading 0); a double click also clears the
 // selected vehicle and moves the situation's camera there.
 void pick_point(const scenery_map_view& v, const gui_rect& r, situation& s);
+// The first location within the press tolerance of a point becomes the
+// picked one (or none), and the picked point and heading take its values.
+void pick_location(const scenery_map_view& v, const scenery_map_lists& l, situation& s, float east, float north);
 // Event 6: centre and picked point on a position, the marker to the rect
 // centre. When both coordinates are given, the selections go back to the
 // own vehicle (and the record's scenery to none when `forget_scenery`) and

@@ -88,16 +88,7 @@ void press(gui_window* w) {
   situation& s = g_situation;
   pick_point(view, *m, s);
   const float east = s.cursor_east, north = s.cursor_north;
-  s.selected_mark = 0;
-  for (int32_t i = 0; i < std::clamp(lists.location_count, 0, map_location_capacity); ++i) {
-    const map_location& l = lists.locations[static_cast<size_t>(i)];
-    if (!near_press(view, l[0], l[1], east, north)) continue;
-    s.selected_mark = i + 1;
-    s.cursor_east = l[0];
-    s.cursor_north = l[1];
-    s.cursor_value = l[2];
-    break;
-  }
+  pick_location(view, lists, s, east, north);
   s.selected_waypoint = 0;
   for (int32_t i = 0; i < std::clamp(lists.title_count, 0, map_title_capacity); ++i) {
     const auto& p = lists.title_positions[static_cast<size_t>(i)];

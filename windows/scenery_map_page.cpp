@@ -43,16 +43,7 @@ void press(gui_window* w) {
     s.selected_waypoint = 0;
     break;
   }
-  s.selected_mark = 0;
-  for (int32_t i = 0; i < std::clamp(lists.location_count, 0, map_location_capacity); ++i) {
-    const map_location& l = lists.locations[static_cast<size_t>(i)];
-    if (!near_press(view, l[0], l[1], east, north)) continue;
-    s.selected_mark = i + 1;
-    s.cursor_east = l[0];
-    s.cursor_north = l[1];
-    s.cursor_value = l[2];
-    break;
-  }
+  pick_location(view, lists, s, east, north);
   take_press_snapshot(view, *m);
   w->handler(w, scenery_map_choose_event);
 }
