@@ -17,6 +17,10 @@ struct page_frames_bench {
   page_handler page;
   const char* label;  // "with <label>" in the summary
   const char* target;
+  // Run after the situation is loaded and before the frames, and at the end
+  // (null: nothing), for pages that need more of the world than the sample.
+  void (*prepare)() = nullptr;
+  void (*clean_up)() = nullptr;
 };
 
 namespace page_frames_detail {
@@ -61,6 +65,7 @@ inline int run_page_frames_bench(int argc, char** argv, const page_frames_bench&
   g_scene.update();
   g_scene.render_scene();
   if (!g_scene.own_vehicle) std::printf("%s: the situation has no own vehicle\n", b.name);
+  if (b.prepare) b.prepare();
 
   page_frames_detail::measured_page = b.page;
   benchmark::RegisterBenchmark("without_page", page_frames_detail::without_page)->Unit(benchmark::kMillisecond);
@@ -71,6 +76,7 @@ inline int run_page_frames_bench(int argc, char** argv, const page_frames_bench&
   std::printf("\n%d x %d, median frame times on the wall:\n", view_width, view_height);
   summary.print_ratio(b.label, "with_page", "without_page", b.target);
 
+  if (b.clean_up) b.clean_up();
   release_read_back_corner();
   g_scene.shut_down();
   destroy_window(g_app.main_window);

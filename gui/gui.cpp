@@ -14,6 +14,7 @@
 #include "gui/start_screen.h"
 #include "platform/gfx/gfx_resources.h"
 #include "situations/situation_pages.h"
+#include "windows/scenery_maps.h"
 #include "windows/sim_pages.h"
 
 gui_context g_gui_context;
@@ -91,7 +92,7 @@ const command_entry command_table[] = {
     {52, ca::dialog, sails_page, nullptr, nullptr},
     {53, ca::dialog, vehicle_parts_page, nullptr, nullptr},
     {54, ca::dialog, situation_editor_page, nullptr, nullptr},
-    {55, ca::dialog, map_editor_page, nullptr, nullptr},
+    {55, ca::dialog, scenery_map_editor_page, nullptr, nullptr},
 };
 
 void copy_text(char* out, size_t size, const char* value) {

@@ -14,6 +14,7 @@
 #include "platform/fs/fs.h"
 #include "situations/situation_pages.h"
 #include "windows/conning.h"
+#include "windows/scenery_maps.h"
 #include "windows/sim_pages.h"
 
 const char* const menu_hint_text = "Menus: move the pointer to the top edge of the screen, or press F10";
@@ -83,7 +84,7 @@ constexpr menu_entry design_entries[] = {
     {"Objects", ea::toggle, object_design_page},
     {"Vehicle", ea::vehicle_designer, nullptr},
     {"Scenery", ea::open, scenery_design_page},
-    {"Titles", ea::open, map_editor_page},
+    {"Titles", ea::open, scenery_map_editor_page},
 };
 constexpr menu_entry network_entries[] = {
     {"Connect", ea::open, netplay_page},

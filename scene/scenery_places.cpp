@@ -3,6 +3,7 @@
 // files of locations, runways and beacons rewritten at each load, and the
 // ground levelled under its runways. Positions are degrees east and north.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@ namespace {
 constexpr float same_place_degrees = 0.0001f;
 constexpr int32_t beacon_limit = 8191;
 constexpr size_t title_text_limit = 79;
+constexpr size_t beacon_line_limit = 119;
 // Removal reach round a runway, m in x and in z, before the distance test.
 constexpr float removal_box = 2000.0f;
 // Width of the levelled band either side of a runway's centre line, m.
@@ -96,7 +98,7 @@ bool read_scenery_runways(const char* scenery, int32_t* count, float* table, int
 }
 
 bool read_scenery_titles(const char* scenery, int32_t* count, float* positions, char* names, int32_t name_size,
-                         int32_t capacity) {
+                         int32_t capacity, bool* name_cut) {
   std::string text;
   if (!fs_read_whole_file(place_file(scenery, "titles.txt"), text)) return false;
   scenery_line_cursor lines(text);
@@ -104,7 +106,10 @@ bool read_scenery_titles(const char* scenery, int32_t* count, float* positions, 
   bool too_long = false;
   *count = std::clamp(*count, 0, capacity);
   while (lines.next(&line, &too_long)) {
-    if (too_long) continue;
+    if (too_long) {
+      if (name_cut) *name_cut = true;
+      continue;
+    }
     std::string_view rest = line;
     float east = 0, north = 0;
     const std::string_view a = next_scenery_word(&rest), b = next_scenery_word(&rest);
@@ -112,12 +117,44 @@ bool read_scenery_titles(const char* scenery, int32_t* count, float* positions, 
     if (*count >= capacity || !parse_scenery_float(a, &east) || !parse_scenery_float(b, &north) ||
         (east == 0 && north == 0))
       return true;
-    if (rest.size() > title_text_limit) rest = rest.substr(0, title_text_limit);
+    const bool line_cut = rest.size() > title_text_limit;
+    if (line_cut) rest = rest.substr(0, title_text_limit);
     while (!rest.empty() && static_cast<unsigned char>(rest.front()) <= 32) rest.remove_prefix(1);
+    if (name_cut && (line_cut || rest.size() >= static_cast<size_t>(name_size))) *name_cut = true;
     const size_t t = static_cast<size_t>((*count)++);
     positions[2 * t] = east;
     positions[2 * t + 1] = north;
     copy_field(names + t * static_cast<size_t>(name_size), static_cast<size_t>(name_size), rest);
+  }
+  return false;
+}
+
+bool read_scenery_beacons(const char* scenery, int32_t* count, float* positions, int32_t* types, uint32_t* colours,
+                          int32_t capacity) {
+  std::string text;
+  if (!fs_read_whole_file(place_file(scenery, "beacons.txt"), text)) return false;
+  scenery_line_cursor lines(text);
+  lines.set_limit(beacon_line_limit);
+  std::string_view line;
+  bool too_long = false;
+  *count = std::clamp(*count, 0, capacity);
+  while (lines.next(&line, &too_long)) {
+    if (!too_long && is_blank_line(line)) continue;
+    std::string_view rest = line;
+    float east = 0, north = 0;
+    int32_t type = 0;
+    const std::string_view e = next_scenery_word(&rest), n = next_scenery_word(&rest);
+    const std::string_view t = next_scenery_word(&rest), c = next_scenery_word(&rest);
+    uint32_t colour = 0;
+    const bool hex = !c.empty() && std::from_chars(c.data(), c.data() + c.size(), colour, 16).ptr == c.data() + c.size();
+    if (too_long || *count >= capacity || !parse_scenery_float(e, &east) || !parse_scenery_float(n, &north) ||
+        !parse_scenery_int(t, &type) || !hex || (east == 0 && north == 0))
+      return true;
+    const size_t b = static_cast<size_t>((*count)++);
+    positions[2 * b] = east;
+    positions[2 * b + 1] = north;
+    types[b] = type;
+    colours[b] = colour;
   }
   return false;
 }

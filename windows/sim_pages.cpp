@@ -11,4 +11,3 @@ void instant_replay_page(gui_window* window, int event) { least_form_page(window
 void chat_input_page(gui_window* window, int event) { least_form_page(window, event, "Chat"); }
 void vehicle_gallery_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
 void traffic_page(gui_window* window, int event) { least_form_page(window, event, "Select Traffic Vehicles"); }
-void map_editor_page(gui_window* window, int event) { least_form_page(window, event, "Map Editor"); }

@@ -28,5 +28,4 @@ void chat_input_page(gui_window* window, int event);
 void vehicle_gallery_page(gui_window* window, int event);
 void traffic_page(gui_window* window, int event);
 void weapons_page(gui_window* window, int event);
-void map_editor_page(gui_window* window, int event);
 

@@ -11,6 +11,7 @@
 #include "gui/main_pages.h"
 #include "situations/situation_pages.h"
 #include "support_gui.h"
+#include "windows/scenery_maps.h"
 #include "windows/sim_pages.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
       {5, video_page},         {6, sound_page},          {9, keyboard_page},     {10, load_situation_page},
       {18, weather_time_page}, {21, water_settings_page}, {23, select_vehicles_page}, {26, vehicle_views_page},
       {41, vehicle_gallery_page}, {44, dock_anchor_page},
-      {51, lights_page}, {52, sails_page},    {54, situation_editor_page}, {55, map_editor_page},
+      {51, lights_page}, {52, sails_page},    {54, situation_editor_page}, {55, scenery_map_editor_page},
   };
   for (const command_case& c : cases) {
     g_overlay.gui_command = c.command;
@@ -149,7 +150,7 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     // vehicle panels are built.
     const page_handler built[] = {video_page,          sound_page,        keyboard_page, load_situation_page,
                                   water_settings_page, weather_time_page, dock_anchor_page, lights_page,
-                                  sails_page,          vehicle_views_page};
+                                  sails_page,          vehicle_views_page, scenery_map_editor_page};
     if (std::find(std::begin(built), std::end(built), c.page) == std::end(built)) {
       EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
     }

@@ -17,6 +17,7 @@
 #include "situations/situation_pages.h"
 #include "support_gui.h"
 #include "windows/conning.h"
+#include "windows/scenery_maps.h"
 #include "windows/sim_pages.h"
 
 namespace {
@@ -198,7 +199,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
       {3, "Vegetation", vegetation_design_page, false}, {3, "Elevations", elevation_editor_page, false},
       {3, "Textures", texture_editor_page, false},   {3, "Objects", object_design_page, false},
       {3, "Vehicle", new_vehicle_page, false},       {3, "Scenery", scenery_design_page, false},
-      {3, "Titles", map_editor_page, false},         {4, "Connect", netplay_page, false},
+      {3, "Titles", scenery_map_editor_page, false},         {4, "Connect", netplay_page, false},
       {4, "Chat", chat_input_page, false},           {4, "NMEA", nmea_page, false},
       {4, "Router", router_page, false},
       {5, "Video", video_page, true},                {5, "Sound", sound_page, true},
