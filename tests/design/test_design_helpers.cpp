@@ -84,7 +84,8 @@ class picture_test : public design_test {
     std::vector<vec3> corners;
     for (const gfx_recorded_draw& draw : d->recorded_draws()) {
       const mat4 to_clip = mat4_multiply(mat4_multiply(draw.world, draw.view), draw.projection);
-      for (const gfx_decoded_vertex& v : draw.expanded()) corners.push_back(vec3_transform_coord({v.position.x, v.position.y, v.position.z}, to_clip));
+      for (const gfx_decoded_vertex& v : draw.expanded())
+        corners.push_back(vec3_transform_coord({v.position.x, v.position.y, v.position.z}, to_clip));
     }
     if (slot) slot->release();
     // The frame is back where it was.
