@@ -13,7 +13,6 @@ void texture_design_page(gui_window* window, int event) {
 void vegetation_design_page(gui_window* window, int event) {
   least_form_page(window, event, "Scenery Vegetation Design");
 }
-void object_design_page(gui_window* window, int event) { least_form_page(window, event, "Scenery Object Design"); }
 void objects_management_page(gui_window* window, int event) {
   least_form_page(window, event, "Objects Management");
 }

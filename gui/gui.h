@@ -35,6 +35,8 @@ enum gui_event : int {
   event_child_dragged = 12,
   event_wheel_forward = 13,
   event_wheel_back = 14,
+  // Design mode's click changed the current object.
+  event_selection_changed = 15,
 };
 
 enum rect_kind : int32_t {

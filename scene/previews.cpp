@@ -20,8 +20,11 @@ constexpr uint32_t picture_background = 0xFF4080FFu;
 // matters); the cut plane is measured from it.
 constexpr float view_distance = 10.0f;
 constexpr float far_plane = 100.0f;
-// Extents below 1 m are fitted as 1 m; the picture's box diagonal too.
+// Extents below 1 m are fitted as 1 m; the saved picture's box diagonal
+// too. A box whose diagonal is below the second is empty: it is drawn
+// unscaled (1/0 would fill the matrix with infinities).
 constexpr float least_extent = 1.0f;
+constexpr float empty_diagonal = 1e-6f;
 // The thumbnail and the picture turn the model a little to show three sides.
 constexpr float thumbnail_yaw = 0.75f;
 constexpr float preview_pitch = -0.5f;
@@ -141,7 +144,44 @@ void draw_fitted(frame* f, const mat4& fit, draw_fn&& draw) {
   g_app.no_culling = 0;
 }
 
+// An object seen from the side and above, fitted to the picture: its box
+// (in its own axes) centred, scaled to a unit diagonal (a diagonal below
+// `least_diagonal` is scaled as that, an empty box not at all), turned and
+// moved to the viewing distance.
+void draw_object_picture(gfx_device* d, frame* f, uint32_t background, float least_diagonal) {
+  set_view(d, 1.1f, 1.1f);
+  d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, background, 1.0f, 0);
+  const mat4 kept_local = f->local;
+  f->local = g_world.identity_matrix;
+  f->compute_box();
+  f->compute_radius();
+  f->local = kept_local;
+  const vec3 c = 0.5f * (f->box_min + f->box_max);
+  const float diagonal = vec3_length(f->box_max - f->box_min);
+  const float scale = diagonal < empty_diagonal ? 1.0f : 1.0f / std::max(diagonal, least_diagonal);
+  const mat4 fit = mat4_translation(-c.x, -c.y, -c.z) * mat4_scaling(scale, scale, scale) *
+                   mat4_rotation_y(picture_yaw) * mat4_rotation_x(preview_pitch) *
+                   mat4_translation(0.0f, 0.0f, view_distance);
+  const gfx_light light = preview_light();
+  d->set_light(0, &light);
+  d->light_enable(0, true);
+  draw_fitted(f, fit, [&] { f->render(); });
+}
+
 }  // namespace
+
+void scene_proxie::render_frame_thumbnail(frame* f, gfx_texture** slot) {
+  if (!slot) return;
+  if (*slot) (*slot)->release();
+  *slot = nullptr;
+  gfx_device* d = g_app.device;
+  if (!f || !d) return;
+  device_keeper keep(d);
+  gfx_render_to_surface* renderer = nullptr;
+  if (make_target(d, preview_size, preview_size, slot, &renderer, FMT_D16))
+    draw_to_texture(*slot, renderer, [&] { draw_object_picture(d, f, transparent_black, 0.0f); });
+  if (renderer) renderer->release();
+}
 
 void scene_proxie::render_mesh_thumbnail(const char* path, gfx_texture** slot, float k) {
   if (!slot) return;
@@ -187,31 +227,7 @@ void scene_proxie::save_object_picture(frame* f, const char* path, uint32_t widt
     bool drawn = false;
     draw_to_texture(texture, renderer, [&] {
       drawn = true;
-      set_view(d, 1.1f, 1.1f);
-      d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, picture_background, 1.0f, 0);
-      const mat4 kept_local = f->local;
-      f->local = identity_matrix;
-      f->compute_box();
-      f->compute_radius();
-      f->local = kept_local;
-      const vec3 c = 0.5f * (f->box_min + f->box_max);
-      // The box diagonal, never below 1 m: an empty box would scale to
-      // infinity.
-      const float diagonal = std::max(vec3_length(f->box_max - f->box_min), least_extent);
-      const mat4 fit = mat4_translation(-c.x, -c.y, -c.z) * mat4_scaling(1.0f / diagonal, 1.0f / diagonal, 1.0f / diagonal) *
-                       mat4_rotation_y(picture_yaw) * mat4_rotation_x(preview_pitch) *
-                       mat4_translation(0.0f, 0.0f, view_distance);
-      const gfx_light light = preview_light();
-      d->set_light(0, &light);
-      d->light_enable(0, true);
-      g_app.no_culling = 1;
-      const mat4 kept = f->local;
-      f->local = fit;
-      f->update_world();
-      f->render();
-      f->local = kept;
-      f->update_world();
-      g_app.no_culling = 0;
+      draw_object_picture(d, f, picture_background, least_extent);
     });
     gfx_surface* surface = nullptr;
     // Written whole to a temporary file and renamed over the old picture.

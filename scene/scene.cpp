@@ -140,6 +140,8 @@ void scene::release_common_meshes() {
 }
 
 void scene::unload_scenery(bool all) {
+  // Design mode's lists point into the roots deleted below.
+  g_world.clear_design_lists();
   // The rule arrays hang under the effects or managed root: they leave
   // before either root is deleted below.
   terrain.remove_arrays();
@@ -168,34 +170,11 @@ void scene::unload_scenery(bool all) {
       v->release_cable(true);
     }
   }
-  // An emplacement's shell in flight hangs in the effects root too, which
-  // may go before the emplacement's own root.
-  auto land_shells = [](auto& self, frame* f) -> void {
-    if (!f) return;
-    if (f->type == frame_type_ground_weapon) {
-      weapon* w = static_cast<ground_weapon*>(f)->weapon;
-      if (w && w->in_flight) w->reset(false);
-    }
-    for (int32_t c = 0; c < f->child_count; ++c) self(self, f->children[c]);
-  };
-  for (frame* root : {objects, anchors, transps}) land_shells(land_shells, root);
+  land_emplacement_shells();
   if (!keep_loaded_ground) terrain.unload();
 
   for (frame** root : {&objects, &effects, &anchors, &transps, &roads, &runways}) delete_frame(*root);
-  const int32_t prototypes = std::clamp(mesh_count, 0, mesh_table_capacity);
-  for (int32_t i = 0; i < prototypes; ++i) delete_frame(meshes[static_cast<size_t>(i)]);
-  release_mesh_cache();
-
-  mesh_count = 0;
-  object_count = 0;
-  indexed_object_count = 0;
-  for (auto& name : mesh_names) name.fill(0);
-  for (auto& placement : mesh_placements) placement.fill(0.0f);
-  meshes.fill(nullptr);
-  object_mesh_index.reset();
-  object_records.reset();
-  object_frames.reset();
-  object_table_size = 0;
+  forget_object_tables();
 
   // Locations and titles stay: they are refilled with the next scenery's.
   runway_count = 0;
@@ -211,6 +190,52 @@ void scene::unload_scenery(bool all) {
 bool scene::has_ground() const { return terrain.cols != 0 && terrain.rows != 0; }
 
 int32_t scene::present_vehicle_count() const { return std::clamp(vehicle_count, 0, scene_max_vehicles); }
+
+void scene::land_emplacement_shells() {
+  // An emplacement's shell in flight hangs in the effects root too, which
+  // may go before the emplacement's own root.
+  auto land_shells = [](auto& self, frame* f) -> void {
+    if (!f) return;
+    if (f->type == frame_type_ground_weapon) {
+      weapon* w = static_cast<ground_weapon*>(f)->weapon;
+      if (w && w->in_flight) w->reset(false);
+    }
+    for (int32_t c = 0; c < f->child_count; ++c) self(self, f->children[c]);
+  };
+  for (frame* root : {objects, anchors, transps}) land_shells(land_shells, root);
+}
+
+void scene::forget_object_tables() {
+  const int32_t prototypes = std::clamp(mesh_count, 0, mesh_table_capacity);
+  for (int32_t i = 0; i < prototypes; ++i) delete_frame(meshes[static_cast<size_t>(i)]);
+  release_mesh_cache();
+
+  mesh_count = 0;
+  object_count = 0;
+  indexed_object_count = 0;
+  for (auto& name : mesh_names) name.fill(0);
+  for (auto& placement : mesh_placements) placement.fill(0.0f);
+  meshes.fill(nullptr);
+  object_mesh_index.reset();
+  object_records.reset();
+  object_frames.reset();
+  object_table_size = 0;
+}
+
+void scene::clear_all_objects() {
+  remove_all_vehicles();
+  parent = nullptr;
+  target = nullptr;
+  // The rule arrays may hang under the managed or effects root: they go
+  // first, as when the scenery unloads.
+  terrain.remove_arrays();
+  if (managed) managed->release();
+  g_world.clear_design_lists();
+  land_emplacement_shells();
+  for (frame* root : {objects, effects, anchors, transps, roads, runways})
+    if (root) root->release();
+  forget_object_tables();
+}
 
 int32_t scene::forget_picked_object(const frame* f) {
   if (object_frames && object_mesh_index) {

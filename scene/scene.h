@@ -18,6 +18,7 @@ class frame;
 struct vehicle;
 struct mesh;
 struct array;
+struct decal;
 struct visual;
 struct sound_buffer;
 struct world_draw_steps;
@@ -57,6 +58,15 @@ void execute_command(int32_t command);
 // The scene is itself the world's camera (a frame of type 3 named
 // "camera"): every camera field is a scene field. Its update() is the frame
 // update of the whole world, once per main-loop pass.
+struct scene;
+// Light colours named at the end of a tag ("Red]", "Green]", "Blue]",
+// "White]") onto an array or a decal (either may be null); the last match
+// wins.
+void apply_named_colour(const char* name, array* a, decal* d);
+// Mesh behaviours from words of its name: windsock, windvane, surface
+// (conformed to the ground), spin, night (self-lit) and robo (a robot).
+void dress_model(scene& s, mesh* m, const char* name);
+
 struct scene : camera {
   struct mouse pointer;
 
@@ -284,6 +294,9 @@ struct scene : camera {
   // Empties the scenery's tables; `all` also removes the vehicles and the
   // run-time roots.
   void unload_scenery(bool all);
+  // Empties the scene of placed objects and vehicles, keeping the roots and
+  // the ground.
+  void clear_all_objects();
   // True when the land has an elevation grid.
   bool has_ground() const;
   // `vehicle_count` bounded by the vehicle slots, for walks over `vehicles`.
@@ -353,6 +366,12 @@ struct scene : camera {
   bool write_beacons();
   // Forgets the shared meshes of the cache.
   void release_mesh_cache();
+  // Deletes the name table's models and empties the name and instance
+  // tables and the mesh cache.
+  void forget_object_tables();
+  // Puts every ground weapon's shell in flight back on its barrel (the
+  // shell hangs in the effects root, which may go first).
+  void land_emplacement_shells();
 
   // ---------------------------------------------------------------- start-up loads
   // Set by load_situation while it empties and refills the scenery whose

@@ -100,6 +100,10 @@ constexpr int turbulence_grid_size = 100;
 // zero).
 constexpr float least_gust_cell_size = 0.1f;
 constexpr int selection_capacity = 1024;
+// Bits of design_mode above the tool code.
+constexpr int32_t design_tool_mask = 0xFF;
+constexpr int32_t design_pick_bit = 0x100;
+constexpr int32_t design_on_bit = 0x200;
 
 // A radio beacon: kind 1 ADF, 2 VOR, 3 ILS, 0 other; position in degrees;
 // altitude the ground's, absolute m; then the course (degrees), the
@@ -258,8 +262,12 @@ struct scene_proxie {
   // The floating origin did not move at the camera's last update.
   uint8_t no_origin_shift = 0;
   vec3 origin_shift;
-  int32_t design_mode = 0;  // the designer's tool state; its low byte is the picking switch
+  // Design mode's tool state: 0 off; the low byte the editing tool (1 X,
+  // 2 Y, 4 Z, 8 rotate, 16 scale), `design_pick_bit` a click picks objects,
+  // `design_on_bit` on with neither.
+  int32_t design_mode = 0;
   int32_t selection_count = 0;
+  // A Shift drag is drawing the selection rectangle.
   uint8_t rectangle_select = 0;
   uint8_t camera_above_water = 1;
   // Frame drawing flags the terrain sets each frame: shadows are drawn, the
@@ -504,6 +512,19 @@ struct scene_proxie {
   // The scenery designer's selection and its ground grid (drawn at the
   // height, m above sea level, while the flag is set).
   std::array<frame*, selection_capacity> selection{};
+  // Design mode's lists (plain pointers, owning nothing): the object last
+  // added to the selection, the objects hidden (active cleared) and those
+  // made unpickable by the management page.
+  frame* current_design_object = nullptr;
+  int32_t hidden_count = 0;
+  std::array<frame*, selection_capacity> hidden_objects{};
+  int32_t ignored_count = 0;
+  std::array<frame*, selection_capacity> ignored_objects{};
+  // New objects and objects moved on the ground stay above the sea.
+  bool objects_above_water = true;
+  // The last selection rectangle in clip coordinates: x1, y1, x2, y2 with
+  // x1 <= x2 and y1 <= y2 (its matrix is designer_matrices.view_projection).
+  std::array<float, 4> selection_window{};
   uint8_t show_ground_grid = 0;
   float ground_grid_height = 0;
 
@@ -555,6 +576,33 @@ struct scene_proxie {
   // texture cannot be made. Release clears every slot holding the texture.
   gfx_texture** allocate_impostor_texture();
   void release_impostor_texture(gfx_texture* texture);
+  // Design mode's selection and side lists. Each list holds at most
+  // selection_capacity objects; further additions are ignored. The list
+  // operations write "%d objects selected" while design mode is on.
+  void add_to_selection(frame* f);
+  bool is_selected(const frame* f) const;
+  bool remove_from_selection(frame* f);
+  void clear_selection();
+  void replace_in_selection(frame* old_frame, frame* new_frame);
+  // Puts a frame on the hidden or ignored list (clearing its active or
+  // pickable flag); false, the frame untouched, when it is listed already
+  // or the list is full.
+  bool hide_object(frame* f);
+  bool ignore_object(frame* f);
+  void show_hidden_objects();
+  void reset_ignored_objects();
+  // Empties the three lists without touching the objects (the scene is
+  // about to unload them).
+  void clear_design_lists();
+  // Deletes the selected objects; they leave every list.
+  void delete_selection();
+  // Creation, cloning and the look point (design/object_creation.cpp).
+  void create_design_object(const char* name);
+  void clone_selection();
+  void copy_view_position();
+  // The ground point the camera looks at: water-aware stops at the sea
+  // surface.
+  vec3 view_ground_point(bool water_aware);
   // The scenery designer's pointer operations.
   void select_if_in_window(frame* f);
   void pick_object(int32_t x, int32_t y);
@@ -565,6 +613,8 @@ struct scene_proxie {
 
   // Copies a text into the one-line status text, cut to fit.
   void set_status_text(const char* text);
+  // Formats into the status text (C formatter), cut to fit.
+  void format_status_text(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Starts the next music track after one ended.
   void play_next_music();
 
@@ -856,6 +906,9 @@ struct scene_proxie {
   // A 256 x 256 picture of a model file in a fresh texture of the slot (k is
   // the zoom; the slot stays empty when the file does not load).
   void render_mesh_thumbnail(const char* path, gfx_texture** slot, float k);
+  // A 256 x 256 picture of a frame tree, fitted to it, in a fresh texture of
+  // the slot (the slot's old texture released; empty without a frame).
+  void render_frame_thumbnail(frame* f, gfx_texture** slot);
   // A picture of a frame tree saved as a JPEG file.
   void save_object_picture(frame* f, const char* path, uint32_t width, uint32_t height);
   // The side view of a frame tree into a 256 x 256 lockable surface.

@@ -51,8 +51,7 @@ bool real_land_along_ray(vec3 start, vec3 direction) {
 }
 void real_camera_update(float look_pitch, float look_heading) { g_scene.camera::update(look_pitch, look_heading); }
 void real_load_objects_in_range(bool clear) { g_scene.load_objects_in_range(clear); }
-// The scenery designer keeps no lists yet.
-void real_clear_design_lists() {}
+void real_clear_design_lists() { g_world.clear_design_lists(); }
 int real_find_scenery_at(float east, float north) { return g_world.find_scenery_at(east, north); }
 bool real_save_situation(const char* path, const char* notes, bool picture) {
   return g_scene.save_situation(path, notes, picture);
@@ -112,8 +111,10 @@ void steer_by_mouse(scene& s) {
     v->stick_y = std::clamp(steering_gain * m.move_y / static_cast<float>(s.viewport.height), -1.0f, 1.0f);
     return;
   }
+  // Shift draws the selection rectangle and a tool drags the selection;
+  // either holds the camera.
   if (get_key_state(VK_SHIFT) < 0) return;
-  if (g_world.selection_count != 0 && g_world.design_mode != 0) return;
+  if (g_world.selection_count != 0 && (g_world.design_mode & design_tool_mask) != 0) return;
   s.motion[2] = free_camera_drag_gain * g_world.sim_rate * m.move_y * m.look_pitch_scale;
 }
 

@@ -44,7 +44,8 @@ int32_t bounded_count(float value, const char* name) {
   return static_cast<int32_t>(n);
 }
 
-// The light colours named at the end of a tag; the last match wins.
+}  // namespace
+
 void apply_named_colour(const char* name, array* a, decal* d) {
   struct named {
     const char* word;
@@ -59,6 +60,8 @@ void apply_named_colour(const char* name, array* a, decal* d) {
   }
 }
 
+namespace {
+
 // A light array of a runway or road, under the transp tile.
 array* new_light_array(frame* transp, float size, int32_t r, int32_t g, int32_t b) {
   array* a = nullptr;
@@ -72,7 +75,8 @@ array* new_light_array(frame* transp, float size, int32_t r, int32_t g, int32_t 
   return a;
 }
 
-// Model flags from words of the name.
+}  // namespace
+
 void dress_model(scene& s, mesh* m, const char* name) {
   if (has(name, "windsock")) m->windsock = true;
   if (has(name, "windvane")) m->wind_vane = true;
@@ -81,6 +85,8 @@ void dress_model(scene& s, mesh* m, const char* name) {
   if (has(name, "night")) m->set_self_lit(true, false);
   if (has(name, "robo")) s.attach_robot(m);
 }
+
+namespace {
 
 // The entry's shared model: one mesh, or a day and a night mesh under one
 // frame when the file has a night variant (one mesh in design mode).

@@ -161,7 +161,7 @@ void mouse::on_move(int32_t x, int32_t y) {
   if (g_world.design_mode != 0) {
     if (get_key_state(VK_SHIFT) < 0) {
       g_world.rectangle_select = 1;
-    } else if (g_world.selection_count != 0) {
+    } else if (g_world.selection_count != 0 && (g_world.design_mode & design_tool_mask) != 0) {
       receivers.edit_selection_by_drag(x, y, press_x, press_y);
       press_x = cursor_x;
       press_y = cursor_y;
@@ -208,7 +208,7 @@ void mouse::on_button_down(int32_t x, int32_t y) {
       return;
     }
   }
-  if (g_world.design_mode & 0xFF)
+  if (g_world.design_mode & design_pick_bit)
     receivers.pick_design_object(x, y);
   else if (g_world.now_ms < g_world.pick_until_ms)
     receivers.pick_object(x, y);

@@ -288,8 +288,11 @@ TEST_F(mouse_test, without_panel_or_vehicle_the_designer_or_the_object_pick_gets
   } cases[] = {
       {0, false, {"gui_down"}},
       {0, true, {"gui_down", "pick_object"}},
-      {1, true, {"gui_down", "pick_design_object"}},
-      {0x100, true, {"gui_down", "pick_object"}},  // design on, picking off
+      {0x100, false, {"gui_down", "pick_design_object"}},
+      {0x107, true, {"gui_down", "pick_design_object"}},
+      {7, true, {"gui_down", "pick_object"}},      // a tool, picking off
+      {0x200, true, {"gui_down", "pick_object"}},  // design on, neither
+      {0x200, false, {"gui_down"}},
   };
   for (const press_case& c : cases) {
     g_world.design_mode = c.design_mode;
@@ -314,8 +317,21 @@ TEST_F(mouse_test, a_shift_drag_in_design_mode_ends_in_a_rectangle_selection) {
   EXPECT_EQ(g_world.rectangle_select, 0);
 }
 
+TEST_F(mouse_test, a_drag_without_a_tool_code_leaves_the_selection_alone) {
+  for (int32_t mode : {0x100, 0x200}) {
+    g_world.design_mode = mode;
+    g_world.selection_count = 2;
+    send(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    take();
+    send(WM_MOUSEMOVE, 15, 10, MK_LBUTTON);
+    EXPECT_EQ(take(), calls{"gui_move"}) << mode;
+    send(WM_LBUTTONUP, 15, 10);
+    take();
+  }
+}
+
 TEST_F(mouse_test, a_plain_drag_moves_the_selection_by_steps) {
-  g_world.design_mode = 1;
+  g_world.design_mode = 0x101;
   g_world.selection_count = 2;
   send(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
   take();

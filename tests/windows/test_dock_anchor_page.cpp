@@ -349,4 +349,29 @@ TEST_F(anchor_drag_test, a_drag_moves_the_picked_anchor_along_the_water_and_rese
   EXPECT_NEAR(anchor->local_x(), 1.0f, 1e-4f) << "an anchor not picked stays";
 }
 
+TEST_F(anchor_drag_test, a_dragged_anchor_rests_on_land_floats_on_the_sea_or_follows_the_bed) {
+  struct rest_case {
+    const char* what;
+    float ground;  // everywhere, m (no terrain: the out-of-grid altitude)
+    float start_y;
+    float y;
+    bool floats;
+  };
+  const rest_case cases[] = {
+      {"over land", 4, 0, 4, false},
+      {"onto the surface", -20, 0, 0, true},
+      {"from just under the surface", -20, -4, 0, true},
+      {"more than 5 m under: along the bed", -20, -6, -20, false},
+  };
+  for (const rest_case& c : cases) {
+    g_world.default_ground_height = c.ground;
+    anchor->set_position(0, c.start_y, 10);
+    anchor->update_world();
+    anchor->show_boxes();
+    g_world.drag_picked_objects(704, 360, 640, 360);
+    EXPECT_NEAR(anchor->world_y(), c.y, 1e-3f) << c.what;
+    EXPECT_EQ(anchor->floating, c.floats) << c.what;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Small routines shared by design mode's tools and pages: what kind of
+// object a frame is to the tools, the world motion of a drag, the position
+// readout and the captions of the tool sliders.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/math/math_types.h"
+
+class frame;
+
+// The kinds the editing tools and the slider captions tell apart.
+enum class design_kind {
+  none,
+  smoke,
+  light,
+  path_array,   // a row of lights
+  light_array,  // light sprites scattered, not a row
+  plain_array,
+  light_decal,
+  plain_decal,
+  track,
+  road,
+  other_visual,  // patch, runway
+  animated,      // skinned mesh or animated hierarchy
+  hierarchy,
+  mesh,
+  floater,
+  other,
+};
+design_kind design_kind_of(const frame* f);
+
+// Pixels of pointer motion to world metres for objects `distance` m from
+// the camera: one pixel moves them by one pixel's width there. `move` is in
+// world axes (its y unused by the ground moves); `rise` the plain vertical
+// motion (m, dragging down positive). False when the view has no size.
+struct drag_motion {
+  vec3 move;
+  float rise = 0;
+};
+bool drag_to_world(float distance, float dx, float dy, drag_motion* out);
+
+// "%8.6fE   %8.6fN   %4.2fM": the object's east and north (degrees,
+// negative west and south) and its height above sea level.
+void object_position_text(const frame* f, char* text, size_t size);
+
+// The three slider captions for tool group 1 move, 2 rotate or 3 scale and
+// the current design object (each text `size` bytes with its terminator);
+// any other group leaves them as they are.
+void tool_slider_captions(int32_t group, char* const captions[3], size_t size);
