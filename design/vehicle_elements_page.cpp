@@ -239,12 +239,7 @@ void set_overlay(bool on) {
   g_world.elements_window_open = on ? 1 : 0;
 }
 
-struct button {
-  int32_t slot;
-  float y1, y2;
-  const char* text;
-};
-constexpr button buttons[] = {
+constexpr side_button buttons[] = {
     {slot_apply, -0.92f, -0.8f, "Apply"},
     {slot_delete_one, -1.08f, -0.96f, "Delete Element"},
     {slot_load, -1.32f, -1.2f, "Load Elements"},
@@ -264,7 +259,7 @@ void build(gui_window* w) {
   gui_window* slider = add_control(w, -0.25f, -0.8f, 0.25f, -0.68f, wk_slider_red_green);
   slider->set_slider_value(slider_middle);
   w->set_child_slot(0, slot_slider, slider);
-  for (const button& b : buttons) w->set_rect_slot(0, b.slot, add_rect(w, -0.25f, b.y1, 0.25f, b.y2, rk_button, b.text));
+  add_side_buttons(w, buttons);
   elements_page_vehicle = -1;
 }
 
@@ -350,7 +345,8 @@ void each_frame(gui_window* w) {
   if (!v) return;
   run_slider(w, *v);
   follow_view_pick(*v);
-  if (v->selected_element != elements_page_element) {
+  // A vehicle without an element list shows help rows: none is selected.
+  if (v->element_count > 0 && v->selected_element != elements_page_element) {
     elements_page_element = v->selected_element;
     gui_window* elements = element_list(w);
     if (!elements) return;

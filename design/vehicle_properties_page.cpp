@@ -26,12 +26,7 @@ enum answer_code : int32_t { code_load = 1, code_save = 2, code_restore = 3 };
 
 constexpr const char* plain_heading = "Selected Vehicle";
 
-struct button {
-  int32_t slot;
-  float y1, y2;
-  const char* text;
-};
-constexpr button buttons[] = {
+constexpr side_button buttons[] = {
     {slot_apply, -1.12f, -1.0f, "Apply"},
     {slot_load, -1.32f, -1.2f, "Load Properties"},
     {slot_save, -1.48f, -1.36f, "Save Properties"},
@@ -48,7 +43,7 @@ void build(gui_window* w) {
   add_side_heading(w, -0.25f, 0.4f, 0.25f, 0.48f, "Properties");
   w->set_child_slot(0, 0, add_list(w, -0.25f, -0.8f, 0.25f, 0.4f));
   w->set_rect_slot(0, slot_edit, add_rect(w, -0.25f, -0.95f, 0.25f, -0.85f, rk_edit, ""));
-  for (const button& b : buttons) w->set_rect_slot(0, b.slot, add_rect(w, -0.25f, b.y1, 0.25f, b.y2, rk_button, b.text));
+  add_side_buttons(w, buttons);
   properties_page_vehicle = -1;
 }
 

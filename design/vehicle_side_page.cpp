@@ -52,6 +52,10 @@ void build_side_page(gui_window* w, const char* caption, const side_tab& left, c
   w->frame_events = 1;
 }
 
+void add_side_button(gui_window* w, const side_button& b) {
+  w->set_rect_slot(0, b.slot, add_rect(w, -0.25f, b.y1, 0.25f, b.y2, rk_button, b.text));
+}
+
 gui_rect* add_side_heading(gui_window* w, float x1, float y1, float x2, float y2, const char* text) {
   gui_rect* r = add_rect(w, x1, y1, x2, y2, rk_heading, text);
   r->fill_colour[3] = 127;

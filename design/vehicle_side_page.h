@@ -3,6 +3,7 @@
 // right of the screen whose height follows the screen's, two tabs under it
 // that hand over to the sister pages, a status line, the Yes/No questions,
 // and the per-frame following of the scene's own vehicle.
+#include <cstddef>
 #include <cstdint>
 
 struct gui;
@@ -25,6 +26,17 @@ struct side_tab {
 // size box hidden, per-frame events on; then the two tabs and the status
 // line.
 void build_side_page(gui_window* w, const char* caption, const side_tab& left, const side_tab& right);
+// A full-width push button of the page, kept in rect slot array 0.
+struct side_button {
+  int32_t slot;
+  float y1, y2;
+  const char* text;
+};
+void add_side_button(gui_window* w, const side_button& b);
+template <size_t n>
+void add_side_buttons(gui_window* w, const side_button (&buttons)[n]) {
+  for (const side_button& b : buttons) add_side_button(w, b);
+}
 // A section heading (half transparent) over the rectangle.
 gui_rect* add_side_heading(gui_window* w, float x1, float y1, float x2, float y2, const char* text);
 // When a tab was pressed: its page's command is set pending and this page
