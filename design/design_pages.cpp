@@ -17,10 +17,6 @@ void objects_management_page(gui_window* window, int event) {
   least_form_page(window, event, "Objects Management");
 }
 void scenery_files_page(gui_window* window, int event) { least_form_page(window, event, "Scenery Files"); }
-void vehicle_properties_page(gui_window* window, int event) {
-  least_form_page(window, event, "Vehicle Properties");
-}
-void vehicle_elements_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Elements"); }
 void vehicle_components_page(gui_window* window, int event) {
   least_form_page(window, event, "Add Vehicle Components");
 }

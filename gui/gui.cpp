@@ -154,10 +154,11 @@ void gui::run_command() {
         open_page(e.page);
         break;
       case ca::designer:
-        // The vehicle has no separate element list yet: a vehicle without
-        // components opens its properties.
+        // The designer's page for what the own vehicle is made of.
         if (g_world.own_vehicle_has_components())
           open_page(vehicle_components_page);
+        else if (g_world.own_vehicle_has_elements())
+          open_page(vehicle_elements_page);
         else if (g_world.has_own_vehicle())
           open_page(vehicle_properties_page);
         break;

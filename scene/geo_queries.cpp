@@ -176,6 +176,10 @@ bool scene_proxie::own_vehicle_has_components() const {
   return g_scene.own_vehicle && g_scene.own_vehicle->component_count > 0;
 }
 
+bool scene_proxie::own_vehicle_has_elements() const {
+  return g_scene.own_vehicle && g_scene.own_vehicle->element_count > 0;
+}
+
 bool scene_proxie::own_vehicle_has_waypoints() const {
   return g_scene.own_vehicle && g_scene.own_vehicle->waypoint_count > 0;
 }

@@ -724,6 +724,7 @@ struct scene_proxie {
   // True without an own vehicle too.
   bool own_vehicle_is_surface_vehicle() const;
   bool own_vehicle_has_components() const;
+  bool own_vehicle_has_elements() const;
   bool own_vehicle_has_waypoints() const;
   // The shared waypoint list from the own vehicle; empty without one.
   void copy_own_waypoints();

@@ -29,3 +29,6 @@ extern const element_key element_keys[];
 extern const size_t element_key_count;
 // Null for a key that is not in the table.
 const element_key* find_element_key(std::string_view key);
+// The element's value of a number-like key (number, position, offset or
+// angle as the file holds it); 0 for the other forms.
+float element_key_number(const rigid_body& e, const element_key& k);

@@ -164,34 +164,6 @@ const line_spec* lines_of(int32_t kind) {
   }
 }
 
-// The value of a key as a number, for the number-like forms.
-float number_of(const rigid_body& e, const element_key& k) {
-  switch (k.how) {
-    case element_form::number:
-      return e.*k.number;
-    case element_form::x:
-      return e.local.m[3][0];
-    case element_form::y:
-      return e.local.m[3][1];
-    case element_form::z:
-      return e.local.m[3][2];
-    case element_form::dx:
-      return e.offset.x;
-    case element_form::dy:
-      return e.offset.y;
-    case element_form::dz:
-      return e.offset.z;
-    case element_form::alfa:
-      return -e.pitch;
-    case element_form::beta:
-      return e.yaw;
-    case element_form::gama:
-      return e.roll;
-    default:
-      return 0;
-  }
-}
-
 void put_line(std::string& text, const char* value, const char* key) {
   text += value;
   text += '\t';
@@ -226,7 +198,7 @@ void write_block(const rigid_body& e, std::string& text) {
       default:
         break;
     }
-    const float x = number_of(e, *k);
+    const float x = element_key_number(e, *k);
     if (l->condition == when::positive && !(x > 0)) continue;
     if (l->condition == when::angle && !(std::fabs(x) > smallest_written_angle)) continue;
     format_number(value, sizeof value, x);
@@ -236,6 +208,33 @@ void write_block(const rigid_body& e, std::string& text) {
 }
 
 }  // namespace
+
+float element_key_number(const rigid_body& e, const element_key& k) {
+  switch (k.how) {
+    case element_form::number:
+      return e.*k.number;
+    case element_form::x:
+      return e.local.m[3][0];
+    case element_form::y:
+      return e.local.m[3][1];
+    case element_form::z:
+      return e.local.m[3][2];
+    case element_form::dx:
+      return e.offset.x;
+    case element_form::dy:
+      return e.offset.y;
+    case element_form::dz:
+      return e.offset.z;
+    case element_form::alfa:
+      return -e.pitch;
+    case element_form::beta:
+      return e.yaw;
+    case element_form::gama:
+      return e.roll;
+    default:
+      return 0;
+  }
+}
 
 void write_element(const rigid_body* node, element_writer& out) {
   for (const rigid_body* n = node; n; n = n->next_sibling) {
@@ -252,8 +251,8 @@ void write_element(const rigid_body* node, element_writer& out) {
   }
 }
 
-void vehicle::write_elements() {
-  if (!main_element) return;
+bool vehicle::write_elements() {
+  if (!main_element) return false;
   // The gear heights edited in the definition reach the wheels.
   if (main_gear_left && main_gear_right && nose_gear) {
     main_gear_left->local.m[3][1] = main_gear_y;
@@ -263,5 +262,5 @@ void vehicle::write_elements() {
   element_writer out;
   out.root = main_element;
   write_element(main_element, out);
-  save_vehicle_file(vehicle_file_path(*this, "elements.cfg"), out.text);
+  return save_vehicle_file(vehicle_file_path(*this, "elements.cfg"), out.text);
 }

@@ -611,8 +611,8 @@ struct vehicle {
   // read or no main element exists afterwards.
   bool read_elements(const char* path = nullptr);
   // Replaces the folder's "elements.cfg" by the tree; nothing without a
-  // main element. Failures are logged, the old file kept.
-  void write_elements();
+  // main element. Failures are logged, the old file kept. True when written.
+  bool write_elements();
   // A component model and its elements at (x, y, z) m; nothing when its
   // files are missing, its name is no plain name or 64 are loaded.
   void add_component(const char* name, float x, float y, float z);
@@ -970,6 +970,9 @@ void apply_type_presets(vehicle& v);
 // converted (1 for [type] and [engine_type]), 0 for a line without a key
 // and for an unknown key.
 int parse_vehicle_line(vehicle& v, char* line);
+// The setting a numeric key names, integers converted; false for an unknown
+// key and for a word.
+bool read_vehicle_setting(const vehicle& v, const char* key, double* value);
 // Writes every key of the format for the vehicle's settings: value, a tab,
 // the key; numbers with six significant digits. False when the file cannot
 // be written (an old file stays as it was).

@@ -393,6 +393,19 @@ int parse_vehicle_line(vehicle& v, char* line) {
   return 0;
 }
 
+bool read_vehicle_setting(const vehicle& v, const char* key, double* value) {
+  if (!key || !value) return false;
+  for (const cfg_key& k : cfg_keys) {
+    if (std::strcmp(key, k.key) != 0) continue;
+    switch (k.form) {
+      case value_form::number: *value = v.*k.number; return true;
+      case value_form::integer: *value = v.*k.integer; return true;
+      case value_form::word: return false;
+    }
+  }
+  return false;
+}
+
 bool vehicle::load_vehicle_cfg() {
   std::string path = "vehicles\\";
   path += vehicle_name;
