@@ -17,6 +17,10 @@ namespace {
 constexpr int32_t field_array = 5;
 constexpr int32_t field_slot = 1;
 
+// The GUI drops every keyboard hold once a fresh page is built: the field
+// takes the keyboard on the page's first frame.
+bool focus_pending = false;
+
 // The GUI's editor on the empty field: typed keys go to the GUI, not to the
 // vehicle.
 void focus_field(gui_window* w) {
@@ -43,6 +47,8 @@ void build(gui_window* w) {
   field->set_pressed_fill_colour(255, 255, 225, 255);
   w->set_rect_slot(field_array, field_slot, field);
   focus_field(w);
+  focus_pending = true;
+  w->frame_events = 1;
 }
 
 void enter(gui_window* w) {
@@ -55,7 +61,8 @@ void enter(gui_window* w) {
   s.send_message(message_chat, every_player_slot);
   if (!s.player_name[0]) get_user_name(s.player_name, sizeof s.player_name);
   char text[player_name_size + chat_text_size + 16];
-  std::snprintf(text, sizeof text, "%s (me) - %s", s.player_name, s.chat_text);
+  std::snprintf(text, sizeof text, "%.*s (me) - %.*s", static_cast<int>(strnlen(s.player_name, player_name_size)),
+                s.player_name, static_cast<int>(strnlen(s.chat_text, chat_text_size)), s.chat_text);
   g_world.set_status_text(text);
   if (field) field->set_text("");
   g_gui_context.edit_buffer[0] = 0;
@@ -71,6 +78,10 @@ void chat_input_page(gui_window* window, int event) {
     case event_reshown:
       window->open = 1;
       focus_field(window);
+      break;
+    case event_frame:
+      if (focus_pending && window->open) focus_field(window);
+      focus_pending = false;
       break;
     case event_enter: enter(window); break;
     case event_close:

@@ -63,7 +63,7 @@ void build(gui_window* w) {
     for (int32_t c = 0; c < columns; ++c) {
       const float cx = column_x(c), cy = layout.y0 - static_cast<float>(r) * (layout.h + 2 * layout.m);
       gui_rect* p = add_rect(w, cx, cy - layout.h, cx + layout.w, cy, rk_picture, "");
-      p->hover_active = 1;
+      p->pressable = p->hover_active = 1;
       p->set_hover_fill_colour(255, 255, 255, 255);
       w->set_rect_slot(cell_array, r * columns + c, p);
     }

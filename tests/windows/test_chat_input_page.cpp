@@ -24,6 +24,12 @@ class chat_input_page_test : public vehicle_pages_test {
     std::snprintf(g_gui_context.edit_buffer, sizeof g_gui_context.edit_buffer, "%s", text.c_str());
     g_gui_context.caret = static_cast<int32_t>(std::strlen(g_gui_context.edit_buffer));
   }
+  // The page opened afresh: the GUI drops every keyboard hold after a
+  // build, so the field takes the keyboard on the first frame.
+  void open_chat() {
+    open(chat_input_page);
+    frame();
+  }
   void expect_focus() {
     const gui_context& c = g_gui_context;
     EXPECT_EQ(c.edit_mode, 1);
@@ -36,7 +42,7 @@ class chat_input_page_test : public vehicle_pages_test {
 };
 
 TEST_F(chat_input_page_test, opening_puts_the_keyboard_in_the_empty_field) {
-  open(chat_input_page);
+  open_chat();
   ASSERT_NE(field(), nullptr);
   EXPECT_EQ(field()->kind, rk_edit);
   EXPECT_EQ(field()->centred, 0);
@@ -45,7 +51,7 @@ TEST_F(chat_input_page_test, opening_puts_the_keyboard_in_the_empty_field) {
 }
 
 TEST_F(chat_input_page_test, enter_sends_the_line_echoes_it_and_closes) {
-  open(chat_input_page);
+  open_chat();
   type("Ahoy");
   page->handler(page, event_enter);
   EXPECT_STREQ(g_netplay.chat_text, "Ahoy");
@@ -56,20 +62,20 @@ TEST_F(chat_input_page_test, enter_sends_the_line_echoes_it_and_closes) {
 }
 
 TEST_F(chat_input_page_test, an_empty_line_still_goes_out) {
-  open(chat_input_page);
+  open_chat();
   page->handler(page, event_enter);
   EXPECT_EQ(g_messages.size(), 1u);
   EXPECT_STREQ(g_world.status_text, "Skipper (me) - ");
 }
 
 TEST_F(chat_input_page_test, a_long_line_is_cut_to_the_chat_body) {
-  open(chat_input_page);
+  open_chat();
   type(std::string(1000, 'x'));
   page->handler(page, event_enter);
   EXPECT_EQ(std::strlen(g_netplay.chat_text), 127u);
   EXPECT_EQ(strnlen(g_world.status_text, sizeof g_world.status_text), sizeof g_world.status_text - 1);
   // A field holding more than the editor, 2000 characters, is cut alike.
-  open(chat_input_page);
+  open_chat();
   g_gui_context.edit_mode = 0;
   field()->set_text(std::string(2000, 'y').c_str());
   page->handler(page, event_enter);
@@ -77,7 +83,7 @@ TEST_F(chat_input_page_test, a_long_line_is_cut_to_the_chat_body) {
 }
 
 TEST_F(chat_input_page_test, reopening_after_a_message_starts_empty_with_the_caret_at_0) {
-  open(chat_input_page);
+  open_chat();
   type("first");
   page->handler(page, event_enter);
   root.open_page(chat_input_page);

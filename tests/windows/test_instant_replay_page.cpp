@@ -76,8 +76,9 @@ TEST_F(instant_replay_page_test, a_vehicle_without_records_leaves_the_window_alo
   EXPECT_EQ(first->replay_index, 0);
   EXPECT_EQ(second->replay_index, 200);
   EXPECT_EQ(idle->replay_index, 0);
+  g_scene.remove_vehicle(1);
   g_scene.remove_vehicle(0);
-  g_scene.remove_vehicle(0);
+  ASSERT_EQ(at(0), idle);
   EXPECT_EQ(common_replay_window(), 0);
   click(stop());
   EXPECT_EQ(idle->record_count, 0);

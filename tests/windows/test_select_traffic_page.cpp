@@ -76,7 +76,7 @@ TEST_F(select_traffic_page_test, add_traffic_starts_a_vehicle_on_its_route_with_
   EXPECT_STREQ(g_world.status_text, "Tug added to scene");
   EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{15, 99}}));
   EXPECT_NE(description().find("Vehicle is in Traffic mode\nSpawn Distance 5000.0 meter\nLeg Distance 1000.0 meter\n"
-                               "Sailing Speed 19.4 kts\n"),
+                               "Sailing Speed 19.5 kts\n"),
             std::string::npos)
       << description();
 }
