@@ -166,19 +166,9 @@ void add_traffic(gui_window* w) {
   const gui_window* traffic = child(w, slot_traffic);
   const gui_window* replays = child(w, slot_replays);
   if (traffic && traffic->selected_list_index() >= 0) {
-    char name[vehicle_name_size];
-    std::snprintf(name, sizeof name, "%s", traffic->selected_item_text());
-    if (!g_scene.add_vehicle_with_status(name)) return;
-    char text[status_text_size];
-    std::snprintf(text, sizeof text, "%s added to scene", name);
-    g_world.set_status_text(text);
-    vehicle* v = scene_vehicle_at(g_scene.present_vehicle_count() - 1);
+    vehicle* v = add_listed_vehicle(traffic, child(w, slot_in_scene));
     if (!v) return;
     start_traffic(*v);
-    if (gui_window* list = child(w, slot_in_scene)) {
-      list->add_list_item(v->vehicle_name);
-      list->select_list_item(v->vehicle_index);
-    }
     refresh_scene_row(w);
     announce_added_vehicle();
     return;

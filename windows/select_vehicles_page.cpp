@@ -153,21 +153,10 @@ void child_pressed(gui_window* w) {
 }
 
 void add_vehicle(gui_window* w) {
-  const gui_window* available = child(w, slot_available);
-  if (!available || available->selected_list_index() < 0) return;
-  char name[vehicle_name_size];
-  std::snprintf(name, sizeof name, "%s", available->selected_item_text());
-  if (!g_scene.add_vehicle_with_status(name)) return;
-  char text[status_text_size];
-  std::snprintf(text, sizeof text, "%s added to scene", name);
-  g_world.set_status_text(text);
-  vehicle* v = scene_vehicle_at(g_scene.present_vehicle_count() - 1);
+  vehicle* v = add_listed_vehicle(child(w, slot_available), child(w, slot_in_scene));
   if (!v) return;
   place_added_vehicle(*v);
   if (gui_window* scene_list = child(w, slot_in_scene)) {
-    // The new vehicle's row, though the list is rebuilt on the next frame.
-    scene_list->add_list_item(v->vehicle_name);
-    scene_list->select_list_item(v->vehicle_index);
     w->set_active_child(scene_list);
     child_pressed(w);
   }

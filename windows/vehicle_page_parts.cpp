@@ -173,6 +173,22 @@ void place_added_vehicle(vehicle& v) {
   g_scene.select_vehicle(v.vehicle_index, 0);
 }
 
+vehicle* add_listed_vehicle(const gui_window* available, gui_window* scene_list) {
+  if (!available || available->selected_list_index() < 0) return nullptr;
+  char name[vehicle_name_size];
+  std::snprintf(name, sizeof name, "%s", available->selected_item_text());
+  if (!g_scene.add_vehicle_with_status(name)) return nullptr;
+  char text[status_text_size];
+  std::snprintf(text, sizeof text, "%s added to scene", name);
+  g_world.set_status_text(text);
+  vehicle* v = scene_vehicle_at(g_scene.present_vehicle_count() - 1);
+  if (v && scene_list) {
+    scene_list->add_list_item(v->vehicle_name);
+    scene_list->select_list_item(v->vehicle_index);
+  }
+  return v;
+}
+
 void announce_added_vehicle() { g_netplay.send_scene_message(scene_message_vehicle_added, every_player_slot); }
 
 void announce_removed_vehicle(int32_t index) {

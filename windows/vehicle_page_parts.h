@@ -80,6 +80,10 @@ void make_own_vehicle(int32_t index);
 // camera first freed so that the scene takes the selection.
 void place_added_vehicle(vehicle& v);
 
+// Adds the vehicle named by the row chosen in `available` ("%s added to
+// scene"), and gives it a chosen row of its own at the end of `scene_list`
+// until the list is rebuilt. The new vehicle, null when nothing was added.
+vehicle* add_listed_vehicle(const gui_window* available, gui_window* scene_list);
 // Tells the peers that the last vehicle of the scene was added (scene
 // message 15 to every player).
 void announce_added_vehicle();

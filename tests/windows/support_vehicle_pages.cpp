@@ -40,25 +40,10 @@ int32_t type_of(const char* name) {
 // with a tow cable aft and a hook forward, 1000 kg (a "Heavy" name 5000).
 bool load_fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   if (!folder || std::strcmp(folder, failing_vehicle) == 0) return false;
-  std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
+  build_panel_vehicle(*v, type_of(folder), folder, std::strstr(folder, "Heavy") ? 5000.0f : 1000.0f);
   v->vehicle_index = index;
-  v->type = type_of(folder);
-  create_frame(nullptr, &v->frame, "mass_frame");
-  create_frame(v->frame, &v->model_frame, "body_frame");
   create_frame(v->model_frame, &v->view_frame, "view_frame");
-  v->model_frame->box_min = {-1, 0, -3};
-  v->model_frame->box_max = {1, 2, 3};
-  v->frame->update_world();
-  v->model_size = 6;
-  v->mass = std::strstr(folder, "Heavy") ? 5000.0f : 1000.0f;
-  v->total_weight = 9.81f * v->mass;
-  auto* body = new rigid_body;
-  body->kind = element_body;
-  body->set_name(v->vehicle_name);
-  body->mass = v->mass;
-  body->local = v->frame->local;
-  body->update_world(nullptr);
-  v->main_element = body;
+  rigid_body* body = v->main_element;
   v->tow_cable = body->add_point(0, 0.5f, -3, element_cable, "tow_cable");
   v->hook_cable = body->add_point(0, 0.5f, 3, element_hook, "hook_cable");
   body->update_world(nullptr);

@@ -20,21 +20,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_gui_art import png  # noqa: E402
+from make_plan_art import inside  # noqa: E402
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
-
-
-def inside(poly, x, y):
-    """Even-odd rule: whether the point lies inside the polygon."""
-    hit = False
-    n = len(poly)
-    for i in range(n):
-        x1, y1 = poly[i]
-        x2, y2 = poly[(i + 1) % n]
-        if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
-            hit = not hit
-    return hit
 
 
 def default_vehicle(width=420, height=294):
