@@ -318,5 +318,5 @@ bool write_sample_fleet(const std::string& run) {
     }
     if (!ok) return false;
   }
-  return write_rope_texture(run);
+  return write_rope_texture(run) && write_launch_lap(run);
 }

@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "platform/fs/fs.h"
 #include "platform/math/math.h"
 #include "platform/xfile/xfile.h"
 #include "tools/datagen/output_files.h"
+#include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/texture_canvas.h"
+#include "vehicle/sample_fleet_folders.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -114,4 +120,43 @@ bool write_vehicle_picture(const std::string& folder, const std::string& model_f
 
 bool write_vehicle_readme(const std::string& folder, const char* text) {
   return write_output_file(folder + "/readme.txt", text, std::strlen(text));
+}
+
+bool write_launch_lap(const std::string& run) {
+  // The scenery grid spans the tile's 0.1 degrees in 512 cells of
+  // 0.1 x 111120 / 512 m; the bay's centre lies in its middle.
+  const float half_grid = static_cast<float>(0.5 * sample_bay::tile_degrees * sample_bay::metres_per_degree);
+  // A circle inside the basin (radius 300 m about the harbour's centre),
+  // from just off the quay, at 3 m/s, a record every 200 ms.
+  constexpr float radius = 120.0f, centre_north = 130.0f, speed = 3.0f;
+  constexpr int32_t step_ms = 200;
+  const int32_t count = static_cast<int32_t>(2.0f * 3.1415927f * radius / (speed * 0.001f * step_ms));
+  auto v = std::make_unique<vehicle>();
+  std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", sample_boat_folder);
+  for (int32_t i = 0; i < count && i < vehicle_recording_capacity; ++i) {
+    // Angle round the circle from its north point, anticlockwise seen from
+    // above: the launch heads west first.
+    const float a = 2.0f * 3.1415927f * static_cast<float>(i) / static_cast<float>(count);
+    const float east = -radius * std::sin(a), north = centre_north + radius * std::cos(a);
+    vehicle_state_record& r = v->state_records[static_cast<size_t>(i)];
+    r = vehicle_state_record{};
+    r.time = 1000 + i * step_ms;
+    r.position = {half_grid + east, 0.0f, half_grid + north};
+    // Heading clockwise from north (+z); the tangent of the circle.
+    r.heading = -a - 0.5f * 3.1415927f;
+    while (r.heading < 0) r.heading += 2.0f * 3.1415927f;
+    r.velocity = {-speed * std::cos(a), 0.0f, -speed * std::sin(a)};
+    r.throttle = 0.8f;
+    r.engine_on = 1;
+    r.in_water = 1;
+    if (i % 5 == 0 && v->track_count < vehicle_recording_capacity)
+      v->track_points[static_cast<size_t>(v->track_count++)] = r.position;
+  }
+  v->record_count = std::min(count, vehicle_recording_capacity);
+  const std::string before = fs_working_folder();
+  bool ok = fs_create_directories(run + "/replays") && fs_set_working_folder(run);
+  if (ok) ok = v->write_replay("Harbour Launch lap");
+  fs_set_working_folder(before);
+  if (!ok) std::fprintf(stderr, "cannot write %s/replays/Harbour Launch lap.rep\n", run.c_str());
+  return ok;
 }
