@@ -79,7 +79,7 @@ const command_entry command_table[] = {
     {39, ca::designer, nullptr, nullptr, nullptr},
     {40, ca::dialog, new_vehicle_page, nullptr, nullptr},
     {41, ca::dialog, vehicle_gallery_page, nullptr, nullptr},
-    {42, ca::dialog, traffic_page, nullptr, nullptr},
+    {42, ca::dialog, select_traffic_page, nullptr, nullptr},
     {43, ca::dialog, script_manager_page, nullptr, nullptr},
     {44, ca::dialog, dock_anchor_page, nullptr, nullptr},
     {45, ca::dialog, docking_points_page, nullptr, nullptr},

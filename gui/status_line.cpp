@@ -133,6 +133,7 @@ void status_readout(int mode, char* out, int size) {
 
 void status_line(gui*) {
   take_status_text();
+  if (g_world.now_ms < g_world.status_line_hold_until) return;
   const float bx = g_overlay.base_text_scale_x, by = g_overlay.base_text_scale_y;
   const float x1 = 0.02f - bx, y1 = by - 0.1f, x2 = bx - 0.02f, y2 = by - 0.02f;
 

@@ -9,7 +9,15 @@ class http_request;
 
 // Scene message types and the slot that addresses every player.
 constexpr int32_t scene_message_weather = 12;
+// A vehicle added (the last of the scene) and one removed
+// (`removed_vehicle_index`, set before the removal).
+constexpr int32_t scene_message_vehicle_added = 15;
+constexpr int32_t scene_message_vehicle_removed = 16;
 constexpr int32_t every_player_slot = 99;
+// The chat message: its text, terminator included, and the player's name.
+constexpr int32_t message_chat = 10;
+constexpr int32_t chat_text_size = 128;
+constexpr int32_t player_name_size = 40;
 
 // The multi-player session with its player table.
 struct netplay_player {
@@ -60,6 +68,19 @@ struct netplay_session {
   // Test hook: called with the type and slot of every scene message asked
   // for; null for none.
   static void (*scene_message_hook)(int32_t type, int32_t slot);
+  // The index scene message 16 names.
+  int32_t removed_vehicle_index = -1;
+
+  // The chat line message 10 carries, and the name this player goes by.
+  char chat_text[chat_text_size] = {};
+  char player_name[player_name_size] = {};
+  // Sends the stored payload of the message type (10 the chat text) to the
+  // destination, 99 every player. No session layer exists yet, so nothing
+  // is sent: false.
+  bool send_message(int32_t type, int32_t destination);
+  // Test hook: called with the type and destination of every message asked
+  // for; null for none.
+  static void (*message_hook)(int32_t type, int32_t destination);
 
   // Hosts (listening on the port) or joins (the remote address and port) a
   // session under the player name; false, with the reason in the status

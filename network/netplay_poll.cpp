@@ -10,3 +10,10 @@ bool netplay_session::send_scene_message(int32_t type, int32_t slot) {
   if (scene_message_hook) scene_message_hook(type, slot);
   return false;
 }
+
+void (*netplay_session::message_hook)(int32_t type, int32_t destination) = nullptr;
+
+bool netplay_session::send_message(int32_t type, int32_t destination) {
+  if (message_hook) message_hook(type, destination);
+  return false;
+}

@@ -56,8 +56,7 @@ constexpr page_command page_commands[] = {
     {81, keys_page, keys_page},
     {82, panel_selection_page, panel_selection_page},
     {83, vehicle_parts_page, vehicle_parts_page},
-    // The chat page brings its own text entry; until it has one, typing
-    // stays with the key table so that no key is swallowed.
+    // The chat page takes the keyboard for its line as it opens.
     {84, chat_input_page, chat_input_page},
     {89, vehicle_gallery_page, vehicle_gallery_page},
     {92, weapons_page, weapons_page},

@@ -227,6 +227,12 @@ struct scene : camera {
   bool add_vehicle(const char* folder);
   bool add_vehicle_with_status(const char* folder);
   void remove_vehicle(int32_t index);
+  // The vehicle at the index gives way to one built from the folder, which
+  // is loaded first (into the spare slot when 23 are present): when it fails
+  // nothing changes. The old vehicle goes as remove_vehicle takes it and the
+  // new one ends last, as after a removal and an add. False when the index
+  // names no vehicle or the folder did not load.
+  bool replace_vehicle_with_status(int32_t index, const char* folder);
   // Clears every reference to vehicle `index` and its trees before it goes:
   // the camera's parent and chase target, the own vehicle, the deck and
   // current vehicle indexes, the element editor's selection, and the lines

@@ -567,6 +567,9 @@ struct scene_proxie {
   // The controls overlay is not drawn while now_ms is before this (0 when
   // it was never held off).
   int32_t controls_hold_off_ms = 0;
+  // The status line is not drawn while now_ms is before this: the vehicle
+  // dialogs keep it aside while they show.
+  int32_t status_line_hold_until = 0;
   // The controls overlay's compass tape (1024 x 64, north in the middle)
   // and pitch tape (64 x 1024), from the program's images; made on first use.
   gfx_texture* compass_tape_texture = nullptr;

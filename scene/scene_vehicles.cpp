@@ -228,6 +228,31 @@ void scene::remove_vehicle(int32_t index) {
     if (vehicle* w = vehicles[static_cast<size_t>(i)]) w->vehicle_index = i;
 }
 
+bool scene::replace_vehicle_with_status(int32_t index, const char* folder) {
+  const int32_t n = present_vehicle_count();
+  if (index < 0 || index >= n || n >= scene_vehicle_slots) return false;
+  auto* v = new (std::nothrow) vehicle;
+  if (!v) return false;
+  g_overlay.show_splash();
+  g_world.print_status("Loading %s", folder ? folder : "");
+  vehicles[static_cast<size_t>(n)] = v;
+  const bool loaded = g_scene_services.load_vehicle(v, folder, n);
+  g_overlay.close_splash();
+  if (!loaded) {
+    delete v;
+    vehicles[static_cast<size_t>(n)] = nullptr;
+    return false;
+  }
+  // The new vehicle waits beyond the count while the old one goes, so that
+  // the removal moves the old last vehicle into the gap as it always does.
+  remove_vehicle(index);
+  vehicles[static_cast<size_t>(n - 1)] = v;
+  vehicles[static_cast<size_t>(n)] = nullptr;
+  v->vehicle_index = n - 1;
+  vehicle_count = n;
+  return true;
+}
+
 void scene::remove_all_vehicles() {
   attach_camera(false);
   for (int32_t i = present_vehicle_count() - 1; i >= 0; --i) forget_vehicle(i);

@@ -186,6 +186,23 @@ void remove_situation_vehicle(situation& s, int32_t index) {
   s.selected_vehicle = std::min(s.selected_vehicle, s.vehicle_count);
 }
 
+void clear_situation_vehicle(situation& s, int32_t index) {
+  if (index < 0 || index >= situation_max_vehicles) return;
+  const size_t i = static_cast<size_t>(index);
+  for (auto* table : {&s.vehicle_name, &s.script_name, &s.replay_name}) (*table)[i].fill('\0');
+  for (auto* values : {&s.vehicle_east, &s.vehicle_alt, &s.vehicle_north, &s.vehicle_beta, &s.vehicle_speed,
+                       &s.vehicle_rpm, &s.vehicle_fuel, &s.vehicle_reefb, &s.vehicle_reefs, &s.vehicle_beta_sb,
+                       &s.vehicle_beta_ss, &s.vehicle_apspeed, &s.vehicle_apheading})
+    (*values)[i] = 0.0f;
+  for (auto* values : {&s.waypoint_count, &s.vehicle_next_waypoint, &s.vehicle_script_pos, &s.vehicle_replay_pos,
+                       &s.vehicle_is_broken, &s.vehicle_dock_flags, &s.vehicle_auto_flags, &s.vehicle_other_flags,
+                       &s.vehicle_light_flags})
+    (*values)[i] = 0;
+  s.vehicle_waypoint[i].fill(vec3{});
+  s.vehicle_docks_pos[i].fill(vec3{});
+  s.vehicle_traffic[i] = vec3{};
+}
+
 const char* vehicle_type_display_name(int32_t type) {
   if (type < 0 || type > 13) return type_names[13];
   return type_names[type];

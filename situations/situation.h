@@ -150,6 +150,9 @@ bool write_situation(situation& s, const char* path, const char* notes);
 // writer without the world's list, such as the data generator.
 bool write_situation(situation& s, const char* path, const char* notes, const char* scenery_name);
 void remove_situation_vehicle(situation& s, int32_t index);
+// Entry `index` as a fresh record has it: no name, route, script, replay,
+// docks, flags or traffic (a removal leaves the freed entry as it was).
+void clear_situation_vehicle(situation& s, int32_t index);
 // Writes the summary into `text` (`size` bytes, always terminated).
 void situation_summary(const situation& s, char* text, size_t size);
 // The type name the summary shows for a vehicle type code; "Undefined" for

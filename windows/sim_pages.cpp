@@ -5,9 +5,3 @@
 #include "gui/gui.h"
 
 void flight_data_page(gui_window* window, int event) { least_form_page(window, event, "Flight Data"); }
-void select_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Select Vehicles"); }
-void adjust_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Adjust Vehicles"); }
-void instant_replay_page(gui_window* window, int event) { least_form_page(window, event, "Instant Replay"); }
-void chat_input_page(gui_window* window, int event) { least_form_page(window, event, "Chat"); }
-void vehicle_gallery_page(gui_window* window, int event) { least_form_page(window, event, "Vehicle Views"); }
-void traffic_page(gui_window* window, int event) { least_form_page(window, event, "Select Traffic Vehicles"); }

@@ -10,6 +10,8 @@ void flight_data_page(gui_window* window, int event);
 void aviation_radar_page(gui_window* window, int event);
 void sails_page(gui_window* window, int event);
 void select_vehicles_page(gui_window* window, int event);
+// The situation editor's choice of a vehicle for the situation.
+void select_vehicle_page(gui_window* window, int event);
 void adjust_vehicles_page(gui_window* window, int event);
 void script_manager_page(gui_window* window, int event);
 void instant_replay_page(gui_window* window, int event);
@@ -26,6 +28,6 @@ void vehicle_parts_page(gui_window* window, int event);
 void chat_input_page(gui_window* window, int event);
 // Pictures of the vehicles.
 void vehicle_gallery_page(gui_window* window, int event);
-void traffic_page(gui_window* window, int event);
+void select_traffic_page(gui_window* window, int event);
 void weapons_page(gui_window* window, int event);
 

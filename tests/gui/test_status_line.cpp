@@ -106,6 +106,19 @@ TEST_F(status_line_test, a_status_message_shows_under_the_readout_for_five_secon
   EXPECT_EQ(draws_in(band_colour), 1u) << "the frame rate keeps its band";
 }
 
+TEST_F(status_line_test, a_hold_keeps_the_line_undrawn_and_the_message_waits_for_its_end) {
+  g_app.use_verbose = 0;
+  g_world.now_ms = 1000;
+  g_world.status_line_hold_until = 1200;
+  g_world.set_status_text("Tug added to scene");
+  status_line(&g_gui);
+  EXPECT_STREQ(g_world.status_text, "") << "taken while held";
+  EXPECT_TRUE(draws().empty());
+  g_world.now_ms = 1200;
+  status_line(&g_gui);
+  EXPECT_EQ(vertices_in(yellow), 6u * std::strlen("Tug added to scene"));
+}
+
 TEST_F(status_line_test, verbose_messages_go_to_the_console_in_the_lower_left) {
   g_app.use_verbose = 1;
   g_world.info_mode = 0;

@@ -9,31 +9,35 @@
 #include "platform/gfx/gfx_device.h"
 #include "scene_graph/frame.h"
 
-std::unique_ptr<vehicle> make_panel_vehicle(int32_t type) {
-  auto v = std::make_unique<vehicle>();
-  std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", "Panel Boat");
-  v->type = type;
-  create_frame(nullptr, &v->frame, "mass_frame");
-  create_frame(v->frame, &v->model_frame, "body_frame");
-  v->model_frame->box_min = {-1, 0, -3};
-  v->model_frame->box_max = {1, 2, 3};
-  v->frame->update_world();
-  v->model_size = 6;
-  v->mass = 1000;
-  v->total_weight = 9810;
+void build_panel_vehicle(vehicle& v, int32_t type, const char* name, float mass) {
+  std::snprintf(v.vehicle_name, sizeof v.vehicle_name, "%s", name);
+  v.type = type;
+  create_frame(nullptr, &v.frame, "mass_frame");
+  create_frame(v.frame, &v.model_frame, "body_frame");
+  v.model_frame->box_min = {-1, 0, -3};
+  v.model_frame->box_max = {1, 2, 3};
+  v.frame->update_world();
+  v.model_size = 6;
+  v.mass = mass;
+  v.total_weight = 9.81f * mass;
   auto* body = new rigid_body;
   body->kind = element_body;
-  body->set_name(v->vehicle_name);
-  body->mass = v->mass;
-  body->local = v->frame->local;
+  body->set_name(v.vehicle_name);
+  body->mass = v.mass;
+  body->local = v.frame->local;
   body->update_world(nullptr);
-  v->main_element = body;
+  v.main_element = body;
   // Points 1 to 8 along the sides, 9 to 16 at the ends and the middle.
   for (int32_t i = 0; i < vehicle_dock_capacity; ++i) {
     const float side = i % 2 ? 1.0f : -1.0f;
     const float along = 2.5f - 0.7f * static_cast<float>(i / 2);
-    v->dock_points[static_cast<size_t>(i)] = {side, 0.5f, along};
+    v.dock_points[static_cast<size_t>(i)] = {side, 0.5f, along};
   }
+}
+
+std::unique_ptr<vehicle> make_panel_vehicle(int32_t type) {
+  auto v = std::make_unique<vehicle>();
+  build_panel_vehicle(*v, type, "Panel Boat", 1000);
   return v;
 }
 

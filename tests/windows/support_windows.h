@@ -21,6 +21,8 @@ struct gfx_device;
 // 2 x 2 x 6 m (x, y, z; y from 0 up) and dock points round it; not in the
 // scene.
 std::unique_ptr<vehicle> make_panel_vehicle(int32_t type = vehicle_boat);
+// The same built into a vehicle record: its name, type and mass (kg).
+void build_panel_vehicle(vehicle& v, int32_t type, const char* name, float mass);
 
 // The corners of a recorded draw's vertices: min and max x and y.
 struct drawn_box {

@@ -1,4 +1,5 @@
 #include "tools/datagen/sample_fleet.h"
+#include "tools/datagen/vehicle_pictures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -167,6 +168,21 @@ struct fleet_entry {
   const char* model_file;
 };
 
+// What the vehicle pages show as each vehicle's description.
+constexpr const char* fleet_readmes[sample_fleet_size] = {
+    "Harbour Launch\n\nA 7 m motor launch with a small cabin, for getting about the harbour and the bay. "
+    "One diesel, a rudder, and a profile that gives less thrust astern.\n",
+    "Day Sloop\n\nA 6 m day sailer with main and jib. Trim the sheets with the sails panel or let the "
+    "automatic trim follow the apparent wind.\n",
+    "Harbour Tug\n\nA 16 m tug with two azimuth thrusters aft and a bow thruster. Strong enough to tow "
+    "anything in the harbour: choose it and another vehicle and press Tow Selected.\n",
+    "Bay Submarine\n\nA small submarine for the bay: fill or blow the ballast to dive or surface.\n",
+    "Trainer Plane\n\nA two-seat propeller trainer with fixed gear.\n",
+    "Harbour Helicopter\n\nA light helicopter with a main and a tail rotor.\n",
+    "Sky Balloon\n\nA hot-air balloon: the burner gives lift, the wind gives the way.\n",
+    "Shore Car\n\nA small car for the quays and the shore road.\n",
+};
+
 const fleet_entry fleet[sample_fleet_size] = {
     {vehicle_boat, engine_boat, nullptr, "boat.x"},
     {vehicle_boat, engine_boat, nullptr, "boat.x"},
@@ -275,6 +291,7 @@ bool write_sample_fleet(const std::string& run) {
     bool ok = fleet[i].model ? x_write_scene_file((folder + "/" + fleet[i].model_file).c_str(), fleet[i].model(),
                                                   x_write_format::text)
                              : write_vehicle_model(folder, i == 1, i != launch_index, i == launch_index);
+    ok = ok && write_vehicle_picture(folder, fleet[i].model_file) && write_vehicle_readme(folder, fleet_readmes[i]);
     if (!ok) return false;
     switch (i) {
       case 0:
@@ -301,5 +318,5 @@ bool write_sample_fleet(const std::string& run) {
     }
     if (!ok) return false;
   }
-  return write_rope_texture(run);
+  return write_rope_texture(run) && write_launch_lap(run);
 }
