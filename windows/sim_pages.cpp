@@ -4,7 +4,6 @@
 
 #include "gui/gui.h"
 
-void flight_data_page(gui_window* window, int event) { least_form_page(window, event, "Flight Data"); }
 void select_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Select Vehicles"); }
 void adjust_vehicles_page(gui_window* window, int event) { least_form_page(window, event, "Adjust Vehicles"); }
 void instant_replay_page(gui_window* window, int event) { least_form_page(window, event, "Instant Replay"); }
