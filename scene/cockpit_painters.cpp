@@ -38,8 +38,9 @@ constexpr float tape_step = 0.16f;
 constexpr float ladder_degree = 0.0628f;
 // The bank scale's radius.
 constexpr float bank_radius = 0.53f;
-// Far more rungs than the ladder has rows of pixels: a field of view that
-// would ask for more draws none beyond this.
+// The least rung step, one pixel; and far more rungs than that step fits
+// between the ladder's ends.
+constexpr float min_rung_step = 1.0f / 240.0f;
 constexpr int max_rungs = 480;
 // Layout positions beyond this are off any picture; kept there so that the
 // pixel conversion stays defined.
@@ -215,8 +216,10 @@ void draw_attitude_part(painter& p, cockpit_display kind, const attitude& a, flo
   p.turned_line(bank_radius * std::sin(end), bank_radius * std::cos(end), 1.1f * bank_radius * std::sin(end),
                 1.1f * bank_radius * std::cos(end));
 
+  // Rungs less than a pixel apart (a field of view beyond some 15 rad) say
+  // nothing; none are drawn then.
   const float d = ladder_degree / fov;
-  if (finite(pitch_degrees) && finite(fov) && fov > 0 && finite(d) && d > 0) {
+  if (finite(pitch_degrees) && finite(fov) && fov > 0 && finite(d) && d >= min_rung_step) {
     const float v = pitch_degrees + text_row / d;
     if (finite(v)) {
       int32_t n = whole(v);

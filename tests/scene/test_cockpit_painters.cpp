@@ -304,7 +304,7 @@ TEST_F(cockpit_painter_test, angles_that_are_not_finite_and_unusable_fields_of_v
   const bad_case cases[] = {
       {inf, 0, 0, 1, false, true},  {nan, 0, 0, 1, false, true}, {0, inf, 0, 1, true, false},
       {0, 0, nan, 1, true, false},  {0, 0, 0, 0, true, false},   {0, 0, 0, -1, true, false},
-      {0, 0, 0, 1e-30f, true, true}, {0, 0, 0, 1e30f, true, true},
+      {0, 0, 0, 1e-30f, true, true}, {0, 0, 0, 1e30f, true, false},
   };
   for (const bad_case& c : cases) {
     plane->heading = c.heading;

@@ -73,11 +73,12 @@ TEST_F(conning_page_test, the_rate_of_turn_changes_units_at_0_015_and_stops_at_4
     float marker_x;
   };
   const rate_case cases[] = {
-      {0.0149f, "Rot 51.2 ~/min", 51.2226f / 42.0f},
+      {0.0149f, "Rot 51.2 ~/min", 1.0f},  // 51.2 units: past the stop
       {0.015f, "Rot 0.9 ~/sec", 0.859437f / 42.0f},
       {0.8f, "Rot 45.8 ~/sec", 1.0f},
       {-0.8f, "Rot -45.8 ~/sec", -1.0f},
       {-0.0149f, "Rot -51.2 ~/min", -1.0f},
+      {0.005f, "Rot 17.2 ~/min", 17.1887f / 42.0f},
   };
   for (const rate_case& c : cases) {
     boat->turn_rate = c.rate;
@@ -162,7 +163,9 @@ TEST_F(conning_page_test, the_trace_fills_flat_then_shifts_the_depth_in_from_the
   EXPECT_NEAR(newest, top - 0.5f * (top - bottom), (1.0f / 40.0f) * (top - bottom) + 1e-4f);
   g_world.now_ms += conning_trace_interval_ms + 1;
   draw();
-  EXPECT_FLOAT_EQ(t.vertices[conning_trace_vertices - 3].y, newest) << "one column to the left";
+  // The newest depth enters the last column and the one before it; the next
+  // update moves it one column to the left.
+  EXPECT_FLOAT_EQ(t.vertices[conning_trace_vertices - 5].y, newest) << "one column to the left";
   // Ground deeper than the box fills the column; no depth leaves it empty.
   boat->frame->set_position(0, ground + 100.0f, 0);
   g_world.now_ms += conning_trace_interval_ms + 1;
