@@ -13,6 +13,7 @@
 #include "effects/weapon.h"
 #include "platform/canvas/canvas.h"
 #include "platform/gfx/gfx.h"
+#include "platform/math/math.h"
 #include "platform/number_text.h"
 #include "vehicle/vehicle.h"
 
@@ -56,13 +57,6 @@ float compass(float degrees) {
   if (a < 0) a += 360.0f;
   // A tiny negative remainder rounds up to a whole turn.
   return a >= 360.0f ? 0.0f : a;
-}
-
-// One step of 2 pi towards -pi..pi.
-float wrap(float a) {
-  if (a > pi) a -= two_pi;
-  if (a < -pi) a += two_pi;
-  return a;
 }
 
 int32_t whole(float v) { return truncate_to_int32(v); }
@@ -243,7 +237,7 @@ void draw_attitude_part(painter& p, cockpit_display kind, const attitude& a, flo
 }
 
 void draw_wind_mark(painter& p, float heading) {
-  const float w = wrap(g_world.wind_direction - heading + pi);
+  const float w = wrap_angle(g_world.wind_direction - heading + pi);
   const float x = 0.916f * w - 0.05f;
   if (!(heading_left < x && x < heading_right)) return;
   p.text(x, heading_row + 0.2f, "Wind");
@@ -272,7 +266,7 @@ void draw_flight_path_mark(painter& p, cockpit_display kind, const vehicle& v, c
 void draw_waypoint_mark(painter& p, const vehicle& v, float heading) {
   const int32_t k = v.waypoint_index;
   if (k == 0) return;
-  const float w = wrap(v.waypoint_bearing - heading);
+  const float w = wrap_angle(v.waypoint_bearing - heading);
   const float x = 0.916f * w - 0.05f;
   if (!finite(x)) return;
   float text_x = x;
