@@ -8,13 +8,13 @@
 #include "gui/main_pages.h"
 #include "navigation/navigation.h"
 #include "panels/panel.h"
+#include "windows/cockpit_pages.h"
 #include "windows/conning.h"
 #include "windows/sim_pages.h"
 
 namespace {
 
 void navigation_settings_stand_in(gui_window* w, int e) { least_form_page(w, e, "Navigation Settings"); }
-void attitude_stand_in(gui_window* w, int e) { least_form_page(w, e, "Attitude Indicator"); }
 void plugin_stand_in(gui_window* w, int e) { least_form_page(w, e, "Plug-in Instrument"); }
 
 struct page_entry {
@@ -28,7 +28,7 @@ constexpr page_entry page_table[] = {
     {201, map_window_proc, map_window_proc},
     {202, gps_window_proc, gps_window_proc},
     {203, radar_window_proc, aviation_radar_page},
-    {204, flight_data_page, flight_data_page},
+    {204, hud_page, hud_page},
     {205, marine_autopilot_page, aviation_autopilot_page},
     {206, navigation_settings_stand_in, navigation_settings_stand_in},
     {207, echo_window_proc, echo_window_proc},
@@ -36,7 +36,7 @@ constexpr page_entry page_table[] = {
     {209, weapons_page, weapons_page},
     {210, lights_page, lights_page},
     {211, sonar_window_proc, sonar_window_proc},
-    {212, attitude_stand_in, attitude_stand_in},
+    {212, attitude_page, attitude_page},
     {213, external_camera_page, external_camera_page},
     {214, conning_window_proc, conning_window_proc},
     {250, plugin_stand_in, plugin_stand_in},

@@ -11,6 +11,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
+#include "windows/cockpit_pages.h"
 #include "windows/conning.h"
 #include "windows/sim_pages.h"
 
@@ -162,7 +163,7 @@ void execute_command(int32_t command) {
       show_selected(s);
       break;
     case 57:
-      g_app.flight_data_page_shown = g_gui.toggle_page(flight_data_page) ? 1 : 0;
+      g_app.flight_data_page_shown = g_gui.toggle_page(hud_page) ? 1 : 0;
       play_click();
       break;
     case 62: toggle_default_panel(nullptr); break;

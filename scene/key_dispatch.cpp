@@ -7,6 +7,7 @@
 #include "navigation/navigation.h"
 #include "scene/scene_services.h"
 #include "vehicle/vehicle.h"
+#include "windows/cockpit_pages.h"
 #include "windows/sim_pages.h"
 
 namespace {
@@ -61,7 +62,7 @@ void run_scene_action(int32_t slot) {
   switch (slot) {
     case 2:
       play_click();
-      g_app.flight_data_page_shown = g_gui.toggle_page(flight_data_page) ? 1 : 0;
+      g_app.flight_data_page_shown = g_gui.toggle_page(hud_page) ? 1 : 0;
       break;
     case 4: g_gui.toggle_page(external_camera_page); break;
     case 5: toggle_page_with_click(map_window_proc); break;

@@ -431,6 +431,11 @@ struct scene_proxie {
   gfx_texture* hud_texture = nullptr;
   gfx_texture* attitude_texture = nullptr;
   gfx_texture* spare_painted_texture = nullptr;
+  // The conning display's compass rose, rate-of-turn scale and depth box
+  // (image resources 551, 554 and 555).
+  gfx_texture* conning_rose_image = nullptr;
+  gfx_texture* conning_scale_image = nullptr;
+  gfx_texture* conning_depth_image = nullptr;
   // Which of the pictures made on first use have been tried (bits by
   // `lazy_picture`).
   uint32_t lazy_pictures_tried = 0;
@@ -832,6 +837,13 @@ struct scene_proxie {
   // once `pass_pictures` is on; null before that, for a slot out of range
   // and where the device could not make it.
   gfx_texture* picture(int slot);
+  gfx_texture* conning_rose();
+  gfx_texture* conning_scale();
+  gfx_texture* conning_depth();
+  // The cockpit pictures painted into the attitude and flight-data textures
+  // (scene/cockpit_painters.cpp); nothing without the texture.
+  void paint_attitude_indicator();
+  void paint_flight_data_display();
   // The models' caustics record from the caustic frame and texture matrix
   // the sea animates; empty (no caustics) while the frame has none.
   void fill_model_caustics();

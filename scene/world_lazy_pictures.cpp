@@ -1,8 +1,9 @@
 // The world object's pictures that nothing draws before the first world
 // frame (the map of the world, the radar's clutter, the bow waves, the GDI
-// painters' canvases): each is made or loaded on its first use, so that the
+// painters' canvases, the conning display's pictures): each is made or loaded on its first use, so that the
 // start does not wait for them.
 #include "app/globals.h"
+#include "app/overlay.h"
 #include "platform/gfx/gfx.h"
 
 namespace {
@@ -17,6 +18,9 @@ enum lazy_picture : uint32_t {
   lazy_hud = 1u << 5,
   lazy_attitude = 1u << 6,
   lazy_spare_painted = 1u << 7,
+  lazy_conning_rose = 1u << 8,
+  lazy_conning_scale = 1u << 9,
+  lazy_conning_depth = 1u << 10,
 };
 
 // The painters' canvases, the size of the screen they were drawn for.
@@ -32,6 +36,11 @@ bool first_try(uint32_t& tried, lazy_picture bit, const gfx_texture* slot) {
 
 gfx_texture* loaded(uint32_t& tried, lazy_picture bit, gfx_texture*& slot, const char* path) {
   if (first_try(tried, bit, slot)) g_app.load_texture_uncached(path, &slot);
+  return slot;
+}
+
+gfx_texture* from_resource(uint32_t& tried, lazy_picture bit, gfx_texture*& slot, int id) {
+  if (first_try(tried, bit, slot)) g_overlay.load_resource_texture(id, &slot, 0);
   return slot;
 }
 
@@ -72,4 +81,16 @@ gfx_texture* scene_proxie::attitude_picture() {
 
 gfx_texture* scene_proxie::spare_painted_picture() {
   return painted(lazy_pictures_tried, lazy_spare_painted, spare_painted_texture);
+}
+
+gfx_texture* scene_proxie::conning_rose() {
+  return from_resource(lazy_pictures_tried, lazy_conning_rose, conning_rose_image, 551);
+}
+
+gfx_texture* scene_proxie::conning_scale() {
+  return from_resource(lazy_pictures_tried, lazy_conning_scale, conning_scale_image, 554);
+}
+
+gfx_texture* scene_proxie::conning_depth() {
+  return from_resource(lazy_pictures_tried, lazy_conning_depth, conning_depth_image, 555);
 }

@@ -407,6 +407,9 @@ void scene_proxie::release_resources() {
   release(hud_texture);
   release(attitude_texture);
   release(spare_painted_texture);
+  release(conning_rose_image);
+  release(conning_scale_image);
+  release(conning_depth_image);
   lazy_pictures_tried = 0;
   delete window_font;
   window_font = nullptr;

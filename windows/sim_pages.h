@@ -5,8 +5,6 @@ struct gui_window;
 
 void marine_autopilot_page(gui_window* window, int event);
 void aviation_autopilot_page(gui_window* window, int event);
-// The heads-up flight-data display.
-void flight_data_page(gui_window* window, int event);
 void aviation_radar_page(gui_window* window, int event);
 void sails_page(gui_window* window, int event);
 void select_vehicles_page(gui_window* window, int event);

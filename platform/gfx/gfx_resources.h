@@ -29,12 +29,14 @@
 // which then stays. Dynamic buffers and ones in system memory keep theirs.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/gfx_types.h"
 #include "platform/image/image.h"
 #include "platform/result.h"
 
+class canvas;
 class gfx_device;
 class gfx_surface;
 class gfx_volume;
@@ -200,6 +202,15 @@ class gfx_surface : public gfx_resource {
   hresult get_desc(gfx_surface_desc* out) const;
   hresult lock_rect(gfx_locked_rect* out, const win_rect* rect, uint32_t flags);
   hresult unlock_rect();
+  // A GDI-style drawing context over the surface, in place of GetDC: the
+  // surface stays locked while the context is out, and the canvas holds its
+  // pixels as 0xFFRRGGBB words; release_dc writes them back in the surface's
+  // format and unlocks. One context at a time per surface; only R5G6B5,
+  // X8R8G8B8 and A8R8G8B8 convert (others answer D3DERR_INVALIDCALL). The
+  // canvas is kept between calls, so a picture repainted every few
+  // milliseconds does not allocate each time.
+  hresult get_dc(canvas** out);
+  hresult release_dc(canvas* dc);
   // The texture this surface is a level of, or null; no reference is added.
   gfx_base_texture* container() const { return container_; }
 
@@ -218,6 +229,9 @@ class gfx_surface : public gfx_resource {
   image cpu_;           // standalone contents (one level)
   bool locked_ = false;
   bool gl_is_renderbuffer_ = false;
+  std::unique_ptr<canvas> dc_;
+  bool dc_out_ = false;
+  gfx_locked_rect dc_lock_{};
 
   // A surface of its own: a render target or a depth buffer as `usage` says,
   // else a plain surface.

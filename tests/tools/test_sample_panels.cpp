@@ -1,11 +1,13 @@
 // The generated panels: every instrument folder is of the kind its name
-// promises, and every panel names only instruments that were written.
+// promises, and every panel names only instruments that were written, or
+// pages, which need no folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "panels/panel.h"
 #include "platform/fs/fs.h"
@@ -37,12 +39,23 @@ TEST(sample_panels, the_written_panels_read_back_with_every_instrument_present) 
     EXPECT_TRUE(fs_exists("panels/" + name + "/panel.x")) << name;
     for (int k = 0; k < p.instrument_count; ++k) {
       const instrument& i = *p.instruments[static_cast<size_t>(k)];
-      EXPECT_TRUE(written.count(i.name)) << name << " names " << i.name;
-      EXPECT_TRUE(fs_exists(std::string("instruments/") + i.name + "/dial.x")) << i.name;
+      if (instrument_type_of_name(i.name) <= 200) {
+        EXPECT_TRUE(written.count(i.name)) << name << " names " << i.name;
+        EXPECT_TRUE(fs_exists(std::string("instruments/") + i.name + "/dial.x")) << i.name;
+      }
       // Within the narrowest screen's width (4:3) and the board's height.
       EXPECT_LE(std::abs(i.x), 0.66f) << name << " " << i.name;
       EXPECT_LE(std::abs(i.y), 0.1667f) << name << " " << i.name;
     }
+  }
+  // The attitude indicator on the aircraft, the conning display on the boat.
+  for (const auto& [board, page] : {std::pair{"trainer", "dgatti"}, std::pair{"rotorcraft", "dgatti"},
+                                    std::pair{"launch", "dgconn"}}) {
+    panel p;
+    ASSERT_TRUE(read_panel_cfg(&p, (std::string("panels\\") + board).c_str()));
+    bool found = false;
+    for (int k = 0; k < p.instrument_count; ++k) found = found || std::string(p.instruments[static_cast<size_t>(k)]->name) == page;
+    EXPECT_TRUE(found) << board << " " << page;
   }
   for (const char* chooser : {"compass", "boat", "plane", "helicopter"})
     EXPECT_TRUE(fs_exists(std::string("panels/") + chooser + ".cfg")) << chooser;

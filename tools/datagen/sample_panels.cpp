@@ -75,7 +75,14 @@ x_scene make_board_model() {
 struct placed {
   const char* name;
   float x, y;
+  float scale = 0;  // 0: the dial's or the read-out's
 };
+
+// The pages on the boards: a square page of this scale spans twice it
+// across and 1.5 times it up, inside the board's height.
+constexpr float trainer_attitude_scale = 0.1f;
+constexpr float rotorcraft_attitude_scale = 0.08f;
+constexpr float conning_page_scale = 0.09f;
 
 struct panel_layout {
   const char* name;
@@ -86,15 +93,16 @@ const std::vector<panel_layout>& layouts() {
   static const std::vector<panel_layout> list = {
       {"launch",
        {{"comp", -0.56f, 0}, {"speed", -0.40f, 0}, {"rpm", -0.24f, 0}, {"fuel", -0.08f, 0}, {"depth", 0.08f, 0},
-        {"dgspeed", 0.30f, 0.09f}, {"dgdepth", 0.30f, 0}, {"dgclock", 0.30f, -0.09f}}},
+        {"dgspeed", 0.30f, 0.09f}, {"dgdepth", 0.30f, 0}, {"dgclock", 0.30f, -0.09f},
+        {"dgconn", 0.54f, 0, conning_page_scale}}},
       {"trainer",
        {{"speed", -0.60f, 0.075f}, {"alt", -0.45f, 0.075f}, {"vsi", -0.30f, 0.075f}, {"horiz", -0.15f, 0.075f},
         {"turn", 0.0f, 0.075f}, {"rpm", -0.60f, -0.075f}, {"fuel", -0.45f, -0.075f}, {"flaps", -0.30f, -0.075f},
         {"gear", -0.15f, -0.075f}, {"adf", 0.15f, 0.075f}, {"hsi", 0.0f, -0.075f}, {"dgalt", 0.38f, 0.06f},
-        {"dgcomp", 0.38f, -0.06f}}},
+        {"dgcomp", 0.38f, -0.06f}, {"dgatti", 0.56f, 0, trainer_attitude_scale}}},
       {"rotorcraft",
        {{"rotor", -0.56f, 0}, {"torq", -0.40f, 0}, {"alt", -0.24f, 0}, {"speed", -0.08f, 0}, {"vsi", 0.08f, 0},
-        {"horiz", 0.24f, 0}, {"dgalt", 0.45f, 0}}},
+        {"horiz", 0.24f, 0}, {"dgalt", 0.42f, 0}, {"dgatti", 0.58f, 0, rotorcraft_attitude_scale}}},
       {"compass",
        {{"comp", -0.40f, 0}, {"speed", -0.24f, 0}, {"alt", -0.08f, 0}, {"dgcomp", 0.15f, 0.09f},
         {"dgspeed", 0.15f, 0}, {"dgalt", 0.15f, -0.09f}, {"dgdepth", 0.38f, 0.045f}, {"dgclock", 0.38f, -0.045f}}},
@@ -111,7 +119,7 @@ std::string panel_cfg(const panel_layout& p) {
   for (const placed& i : p.instruments) {
     std::snprintf(entry, sizeof entry, "%s\t[name]\n%g\t[xpos]\n%g\t[ypos]\n%g\t[zpos]\n%g\t[scale]\n0\t[alfa]\n0\t[beta]\n0\t[gama]\n\n",
                   i.name, static_cast<double>(i.x), static_cast<double>(i.y), static_cast<double>(instrument_z),
-                  static_cast<double>(is_display(i.name) ? display_scale : dial_scale));
+                  static_cast<double>(i.scale > 0 ? i.scale : is_display(i.name) ? display_scale : dial_scale));
     text += entry;
   }
   return text;
