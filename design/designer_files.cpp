@@ -68,7 +68,10 @@ bool read_texture_rules() {
   designer_state& d = g_designer;
   d.rules = scenery_rules{};
   // The resource search path looks in the current scenery's folder first.
-  std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", d.scenery_name);
+  static_assert(sizeof g_world.scenery_name >= sizeof d.scenery_name);
+  const size_t length = strnlen(d.scenery_name, sizeof d.scenery_name - 1);
+  std::memcpy(g_world.scenery_name, d.scenery_name, length);
+  g_world.scenery_name[length] = 0;
   char path[utilities::path_size];
   if (!utilities::find_resource_file(path, "scenery.txt")) return false;
   if (!read_scenery_txt_file(path, d.rules)) return false;

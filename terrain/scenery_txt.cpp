@@ -22,6 +22,7 @@
 #include "platform/fs/fs.h"
 #include "platform/random.h"
 #include "terrain/scenery_txt.h"
+#include "terrain/texture_assignment.h"
 #include "terrain/terrain.h"
 #include "terrain/texture_map_file.h"
 
@@ -268,11 +269,17 @@ void terrain::generate_texture_map() {
   std::memset(texture_map.get(), 0, count);
   std::memset(levelled_map.get(), 0, count);
 
+  assign_texture_map(elevations.get(), rows, cols, texture_rules.data(), std::clamp(texture_count, 0, max_texture_rules),
+                     texture_map.get());
+}
+
+void assign_texture_map(const int16_t* heights, int32_t rows, int32_t cols, const texture_rule* rules,
+                        int32_t count, uint8_t* map) {
+  std::memset(map, 0, static_cast<size_t>(rows) * static_cast<size_t>(cols));
   float draws[random_draws];
   for (float& r : draws) r = static_cast<float>(random_next()) / 32767.0f;
   int n = 0;
-  const int16_t* e = elevations.get();
-  const int32_t rules = std::clamp(texture_count, 0, max_texture_rules);
+  const int16_t* e = heights;
   for (int32_t i = 0; i + 1 < rows; ++i) {
     for (int32_t j = 0; j + 1 < cols; ++j) {
       const size_t index = static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j);
@@ -281,12 +288,12 @@ void terrain::generate_texture_map() {
       const int64_t dz = e[index + static_cast<size_t>(cols)] - e[index];
       const auto slope2 = static_cast<float>(dx * dx + dz * dz);
       const auto altitude = static_cast<float>((e[index] + e[index + static_cast<size_t>(cols) + 1]) / 2);
-      for (int32_t k = 0; k < rules; ++k) {
+      for (int32_t k = 0; k < count; ++k) {
         n = (n + 1) % random_draws;
-        const texture_rule& r = texture_rules[static_cast<size_t>(k)];
+        const texture_rule& r = rules[k];
         if (r.min_alt <= altitude && altitude <= r.max_alt && r.min_slope <= slope2 && slope2 <= r.max_slope &&
             r.probability >= draws[n]) {
-          texture_map[index] = static_cast<uint8_t>(k);
+          map[index] = static_cast<uint8_t>(k);
           break;
         }
       }

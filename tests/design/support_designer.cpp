@@ -11,6 +11,7 @@
 #include "design/designer_views.h"
 #include "design/scenery_design.h"
 #include "platform/fs/fs.h"
+#include "platform/gfx/gfx_resources.h"
 #include "terrain/elevation_files.h"
 
 namespace stdfs = std::filesystem;
@@ -107,4 +108,13 @@ std::vector<uint8_t> matrix_bytes(const std::vector<int16_t>& values) {
     bytes.push_back(static_cast<uint8_t>(u >> 8));
   }
   return bytes;
+}
+
+std::vector<grid_vertex> grid_vertices() {
+  void* bits = nullptr;
+  if (!g_designer.vertices || g_designer.vertices->lock(0, 0, &bits, 0) != S_OK) return {};
+  const auto* v = static_cast<const grid_vertex*>(bits);
+  std::vector<grid_vertex> out(v, v + g_designer.vertex_count);
+  g_designer.vertices->unlock();
+  return out;
 }

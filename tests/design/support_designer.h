@@ -34,5 +34,10 @@ class designer_test : public ::testing::Test {
   std::string previous;
 };
 
+struct grid_vertex;
+// The edit grid's vertices as they stand in the vertex buffer; empty
+// without one.
+std::vector<grid_vertex> grid_vertices();
+
 // Signed 16-bit little-endian values.
 std::vector<uint8_t> matrix_bytes(const std::vector<int16_t>& values);

@@ -42,14 +42,7 @@ class designer_views_test : public designer_test {
     hold_matrix(20, 20, h);
     g_designer.grid_cols = g_designer.grid_rows = 20;
   }
-  std::vector<grid_vertex> vertices() const {
-    void* bits = nullptr;
-    if (g_designer.vertices->lock(0, 0, &bits, 0) != S_OK) return {};
-    const auto* v = static_cast<const grid_vertex*>(bits);
-    std::vector<grid_vertex> out(v, v + g_designer.vertex_count);
-    g_designer.vertices->unlock();
-    return out;
-  }
+  static std::vector<grid_vertex> vertices() { return grid_vertices(); }
   gfx_device* device = nullptr;
 };
 
