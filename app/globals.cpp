@@ -12,7 +12,7 @@ naval_sonar g_sonars[2];
 naval_radar g_radars[2];
 netplay_session g_netplay;
 heading_tape_table heading_tape_vertices;
-designer_matrix_set designer_matrices;
+designer_state g_designer;
 gui g_gui;
 controls g_controls;
 sound_manager g_sound;

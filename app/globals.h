@@ -4,7 +4,7 @@
 // application object last (its destructor writes the log).
 #include "app/d3d_app.h"
 #include "app/overlay.h"
-#include "design/designer_matrices.h"
+#include "design/scenery_design.h"
 #include "devices/controls.h"
 #include "devices/sound_manager.h"
 #include "devices/speech.h"
@@ -22,7 +22,6 @@ extern naval_sonar g_sonars[2];
 extern naval_radar g_radars[2];
 extern netplay_session g_netplay;
 extern heading_tape_table heading_tape_vertices;
-extern designer_matrix_set designer_matrices;
 extern gui g_gui;
 extern controls g_controls;
 extern sound_manager g_sound;

@@ -46,16 +46,60 @@ bool whole_int(std::string_view word, int32_t& out) {
   return r.ec == std::errc() && r.ptr == word.data() + word.size();
 }
 
+// One header line: the key padded to 23 characters, "= " and a one-word
+// value (the readers take the third word of every line).
+std::string header_line(const char* key, const std::string& value) {
+  std::string line = key;
+  line.resize(23, ' ');
+  return line + "= " + value + "\r\n";
+}
+
+std::string degrees_text(double value) {
+  char text[48];
+  std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  return std::string(text, r.ptr);
+}
+
 }  // namespace
 
+std::string elevation_header_text(double west, double south, double east, double north, int32_t rows, int32_t cols,
+                                  int32_t minimum, int32_t maximum) {
+  std::string h;
+  h += header_line("file_title", "has_depth");
+  h += header_line("data_format", "int16");
+  h += header_line("map_projection", "Lat/Lon");
+  h += header_line("left_map_x", degrees_text(west));
+  h += header_line("lower_map_y", degrees_text(south));
+  h += header_line("right_map_x", degrees_text(east));
+  h += header_line("upper_map_y", degrees_text(north));
+  h += header_line("number_of_rows", std::to_string(rows));
+  h += header_line("number_of_columns", std::to_string(cols));
+  h += header_line("elev_m_unit", "meters");
+  h += header_line("elev_m_minimum", std::to_string(minimum));
+  h += header_line("elev_m_maximum", std::to_string(maximum));
+  h += header_line("elev_m_missing_flag", "-9999");
+  return h;
+}
+
 bool parse_elevation_header(std::string_view text, elevation_header& out, std::string& reason) {
-  const std::vector<std::string_view> w = words_of(text, 3 * header_lines);
-  if (w.size() < 3 * header_lines) {
+  // The value of each line is its third word ("key = value"); a value of
+  // more than one word does not shift the lines after it. Blank lines are
+  // not counted.
+  std::vector<std::string_view> values;
+  size_t at = 0;
+  while (at < text.size() && values.size() < static_cast<size_t>(header_lines)) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::vector<std::string_view> w = words_of(text.substr(at, end - at), 3);
+    at = end + 1;
+    if (w.empty()) continue;
+    values.push_back(w.size() == 3 ? w[2] : std::string_view{});
+  }
+  if (values.size() < static_cast<size_t>(header_lines)) {
     reason = "the header ends early";
     return false;
   }
-  // The value of line n (1-based) is its third word.
-  auto value = [&w](int line) { return w[static_cast<size_t>(3 * line - 1)]; };
+  auto value = [&values](int line) { return values[static_cast<size_t>(line - 1)]; };
   elevation_header h;
   h.has_depth = value(1).find("has_depth") != std::string_view::npos;
   h.int16_format = value(2) == "int16";

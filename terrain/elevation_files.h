@@ -27,6 +27,12 @@ struct elevation_header {
   int32_t missing_value = 0;
 };
 
+// The 13 header lines, each key padded so that its equals sign stands in
+// column 24, bounds with six decimals, lines ended by CR LF. The minimum and
+// maximum are what the header declares (the designer writes -64 and 1024).
+std::string elevation_header_text(double west, double south, double east, double north, int32_t rows, int32_t cols,
+                                  int32_t minimum, int32_t maximum);
+
 // Reads the header's words. False, with the reason, when a line is missing,
 // a value is not a number or is not finite, the data format is not "int16",
 // the counts lie outside 2..16384, or the bounds are empty or off the globe.

@@ -22,6 +22,7 @@
 #include "platform/fs/fs.h"
 #include "platform/random.h"
 #include "terrain/scenery_txt.h"
+#include "terrain/texture_assignment.h"
 #include "terrain/terrain.h"
 #include "terrain/texture_map_file.h"
 
@@ -81,6 +82,11 @@ struct word_reader {
     if (!(v > -2147483520.0f && v < 2147483520.0f)) return 0;
     return static_cast<int32_t>(v);
   }
+  // Every word has been read.
+  bool done() {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at >= text.size();
+  }
   uint32_t hexadecimal() {
     std::string_view w = next();
     if (w.size() >= 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) w.remove_prefix(2);
@@ -116,6 +122,73 @@ int32_t held_texture_width(int32_t width, int32_t device_max) {
   return w;
 }
 
+void parse_scenery_txt(std::string_view text, const std::string& file, scenery_rules& out) {
+  out = scenery_rules{};
+  word_reader in{text};
+  const int32_t textures = std::max(in.integer(), 0);
+  out.texture_count = std::min(textures, max_texture_rules);
+  out.max_texture_width = in.integer();
+  for (int32_t k = 0; k < textures && !in.done(); ++k) {
+    texture_rule r;
+    r.min_alt = in.number();
+    r.max_alt = in.number();
+    r.min_slope = in.number();
+    r.max_slope = in.number();
+    r.probability = in.number();
+    const std::string_view name = in.next();
+    if (k >= max_texture_rules) continue;
+    out.textures[static_cast<size_t>(k)] = r;
+    take_name(name, out.texture_names[static_cast<size_t>(k)], file);
+  }
+  const int32_t arrays = std::max(in.integer(), 0);
+  out.array_count = std::min(arrays, max_array_rules);
+  for (int32_t k = 0; k < arrays && !in.done(); ++k) {
+    array_rule a;
+    a.width = in.number();
+    a.height = in.number();
+    a.array_size = in.number();
+    a.elements = in.number();
+    const uint32_t bits = in.hexadecimal();
+    const std::string_view name = in.next();
+    if (k >= max_array_rules) continue;
+    out.arrays[static_cast<size_t>(k)] = a;
+    out.array_bits[static_cast<size_t>(k)] = bits;
+    take_name(name, out.array_names[static_cast<size_t>(k)], file);
+  }
+}
+
+bool read_scenery_txt_file(const std::string& path, scenery_rules& out) {
+  out = scenery_rules{};
+  uint64_t size = 0;
+  std::string text;
+  if (!fs_file_size(path, size) || size > max_scenery_txt_bytes || !fs_read_whole_file(path, text)) return false;
+  parse_scenery_txt(text, path, out);
+  return true;
+}
+
+std::string scenery_txt_text(const scenery_rules& rules) {
+  const int32_t textures = std::clamp(rules.texture_count, 0, max_texture_rules);
+  const int32_t arrays = std::clamp(rules.array_count, 0, max_array_rules);
+  std::string out;
+  out += std::to_string(textures) + "\t" + std::to_string(rules.max_texture_width) + "\r\n";
+  for (int32_t k = 0; k < textures; ++k) {
+    const texture_rule& r = rules.textures[static_cast<size_t>(k)];
+    out += number_text(r.min_alt) + "\t" + number_text(r.max_alt) + "\t" + number_text(r.min_slope) + "\t" +
+           number_text(r.max_slope) + "\t" + number_text(r.probability) + "\t" +
+           rules.texture_names[static_cast<size_t>(k)].data() + "\r\n";
+  }
+  out += "\r\n" + std::to_string(arrays) + "\r\n";
+  for (int32_t k = 0; k < arrays; ++k) {
+    const array_rule& a = rules.arrays[static_cast<size_t>(k)];
+    char bits[16];
+    std::snprintf(bits, sizeof bits, "0x%08x", rules.array_bits[static_cast<size_t>(k)]);
+    out += number_text(a.width) + "\t" + number_text(a.height) + "\t" + number_text(a.array_size) + "\t" +
+           number_text(a.elements) + "\t" + bits + "\t" + rules.array_names[static_cast<size_t>(k)].data() + "\r\n";
+  }
+  for (const char* line : help_lines) out += std::string(line) + "\r\n";
+  return out;
+}
+
 bool terrain::read_scenery_txt() {
   texture_count = 0;
   array_count = 0;
@@ -127,60 +200,51 @@ bool terrain::read_scenery_txt() {
 
   char path[utilities::path_size];
   if (!utilities::find_resource_file(path, "scenery.txt")) return false;
-  uint64_t size = 0;
-  std::string text;
-  if (!fs_file_size(path, size) || size > max_scenery_txt_bytes || !fs_read_whole_file(path, text)) return false;
-  word_reader in{text};
+  scenery_rules file;
+  if (!read_scenery_txt_file(path, file)) return false;
 
-  texture_count = std::clamp(in.integer(), 0, max_texture_rules);
-  max_texture_width = held_texture_width(in.integer(), g_app.max_texture_size);
+  texture_count = file.texture_count;
+  max_texture_width = held_texture_width(file.max_texture_width, g_app.max_texture_size);
   texture_slices = max_texture_rules;
+  texture_names = file.texture_names;
   for (int32_t k = 0; k < texture_count; ++k) {
+    const texture_rule& f = file.textures[static_cast<size_t>(k)];
     texture_rule& r = texture_rules[static_cast<size_t>(k)];
-    r.min_alt = in.number();
-    r.max_alt = in.number();
-    const float min_slope = in.number() * cell_size;
-    const float max_slope = in.number() * cell_size;
+    r = f;
+    const float min_slope = f.min_slope * cell_size;
+    const float max_slope = f.max_slope * cell_size;
     r.min_slope = min_slope * min_slope;
     r.max_slope = max_slope * max_slope;
-    r.probability = in.number();
-    take_name(in.next(), texture_names[static_cast<size_t>(k)], path);
   }
-  array_count = std::clamp(in.integer(), 0, max_array_rules);
+  array_count = file.array_count;
+  array_names = file.array_names;
+  array_texture_bits = file.array_bits;
   for (int32_t k = 0; k < array_count; ++k) {
     array_rule& a = array_rules[static_cast<size_t>(k)];
-    a.width = in.number();
-    a.height = in.number();
-    a.array_size = std::max(in.number(), min_array_size);
-    a.elements = std::min(in.number(), static_cast<float>(max_array_elements));
-    array_texture_bits[static_cast<size_t>(k)] = in.hexadecimal();
-    take_name(in.next(), array_names[static_cast<size_t>(k)], path);
+    a = file.arrays[static_cast<size_t>(k)];
+    a.array_size = std::max(a.array_size, min_array_size);
+    a.elements = std::min(a.elements, static_cast<float>(max_array_elements));
   }
   return true;
 }
 
 std::string terrain_scenery_txt_text(const terrain& t) {
-  std::string out;
-  out += std::to_string(t.texture_count) + "\t" + std::to_string(t.max_texture_width) + "\n";
-  const int32_t textures = std::clamp(t.texture_count, 0, max_texture_rules);
-  for (int32_t k = 0; k < textures; ++k) {
+  scenery_rules file;
+  file.texture_count = std::clamp(t.texture_count, 0, max_texture_rules);
+  file.max_texture_width = t.max_texture_width;
+  file.texture_names = t.texture_names;
+  for (int32_t k = 0; k < file.texture_count; ++k) {
     const texture_rule& r = t.texture_rules[static_cast<size_t>(k)];
-    out += number_text(r.min_alt) + "\t" + number_text(r.max_alt) + "\t" +
-           number_text(std::sqrt(r.min_slope) / t.cell_size) + "\t" +
-           number_text(std::sqrt(r.max_slope) / t.cell_size) + "\t" + number_text(r.probability) + "\t" +
-           t.texture_names[static_cast<size_t>(k)].data() + "\n";
+    texture_rule& f = file.textures[static_cast<size_t>(k)];
+    f = r;
+    f.min_slope = std::sqrt(r.min_slope) / t.cell_size;
+    f.max_slope = std::sqrt(r.max_slope) / t.cell_size;
   }
-  out += "\n" + std::to_string(t.array_count) + "\n";
-  const int32_t arrays = std::clamp(t.array_count, 0, max_array_rules);
-  for (int32_t k = 0; k < arrays; ++k) {
-    const array_rule& a = t.array_rules[static_cast<size_t>(k)];
-    char bits[16];
-    std::snprintf(bits, sizeof bits, "0x%08x", t.array_texture_bits[static_cast<size_t>(k)]);
-    out += number_text(a.width) + "\t" + number_text(a.height) + "\t" + number_text(a.array_size) + "\t" +
-           number_text(a.elements) + "\t" + bits + "\t" + t.array_names[static_cast<size_t>(k)].data() + "\n";
-  }
-  for (const char* line : help_lines) out += std::string(line) + "\n";
-  return out;
+  file.array_count = std::clamp(t.array_count, 0, max_array_rules);
+  file.arrays = t.array_rules;
+  file.array_names = t.array_names;
+  file.array_bits = t.array_texture_bits;
+  return scenery_txt_text(file);
 }
 
 bool terrain::write_scenery_txt() const {
@@ -205,11 +269,17 @@ void terrain::generate_texture_map() {
   std::memset(texture_map.get(), 0, count);
   std::memset(levelled_map.get(), 0, count);
 
+  assign_texture_map(elevations.get(), rows, cols, texture_rules.data(), std::clamp(texture_count, 0, max_texture_rules),
+                     texture_map.get());
+}
+
+void assign_texture_map(const int16_t* heights, int32_t rows, int32_t cols, const texture_rule* rules,
+                        int32_t count, uint8_t* map) {
+  std::memset(map, 0, static_cast<size_t>(rows) * static_cast<size_t>(cols));
   float draws[random_draws];
   for (float& r : draws) r = static_cast<float>(random_next()) / 32767.0f;
   int n = 0;
-  const int16_t* e = elevations.get();
-  const int32_t rules = std::clamp(texture_count, 0, max_texture_rules);
+  const int16_t* e = heights;
   for (int32_t i = 0; i + 1 < rows; ++i) {
     for (int32_t j = 0; j + 1 < cols; ++j) {
       const size_t index = static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j);
@@ -218,12 +288,12 @@ void terrain::generate_texture_map() {
       const int64_t dz = e[index + static_cast<size_t>(cols)] - e[index];
       const auto slope2 = static_cast<float>(dx * dx + dz * dz);
       const auto altitude = static_cast<float>((e[index] + e[index + static_cast<size_t>(cols) + 1]) / 2);
-      for (int32_t k = 0; k < rules; ++k) {
+      for (int32_t k = 0; k < count; ++k) {
         n = (n + 1) % random_draws;
-        const texture_rule& r = texture_rules[static_cast<size_t>(k)];
+        const texture_rule& r = rules[k];
         if (r.min_alt <= altitude && altitude <= r.max_alt && r.min_slope <= slope2 && slope2 <= r.max_slope &&
             r.probability >= draws[n]) {
-          texture_map[index] = static_cast<uint8_t>(k);
+          map[index] = static_cast<uint8_t>(k);
           break;
         }
       }

@@ -85,8 +85,8 @@ std::vector<uint8_t> texture_map_bitmap(const uint8_t* map, int32_t rows, int32_
   return bytes;
 }
 
-bool read_texture_map_bitmap(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, uint8_t* map,
-                             std::string& reason) {
+bool read_8bit_bitmap(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, size_t row_offset, uint8_t* map,
+                      std::string& reason) {
   std::memset(map, 0, static_cast<size_t>(rows) * static_cast<size_t>(cols));
   if (size < file_header_size + info_header_size || bytes[0] != 'B' || bytes[1] != 'M') {
     reason = "it is not a bitmap";
@@ -104,17 +104,22 @@ bool read_texture_map_bitmap(const uint8_t* bytes, size_t size, int32_t rows, in
     return false;
   }
   const size_t stride = stride_of(cols);
-  // The last cell of the last row may be missing: it then reads as 0.
   const size_t needed = static_cast<size_t>(rows - 1) * stride + static_cast<size_t>(cols);
   if (offset < file_header_size + info_header_size || offset > size || size - offset < needed) {
     reason = "it is cut short";
     return false;
   }
   for (int32_t i = 0; i < rows; ++i) {
-    const size_t start = offset + static_cast<size_t>(i) * stride + 1;
+    const size_t start = offset + static_cast<size_t>(i) * stride + row_offset;
     const size_t n = std::min(static_cast<size_t>(cols), size - std::min(size, start));
     std::memcpy(map + static_cast<size_t>(i) * static_cast<size_t>(cols), bytes + start, n);
   }
+  return true;
+}
+
+bool read_texture_map_bitmap(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, uint8_t* map,
+                             std::string& reason) {
+  if (!read_8bit_bitmap(bytes, size, rows, cols, 1, map, reason)) return false;
   for (int32_t i = 0; i + 1 < rows; ++i)
     for (int32_t j = 0; j + 1 < cols; ++j) {
       uint8_t& c = map[static_cast<size_t>(i) * static_cast<size_t>(cols) + static_cast<size_t>(j)];

@@ -2,14 +2,14 @@
 // created (the index entry named by the designer's working name), with its
 // picture and four corner handles. Dragging a handle moves that corner of
 // the entry's extents in the index and hands it to the "Scenery Design"
-// page through `new_scenery_drag`; elsewhere a drag pans. The extents are
+// page through the designer's `area_drag`; elsewhere a drag pans. The extents are
 // not reordered: a corner dragged past its opposite edge stays there.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "app/globals.h"
-#include "design/scenery_design_name.h"
+#include "design/scenery_design.h"
 #include "gui/gui.h"
 #include "situations/situation.h"
 #include "windows/scenery_map.h"
@@ -45,11 +45,11 @@ void press(gui_window* w) {
   situation& s = g_situation;
   pick_point(view, *m, s);
   // Corners within one tolerance of each other: the higher number wins.
-  new_scenery_drag.corner = 0;
+  g_designer.area_drag.corner = 0;
   if (const int32_t entry = valid_scenery(s.scenery_index))
     for (int32_t corner = 1; corner <= 4; ++corner) {
       const corner_sides c = corner_of(entry, corner);
-      if (near_press(view, *c.east, *c.north, s.cursor_east, s.cursor_north)) new_scenery_drag.corner = corner;
+      if (near_press(view, *c.east, *c.north, s.cursor_east, s.cursor_north)) g_designer.area_drag.corner = corner;
     }
   take_press_snapshot(view, *m);
 }
@@ -59,26 +59,26 @@ void drag(gui_window* w) {
   const gui_rect& m = *map_rect(w);
   const situation& s = g_situation;
   const int32_t entry = valid_scenery(s.scenery_index);
-  const int32_t corner = new_scenery_drag.corner;
+  const int32_t corner = g_designer.area_drag.corner;
   if (!entry || corner < 1 || corner > 4) {
     pan_map(view, m);
     return;
   }
   float de = 0, dn = 0;
   drag_offset(view, m, &de, &dn);
-  new_scenery_drag.east = s.cursor_east + de;
-  new_scenery_drag.north = s.cursor_north + dn;
-  new_scenery_drag.moved = 1;
+  g_designer.area_drag.longitude = s.cursor_east + de;
+  g_designer.area_drag.latitude = s.cursor_north + dn;
+  g_designer.area_drag.changed = 1;
   const corner_sides c = corner_of(entry, corner);
-  *c.east = new_scenery_drag.east;
-  *c.north = new_scenery_drag.north;
+  *c.east = g_designer.area_drag.longitude;
+  *c.north = g_designer.area_drag.latitude;
 }
 
 void choose_working_scenery(situation& s) {
   const int32_t n = std::min(std::max(g_world.scenery_count, 0), scenery_index_capacity);
   for (int32_t i = 0; i < n; ++i)
-    if (std::strncmp(g_world.scenery_names[static_cast<size_t>(i)].data(), scenery_design_name,
-                     scenery_design_name_size) == 0) {
+    if (std::strncmp(g_world.scenery_names[static_cast<size_t>(i)].data(), g_designer.scenery_name,
+                     designer_name_size) == 0) {
       s.scenery_index = i + 1;
       break;
     }
@@ -104,7 +104,7 @@ void draw_working_scenery(const situation& s) {
     const corner_sides c = corner_of(entry, corner);
     const float x = map_x(view, *c.east), y = map_y(view, *c.north);
     g_overlay.fill_rect(x - handle_half_size, y - handle_half_size, x + handle_half_size, y + handle_half_size,
-                        corner == new_scenery_drag.corner ? handle_picked : handle_other);
+                        corner == g_designer.area_drag.corner ? handle_picked : handle_other);
   }
   g_overlay.flush_text(0);
 }

@@ -16,8 +16,6 @@
 #include "situations/situation.h"
 #include "windows/scenery_maps.h"
 
-new_scenery_drag_state new_scenery_drag;
-
 namespace {
 
 constexpr uint32_t white = 0xFFFFFFFFu;

@@ -64,14 +64,6 @@ struct scenery_map_lists {
   gfx_texture* picture = nullptr;  // the scenery's map.jpg, owned
 };
 
-// The area map's corner drag, taken over by the "Scenery Design" page.
-struct new_scenery_drag_state {
-  int32_t corner = 0;  // 0 none; 1 west-south, 2 east-south, 3 west-north, 4 east-north
-  float east = 0, north = 0;  // the dragged corner, degrees
-  uint8_t moved = 0;          // set by each corner drag, cleared by the taker
-};
-extern new_scenery_drag_state new_scenery_drag;
-
 // ---------------------------------------------------------------- projection
 // The map rect is the page's rect slot 1 (array 0).
 gui_rect* map_rect(gui_window* w);

@@ -110,12 +110,12 @@ TEST_F(texture_rules_test, scenery_txt_reads_counts_names_and_bits) {
   EXPECT_STREQ(land.array_names[3].data(), "palm.x");
 
   const std::string written = terrain_scenery_txt_text(land);
-  EXPECT_NE(written.find("-10000\t10000\t0\t0.5\t1\tsea.jpg\n"), std::string::npos) << written;
-  EXPECT_NE(written.find("\t0x0000000c\tpalm.x\n"), std::string::npos);
-  EXPECT_NE(written.find("\n\n4\n"), std::string::npos);
-  EXPECT_NE(written.find("probability is the brobability this texture is used even if conditions are met.\n"),
+  EXPECT_NE(written.find("-10000\t10000\t0\t0.5\t1\tsea.jpg\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\t0x0000000c\tpalm.x\r\n"), std::string::npos);
+  EXPECT_NE(written.find("\r\n\r\n4\r\n"), std::string::npos);
+  EXPECT_NE(written.find("probability is the brobability this texture is used even if conditions are met.\r\n"),
             std::string::npos);
-  EXPECT_NE(written.find("texture index 2 and 3 texture_bits = 4+8 = 0x0C\n\n"), std::string::npos);
+  EXPECT_NE(written.find("texture index 2 and 3 texture_bits = 4+8 = 0x0C\r\n\r\n"), std::string::npos);
 }
 
 TEST_F(texture_rules_test, counts_and_widths_are_held_in_range) {
@@ -125,10 +125,12 @@ TEST_F(texture_rules_test, counts_and_widths_are_held_in_range) {
   };
   std::string twenty = "20 8\n";
   for (int k = 0; k < 20; ++k) twenty += std::to_string(k % 16 + 1) + " 2 0 1 1 t.jpg\n";
+  const std::string twenty_with_arrays = twenty + "\n1\n1 2 3 4 0x1 bush.x\n";
   const count_case cases[] = {
       {"-3 512\n-2\n", 0, 512, 0},
       {"1 4\n0 1 0 1 1 a.jpg\n0\n", 1, 16, 0},
-      {twenty.c_str(), 16, 16, 1},  // the 17th rule's first number is num_arrays
+      {twenty.c_str(), 16, 16, 0},  // rules 17 to 20 are read and dropped: no arrays follow
+      {twenty_with_arrays.c_str(), 16, 16, 1},
   };
   for (const count_case& c : cases) {
     write_file("scenery/Rules/scenery.txt", c.text);
@@ -155,7 +157,8 @@ TEST_F(texture_rules_test, long_or_path_names_are_refused) {
 
 TEST_F(texture_rules_test, the_writer_gives_back_what_was_read) {
   const std::string text =
-      "2\t256\n-10000\t0\t0\t0.5\t1\tsea.jpg\n1\t70\t0.25\t100\t0.5\tgrass.jpg\n\n1\n2\t3\t150\t200\t0x00000003\tbush.x\n";
+      "2\t256\r\n-10000\t0\t0\t0.5\t1\tsea.jpg\r\n1\t70\t0.25\t100\t0.5\tgrass.jpg\r\n\r\n1\r\n"
+      "2\t3\t150\t200\t0x00000003\tbush.x\r\n";
   write_file("scenery/Rules/scenery.txt", text);
   terrain land;
   land.cell_size = 30.0f;
@@ -279,7 +282,7 @@ TEST_F(texture_saver_test, unloading_waits_for_the_saver_and_the_files_stay_whol
                                       back.data(), reason));
   EXPECT_EQ(back[0], 0) << "the copy taken when the save began";
   EXPECT_EQ(back[12345], 12345 % 7);
-  EXPECT_EQ(read_file("scenery/Saved/scenery.txt").rfind("1\t1024\n0\t10\t0\t1\t1\tsand.jpg\n", 0), 0u);
+  EXPECT_EQ(read_file("scenery/Saved/scenery.txt").rfind("1\t1024\r\n0\t10\t0\t1\t1\tsand.jpg\r\n", 0), 0u);
 }
 
 }  // namespace

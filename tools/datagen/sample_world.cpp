@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/random.h"
+#include "terrain/elevation_files.h"
 #include "terrain/terrain.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/procedural_noise.h"
@@ -32,21 +33,6 @@ constexpr int rule_texture_size = 256;
 // The matrix's heights are whole metres.
 constexpr double least_height = -32768.0, greatest_height = 32767.0;
 
-std::string degrees_text(double value) {
-  char text[32];
-  std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-  return std::string(text, r.ptr);
-}
-
-// One header line: the key padded to 23 characters, "= " and the value. The
-// value must be one word: the elevation reader takes the third word of
-// every line.
-std::string header_line(const char* key, const std::string& value) {
-  std::string line = key;
-  line.resize(23, ' ');
-  return line + "= " + value + "\n";
-}
-
 // Rows from the southern edge, each from west to east, evenly spaced in
 // degrees, as signed 16-bit little-endian values.
 std::vector<int16_t> elevation_values() {
@@ -62,23 +48,10 @@ std::vector<int16_t> elevation_values() {
   return values;
 }
 
-std::string elevation_header(const std::vector<int16_t>& values, const scenery_grid& grid) {
+std::string sample_header(const std::vector<int16_t>& values, const scenery_grid& grid) {
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  std::string h;
-  h += header_line("file_title", "has_depth");
-  h += header_line("data_format", "int16");
-  h += header_line("map_projection", "Lat/Lon");
-  h += header_line("left_map_x", degrees_text(grid.west));
-  h += header_line("lower_map_y", degrees_text(grid.south));
-  h += header_line("right_map_x", degrees_text(grid.west + grid.degrees));
-  h += header_line("upper_map_y", degrees_text(grid.south + grid.degrees));
-  h += header_line("number_of_rows", std::to_string(grid.lines));
-  h += header_line("number_of_columns", std::to_string(grid.lines));
-  h += header_line("elev_m_unit", "meters");
-  h += header_line("elev_m_minimum", std::to_string(*low));
-  h += header_line("elev_m_maximum", std::to_string(*high));
-  h += header_line("elev_m_missing_flag", "-9999");
-  return h;
+  return elevation_header_text(grid.west, grid.south, grid.west + grid.degrees, grid.south + grid.degrees, grid.lines,
+                               grid.lines, *low, *high);
 }
 
 std::vector<uint8_t> little_endian(const std::vector<int16_t>& values) {
@@ -196,7 +169,7 @@ bool write_sample_ground(const std::string& run, const char* folder, const char*
                          const std::vector<int16_t>& values, const scenery_grid& grid) {
   const std::string scenery = run + "/scenery/" + folder;
   if (!make_folder(scenery)) return false;
-  const std::string header = elevation_header(values, grid);
+  const std::string header = sample_header(values, grid);
   if (!write_output_file(scenery + "/" + stem + ".hdr", header.data(), header.size())) return false;
   if (!write_output_file(scenery + "/" + stem + ".bin", little_endian(values))) return false;
   random_seed(1);

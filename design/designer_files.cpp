@@ -1,0 +1,112 @@
+// The designer's writers and readers of the scenery files. The file layouts
+// are the terrain's (terrain/elevation_files.h, scenery_txt.h,
+// texture_map_file.h): one writer and one reader of each.
+#include "design/designer_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/utilities.h"
+#include "design/scenery_design.h"
+#include "platform/fs/fs.h"
+#include "terrain/elevation_files.h"
+#include "terrain/texture_map_file.h"
+
+namespace {
+
+// What the header declares whatever the matrix holds: the terrain scales
+// its colours by them.
+constexpr int32_t declared_minimum = -64;
+constexpr int32_t declared_maximum = 1024;
+// Room for longer headers than ours in a bitmap read back.
+constexpr size_t bitmap_header_slack = 64 * 1024;
+
+std::string matrix_file(const char* extension) {
+  return designer_path((std::string(g_designer.matrix_name) + extension).c_str());
+}
+
+}  // namespace
+
+bool write_designer_file(const std::string& path, const void* data, size_t size) {
+  if (!path.empty() && fs_write_file_atomic(path, data, size)) return true;
+  g_app.log_message("Could not write %s", path.empty() ? "a file with a refused name" : path.c_str());
+  return false;
+}
+
+bool read_designer_file(const std::string& path, size_t limit, std::string& out) {
+  uint64_t size = 0;
+  if (path.empty() || !fs_file_size(path, size) || size > limit) return false;
+  return fs_read_whole_file(path, out);
+}
+
+bool write_elevation_header() {
+  const designer_state& d = g_designer;
+  if (!d.heights) return false;
+  const std::string text =
+      elevation_header_text(d.west, d.south, d.east, d.north, d.rows, d.cols, declared_minimum, declared_maximum);
+  return write_designer_file(matrix_file(".hdr"), text.data(), text.size());
+}
+
+bool write_elevation_matrix() {
+  const designer_state& d = g_designer;
+  if (!d.heights) return false;
+  const size_t count = static_cast<size_t>(d.rows) * static_cast<size_t>(d.cols);
+  std::vector<uint8_t> bytes(2 * count);
+  for (size_t k = 0; k < count; ++k) {
+    const auto v = static_cast<uint16_t>(d.heights[k]);
+    bytes[2 * k] = static_cast<uint8_t>(v & 0xFF);
+    bytes[2 * k + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  return write_designer_file(matrix_file(".bin"), bytes.data(), bytes.size());
+}
+
+bool read_texture_rules() {
+  designer_state& d = g_designer;
+  d.rules = scenery_rules{};
+  // The resource search path looks in the current scenery's folder first.
+  static_assert(sizeof g_world.scenery_name >= sizeof d.scenery_name);
+  const size_t length = strnlen(d.scenery_name, sizeof d.scenery_name - 1);
+  std::memcpy(g_world.scenery_name, d.scenery_name, length);
+  g_world.scenery_name[length] = 0;
+  char path[utilities::path_size];
+  if (!utilities::find_resource_file(path, "scenery.txt")) return false;
+  if (!read_scenery_txt_file(path, d.rules)) return false;
+  if (g_app.max_volume_size > 0) d.rules.max_texture_width = std::min(d.rules.max_texture_width, g_app.max_volume_size);
+  return true;
+}
+
+bool write_scenery_txt() {
+  const std::string text = scenery_txt_text(g_designer.rules);
+  return write_designer_file(designer_path("scenery.txt"), text.data(), text.size());
+}
+
+bool read_texture_map() {
+  designer_state& d = g_designer;
+  if (!d.texture_map || !d.heights) return false;
+  const std::string path = designer_path("txt.bmp");
+  const size_t count = static_cast<size_t>(d.rows) * static_cast<size_t>(d.cols);
+  const size_t limit = bitmap_pixel_offset + static_cast<size_t>(d.rows) * bitmap_row_bytes(d.cols) + 1 +
+                       bitmap_header_slack;
+  std::string bytes;
+  if (!read_designer_file(path, limit, bytes)) return false;
+  std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[count]);
+  std::string reason;
+  if (!map || !read_texture_map_bitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), d.rows, d.cols,
+                                       map.get(), reason)) {
+    g_app.log_message("Texture map %s refused: %s", path.c_str(), map ? reason.c_str() : "no memory");
+    return false;
+  }
+  d.texture_map = std::move(map);
+  return true;
+}
+
+bool save_texture_map() {
+  const designer_state& d = g_designer;
+  if (!d.texture_map || !d.heights) return false;
+  const std::vector<uint8_t> bytes = texture_map_bitmap(d.texture_map.get(), d.rows, d.cols);
+  return write_designer_file(designer_path("txt.bmp"), bytes.data(), bytes.size());
+}

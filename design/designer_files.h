@@ -1,0 +1,26 @@
+#pragma once
+// The scenery files the designer writes and reads back: the elevation header
+// and matrix, scenery.txt and txt.bmp of the designer's scenery. Every
+// writer replaces its file whole and answers whether it was written (a
+// failure is logged with the path).
+#include <cstdint>
+#include <string>
+
+bool write_elevation_header();
+bool write_elevation_matrix();
+// Reads scenery.txt along the resource search path (the designer's scenery
+// first) into the designer's rules; false when it is not found.
+bool read_texture_rules();
+bool write_scenery_txt();
+// Reads txt.bmp into the texture index map; false, with the map as it was,
+// when no map is held or the file is missing or not a map of the matrix's
+// size.
+bool read_texture_map();
+bool save_texture_map();
+
+// Replaces a file of the designer whole; false, with the path logged, when
+// it was not written.
+bool write_designer_file(const std::string& path, const void* data, size_t size);
+// Reads a whole file of at most `limit` bytes; false when it is missing,
+// larger or unreadable.
+bool read_designer_file(const std::string& path, size_t limit, std::string& out);
