@@ -201,7 +201,7 @@ void scene_proxie::pick_design_object(int32_t x, int32_t y) {
 void scene_proxie::select_if_in_window(frame* f) {
   if (!f) return;
   const vec3 p = f->world_position();
-  const mat4& m = designer_matrices.view_projection;
+  const mat4& m = g_designer.view_projection;
   const float tx = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
   const float ty = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
   const float tz = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
@@ -222,7 +222,7 @@ void scene_proxie::select_objects_in_window() {
   if (x1 > x2) swap_floats(x1, x2);
   if (y1 > y2) swap_floats(y1, y2);
   selection_window = {x1, y1, x2, y2};
-  designer_matrices.view_projection = mat4_multiply(*view_globals.view, *view_globals.projection);
+  g_designer.view_projection = mat4_multiply(*view_globals.view, *view_globals.projection);
   // The roots' objects, never a root itself (an empty root would count as
   // an object without children).
   for (frame* root : pick_roots()) {

@@ -68,6 +68,9 @@ struct designer_state {
   gfx_vertex_buffer* vertices = nullptr;
   gfx_index_buffer* indices = nullptr;
   mat4 world, projection, view;
+  // The scene camera's view x projection that design mode's rectangle
+  // selection projects the objects with, taken at the press.
+  mat4 view_projection{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
   gfx_effect* effect = nullptr;
   gfx_volume_texture* volume = nullptr;
   std::array<gfx_texture*, max_texture_rules> texture_slots{};

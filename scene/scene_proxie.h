@@ -528,7 +528,7 @@ struct scene_proxie {
   // New objects and objects moved on the ground stay above the sea.
   bool objects_above_water = true;
   // The last selection rectangle in clip coordinates: x1, y1, x2, y2 with
-  // x1 <= x2 and y1 <= y2 (its matrix is designer_matrices.view_projection).
+  // x1 <= x2 and y1 <= y2 (its matrix is g_designer.view_projection).
   std::array<float, 4> selection_window{};
   uint8_t show_ground_grid = 0;
   float ground_grid_height = 0;

@@ -239,7 +239,7 @@ TEST_F(selection_test, a_frame_behind_the_camera_is_not_mirrored_into_the_rectan
   behind->set_position(0, 10, -200);
   behind->update_world();
   g_world.selection_window = {-1, -1, 1, 1};
-  designer_matrices.view_projection = mat4_multiply(view, projection);
+  g_designer.view_projection = mat4_multiply(view, projection);
   g_world.select_if_in_window(behind);
   EXPECT_FALSE(g_world.is_selected(behind));
   // World z exactly 0, in view: caught.
