@@ -166,6 +166,7 @@ struct netplay_session {
   bool start_client(const char* address, const char* port);
   bool connect_to(uint32_t address);
   void check_join();
+  void check_deadline();
   void handle_event(_ENetEvent& event);
   void on_connect(_ENetPeer* peer);
   void on_disconnect(_ENetPeer* peer);

@@ -29,15 +29,16 @@ uint32_t read_header(const uint8_t* data) {
 void netplay_session::poll() {
   std::erase_if(abandoned_lookups_, [](const std::unique_ptr<host_lookup>& l) { return l->done(); });
   if (!network_up) return;
-  if (!connected) {
-    check_join();
-    if (!network_up) return;
-  }
+  if (!connected) check_join();
+  // What arrived is handled before a pending join's deadline is looked at:
+  // a frame that took long (a situation loading) must not lose a
+  // connection that came in meanwhile.
   for (int32_t i = 0; i < netplay_events_per_poll && enet_host_; ++i) {
     ENetEvent event{};
-    if (enet_host_service(enet_host_, &event, 0) <= 0) return;
+    if (enet_host_service(enet_host_, &event, 0) <= 0) break;
     handle_event(event);
   }
+  if (network_up && !connected) check_deadline();
 }
 
 void netplay_session::handle_event(ENetEvent& event) {

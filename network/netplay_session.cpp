@@ -157,6 +157,9 @@ bool netplay_session::connect_to(uint32_t address) {
     return false;
   }
   set_peer_timeouts(server_peer_);
+  // The request leaves now, not at the next service: the frames up to
+  // then may take long.
+  enet_host_flush(enet_host_);
   return true;
 }
 
@@ -187,7 +190,10 @@ void netplay_session::close() {
     if (!lookup_->done()) abandoned_lookups_.push_back(std::move(lookup_));
     lookup_.reset();
   }
-  if (!network_up) return;
+  if (!network_up) {
+    connected = false;
+    return;
+  }
   if (enet_host_) {
     if (is_host) {
       send_message(netplay_session_closed, every_player_slot);
@@ -211,17 +217,17 @@ void netplay_session::close() {
   players = {};
 }
 
-// The join has not connected in time: back to idle.
+// A host name looked up meanwhile is connected to.
 void netplay_session::check_join() {
-  if (lookup_ && lookup_->done()) {
-    const bool found = lookup_->found();
-    const uint32_t address = lookup_->address();
-    lookup_.reset();
-    if (found && !connect_to(address)) {
-      close();
-      return;
-    }
-  }
+  if (!lookup_ || !lookup_->done()) return;
+  const bool found = lookup_->found();
+  const uint32_t address = lookup_->address();
+  lookup_.reset();
+  if (found && !connect_to(address)) close();
+}
+
+// The join has not connected in time: back to idle.
+void netplay_session::check_deadline() {
   if (scene_link.clock_ms(*this) - connect_deadline <= 0) return;
   if (lookup_ && !lookup_->done()) abandoned_lookups_.push_back(std::move(lookup_));
   lookup_.reset();

@@ -513,8 +513,12 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
     const char* text;
     bool ok;
   };
-  const port_case ports[] = {{"", false}, {"abc", false}, {"0", false}, {"70000", false}, {"2502", true}};
+  // The good port is one free here, so that the session started on it
+  // meets no other program's.
+  const std::string good = free_udp_port();
+  const port_case ports[] = {{"", false}, {"abc", false}, {"0", false}, {"70000", false}, {good.c_str(), true}};
   constexpr const char* refused = "A port is a number from 1 to 65535";
+  const std::string nmea_refused = "NMEA output cannot listen on port " + good;
   struct page_case {
     const char* what;
     page_handler handler;
@@ -523,9 +527,9 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
     const char* started;  // the status after a start with a good port
   };
   const page_case pages[] = {
-      {"host", netplay_page, 0, "Host a new session", "Netplay is not available in this version"},
-      {"join", netplay_page, 3, "Join an existing session", "Netplay is not available in this version"},
-      {"nmea", nmea_page, 0, "Start NMEA", "NMEA output cannot listen on port 2502"},
+      {"host", netplay_page, 0, "Host a new session", "Session is active you are the host"},
+      {"join", netplay_page, 3, "Join an existing session", "Trying to connect..."},
+      {"nmea", nmea_page, 0, "Start NMEA", nmea_refused.c_str()},
       {"forward", router_page, 0, "Forward Ports", nullptr},
       {"remove", router_page, 0, "Remove Forwarding", nullptr},
   };
@@ -539,6 +543,7 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
       click(rk_button, p.button);
       if (p.started) {
         EXPECT_STREQ(g_world.status_text, c.ok ? p.started : refused);
+        g_netplay.close();
       } else {
         EXPECT_STREQ(g_world.status_text, c.ok ? "" : refused);
         const rows shown = list_rows(*page->child_slot(0, 0));

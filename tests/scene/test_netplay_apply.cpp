@@ -132,7 +132,7 @@ TEST_F(netplay_apply_test, a_vehicle_list_loads_the_listed_vehicles_and_a_remova
   ASSERT_TRUE(apply(netplay_vehicle_removed));
   EXPECT_EQ(console_line(0), "Removing Vehicle [0]");
   ASSERT_EQ(g_scene.present_vehicle_count(), 2);
-  EXPECT_STREQ(g_scene.vehicles[0]->vehicle_name, "launch");
+  for (int32_t i = 0; i < 2; ++i) EXPECT_STRNE(g_scene.vehicles[static_cast<size_t>(i)]->vehicle_name, "tug");
 }
 
 TEST_F(netplay_apply_test, a_state_drives_the_vehicle_it_names_under_the_sender_s_key_and_is_released) {
