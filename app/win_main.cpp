@@ -1,6 +1,7 @@
 #include "app/win_main.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "gui/animals_page.h"
 #include "gui/menu_bar.h"
 #include "gui/main_pages.h"
+#include "gui/network_pages.h"
 #include "gui/start_screen.h"
 #include "network/nmea_output.h"
 #include "platform/fs/fs.h"
@@ -163,10 +165,12 @@ lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp) {
 namespace {
 
 constexpr const char* usage_text =
-    "usage: korrin [--hour H] [--situation NAME | --resume]\n"
+    "usage: korrin [--hour H] [--situation NAME | --resume] [--host PORT | --join ADDRESS:PORT]\n"
     "  --hour H          the local clock when the cruise starts, H from 0 to 24\n"
     "  --situation NAME  enter situations/NAME.txt at once, without the start screen\n"
-    "  --resume          enter the last position at once, without the start screen\n";
+    "  --resume          enter the last position at once, without the start screen\n"
+    "  --host PORT       host a netplay session on the UDP port (1 to 65535)\n"
+    "  --join ADDRESS:PORT  join the netplay session at that address (dotted or a host name)\n";
 
 // An option's value, given as "--name value" or "--name=value".
 bool option_value(std::string_view name, int argc, const char* const* argv, int* i, std::string_view* value) {
@@ -191,6 +195,23 @@ bool plain_situation_name(std::string_view name) {
   return true;
 }
 
+// "1" to "65535" in digits, copied into `out`.
+bool port_text(std::string_view text, char (&out)[8]) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+    return false;
+  std::snprintf(out, sizeof out, "%u", value);
+  return true;
+}
+
+bool host_name_text(std::string_view name) {
+  if (name.empty() || name.size() >= 256) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+  return true;
+}
+
 }  // namespace
 
 bool parse_command_line(int argc, const char* const* argv, start_options* options) {
@@ -207,6 +228,19 @@ bool parse_command_line(int argc, const char* const* argv, start_options* option
         return false;
       }
       std::snprintf(parsed.situation, sizeof parsed.situation, "%.*s", static_cast<int>(value.size()), value.data());
+    } else if (option_value("--host", argc, argv, &i, &value)) {
+      if (!port_text(value, parsed.host_port)) {
+        std::fprintf(stderr, "--host takes a port from 1 to 65535\n%s", usage_text);
+        return false;
+      }
+    } else if (option_value("--join", argc, argv, &i, &value)) {
+      const size_t colon = value.rfind(':');
+      if (colon == std::string_view::npos || !host_name_text(value.substr(0, colon)) ||
+          !port_text(value.substr(colon + 1), parsed.join_port)) {
+        std::fprintf(stderr, "--join takes ADDRESS:PORT, a dotted address or host name and a port\n%s", usage_text);
+        return false;
+      }
+      std::snprintf(parsed.join_address, sizeof parsed.join_address, "%.*s", static_cast<int>(colon), value.data());
     } else if (option_value("--hour", argc, argv, &i, &value)) {
       float hour = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
@@ -220,6 +254,10 @@ bool parse_command_line(int argc, const char* const* argv, start_options* option
                    usage_text);
       return false;
     }
+  }
+  if (parsed.host_port[0] && parsed.join_address[0]) {
+    std::fprintf(stderr, "--host and --join exclude each other\n%s", usage_text);
+    return false;
   }
   if (parsed.resume && parsed.situation[0]) {
     std::fprintf(stderr, "--situation and --resume exclude each other\n%s", usage_text);
@@ -243,6 +281,10 @@ void enter_first_screen(const start_options& options) {
   else if (options.situation[0])
     std::snprintf(path, sizeof path, "situations\\%s.txt", options.situation);
   if (path[0]) start_cruise_from_file(&g_gui, path);
+  const bool host = options.host_port[0] != 0;
+  if (host || options.join_address[0])
+    start_netplay_session(host, g_netplay.player_name[0] ? g_netplay.player_name : "This Player", options.join_address,
+                          host ? options.host_port : options.join_port);
 }
 
 }  // namespace
@@ -327,6 +369,8 @@ int win_main(const start_options& options) {
   g_app.create_external_windows();
   if (g_app.use_nmea_out) nmea_output::start(g_app.nmea_port);
   int code = run_message_loop(scene_frame_steps());
+  // The peers hear that this program goes while the scene still stands.
+  g_netplay.close();
   g_scene.shut_down();
   nmea_output::stop();
   // Settings that could not be written end the run with an error as well

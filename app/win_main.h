@@ -26,6 +26,11 @@ struct start_options {
   // once, or the last position (`resume`), in place of the start screen.
   char situation[start_situation_size] = {};
   bool resume = false;
+  // A netplay session started once the first screen is up: hosted on
+  // `host_port`, or joined at `join_address`:`join_port` (digits only).
+  char host_port[8] = {};
+  char join_address[256] = {};
+  char join_port[8] = {};
   // False: the start-up world runs at once, without the start screen
   // (benchmarks that measure the way to the first world frame).
   bool start_screen = true;
@@ -43,7 +48,8 @@ constexpr int exit_settings_not_saved = 5;
 int win_main(const start_options& options = {});
 // The program's command line: "--hour H" or "--hour=H" sets the starting
 // hour, "--situation NAME" enters that situation, "--resume" the last
-// position. False (with a message on stderr) for anything else.
+// position, "--host PORT" hosts a netplay session and "--join ADDRESS:PORT"
+// joins one. False (with a message on stderr) for anything else.
 bool parse_command_line(int argc, const char* const* argv, start_options* options);
 lresult main_window_proc(hwnd window, uint32_t message, wparam wp, lparam lp);
 lresult external_window_proc(int index, hwnd window, uint32_t message, wparam wp, lparam lp);

@@ -557,6 +557,31 @@ void remote_record_seeds() {
   put("remote_record", "six.bin", out);
 }
 
+// Netplay payloads as the session builds them: a chat, a vehicle list, a
+// relayed vehicle state and a player table.
+void netplay_payload_seeds() {
+  uint8_t bytes[netplay_max_payload];
+  text_payload chat{make_header(netplay_chat, 2), "ahoy"};
+  put("netplay_payload", "chat.bin", bytes, encode_payload(chat, bytes));
+  vehicle_list_payload list;
+  list.header = netplay_vehicle_list;
+  list.count = 2;
+  std::memcpy(list.names[0].data(), "Skiff", 6);
+  std::memcpy(list.names[1].data(), "Kite", 5);
+  put("netplay_payload", "list.bin", bytes, encode_payload(list, bytes));
+  vehicle_state_payload state;
+  state.header = make_header(netplay_vehicle_state, 1);
+  state.index = 1;
+  state.record.time = 5000;
+  put("netplay_payload", "state.bin", bytes, encode_payload(state, bytes));
+  player_table_payload table;
+  table.header = netplay_player_table;
+  table.count = 2;
+  table.slots[0] = {0x0100007fu, 2502, "harbour"};
+  table.slots[1] = {0x0200000au, 40000, "alice"};
+  put("netplay_payload", "table.bin", bytes, encode_payload(table, bytes));
+}
+
 // Situations written by the editor's writer: one with two vehicles, an
 // animal, docks, a tow and the older blocks appended by hand.
 void situation_seeds() {
@@ -628,6 +653,7 @@ int main(int argc, char** argv) {
   vehicle_file_seeds();
   replay_seeds();
   remote_record_seeds();
+  netplay_payload_seeds();
   situation_seeds();
   blinker_definition_seeds();
   return all_written ? 0 : 1;

@@ -41,7 +41,7 @@ enum class entry_action {
   toggle_vegetation,  // and the other way round
   vehicle_designer,
   manual,
-  nothing,
+  ping,  // every player answers; their round trips show in the status line
 };
 
 struct menu_entry {
@@ -52,9 +52,9 @@ struct menu_entry {
 
 using ea = entry_action;
 
-// The design tools, the network session and the chat are least forms: their
+// The design tools and the chat are least forms: their
 // entries open the page and do nothing else (no freed camera, no saved
-// position, no editor leaving the cruise, no edit mode, no ping).
+// position, no editor leaving the cruise, no edit mode).
 constexpr menu_entry situation_entries[] = {
     {"Load", ea::open_alone, load_situation_page},
     {"Save", ea::open_alone, save_situation_page},
@@ -89,7 +89,7 @@ constexpr menu_entry design_entries[] = {
 constexpr menu_entry network_entries[] = {
     {"Connect", ea::open, netplay_page},
     {"Chat", ea::open, chat_page},
-    {"Ping", ea::nothing, nullptr},
+    {"Ping", ea::ping, nullptr},
     {"NMEA", ea::open, nmea_page},
     {"Router", ea::open, router_page},
 };
@@ -154,7 +154,7 @@ void run_entry(gui_window* root, const menu_entry& e) {
       break;
     case ea::vehicle_designer: open_vehicle_designer(root); break;
     case ea::manual: open_manual(); break;
-    case ea::nothing: break;
+    case ea::ping: g_netplay.send_message(netplay_ping, every_player_slot); break;
   }
 }
 

@@ -141,32 +141,13 @@ void build(gui_window* w) {
   state.seen_connected = g_netplay.connected;
 }
 
-// A session is running now: a page over the start screen brings up the
-// cruise of the situation held, and goes.
-void cruise_start(gui_window* w) {
-  if (!g_app.at_start_screen) return;
-  g_scene.load_situation(nullptr);
-  g_world.play_next_music();
-  g_overlay.gui_command = 1;
-  g_app.at_start_screen = 0;
-  hide(w);
-}
-
 // A start that fails leaves no half session; the session layer has said why
 // in the status line, and the page stays.
 void start_session(gui_window* w, bool host) {
   int32_t port = 0;
   const int32_t port_slot = host ? slot_own_port : slot_remote_port;
   if (!read_port_field(slot(w, port_slot), &port)) return;
-  if (!g_netplay.start(host, text_of(w, slot_name), text_of(w, slot_remote_address), text_of(w, port_slot))) {
-    g_netplay.close();
-    return;
-  }
-  if (!host) {
-    g_world.set_status_text("Trying to connect...");
-    g_world.play_sound(mark_sound, 0);
-  }
-  cruise_start(w);
+  start_netplay_session(host, text_of(w, slot_name), text_of(w, slot_remote_address), text_of(w, port_slot));
 }
 
 void connection_error(gui_window* w) {
@@ -276,6 +257,27 @@ void child_changed(gui_window* w) {
 }
 
 }  // namespace
+
+// Once a session runs (or a join is under way), a start screen gives way
+// to the cruise of the situation held.
+bool start_netplay_session(bool host, const char* name, const char* address, const char* port) {
+  if (!g_netplay.start(host, name, address, port)) {
+    g_netplay.close();
+    return false;
+  }
+  if (!host) {
+    g_world.set_status_text("Trying to connect...");
+    g_world.play_sound(mark_sound, 0);
+  }
+  if (g_app.at_start_screen) {
+    g_scene.load_situation(nullptr);
+    g_world.play_next_music();
+    g_overlay.gui_command = 1;
+    g_app.at_start_screen = 0;
+    if (gui_window* page = g_gui.find_page(netplay_page)) hide(page);
+  }
+  return true;
+}
 
 void reset_netplay_page() {
   g_netplay.cancel_tracker_read();

@@ -15,3 +15,8 @@ bool read_port_field(const gui_rect* field, int32_t* port);
 // call under way (it cannot be cut short) and drops its answer.
 void reset_netplay_page();
 void join_router_page_work();
+
+// Hosts (on the port) or joins (the address and port) under the name, as
+// the netplay page's buttons do, the cruise started from a start screen.
+// False, with no session left, when the session cannot start.
+bool start_netplay_session(bool host, const char* name, const char* address, const char* port);

@@ -1,36 +1,26 @@
 #pragma once
+// The multi-player session: several running programs share one scene over
+// ENet. One program hosts; clients connect to it and talk only to it; the
+// host passes their scene payloads on to the other clients. Everything runs
+// on the main thread: `poll` services ENet once per scene update without
+// waiting.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "network/netplay_messages.h"
+#include "network/netplay_scene.h"
 #include "network/port_forwarding.h"
 
+class host_lookup;
 class http_request;
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetEvent;
 
-// Scene message types and the slot that addresses every player.
-constexpr int32_t scene_message_weather = 12;
-// A vehicle added (the last of the scene) and one removed
-// (`removed_vehicle_index`, set before the removal).
-constexpr int32_t scene_message_vehicle_added = 15;
-constexpr int32_t scene_message_vehicle_removed = 16;
-constexpr int32_t every_player_slot = 99;
-// The chat message: its text, terminator included, and the player's name.
-constexpr int32_t message_chat = 10;
-constexpr int32_t chat_text_size = 128;
-constexpr int32_t player_name_size = 40;
-
-// The multi-player session with its player table.
-struct netplay_player {
-  uint8_t header[8] = {};
-  char name[24] = {};
-};
-
-// A vehicle a peer asks every player to load: its folder name (NUL within
-// the 40 bytes), longitude and latitude in degrees, absolute altitude in m.
-struct remote_vehicle_request {
-  char name[40] = {};
-  float east = 0, north = 0, altitude = 0;
-};
+// The scene message the real-weather download sends.
+constexpr int32_t scene_message_weather = netplay_weather;
 
 constexpr int32_t tracker_url_size = 256;
 // The buffer a tracker's listing is read into: the listing is at most one
@@ -39,55 +29,110 @@ constexpr int32_t tracker_page_size = 16384;
 
 enum class tracker_read { idle, pending, ready, failed };
 
+// Scene sounds the session plays.
+constexpr int32_t netplay_beep_sound = 7;
+constexpr int32_t netplay_mark_sound = 8;
+// A join that has not connected after this long ends, ms.
+constexpr int32_t netplay_connect_wait_ms = 5000;
+// Events handled in one scene update at most: room for every player's
+// states with some to spare, without letting a flood hold the frame.
+constexpr int32_t netplay_events_per_poll = 64;
+// Closing waits at most this long in all for the peers to be told (a peer
+// that keeps sending would otherwise hold it for good), ms.
+constexpr int32_t netplay_close_drain_ms = 1000;
+
 struct netplay_session {
   netplay_session();
   ~netplay_session();
-  netplay_session(netplay_session&&) noexcept;
-  netplay_session& operator=(netplay_session&&) noexcept;
+  netplay_session(const netplay_session&) = delete;
+  netplay_session& operator=(const netplay_session&) = delete;
 
-  // A session is hosted or joined.
-  bool connected = false;
-  // Announce a hosted session on the tracker ("Publish IP").
-  bool use_tracker = false;
+  ::port_forwarding port_forwarding;
   // The chosen tracker's page, without a query.
   char tracker_url[tracker_url_size] = {};
-  ::port_forwarding port_forwarding;
-  // The last vehicle request received.
-  remote_vehicle_request received_vehicle;
-  int32_t player_count = 0;
-  int32_t own_player = 0;
-  std::array<netplay_player, 24> players{};
+  // The local player's name: the login name at construction, then the one
+  // given to `start`.
+  char player_name[netplay_name_size] = {};
+  // ENet is set up for a session or a session attempt.
+  bool network_up = false;
+  // Host: the session runs. Client: the connection to the host stands.
+  bool connected = false;
+  bool is_host = true;
+  // Announce a hosted session on the tracker ("Publish IP").
+  bool use_tracker = false;
+  // Scene clock (ms) of the last ping sent, and of the end of a pending join.
+  int32_t ping_sent_time = 0;
+  int32_t connect_deadline = 0;
+  // How long closing may wait in all for the peers to be told, ms.
+  int32_t close_drain_ms = netplay_close_drain_ms;
 
-  // Once per scene update: connects, disconnects and received messages.
+  // The last payload built, sent or received of each kind. Chat and hello
+  // share one buffer, as do pong and session closed, and player joined and
+  // player left. The chat page writes its line into `chat.text` and sends
+  // type 10 to every player.
+  text_payload chat;
+  position_payload position;
+  weather_payload weather;
+  waypoints_payload waypoints;
+  vehicle_list_payload vehicle_list;
+  vehicle_added_payload vehicle_added;
+  vehicle_removed_payload vehicle_removed;
+  vehicle_state_payload vehicle_state;
+  header_payload ping;
+  header_payload reply;
+  player_change_payload player_change;
+  player_table_payload player_table;
+
+  // The table: slot 0 the host; used slots 0 .. player_count - 1, the rest
+  // all zero. Slot numbers agree across the session.
+  int32_t player_count = 0;
+  // The local player's slot on a client (0 on the host); follows the table
+  // when a lower slot leaves.
+  int32_t own_slot = 0;
+  std::array<player_slot, netplay_slot_count> players{};
+
+  // What the session does to the scene; tests give each session their own.
+  netplay_scene scene_link = real_netplay_scene();
+
+  // Hosts (listening on the port) or joins (the address, dotted or a host
+  // name, and the port) under the player name. False, with the reason in
+  // the status line or the log, when it cannot; the caller then closes.
+  bool start(bool host, const char* name, const char* address, const char* port);
+  // Ends the session and tells the peers; idle afterwards.
+  void close();
+  // Once per scene update: the join's deadline and up to
+  // `netplay_events_per_poll` connects, disconnects and payloads.
   void poll();
 
-  // Fills the scene message of the type (12 the weather) from the live state
-  // and sends it to the player in the slot, 99 for every player. No session
-  // layer exists yet, so nothing is sent: false.
+  // Sends the stored payload of a type (10 to 24) to the player in the slot,
+  // or to every player with slot 99 (a client always sends to the host).
+  // Hello and the player table are filled here. False when nothing went.
+  bool send_message(uint32_t type, uint32_t slot);
+  // The chat line into the chat buffer (cut to fit) and out to everyone.
+  bool send_chat(const char* line);
+  // A state record of vehicle `index` of this scene to every player; false
+  // while no session runs.
+  bool send_vehicle_state(int32_t index, const vehicle_state_record& record);
+  // Fills a scene payload (11 to 15) from the scene and sends it; other
+  // types go to `send_message` as they are. Nothing unless connected.
   bool send_scene_message(int32_t type, int32_t slot);
   // Test hook: called with the type and slot of every scene message asked
   // for; null for none.
   static void (*scene_message_hook)(int32_t type, int32_t slot);
-  // The index scene message 16 names.
-  int32_t removed_vehicle_index = -1;
 
-  // The chat line message 10 carries, and the name this player goes by.
-  char chat_text[chat_text_size] = {};
-  char player_name[player_name_size] = {};
-  // Sends the stored payload of the message type (10 the chat text) to the
-  // destination, 99 every player. No session layer exists yet, so nothing
-  // is sent: false.
-  bool send_message(int32_t type, int32_t destination);
-  // Test hook: called with the type and destination of every message asked
-  // for; null for none.
-  static void (*message_hook)(int32_t type, int32_t destination);
+  // A payload received from the slot's player, already in its buffer, put
+  // into the scene. False when the scene refused it (the host then does not
+  // pass it on).
+  bool apply_scene_message(uint32_t header, int32_t slot);
+  // The received vehicle state to the vehicle it names; false when that
+  // vehicle did not take it.
+  bool apply_vehicle_controls(const player_slot& sender);
+  // Every vehicle the slot's player drove is driven here again.
+  void release_player_vehicles(int32_t slot);
 
-  // Hosts (listening on the port) or joins (the remote address and port) a
-  // session under the player name; false, with the reason in the status
-  // text, when it cannot.
-  bool start(bool host, const char* player_name, const char* remote_address, const char* port_text);
-  // Ends the session; `connected` is false afterwards.
-  void close();
+  // The name of the first used slot with the address; null for none.
+  const char* find_player_name(uint32_t address) const;
+
   // This computer's IPv4 address in dotted form; the buffer keeps its text
   // when there is none.
   void get_local_ip(char* buffer, int32_t size) const;
@@ -104,21 +149,45 @@ struct netplay_session {
   // Gives up a read under way and waits for its thread.
   void cancel_tracker_read();
 
-  // The last vehicle list received: count, folder names and positions
-  // (degrees east and north, absolute altitude m).
-  int32_t received_vehicle_count = 0;
-  std::array<std::array<char, 40>, 24> received_names{};
-  std::array<float, 24> received_east{};
-  std::array<float, 24> received_north{};
-  std::array<float, 24> received_altitude{};
-  // Loads the received vehicles unless the scene already holds that list.
+  // Loads the vehicles of the vehicle-list buffer unless the scene already
+  // holds that list.
   void sync_vehicle_list();
-
-  // Adds the received vehicle to the scene at its position; a name that is
-  // not one plain folder name, a position that is not a number, or a
-  // vehicle the folder lacks is reported and skipped. False then.
+  // Adds the vehicle of the vehicle-added buffer at its position; a name
+  // that is not one plain folder name, a position that is not a number, or
+  // a vehicle the folder lacks is reported and skipped. False then.
   bool load_remote_vehicle();
 
+  // The ENet host's UDP port (host byte order); 0 without one.
+  int32_t local_port() const;
+
  private:
+  bool open_network();
+  bool start_host(const char* port);
+  bool start_client(const char* address, const char* port);
+  bool connect_to(uint32_t address);
+  void check_join();
+  void check_deadline();
+  void handle_event(_ENetEvent& event);
+  void on_connect(_ENetPeer* peer);
+  void on_disconnect(_ENetPeer* peer);
+  void receive_message(_ENetPeer* peer, const uint8_t* data, size_t size);
+  bool store_payload(uint16_t type, const uint8_t* data, size_t size);
+  size_t encode_buffer(uint16_t type, uint8_t* out) const;
+  uint32_t* buffer_header(uint16_t type);
+  void relay_message(uint32_t header, int32_t slot);
+  int32_t slot_of_peer(const _ENetPeer* peer) const;
+  _ENetPeer* peer_of_slot(int32_t slot) const;
+  void remove_slot(int32_t slot);
+  void drain_and_destroy();
+  void status(const char* format, ...);
+
+  _ENetHost* enet_host_ = nullptr;
+  _ENetPeer* server_peer_ = nullptr;
+  uint32_t join_address_ = 0;
+  uint16_t join_port_ = 0;
+  // A host name being looked up for a join; look-ups given up still
+  // running wait here for their thread to end.
+  std::unique_ptr<host_lookup> lookup_;
+  std::vector<std::unique_ptr<host_lookup>> abandoned_lookups_;
   std::unique_ptr<http_request> tracker_request_;
 };

@@ -1,19 +1,302 @@
-// No session layer exists yet: a session never runs, so there is nothing to
-// service and no scene message goes out.
+// The per-frame service of the session: connects and disconnects, sending,
+// relaying, and the dispatch of received payloads.
+//
+// A peer is trusted with nothing: a payload of the wrong length or with
+// counts, slots or texts outside its arrays is dropped before it touches
+// the session's buffers; the host takes a payload only from a peer that
+// holds a slot, and passes on only what its own scene accepted.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstring>
+
 #include "network/netplay.h"
+#include "platform/net/host_lookup.h"
 
-void netplay_session::poll() {}
+void set_peer_timeouts(ENetPeer* peer);
 
-void (*netplay_session::scene_message_hook)(int32_t type, int32_t slot) = nullptr;
+namespace {
 
-bool netplay_session::send_scene_message(int32_t type, int32_t slot) {
-  if (scene_message_hook) scene_message_hook(type, slot);
-  return false;
+constexpr size_t header_bytes = 4;
+
+uint32_t read_header(const uint8_t* data) {
+  return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
+         static_cast<uint32_t>(data[3]) << 24;
 }
 
-void (*netplay_session::message_hook)(int32_t type, int32_t destination) = nullptr;
+}  // namespace
 
-bool netplay_session::send_message(int32_t type, int32_t destination) {
-  if (message_hook) message_hook(type, destination);
-  return false;
+void netplay_session::poll() {
+  std::erase_if(abandoned_lookups_, [](const std::unique_ptr<host_lookup>& l) { return l->done(); });
+  if (!network_up) return;
+  if (!connected) check_join();
+  // What arrived is handled before a pending join's deadline is looked at:
+  // a frame that took long (a situation loading) must not lose a
+  // connection that came in meanwhile.
+  for (int32_t i = 0; i < netplay_events_per_poll && enet_host_; ++i) {
+    ENetEvent event{};
+    if (enet_host_service(enet_host_, &event, 0) <= 0) break;
+    handle_event(event);
+  }
+  if (network_up && !connected) check_deadline();
+}
+
+void netplay_session::handle_event(ENetEvent& event) {
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT: on_connect(event.peer); break;
+    case ENET_EVENT_TYPE_DISCONNECT: on_disconnect(event.peer); break;
+    case ENET_EVENT_TYPE_RECEIVE:
+      if (event.packet) {
+        receive_message(event.peer, event.packet->data, event.packet->dataLength);
+        enet_packet_destroy(event.packet);
+      }
+      break;
+    default: break;
+  }
+}
+
+void netplay_session::on_connect(ENetPeer* peer) {
+  // Slots are used from the first on without gaps: the first free one is
+  // the count. A participant beyond the table is sent away at once.
+  const int32_t slot = player_count;
+  if (slot < 0 || slot >= netplay_slot_count || (!is_host && slot != 0)) {
+    enet_peer_disconnect(peer, 0);
+    scene_link.log(*this, "A player could not join: the session is full");
+    return;
+  }
+  set_peer_timeouts(peer);
+  const uint32_t a = peer->address.host;
+  status("Player has connected [%u.%u.%u.%u:%u]", a & 0xffu, (a >> 8) & 0xffu, (a >> 16) & 0xffu, a >> 24,
+         static_cast<unsigned>(peer->address.port));
+  player_slot& s = players[static_cast<size_t>(slot)];
+  s.address = a;
+  s.port = peer->address.port;
+  connected = true;
+  scene_link.sound(*this, netplay_mark_sound);
+  ++player_count;
+  if (!is_host) {
+    send_message(netplay_hello, every_player_slot);
+    return;
+  }
+  player_change = {};
+  player_change.address = a;
+  player_change.port = s.port;
+  player_change.slot = slot;
+  send_message(netplay_player_joined, every_player_slot);
+  for (int32_t type : {netplay_player_table, netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints})
+    send_scene_message(type, slot);
+}
+
+void netplay_session::on_disconnect(ENetPeer* peer) {
+  if (player_count == 0) return;
+  if (is_host) {
+    const int32_t slot = slot_of_peer(peer);
+    // The host's own slot is never a peer's.
+    if (slot <= 0) return;
+    release_player_vehicles(slot);
+    status("%s has disconnected", players[static_cast<size_t>(slot)].name);
+    player_change = {};
+    player_change.address = players[static_cast<size_t>(slot)].address;
+    player_change.port = players[static_cast<size_t>(slot)].port;
+    player_change.slot = slot;
+    remove_slot(slot);
+    send_message(netplay_player_left, every_player_slot);
+    return;
+  }
+  if (peer != server_peer_) return;
+  release_player_vehicles(0);
+  status("%s has disconnected", players[0].name);
+  remove_slot(0);
+  close();
+  status("Host disconnected - Session is closed");
+  scene_link.sound(*this, netplay_mark_sound);
+}
+
+uint32_t* netplay_session::buffer_header(uint16_t type) {
+  switch (type) {
+    case netplay_chat:
+    case netplay_hello: return &chat.header;
+    case netplay_position: return &position.header;
+    case netplay_weather: return &weather.header;
+    case netplay_waypoints: return &waypoints.header;
+    case netplay_vehicle_list: return &vehicle_list.header;
+    case netplay_vehicle_added: return &vehicle_added.header;
+    case netplay_vehicle_removed: return &vehicle_removed.header;
+    case netplay_vehicle_state: return &vehicle_state.header;
+    case netplay_ping: return &ping.header;
+    case netplay_pong:
+    case netplay_session_closed: return &reply.header;
+    case netplay_player_joined:
+    case netplay_player_left: return &player_change.header;
+    case netplay_player_table: return &player_table.header;
+    default: return nullptr;
+  }
+}
+
+size_t netplay_session::encode_buffer(uint16_t type, uint8_t* out) const {
+  switch (type) {
+    case netplay_chat:
+    case netplay_hello: return encode_payload(chat, out);
+    case netplay_position: return encode_payload(position, out);
+    case netplay_weather: return encode_payload(weather, out);
+    case netplay_waypoints: return encode_payload(waypoints, out);
+    case netplay_vehicle_list: return encode_payload(vehicle_list, out);
+    case netplay_vehicle_added: return encode_payload(vehicle_added, out);
+    case netplay_vehicle_removed: return encode_payload(vehicle_removed, out);
+    case netplay_vehicle_state: return encode_payload(vehicle_state, out);
+    case netplay_ping: return encode_payload(ping, out);
+    case netplay_pong:
+    case netplay_session_closed: return encode_payload(reply, out);
+    case netplay_player_joined:
+    case netplay_player_left: return encode_payload(player_change, out);
+    case netplay_player_table: return encode_payload(player_table, out);
+    default: return 0;
+  }
+}
+
+// Decoding into the type's buffer; a refused payload leaves it as it was.
+bool netplay_session::store_payload(uint16_t type, const uint8_t* data, size_t size) {
+  switch (type) {
+    case netplay_chat:
+    case netplay_hello: return decode_payload(data, size, &chat);
+    case netplay_position: return decode_payload(data, size, &position);
+    case netplay_weather: return decode_payload(data, size, &weather);
+    case netplay_waypoints: return decode_payload(data, size, &waypoints);
+    case netplay_vehicle_list: return decode_payload(data, size, &vehicle_list);
+    case netplay_vehicle_added: return decode_payload(data, size, &vehicle_added);
+    case netplay_vehicle_removed: return decode_payload(data, size, &vehicle_removed);
+    case netplay_vehicle_state: return decode_payload(data, size, &vehicle_state);
+    case netplay_ping: return decode_payload(data, size, &ping);
+    case netplay_pong:
+    case netplay_session_closed: return decode_payload(data, size, &reply);
+    case netplay_player_joined:
+    case netplay_player_left: return decode_payload(data, size, &player_change);
+    case netplay_player_table: return decode_payload(data, size, &player_table);
+    default: return false;
+  }
+}
+
+bool netplay_session::send_message(uint32_t type, uint32_t slot) {
+  if (!connected || !enet_host_ || player_count == 0) return false;
+  const auto kind = static_cast<uint16_t>(type & 0xffffu);
+  uint32_t* header = buffer_header(kind);
+  if (!header) return false;
+  ENetPeer* target = nullptr;
+  const bool everyone = is_host && slot == static_cast<uint32_t>(every_player_slot);
+  if (!is_host)
+    target = server_peer_;
+  else if (!everyone)
+    target = peer_of_slot(static_cast<int32_t>(std::min<uint32_t>(slot, netplay_slot_count)));
+  if (!everyone && !target) return false;
+
+  *header = type;
+  if (kind == netplay_hello) {
+    std::memset(chat.text, 0, sizeof chat.text);
+    std::memcpy(chat.text, player_name, strnlen(player_name, sizeof player_name - 1));
+  } else if (kind == netplay_player_table) {
+    player_table.count = player_count;
+    player_table.slots = players;
+  }
+  uint8_t bytes[netplay_max_payload];
+  const size_t size = encode_buffer(kind, bytes);
+  ENetPacket* packet = enet_packet_create(bytes, size, netplay_reliable(kind) ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (!packet) return false;
+  if (everyone) {
+    enet_host_broadcast(enet_host_, 0, packet);
+  } else if (enet_peer_send(target, 0, packet) < 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  if (kind == netplay_ping) ping_sent_time = scene_link.clock_ms(*this);
+  if (kind == netplay_ping || kind == netplay_pong) scene_link.sound(*this, netplay_beep_sound);
+  if (kind == netplay_session_closed) enet_host_flush(enet_host_);
+  return true;
+}
+
+bool netplay_session::send_chat(const char* line) {
+  std::memset(chat.text, 0, sizeof chat.text);
+  if (line) std::memcpy(chat.text, line, strnlen(line, sizeof chat.text - 1));
+  return send_message(netplay_chat, every_player_slot);
+}
+
+bool netplay_session::send_vehicle_state(int32_t index, const vehicle_state_record& record) {
+  if (!connected) return false;
+  vehicle_state.index = index;
+  vehicle_state.record = record;
+  return send_message(netplay_vehicle_state, every_player_slot);
+}
+
+// The payload just received goes on to every other player, marked with the
+// slot it came from.
+void netplay_session::relay_message(uint32_t header, int32_t slot) {
+  const auto kind = header_type(header);
+  if (!is_host || !enet_host_ || !netplay_relayed(kind)) return;
+  uint32_t* stored = buffer_header(kind);
+  if (!stored) return;
+  *stored = make_header(kind, slot);
+  uint8_t bytes[netplay_max_payload];
+  const size_t size = encode_buffer(kind, bytes);
+  const ENetPeer* origin = peer_of_slot(slot);
+  ENetPacket* packet = enet_packet_create(bytes, size, netplay_reliable(kind) ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (!packet) return;
+  bool taken = false;
+  for (size_t i = 0; i < enet_host_->peerCount; ++i) {
+    ENetPeer* p = &enet_host_->peers[i];
+    if (p == origin || p->state != ENET_PEER_STATE_CONNECTED || slot_of_peer(p) <= 0) continue;
+    taken = enet_peer_send(p, 0, packet) == 0 || taken;
+  }
+  if (!taken) enet_packet_destroy(packet);
+}
+
+void netplay_session::receive_message(ENetPeer* peer, const uint8_t* data, size_t size) {
+  if (!data || size < header_bytes) return;
+  const uint32_t header = read_header(data);
+  const uint16_t type = header_type(header);
+  // The host knows a sender by its address; a client by the slot the host
+  // wrote into the header, which must be one of its table.
+  const int32_t slot = is_host ? slot_of_peer(peer) : header_slot(header);
+  if (slot < 0 || slot >= player_count || slot >= netplay_slot_count) return;
+  // The table's upkeep is the host's alone.
+  const bool table_message =
+      type == netplay_player_joined || type == netplay_player_left || type == netplay_player_table;
+  if (is_host && (table_message || type == netplay_session_closed)) return;
+  if (!store_payload(type, data, size)) return;
+  const player_slot& sender = players[static_cast<size_t>(slot)];
+
+  switch (type) {
+    case netplay_chat:
+      status("%s - %s", sender.name, chat.text);
+      if (apply_scene_message(header, slot) && is_host) relay_message(header, slot);
+      break;
+    case netplay_position:
+    case netplay_weather:
+    case netplay_waypoints:
+    case netplay_vehicle_added:
+    case netplay_vehicle_removed:
+    case netplay_hello:
+      if (apply_scene_message(header, slot) && is_host) relay_message(header, slot);
+      break;
+    case netplay_vehicle_list:
+    case netplay_player_joined:
+    case netplay_player_left:
+    case netplay_player_table: apply_scene_message(header, slot); break;
+    case netplay_vehicle_state:
+      if (apply_vehicle_controls(sender) && is_host) relay_message(header, slot);
+      break;
+    case netplay_ping:
+      send_message(netplay_pong, every_player_slot);
+      scene_link.sound(*this, netplay_beep_sound);
+      break;
+    case netplay_pong:
+      status("[%s] - Roundtrip Latency - %d ms", sender.name, scene_link.clock_ms(*this) - ping_sent_time);
+      scene_link.sound(*this, netplay_beep_sound);
+      break;
+    case netplay_session_closed:
+      if (slot != 0) break;
+      close();
+      status("Host disconnected - Session is closed");
+      scene_link.sound(*this, netplay_mark_sound);
+      break;
+    default: break;
+  }
 }

@@ -30,10 +30,11 @@ void folder_name(const std::array<char, 40>& received, char (&out)[40]) {
 void netplay_session::sync_vehicle_list() {
   scene& s = g_scene;
   // At most the list's arrays and the scene's vehicle slots.
-  const int32_t limit = std::min<int32_t>(static_cast<int32_t>(received_names.size()), scene_max_vehicles);
-  const int32_t count = std::clamp(received_vehicle_count, 0, limit);
+  const vehicle_list_payload& r = vehicle_list;
+  const int32_t limit = std::min<int32_t>(static_cast<int32_t>(r.names.size()), scene_max_vehicles);
+  const int32_t count = std::clamp(r.count, 0, limit);
   char names[24][40];
-  for (int32_t i = 0; i < count; ++i) folder_name(received_names[static_cast<size_t>(i)], names[i]);
+  for (int32_t i = 0; i < count; ++i) folder_name(r.names[static_cast<size_t>(i)], names[i]);
 
   bool same = count == s.present_vehicle_count();
   for (int32_t i = 0; same && i < count; ++i) {
@@ -54,14 +55,14 @@ void netplay_session::sync_vehicle_list() {
       g_world.push_message(text);
       continue;
     }
-    if (!std::isfinite(received_east[k]) || !std::isfinite(received_north[k]) ||
-        !std::isfinite(received_altitude[k]))
+    if (!std::isfinite(r.east[k]) || !std::isfinite(r.north[k]) ||
+        !std::isfinite(r.altitude[k]))
       continue;
     vehicle* v = s.vehicles[static_cast<size_t>(s.present_vehicle_count() - 1)];
     if (!v || !v->model_frame) continue;
     float x = 0, z = 0;
-    g_world.geo_to_world(received_east[k], received_north[k], &x, &z);
-    v->model_frame->set_position(x, received_altitude[k] - g_world.origin_offset.y, z);
+    g_world.geo_to_world(r.east[k], r.north[k], &x, &z);
+    v->model_frame->set_position(x, r.altitude[k] - g_world.origin_offset.y, z);
     if (v->main_element) {
       v->main_element->local = v->model_frame->local;
       v->main_element->update_world(nullptr);

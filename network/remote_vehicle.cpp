@@ -23,7 +23,7 @@ void report_missing(const char* name) {
 }  // namespace
 
 bool netplay_session::load_remote_vehicle() {
-  const remote_vehicle_request& r = received_vehicle;
+  const vehicle_added_payload& r = vehicle_added;
   const void* end = std::memchr(r.name, 0, sizeof r.name);
   char name[sizeof r.name] = {};
   // A name without its end within the record is cut for the report only.

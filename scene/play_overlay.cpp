@@ -156,20 +156,19 @@ void draw_players() {
   if (!s.connected) return;
   const float bx = g_overlay.base_text_scale_x, by = g_overlay.base_text_scale_y;
   float x1 = bx - 0.28f, y1 = by - 0.22f, x2 = bx - 0.03f, y2 = by - 0.12f;
-  g_overlay.begin_text(1);
   const int32_t n = std::clamp<int32_t>(s.player_count, 0, static_cast<int32_t>(s.players.size()));
   for (int32_t i = 0; i < n; ++i) {
-    const netplay_player& p = s.players[static_cast<size_t>(i)];
+    const player_slot& p = s.players[static_cast<size_t>(i)];
     // A name from the network counts only when it ends within its entry.
     const char* name = std::memchr(p.name, 0, sizeof p.name) ? p.name : "";
-    g_overlay.batch_text_box(x1, y1, x2, y2, name, 1, 1, 1, 1, true, 1);
-    const bool own = i == s.own_player;
+    const bool own = i == s.own_slot;
+    // The box first, the name over it.
     g_overlay.fill_rect(x1, y1, x2, y2, own ? own_player_fill : player_fill);
     g_overlay.draw_rect(x1, y1, x2, y2, own ? own_player_outline : player_outline);
+    g_overlay.draw_text_box(x1, y1, x2, y2, name, 1, 1, 1, 1, true, 1);
     y1 -= player_step;
     y2 -= player_step;
   }
-  g_overlay.flush_text(1);
 }
 
 }  // namespace

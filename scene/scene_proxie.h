@@ -803,7 +803,8 @@ struct scene_proxie {
   void set_wind(float speed, float direction);
   // The clock and the date from the computer's local time.
   void sync_clock_to_local_time(bool set_date, bool set_time);
-  // Hands the shared waypoints to every vehicle (all_vehicles) and places a
+  // Hands the shared waypoints to every vehicle (all_vehicles), or to the
+  // vehicles a remote player drives (its owner key; 0 none), and places a
   // blinking buoy under "transps" at each one that lies over water.
   void rebuild_waypoint_markers(bool all_vehicles, int32_t player);
   // Lift of the wind blowing up a slope at a world position.

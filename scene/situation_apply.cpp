@@ -393,6 +393,9 @@ bool scene::load_situation(const char* path) {
   // The loading screen stays until the situation's sea has its waves.
   terrain.ready_waves(terrain.use_waves != 0);
   g_world.status_text[0] = '\0';
+  // The other players take the new place, weather, vehicles and waypoints.
+  for (int32_t type : {netplay_position, netplay_weather, netplay_waypoints, netplay_vehicle_list})
+    g_netplay.send_scene_message(type, every_player_slot);
   return true;
 }
 

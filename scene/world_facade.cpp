@@ -97,13 +97,14 @@ vec3 scene_proxie::wind_at(float x, float y, float z) {
   return {w.x + buffet_scale_x * t.x, w.y + buffet_scale_y * t.y, w.z + buffet_scale_x * t.z};
 }
 
-void scene_proxie::rebuild_waypoint_markers(bool all_vehicles, int32_t) {
+void scene_proxie::rebuild_waypoint_markers(bool all_vehicles, int32_t player) {
   shared_waypoint_count = std::clamp(shared_waypoint_count, 0, static_cast<int32_t>(shared_waypoints.size()));
-  if (all_vehicles) {
+  // Every vehicle, or the vehicles the player (an owner key) drives here.
+  if (all_vehicles || player != 0) {
     const int32_t n = g_scene.present_vehicle_count();
     for (int32_t i = 0; i < n; ++i) {
       vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
-      if (!v) continue;
+      if (!v || (!all_vehicles && v->remote_driven != player)) continue;
       v->waypoint_count = shared_waypoint_count;
       for (size_t k = 0; k < shared_waypoints.size() && k < v->waypoint_east.size(); ++k) {
         v->waypoint_east[k] = shared_waypoints[k][0];
@@ -112,8 +113,6 @@ void scene_proxie::rebuild_waypoint_markers(bool all_vehicles, int32_t) {
       }
     }
   }
-  // Vehicles keep no remote player number yet, so a copy to one player's
-  // vehicles has no vehicle to go to.
   frame* markers = g_scene.transps;
   if (!markers) return;
   const float y0 = water_level - origin_offset.y;

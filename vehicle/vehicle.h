@@ -692,7 +692,7 @@ struct vehicle {
   // Cars, boats and submarines.
   bool is_surface_vehicle() const;
   // A state record received from a remote player into the remote buffer.
-  void push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender);
+  bool push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender);
   void apply_sound_volumes();
   void stop_sounds();
   // The crash response, by severity.

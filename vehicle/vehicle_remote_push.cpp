@@ -19,15 +19,15 @@ constexpr int64_t remote_nudge_ms = 15;
 constexpr int64_t remote_nudge_per_slot_ms = 5;
 }  // namespace
 
-void vehicle::push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender) {
+bool vehicle::push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender) {
   // The user drives their own vehicle and a replay drives its own; a key
   // of 0 would mean no sender at all.
-  if (is_user_vehicle || replay_on || player == 0) return;
+  if (is_user_vehicle || replay_on || player == 0) return false;
   // Only the vehicle's own sender moves it, crashes it or fires its guns
   // until it falls silent.
   const bool held = remote_driven != 0 && int64_t{g_world.now_ms} - remote_received_at <= remote_timeout_ms;
-  if (held && player != remote_driven) return;
-  if (!state_record_usable(*this, received)) return;
+  if (held && player != remote_driven) return false;
+  if (!state_record_usable(*this, received)) return false;
   const size_t last = remote_records.size() - 1;
   for (size_t i = 0; i < last; ++i) remote_records[i] = remote_records[i + 1];
   remote_records[last] = received;
@@ -43,4 +43,5 @@ void vehicle::push_remote_state(const vehicle_state_record& received, int32_t pl
   if (sender) std::memcpy(remote_name, sender, strnlen(sender, sizeof remote_name - 1));
   remote_received_at = g_world.now_ms;
   remote_driven = player;
+  return true;
 }

@@ -68,8 +68,10 @@ void real_play_sound(vehicle& v, int32_t slot, bool restart) {
     g_sound.play_once(b);
 }
 
-// No network session exists yet: nothing is connected, nothing is sent.
-bool real_send_state(int32_t, const void*, int32_t) { return false; }
+bool real_send_state(int32_t index, const void* record, int32_t size) {
+  if (!record || size != static_cast<int32_t>(sizeof(vehicle_state_record))) return false;
+  return g_netplay.send_vehicle_state(index, *static_cast<const vehicle_state_record*>(record));
+}
 
 constexpr vehicle_neighbours real_table{
     interpolate_remote,     play_replay,     update_effects,        real_trim_sails,

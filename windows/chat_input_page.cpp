@@ -57,12 +57,12 @@ void enter(gui_window* w) {
   netplay_session& s = g_netplay;
   // The chat body holds 127 bytes and its terminator; every byte of the
   // program's code page is one character, so the cut splits none.
-  std::snprintf(s.chat_text, sizeof s.chat_text, "%s", field ? field->get_text() : "");
-  s.send_message(message_chat, every_player_slot);
+  std::snprintf(s.chat.text, sizeof s.chat.text, "%s", field ? field->get_text() : "");
+  s.send_scene_message(netplay_chat, every_player_slot);
   if (!s.player_name[0]) get_user_name(s.player_name, sizeof s.player_name);
-  char text[player_name_size + chat_text_size + 16];
-  std::snprintf(text, sizeof text, "%.*s (me) - %.*s", static_cast<int>(strnlen(s.player_name, player_name_size)),
-                s.player_name, static_cast<int>(strnlen(s.chat_text, chat_text_size)), s.chat_text);
+  char text[netplay_name_size + netplay_text_size + 16];
+  std::snprintf(text, sizeof text, "%.*s (me) - %.*s", static_cast<int>(strnlen(s.player_name, netplay_name_size)),
+                s.player_name, static_cast<int>(strnlen(s.chat.text, netplay_text_size)), s.chat.text);
   g_world.set_status_text(text);
   if (field) field->set_text("");
   g_gui_context.edit_buffer[0] = 0;

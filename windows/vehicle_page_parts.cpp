@@ -189,11 +189,11 @@ vehicle* add_listed_vehicle(const gui_window* available, gui_window* scene_list)
   return v;
 }
 
-void announce_added_vehicle() { g_netplay.send_scene_message(scene_message_vehicle_added, every_player_slot); }
+void announce_added_vehicle() { g_netplay.send_scene_message(netplay_vehicle_added, every_player_slot); }
 
 void announce_removed_vehicle(int32_t index) {
-  g_netplay.removed_vehicle_index = index;
-  g_netplay.send_scene_message(scene_message_vehicle_removed, every_player_slot);
+  g_netplay.vehicle_removed.index = index;
+  g_netplay.send_scene_message(netplay_vehicle_removed, every_player_slot);
 }
 
 bool remove_selected_vehicle(const gui_window* scene_list) {

@@ -181,6 +181,36 @@ TEST_F(program_start_test, a_second_run_on_one_data_tree_names_the_folder_and_le
 
 }  // namespace
 
+TEST(command_line, host_takes_a_port_and_join_an_address_and_a_port) {
+  struct line_case {
+    std::vector<const char*> args;
+    bool ok;
+    const char* host_port;
+    const char* join_address;
+    const char* join_port;
+  };
+  const line_case cases[] = {
+      {{"korrin", "--situation", "Harbour Departure", "--host", "2502"}, true, "2502", "", ""},
+      {{"korrin", "--join", "127.0.0.1:2502"}, true, "", "127.0.0.1", "2502"},
+      {{"korrin", "--join=harbour-pc.local:2600"}, true, "", "harbour-pc.local", "2600"},
+      {{"korrin", "--host", "0"}, false, "", "", ""},
+      {{"korrin", "--host", "70000"}, false, "", "", ""},
+      {{"korrin", "--host", "25x"}, false, "", "", ""},
+      {{"korrin", "--join", "127.0.0.1"}, false, "", "", ""},
+      {{"korrin", "--join", ":2502"}, false, "", "", ""},
+      {{"korrin", "--join", "a b:2502"}, false, "", "", ""},
+      {{"korrin", "--join", "a/x:2502"}, false, "", "", ""},
+      {{"korrin", "--host", "2502", "--join", "127.0.0.1:2502"}, false, "", "", ""},
+  };
+  for (const line_case& c : cases) {
+    start_options options;
+    EXPECT_EQ(parse_command_line(static_cast<int>(c.args.size()), c.args.data(), &options), c.ok) << c.args.back();
+    EXPECT_STREQ(options.host_port, c.host_port) << c.args.back();
+    EXPECT_STREQ(options.join_address, c.join_address) << c.args.back();
+    EXPECT_STREQ(options.join_port, c.join_port) << c.args.back();
+  }
+}
+
 TEST(command_line, the_hour_and_the_situation_to_enter_come_from_the_options) {
   struct line_case {
     std::vector<const char*> args;

@@ -1,7 +1,13 @@
-// The Network menu's pages over the session's least forms: the netplay
-// page with its trackers (listings served on loopback), the NMEA output page
-// and the router page; and the port fields the three share.
+// The Network menu's pages: the netplay page hosting and joining on
+// loopback, with its trackers (listings served on loopback), the NMEA
+// output page and the router page over their least forms; and the port
+// fields the three share.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +43,7 @@ std::string listing_line(const char* time_h, const char* name, const char* addre
 }
 
 void reset_session() {
+  g_netplay.close();
   g_netplay.cancel_tracker_read();
   g_netplay.connected = false;
   g_netplay.use_tracker = false;
@@ -165,21 +172,50 @@ TEST_F(netplay_page_test, the_name_field_takes_the_login_name_only_when_there_is
   }
 }
 
-TEST_F(netplay_page_test, least_form_host_and_join_keep_the_page_and_start_no_cruise) {
-  g_app.at_start_screen = 1;
-  g_sound.device_ready = 0;
-  for (const char* button : {"Host a new session", "Join an existing session"}) {
-    SCOPED_TRACE(button);
-    open(netplay_page);
-    g_world.status_text[0] = 0;
-    click(rk_button, button);
-    EXPECT_STREQ(g_world.status_text, "Netplay is not available in this version") << "not \"Trying to connect...\"";
-    EXPECT_FALSE(g_netplay.connected);
-    EXPECT_EQ(page->open, 1);
-    EXPECT_EQ(g_overlay.gui_command, 0);
-    EXPECT_EQ(g_app.at_start_screen, 1);
-    EXPECT_NE(gui_driver::find(*page, rk_button, button), nullptr);
-  }
+// A UDP port free at this moment, for a host that must not meet another
+// program's session.
+std::string free_udp_port() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return std::to_string(ntohs(a.sin_port));
+}
+
+TEST_F(netplay_page_test, host_starts_a_session_on_the_own_port_and_the_page_goes) {
+  open(netplay_page);
+  const std::string port = free_udp_port();
+  edit(0)->set_text(port.c_str());
+  click(rk_button, "Host a new session");
+  EXPECT_TRUE(g_netplay.connected);
+  EXPECT_TRUE(g_netplay.is_host);
+  EXPECT_EQ(std::to_string(g_netplay.local_port()), port);
+  EXPECT_STREQ(g_netplay.players[0].name, "skipper");
+  EXPECT_STREQ(g_world.status_text, "Session is active you are the host");
+  netplay_page(page, event_draw);
+  EXPECT_EQ(page->open, 0);
+
+  open(netplay_page);
+  click(rk_button, "Disconnect and close session");
+  EXPECT_FALSE(g_netplay.connected);
+  EXPECT_FALSE(g_netplay.network_up);
+  EXPECT_STREQ(g_world.status_text, "Session is closed");
+}
+
+TEST_F(netplay_page_test, join_tries_the_remote_address_and_port) {
+  open(netplay_page);
+  edit(3)->set_text(free_udp_port().c_str());
+  click(rk_button, "Join an existing session");
+  EXPECT_STREQ(g_world.status_text, "Trying to connect...");
+  EXPECT_TRUE(g_netplay.network_up);
+  EXPECT_FALSE(g_netplay.connected);
+  EXPECT_FALSE(g_netplay.is_host);
+  // Not yet joined: the page offers Host and Join still.
+  EXPECT_NE(gui_driver::find(*page, rk_button, "Host a new session"), nullptr);
 }
 
 TEST_F(netplay_page_test, the_publish_flag_follows_the_box_after_every_click) {
@@ -190,6 +226,9 @@ TEST_F(netplay_page_test, the_publish_flag_follows_the_box_after_every_click) {
     gui_rect* rect;
     bool published;
   };
+  // Ports no session can take: the buttons start nothing here.
+  edit(0)->set_text("0");
+  edit(3)->set_text("0");
   const step steps[] = {
       {"tick", box, true},
       {"host", find(rk_button, "Host a new session"), true},
@@ -474,8 +513,12 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
     const char* text;
     bool ok;
   };
-  const port_case ports[] = {{"", false}, {"abc", false}, {"0", false}, {"70000", false}, {"2502", true}};
+  // The good port is one free here, so that the session started on it
+  // meets no other program's.
+  const std::string good = free_udp_port();
+  const port_case ports[] = {{"", false}, {"abc", false}, {"0", false}, {"70000", false}, {good.c_str(), true}};
   constexpr const char* refused = "A port is a number from 1 to 65535";
+  const std::string nmea_refused = "NMEA output cannot listen on port " + good;
   struct page_case {
     const char* what;
     page_handler handler;
@@ -484,9 +527,9 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
     const char* started;  // the status after a start with a good port
   };
   const page_case pages[] = {
-      {"host", netplay_page, 0, "Host a new session", "Netplay is not available in this version"},
-      {"join", netplay_page, 3, "Join an existing session", "Netplay is not available in this version"},
-      {"nmea", nmea_page, 0, "Start NMEA", "NMEA output cannot listen on port 2502"},
+      {"host", netplay_page, 0, "Host a new session", "Session is active you are the host"},
+      {"join", netplay_page, 3, "Join an existing session", "Trying to connect..."},
+      {"nmea", nmea_page, 0, "Start NMEA", nmea_refused.c_str()},
       {"forward", router_page, 0, "Forward Ports", nullptr},
       {"remove", router_page, 0, "Remove Forwarding", nullptr},
   };
@@ -500,6 +543,7 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
       click(rk_button, p.button);
       if (p.started) {
         EXPECT_STREQ(g_world.status_text, c.ok ? p.started : refused);
+        g_netplay.close();
       } else {
         EXPECT_STREQ(g_world.status_text, c.ok ? "" : refused);
         const rows shown = list_rows(*page->child_slot(0, 0));

@@ -1,6 +1,7 @@
 // The session's tracker read on its own thread against a loopback server:
 // the listing cut to one buffer, refused connections, addresses it will
-// not fetch, and a read given up mid-way; and the session's least forms.
+// not fetch, and a read given up mid-way; and the router's and NMEA
+// output's least forms.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -98,19 +99,6 @@ TEST_F(tracker_read_test, one_read_at_a_time_and_a_stalled_one_is_given_up_and_j
   // The session going away with a read under way joins it too.
   ASSERT_TRUE(session->start_tracker_read());
   session.reset();
-}
-
-TEST(netplay_least_form, hosting_and_joining_say_netplay_is_not_available) {
-  netplay_session s;
-  for (bool host : {true, false}) {
-    g_world.status_text[0] = 0;
-    EXPECT_FALSE(s.start(host, "Skipper", "127.0.0.1", "2502"));
-    EXPECT_FALSE(s.connected);
-    EXPECT_STREQ(g_world.status_text, "Netplay is not available in this version");
-  }
-  s.connected = true;
-  s.close();
-  EXPECT_FALSE(s.connected);
 }
 
 TEST(netplay_least_form, the_router_finds_no_gateway_and_maps_nothing) {

@@ -258,8 +258,8 @@ TEST_F(vehicle_queries, a_remote_vehicle_is_loaded_only_by_a_plain_name_at_a_rea
   for (const row& r : rows) {
     g_scene.remove_all_vehicles();
     g_app.log_text[0] = 0;
-    remote_vehicle_request& q = g_netplay.received_vehicle;
-    q = remote_vehicle_request{};
+    vehicle_added_payload& q = g_netplay.vehicle_added;
+    q = vehicle_added_payload{};
     std::snprintf(q.name, sizeof q.name, "%s", r.name);
     q.east = r.east;
     q.altitude = 12;
@@ -271,7 +271,7 @@ TEST_F(vehicle_queries, a_remote_vehicle_is_loaded_only_by_a_plain_name_at_a_rea
     }
   }
   // A name that fills the record without its end is refused, not read past.
-  remote_vehicle_request& q = g_netplay.received_vehicle;
+  vehicle_added_payload& q = g_netplay.vehicle_added;
   std::memset(q.name, 'a', sizeof q.name);
   q.east = 0;
   EXPECT_FALSE(g_netplay.load_remote_vehicle());

@@ -54,15 +54,15 @@ class facade_test : public update_test {
     return g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
   }
   static void receive(std::initializer_list<const char*> names) {
-    g_netplay.received_vehicle_count = static_cast<int32_t>(names.size());
+    g_netplay.vehicle_list.count = static_cast<int32_t>(names.size());
     int i = 0;
     for (const char* n : names) {
-      auto& slot = g_netplay.received_names[static_cast<size_t>(i)];
+      auto& slot = g_netplay.vehicle_list.names[static_cast<size_t>(i)];
       slot.fill(0);
       std::strncpy(slot.data(), n, slot.size() - 1);
-      g_netplay.received_east[static_cast<size_t>(i)] = 0;
-      g_netplay.received_north[static_cast<size_t>(i)] = 0;
-      g_netplay.received_altitude[static_cast<size_t>(i)] = 10.0f * static_cast<float>(i);
+      g_netplay.vehicle_list.east[static_cast<size_t>(i)] = 0;
+      g_netplay.vehicle_list.north[static_cast<size_t>(i)] = 0;
+      g_netplay.vehicle_list.altitude[static_cast<size_t>(i)] = 10.0f * static_cast<float>(i);
       ++i;
     }
   }
@@ -207,12 +207,12 @@ TEST_F(facade_test, malformed_vehicle_lists_load_nothing_unsafe) {
   for (const auto& c : cases) {
     g_scene.remove_all_vehicles();
     receive({});
-    g_netplay.received_vehicle_count = c.count;
-    for (auto& n : g_netplay.received_names) {
+    g_netplay.vehicle_list.count = c.count;
+    for (auto& n : g_netplay.vehicle_list.names) {
       n.fill(0);
       std::strncpy(n.data(), c.name, n.size() - 1);
     }
-    g_netplay.received_east.fill(c.east);
+    g_netplay.vehicle_list.east.fill(c.east);
     g_netplay.sync_vehicle_list();
     EXPECT_EQ(g_scene.present_vehicle_count(), c.expected) << c.what;
     for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i)
@@ -220,8 +220,8 @@ TEST_F(facade_test, malformed_vehicle_lists_load_nothing_unsafe) {
   }
   // A name filling all 40 characters has no terminator: refused.
   g_scene.remove_all_vehicles();
-  g_netplay.received_vehicle_count = 1;
-  g_netplay.received_names[0].fill('a');
+  g_netplay.vehicle_list.count = 1;
+  g_netplay.vehicle_list.names[0].fill('a');
   g_netplay.sync_vehicle_list();
   EXPECT_EQ(g_scene.present_vehicle_count(), 0);
 }

@@ -11,7 +11,6 @@
 #include "vehicle/replay_playback.h"
 
 std::vector<std::pair<int32_t, int32_t>> g_scene_messages;
-std::vector<std::pair<int32_t, int32_t>> g_messages;
 
 namespace {
 
@@ -28,7 +27,6 @@ constexpr surface_services flat_world{flat_ground, up,      still_sea, no_detail
                                       no_deck_velocity, no_hull, no_hull, calm, no_flow};
 
 void record_scene_message(int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); }
-void record_message(int32_t type, int32_t destination) { g_messages.emplace_back(type, destination); }
 
 int32_t type_of(const char* name) {
   if (std::strstr(name, "Plane")) return vehicle_airplane;
@@ -61,9 +59,7 @@ void vehicle_pages_test::SetUp() {
   g_scene_services.load_vehicle = load_fixture_vehicle;
   g_surface_services = flat_world;
   g_scene_messages.clear();
-  g_messages.clear();
   netplay_session::scene_message_hook = record_scene_message;
-  netplay_session::message_hook = record_message;
   g_world.camera_height = 50;
   g_world.status_line_hold_until = 0;
   std::memset(g_world.status_text, 0, sizeof g_world.status_text);
@@ -86,9 +82,8 @@ void vehicle_pages_test::TearDown() {
   g_scene_services = real_scene_services();
   g_surface_services = real_surface_services();
   netplay_session::scene_message_hook = nullptr;
-  netplay_session::message_hook = nullptr;
   g_netplay.player_name[0] = 0;
-  g_netplay.chat_text[0] = 0;
+  g_netplay.chat.text[0] = 0;
   g_world.vehicle_index_count = 0;
   g_app.replay_path_option = 0;
   g_gui_context.reset();

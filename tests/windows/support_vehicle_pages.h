@@ -17,7 +17,6 @@ struct index_entry {
 
 // Scene messages (type, slot) and messages (type, destination) asked for.
 extern std::vector<std::pair<int32_t, int32_t>> g_scene_messages;
-extern std::vector<std::pair<int32_t, int32_t>> g_messages;
 
 class vehicle_pages_test : public vehicle_panel_test {
  protected:

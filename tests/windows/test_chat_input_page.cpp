@@ -54,8 +54,8 @@ TEST_F(chat_input_page_test, enter_sends_the_line_echoes_it_and_closes) {
   open_chat();
   type("Ahoy");
   page->handler(page, event_enter);
-  EXPECT_STREQ(g_netplay.chat_text, "Ahoy");
-  EXPECT_EQ(g_messages, (std::vector<std::pair<int32_t, int32_t>>{{10, 99}}));
+  EXPECT_STREQ(g_netplay.chat.text, "Ahoy");
+  EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{10, 99}}));
   EXPECT_STREQ(g_world.status_text, "Skipper (me) - Ahoy");
   EXPECT_FALSE(page->open);
   EXPECT_STREQ(field()->get_text(), "");
@@ -64,7 +64,7 @@ TEST_F(chat_input_page_test, enter_sends_the_line_echoes_it_and_closes) {
 TEST_F(chat_input_page_test, an_empty_line_still_goes_out) {
   open_chat();
   page->handler(page, event_enter);
-  EXPECT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_scene_messages.size(), 1u);
   EXPECT_STREQ(g_world.status_text, "Skipper (me) - ");
 }
 
@@ -72,14 +72,14 @@ TEST_F(chat_input_page_test, a_long_line_is_cut_to_the_chat_body) {
   open_chat();
   type(std::string(1000, 'x'));
   page->handler(page, event_enter);
-  EXPECT_EQ(std::strlen(g_netplay.chat_text), 127u);
+  EXPECT_EQ(std::strlen(g_netplay.chat.text), 127u);
   EXPECT_EQ(strnlen(g_world.status_text, sizeof g_world.status_text), sizeof g_world.status_text - 1);
   // A field holding more than the editor, 2000 characters, is cut alike.
   open_chat();
   g_gui_context.edit_mode = 0;
   field()->set_text(std::string(2000, 'y').c_str());
   page->handler(page, event_enter);
-  EXPECT_EQ(std::string(g_netplay.chat_text), std::string(127, 'y'));
+  EXPECT_EQ(std::string(g_netplay.chat.text), std::string(127, 'y'));
 }
 
 TEST_F(chat_input_page_test, reopening_after_a_message_starts_empty_with_the_caret_at_0) {

@@ -142,7 +142,7 @@ TEST_F(select_vehicles_page_test, remove_announces_the_index_first_then_the_last
   g_scene_messages.clear();
   click(button("Remove Vehicle"));
   EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{16, 99}}));
-  EXPECT_EQ(g_netplay.removed_vehicle_index, 0);
+  EXPECT_EQ(g_netplay.vehicle_removed.index, 0);
   EXPECT_STREQ(g_world.status_text, "Sub deleted from scene");
   ASSERT_EQ(count(), 2);
   EXPECT_STREQ(at(0)->vehicle_name, "day sloop");

@@ -111,7 +111,7 @@ TEST_F(vehicle_gallery_page_test, a_pick_replaces_the_own_vehicle_announcing_rem
   EXPECT_STREQ(at(2)->vehicle_name, "V5");
   EXPECT_EQ(g_scene.own_vehicle, at(2));
   EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{16, 99}, {15, 99}}));
-  EXPECT_EQ(g_netplay.removed_vehicle_index, 1);
+  EXPECT_EQ(g_netplay.vehicle_removed.index, 1);
   EXPECT_FALSE(page->open);
 }
 

@@ -1,0 +1,203 @@
+// The program's scene table of the netplay session: payloads filled from
+// and put into the running scene. Positions travel as degrees east and
+// north with absolute altitudes (world y plus the floating origin's
+// height), so that programs with different origins agree.
+#include "network/netplay_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/globals.h"
+#include "network/netplay.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+constexpr float degrees_per_zone = 15.0f;
+
+int32_t clock_ms(netplay_session&) { return g_world.now_ms; }
+void status(netplay_session&, const char* text) { g_world.set_status_text(text); }
+void console(netplay_session&, const char* text) { g_world.push_message(text); }
+void log(netplay_session&, const char* text) { g_app.log_message("%s", text); }
+void sound(netplay_session&, int32_t index) { g_world.play_sound(index, 0); }
+void forecast_off(netplay_session&) { g_app.use_forecast = 0; }
+
+// A vehicle's place: degrees east and north, absolute altitude m.
+void geo_place(const vehicle& v, float* east, float* north, float* altitude) {
+  const vec3 p = v.frame ? v.frame->world_position() : vec3{};
+  g_world.world_to_geo(east, north, p.x, p.z);
+  *altitude = p.y + g_world.origin_offset.y;
+}
+
+void fill_position(netplay_session&, position_payload& p) {
+  g_world.world_to_geo(&p.east, &p.north, g_scene.world_x(), g_scene.world_z());
+  p.altitude = g_scene.world_y() + g_world.origin_offset.y;
+}
+
+void fill_weather(netplay_session&, weather_payload& p) {
+  const scene_proxie& w = g_world;
+  const scene& s = g_scene;
+  p.time_of_day = w.time_of_day;
+  p.time_offset = w.time_offset;
+  p.wind_direction = w.wind_direction;
+  p.wind_speed = w.wind_speed;
+  p.fog_air = w.fog_air;
+  p.fog_sea = w.fog_sea;
+  p.fog_above = w.fog_max;
+  p.cloud_cover = s.sky.clouds.get_cover();
+  p.fog_alt = w.fog_alt;
+  p.cloud_base = w.cloud_base;
+  p.buffet_cell_size = w.buffet_cell_size;
+  p.buffet_scale_x = w.buffet_scale_x;
+  p.buffet_scale_y = w.buffet_scale_y;
+  p.use_buffet = g_app.use_buffet;
+  p.rain = s.sky.rain.intensity();
+  p.hail = s.sky.hail.intensity();
+  p.snow = s.sky.snow.intensity();
+  p.thunder = s.sky.thunder != 0 ? 1 : 0;
+  p.k_swell = s.terrain.k_swell;
+  p.wave_cell = s.terrain.wave_cell;
+  p.k_bump = s.terrain.k_bump;
+  p.use_waves = s.terrain.use_waves;
+  p.sea_r = sea_channel_to_wire(w.sea_r);
+  p.sea_g = sea_channel_to_wire(w.sea_g);
+  p.sea_b = sea_channel_to_wire(w.sea_b);
+  p.wave_height = s.terrain.wave_height;
+  p.water_level = w.water_level;
+  p.current_x = w.current_x;
+  p.current_z = w.current_z;
+}
+
+void fill_waypoints(netplay_session&, waypoints_payload& p) {
+  const scene_proxie& w = g_world;
+  p.count = std::clamp(w.shared_waypoint_count, 0, netplay_waypoint_limit);
+  for (int32_t i = 0; i < p.count; ++i) {
+    const auto k = static_cast<size_t>(i);
+    p.east[k] = w.shared_waypoints[k][0];
+    p.north[k] = w.shared_waypoints[k][1];
+    p.altitude[k] = w.shared_waypoints[k][2];
+  }
+}
+
+void fill_vehicle_list(netplay_session&, vehicle_list_payload& p) {
+  p.count = 0;
+  const int32_t n = std::min(g_scene.present_vehicle_count(), netplay_vehicle_limit);
+  for (int32_t i = 0; i < n; ++i) {
+    const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (!v) continue;
+    const auto k = static_cast<size_t>(p.count++);
+    p.names[k] = {};
+    std::memcpy(p.names[k].data(), v->vehicle_name, strnlen(v->vehicle_name, p.names[k].size() - 1));
+    geo_place(*v, &p.east[k], &p.north[k], &p.altitude[k]);
+  }
+}
+
+bool fill_vehicle_added(netplay_session&, vehicle_added_payload& p) {
+  const int32_t n = g_scene.present_vehicle_count();
+  const vehicle* v = n > 0 ? g_scene.vehicles[static_cast<size_t>(n - 1)] : nullptr;
+  if (!v) return false;
+  std::memset(p.name, 0, sizeof p.name);
+  std::memcpy(p.name, v->vehicle_name, strnlen(v->vehicle_name, sizeof p.name - 1));
+  geo_place(*v, &p.east, &p.north, &p.altitude);
+  return true;
+}
+
+void speak(netplay_session&, const char* text) {
+  if (g_speech.speech_on) g_speech.speak(text);
+}
+
+void apply_position(netplay_session&, const position_payload& p) {
+  g_world.move_to_geo_position(p.east, p.north, p.altitude);
+}
+
+void apply_weather(netplay_session&, const weather_payload& p) {
+  scene_proxie& w = g_world;
+  scene& s = g_scene;
+  w.time_of_day = p.time_of_day;
+  w.time_offset = p.time_offset;
+  w.wrap_time_of_day();
+  w.set_wind(p.wind_speed, p.wind_direction);
+  w.fog_air = p.fog_air;
+  w.fog_sea = p.fog_sea;
+  w.fog_max = p.fog_above;
+  s.sky.clouds.set_cover(p.cloud_cover);
+  w.fog_alt = p.fog_alt;
+  w.cloud_base = p.cloud_base;
+  w.buffet_cell_size = p.buffet_cell_size;
+  w.buffet_scale_x = p.buffet_scale_x;
+  w.buffet_scale_y = p.buffet_scale_y;
+  g_app.use_buffet = p.use_buffet != 0 ? 1 : 0;
+  s.sky.rain.set_intensity(p.rain);
+  s.sky.hail.set_intensity(p.hail);
+  s.sky.snow.set_intensity(p.snow);
+  s.sky.thunder = p.thunder != 0 ? 1 : 0;
+  s.terrain.k_swell = p.k_swell;
+  s.terrain.wave_cell = p.wave_cell;
+  s.terrain.k_bump = p.k_bump;
+  s.terrain.use_waves = p.use_waves != 0 ? 1 : 0;
+  w.sea_r = sea_channel_from_wire(p.sea_r);
+  w.sea_g = sea_channel_from_wire(p.sea_g);
+  w.sea_b = sea_channel_from_wire(p.sea_b);
+  s.terrain.wave_height = p.wave_height;
+  w.water_level = p.water_level;
+  w.current_x = p.current_x;
+  w.current_z = p.current_z;
+  // The sea worker may be stepping: the build goes into the set it does
+  // not read.
+  s.terrain.init_spectrum(false);
+  s.terrain.update_patches();
+  w.time_zone = static_cast<int32_t>(std::round(w.camera_east / degrees_per_zone)) + w.daylight_saving;
+}
+
+void apply_waypoints(netplay_session&, const waypoints_payload& p, int32_t owner) {
+  scene_proxie& w = g_world;
+  w.shared_waypoint_count = std::clamp(p.count, 0, netplay_waypoint_limit);
+  for (int32_t i = 0; i < w.shared_waypoint_count; ++i) {
+    const auto k = static_cast<size_t>(i);
+    w.shared_waypoints[k] = {p.east[k], p.north[k], p.altitude[k]};
+  }
+  w.rebuild_waypoint_markers(false, owner);
+}
+
+void apply_vehicle_list(netplay_session& session, const vehicle_list_payload&) { session.sync_vehicle_list(); }
+bool apply_vehicle_added(netplay_session& session, const vehicle_added_payload&) {
+  return session.load_remote_vehicle();
+}
+
+vehicle* vehicle_at(int32_t index) {
+  if (index < 0 || index >= g_scene.present_vehicle_count()) return nullptr;
+  return g_scene.vehicles[static_cast<size_t>(index)];
+}
+
+bool remove_vehicle(netplay_session&, int32_t index) {
+  if (!vehicle_at(index)) return false;
+  g_scene.remove_vehicle(index);
+  return true;
+}
+
+bool push_vehicle_state(netplay_session&, int32_t index, const vehicle_state_record& record, int32_t owner,
+                        const char* sender) {
+  vehicle* v = vehicle_at(index);
+  return v && v->push_remote_state(record, owner, sender);
+}
+
+void release_vehicles(netplay_session&, int32_t owner) {
+  const int32_t n = g_scene.present_vehicle_count();
+  for (int32_t i = 0; i < n; ++i)
+    if (vehicle* v = g_scene.vehicles[static_cast<size_t>(i)]; v && v->remote_driven == owner) v->remote_driven = 0;
+}
+
+constexpr netplay_scene real_table{
+    clock_ms,           status,          console,        log,
+    sound,              forecast_off,    fill_position,  fill_weather,
+    fill_waypoints,     fill_vehicle_list, fill_vehicle_added, speak,
+    apply_position,     apply_weather,   apply_waypoints, apply_vehicle_list,
+    apply_vehicle_added, remove_vehicle, push_vehicle_state, release_vehicles,
+};
+
+}  // namespace
+
+const netplay_scene& real_netplay_scene() { return real_table; }

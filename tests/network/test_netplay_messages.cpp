@@ -1,0 +1,313 @@
+// The netplay payloads byte for byte: each type's size and the offsets of
+// its fields, decoding back what was encoded, the sea colour's round trip,
+// and a table of payloads no session builds, each refused with the
+// buffer left as it was.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "network/netplay_messages.h"
+#include "vehicle/vehicle_state_codec.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+uint32_t u32_at(const bytes& b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(b[at + 3]) << 24;
+}
+float f32_at(const bytes& b, size_t at) { return std::bit_cast<float>(u32_at(b, at)); }
+void put_u32(bytes& b, size_t at, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void put_f32(bytes& b, size_t at, float v) { put_u32(b, at, std::bit_cast<uint32_t>(v)); }
+
+template <class P>
+bytes encoded(const P& p) {
+  bytes b(netplay_max_payload + 16, 0xee);
+  b.resize(encode_payload(p, b.data()));
+  return b;
+}
+
+TEST(netplay_messages, every_type_has_its_size_reliability_and_relaying) {
+  struct row {
+    uint32_t type;
+    size_t size;
+    bool reliable, relayed;
+  };
+  const row rows[] = {{10, 132, true, true},   {11, 16, true, true},   {12, 152, true, true},
+                      {13, 776, true, true},   {14, 1256, true, false}, {15, 56, true, true},
+                      {16, 8, true, true},     {17, 148, false, true},  {18, 4, false, false},
+                      {19, 4, false, false},   {20, 132, true, true},   {21, 16, true, false},
+                      {22, 16, true, false},   {23, 776, true, false},  {24, 4, true, false}};
+  for (const row& r : rows) {
+    EXPECT_EQ(netplay_payload_size(r.type), r.size) << r.type;
+    EXPECT_EQ(netplay_reliable(r.type), r.reliable) << r.type;
+    EXPECT_EQ(netplay_relayed(r.type), r.relayed) << r.type;
+  }
+  for (uint32_t other : {0u, 9u, 25u, 0x1000au}) EXPECT_EQ(netplay_payload_size(other), 0u) << other;
+  EXPECT_EQ(header_type(make_header(17, 5)), 17);
+  EXPECT_EQ(header_slot(make_header(17, 5)), 5);
+}
+
+TEST(netplay_messages, fields_lie_at_their_offsets_and_decode_back) {
+  text_payload chat;
+  chat.header = make_header(netplay_chat, 3);
+  std::snprintf(chat.text, sizeof chat.text, "%s", "ahoy");
+  bytes b = encoded(chat);
+  ASSERT_EQ(b.size(), 132u);
+  EXPECT_EQ(u32_at(b, 0), 0x0003000au);
+  EXPECT_EQ(std::memcmp(b.data() + 4, "ahoy", 5), 0);
+  text_payload chat_back;
+  ASSERT_TRUE(decode_payload(b.data(), b.size(), &chat_back));
+  EXPECT_STREQ(chat_back.text, "ahoy");
+  EXPECT_EQ(chat_back.header, chat.header);
+
+  weather_payload w;
+  w.header = netplay_weather;
+  w.time_of_day = 13.5f;
+  w.cloud_cover = 0.25f;
+  w.fog_alt = 300;
+  w.use_buffet = 1;
+  w.rain = 0.5f;
+  w.thunder = 1;
+  w.wave_cell = 2.5f;
+  w.use_waves = 1;
+  w.sea_r = 0.2f;
+  w.current_z = -1.5f;
+  b = encoded(w);
+  ASSERT_EQ(b.size(), 152u);
+  EXPECT_EQ(f32_at(b, 4), 13.5f);
+  EXPECT_EQ(f32_at(b, 32), 0.25f);
+  EXPECT_EQ(f32_at(b, 44), 1000.0f);  // reserved, as every sender puts it
+  EXPECT_EQ(f32_at(b, 52), 300.0f);
+  EXPECT_EQ(u32_at(b, 88), 1u);
+  EXPECT_EQ(f32_at(b, 92), 0.5f);
+  EXPECT_EQ(u32_at(b, 104), 1u);
+  EXPECT_EQ(f32_at(b, 112), 2.5f);
+  EXPECT_EQ(u32_at(b, 120), 1u);
+  EXPECT_EQ(f32_at(b, 124), 0.2f);
+  EXPECT_EQ(f32_at(b, 148), -1.5f);
+  weather_payload w_back;
+  ASSERT_TRUE(decode_payload(b.data(), b.size(), &w_back));
+  EXPECT_EQ(encoded(w_back), b);
+
+  waypoints_payload wp;
+  wp.count = 5;
+  wp.east[0] = 1.5f;
+  wp.north[0] = 2.5f;
+  wp.altitude[63] = 7.0f;
+  b = encoded(wp);
+  ASSERT_EQ(b.size(), 776u);
+  EXPECT_EQ(u32_at(b, 4), 5u);
+  EXPECT_EQ(f32_at(b, 8), 1.5f);
+  EXPECT_EQ(f32_at(b, 264), 2.5f);
+  EXPECT_EQ(f32_at(b, 520 + 63 * 4), 7.0f);
+
+  vehicle_list_payload list;
+  list.count = 2;
+  std::snprintf(list.names[1].data(), 40, "%s", "launch");
+  list.east[1] = 10.25f;
+  list.north[1] = 53.5f;
+  list.altitude[1] = 4.0f;
+  b = encoded(list);
+  ASSERT_EQ(b.size(), 1256u);
+  EXPECT_EQ(std::memcmp(b.data() + 8 + 40, "launch", 7), 0);
+  EXPECT_EQ(f32_at(b, 968 + 4), 10.25f);
+  EXPECT_EQ(f32_at(b, 1064 + 4), 53.5f);
+  EXPECT_EQ(f32_at(b, 1160 + 4), 4.0f);
+  vehicle_list_payload list_back;
+  ASSERT_TRUE(decode_payload(b.data(), b.size(), &list_back));
+  EXPECT_EQ(encoded(list_back), b);
+
+  vehicle_added_payload added;
+  std::snprintf(added.name, sizeof added.name, "%s", "skiff");
+  added.east = 1;
+  added.altitude = 3;
+  b = encoded(added);
+  ASSERT_EQ(b.size(), 56u);
+  EXPECT_EQ(f32_at(b, 44), 1.0f);
+  EXPECT_EQ(f32_at(b, 52), 3.0f);
+
+  vehicle_state_payload state;
+  state.index = 2;
+  state.record.time = 777;
+  state.record.throttle = 0.75f;
+  b = encoded(state);
+  ASSERT_EQ(b.size(), 148u);
+  EXPECT_EQ(u32_at(b, 4), 2u);
+  bytes record(vehicle_state_record_bytes);
+  encode_state_record(state.record, record.data());
+  EXPECT_EQ(bytes(b.begin() + 8, b.begin() + 140), record);
+  EXPECT_EQ(bytes(b.begin() + 140, b.end()), bytes(8, 0));
+
+  player_change_payload change;
+  change.address = 0x0100007fu;  // 127.0.0.1, the first octet lowest
+  change.port = 2502;
+  change.slot = 4;
+  b = encoded(change);
+  ASSERT_EQ(b.size(), 16u);
+  EXPECT_EQ(b[4], 127);
+  EXPECT_EQ(b[7], 1);
+  EXPECT_EQ(u32_at(b, 8), 2502u);
+  EXPECT_EQ(u32_at(b, 12), 4u);
+
+  player_table_payload table;
+  table.count = 2;
+  table.slots[1].address = 0x0200000au;
+  table.slots[1].port = 40000;
+  std::snprintf(table.slots[1].name, sizeof table.slots[1].name, "%s", "alice");
+  b = encoded(table);
+  ASSERT_EQ(b.size(), 776u);
+  EXPECT_EQ(u32_at(b, 4), 2u);
+  EXPECT_EQ(u32_at(b, 8 + 32), 0x0200000au);
+  EXPECT_EQ(u32_at(b, 8 + 32 + 4), 40000u);
+  EXPECT_EQ(std::memcmp(b.data() + 8 + 32 + 8, "alice", 6), 0);
+  player_table_payload table_back;
+  ASSERT_TRUE(decode_payload(b.data(), b.size(), &table_back));
+  EXPECT_STREQ(table_back.slots[1].name, "alice");
+
+  header_payload ping{make_header(netplay_ping, 0)};
+  EXPECT_EQ(encoded(ping), (bytes{18, 0, 0, 0}));
+}
+
+TEST(netplay_messages, every_sea_colour_byte_survives_the_trip) {
+  for (int32_t v = 0; v <= 255; ++v) {
+    weather_payload w;
+    w.sea_r = w.sea_g = w.sea_b = sea_channel_to_wire(v);
+    const bytes b = encoded(w);
+    weather_payload back;
+    ASSERT_TRUE(decode_payload(b.data(), b.size(), &back));
+    EXPECT_EQ(sea_channel_from_wire(back.sea_r), v);
+    EXPECT_EQ(sea_channel_from_wire(back.sea_b), v);
+  }
+}
+
+TEST(netplay_messages, cover_intensities_and_sea_colour_come_into_0_to_1) {
+  weather_payload w;
+  w.cloud_cover = 3;
+  w.rain = -1;
+  w.snow = 1e30f;
+  w.sea_g = 7;
+  const bytes b = encoded(w);
+  weather_payload back;
+  ASSERT_TRUE(decode_payload(b.data(), b.size(), &back));
+  EXPECT_EQ(back.cloud_cover, 1.0f);
+  EXPECT_EQ(back.rain, 0.0f);
+  EXPECT_EQ(back.snow, 1.0f);
+  EXPECT_EQ(sea_channel_from_wire(back.sea_g), 255);
+}
+
+// Each case is a sound payload of its type with one thing made wrong.
+TEST(netplay_messages, malformed_payloads_are_refused_and_leave_the_buffer) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    const char* what;
+    uint32_t type;
+    int32_t length_change;
+    void (*spoil)(bytes&);
+  };
+  static float bad_value;
+  bad_value = nan;
+  const row rows[] = {
+      {"short chat", 10, -1, nullptr},
+      {"long chat", 10, +1, nullptr},
+      {"chat without its end", 10, 0, [](bytes& b) { std::memset(b.data() + 4, 'x', 128); }},
+      {"empty position", 11, -12, nullptr},
+      {"position NaN", 11, 0, [](bytes& b) { put_f32(b, 4, bad_value); }},
+      {"altitude NaN", 11, 0, [](bytes& b) { put_f32(b, 12, bad_value); }},
+      {"weather NaN wind", 12, 0, [](bytes& b) { put_f32(b, 16, bad_value); }},
+      {"weather NaN current", 12, 0, [](bytes& b) { put_f32(b, 148, bad_value); }},
+      {"short weather", 12, -4, nullptr},
+      {"waypoints -1", 13, 0, [](bytes& b) { put_u32(b, 4, static_cast<uint32_t>(-1)); }},
+      {"waypoints 64", 13, 0, [](bytes& b) { put_u32(b, 4, 64); }},
+      {"waypoint NaN within the count", 13, 0,
+       [](bytes& b) {
+         put_u32(b, 4, 3);
+         put_f32(b, 264 + 8, bad_value);
+       }},
+      {"vehicles 24", 14, 0, [](bytes& b) { put_u32(b, 4, 24); }},
+      {"vehicles -3", 14, 0, [](bytes& b) { put_u32(b, 4, static_cast<uint32_t>(-3)); }},
+      {"vehicle name without its end", 14, 0,
+       [](bytes& b) {
+         put_u32(b, 4, 1);
+         std::memset(b.data() + 8, 'v', 40);
+       }},
+      {"vehicle altitude NaN", 14, 0,
+       [](bytes& b) {
+         put_u32(b, 4, 1);
+         put_f32(b, 1160, bad_value);
+       }},
+      {"added name without its end", 15, 0, [](bytes& b) { std::memset(b.data() + 4, 'v', 40); }},
+      {"added east NaN", 15, 0, [](bytes& b) { put_f32(b, 44, bad_value); }},
+      {"removed -1", 16, 0, [](bytes& b) { put_u32(b, 4, static_cast<uint32_t>(-1)); }},
+      {"removed 23", 16, 0, [](bytes& b) { put_u32(b, 4, 23); }},
+      {"state 23", 17, 0, [](bytes& b) { put_u32(b, 4, 23); }},
+      {"short state", 17, -8, nullptr},
+      {"long ping", 18, 4, nullptr},
+      {"hello without its end", 20, 0, [](bytes& b) { std::memset(b.data() + 4, 'n', 128); }},
+      {"joined slot 24", 21, 0, [](bytes& b) { put_u32(b, 12, 24); }},
+      {"left slot -1", 22, 0, [](bytes& b) { put_u32(b, 12, static_cast<uint32_t>(-1)); }},
+      {"table count 0", 23, 0, [](bytes& b) { put_u32(b, 4, 0); }},
+      {"table count 25", 23, 0, [](bytes& b) { put_u32(b, 4, 25); }},
+      {"table name without its end", 23, 0,
+       [](bytes& b) {
+         put_u32(b, 4, 2);
+         std::memset(b.data() + 8 + 32 + 8, 'p', 24);
+       }},
+      {"short closed", 24, -1, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const size_t size = netplay_payload_size(r.type);
+    bytes b(size, 0);
+    put_u32(b, 0, r.type);
+    // Table payloads need a host in their table to be sound.
+    if (r.type == 23) put_u32(b, 4, 1);
+    if (r.spoil) r.spoil(b);
+    b.resize(static_cast<size_t>(static_cast<int64_t>(size) + r.length_change), 0);
+    // The same bytes unspoilt and at the right length are taken: the case
+    // tests what it says.
+    bytes sound(size, 0);
+    put_u32(sound, 0, r.type);
+    if (r.type == 23) put_u32(sound, 4, 1);
+
+    auto refused = [&](auto marker) {
+      auto buffer = marker;
+      const bytes before = encoded(buffer);
+      EXPECT_FALSE(decode_payload(b.data(), b.size(), &buffer));
+      EXPECT_EQ(encoded(buffer), before);
+      EXPECT_TRUE(decode_payload(sound.data(), sound.size(), &buffer));
+    };
+    switch (r.type) {
+      case 10:
+      case 20: refused(text_payload{7, "kept"}); break;
+      case 11: refused(position_payload{7, 1, 2, 3}); break;
+      case 12: refused(weather_payload{7}); break;
+      case 13: refused(waypoints_payload{7, 2}); break;
+      case 14: refused(vehicle_list_payload{7, 1}); break;
+      case 15: refused(vehicle_added_payload{7, "kept"}); break;
+      case 16: refused(vehicle_removed_payload{7, 1}); break;
+      case 17: refused(vehicle_state_payload{7, 1}); break;
+      case 21:
+      case 22: refused(player_change_payload{7, 1, 2, 3}); break;
+      case 23: refused(player_table_payload{7, 1}); break;
+      default: refused(header_payload{7}); break;
+    }
+  }
+}
+
+TEST(netplay_messages, nothing_is_read_from_a_missing_or_empty_payload) {
+  text_payload t;
+  EXPECT_FALSE(decode_payload(nullptr, 132, &t));
+  const uint8_t one = 10;
+  EXPECT_FALSE(decode_payload(&one, 0, &t));
+  header_payload h;
+  EXPECT_FALSE(decode_payload(&one, 1, &h));
+}
+
+}  // namespace

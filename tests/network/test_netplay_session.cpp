@@ -1,0 +1,371 @@
+// Netplay sessions on loopback, several in one program: the player table
+// and its compaction, the greeting of a new player, relaying and owner
+// keys, ping and pong, a join nobody answers, the host closing, and peers
+// that send what no session would.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support_netplay.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+std::vector<int32_t> types(std::initializer_list<int32_t> list) { return list; }
+
+bool has(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& l : lines)
+    if (l == text) return true;
+  return false;
+}
+
+// A payload as a peer would build it: the header, then the body bytes.
+bytes payload(uint32_t header, size_t size) {
+  bytes b(size, 0);
+  for (size_t i = 0; i < 4 && i < size; ++i) b[i] = static_cast<uint8_t>(header >> (8 * i));
+  return b;
+}
+
+void put_u32(bytes& b, size_t at, uint32_t v) {
+  for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void put_text(bytes& b, size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text)); }
+
+TEST(netplay_session, a_host_alone_holds_slot_0_and_sends_to_nobody) {
+  test_player h("harbour");
+  ASSERT_TRUE(h.host());
+  EXPECT_TRUE(h.session.connected);
+  EXPECT_TRUE(h.session.is_host);
+  EXPECT_EQ(h.session.player_count, 1);
+  EXPECT_EQ(h.session.players[0].address, inet_addr("127.0.0.1"));
+  EXPECT_EQ(h.session.players[0].port, h.session.local_port());
+  EXPECT_STREQ(h.session.players[0].name, "harbour");
+  EXPECT_TRUE(h.saw_status("Session is active you are the host"));
+  EXPECT_TRUE(h.session.send_chat("anyone?"));
+  h.session.close();
+  EXPECT_FALSE(h.session.connected);
+  EXPECT_FALSE(h.session.network_up);
+  EXPECT_EQ(h.session.player_count, 0);
+}
+
+TEST(netplay_session, slots_compact_on_leave_and_the_greeting_reaches_only_the_new_player) {
+  test_player h("harbour"), a("alice"), b("bob"), c("carol"), d("dave");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  ASSERT_TRUE(b.join(h));
+  ASSERT_TRUE(c.join(h));
+  EXPECT_EQ(c.session.own_slot, 3);
+  // Every table agrees once the hellos went round.
+  ASSERT_TRUE(pump([&] { return std::string(b.session.players[3].name) == "carol"; }));
+  for (const test_player* p : {&h, &a, &b, &c}) {
+    EXPECT_EQ(p->session.player_count, 4) << p->name;
+    EXPECT_STREQ(p->session.players[0].name, "harbour") << p->name;
+    EXPECT_STREQ(p->session.players[1].name, "alice") << p->name;
+    EXPECT_STREQ(p->session.players[3].name, "carol") << p->name;
+  }
+
+  a.session.close();
+  ASSERT_TRUE(pump([&] {
+    return h.session.player_count == 3 && b.session.player_count == 3 && c.session.player_count == 3;
+  }));
+  for (const test_player* p : {&h, &b, &c}) {
+    EXPECT_STREQ(p->session.players[1].name, "bob") << p->name;
+    EXPECT_STREQ(p->session.players[2].name, "carol") << p->name;
+    EXPECT_EQ(p->session.players[3].address, 0u) << p->name;
+    EXPECT_EQ(p->session.players[1].port, h.session.players[1].port) << p->name;
+  }
+  EXPECT_EQ(b.session.own_slot, 1);
+  EXPECT_EQ(c.session.own_slot, 2);
+  EXPECT_TRUE(h.saw_status("alice has disconnected"));
+
+  const auto before_h = h.applied, before_b = b.applied, before_c = c.applied;
+  ASSERT_TRUE(d.join(h));
+  EXPECT_EQ(d.session.own_slot, 3);
+  EXPECT_EQ(d.applied, types({netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints}));
+  EXPECT_EQ(d.waypoint_owners, std::vector<int32_t>{owner_key(d.session.players[0])});
+  pump_for(100);
+  EXPECT_EQ(h.applied, before_h);
+  EXPECT_EQ(b.applied, before_b);
+  EXPECT_EQ(c.applied, before_c);
+  EXPECT_STREQ(b.session.players[3].name, "dave");
+
+  b.session.send_chat("ahoy");
+  ASSERT_TRUE(pump([&] { return h.saw_status("bob - ahoy") && c.saw_status("bob - ahoy") && d.saw_status("bob - ahoy"); }));
+  pump_for(100);
+  EXPECT_FALSE(b.saw_status("bob - ahoy"));
+  EXPECT_EQ(c.spoken, std::vector<std::string>{"ahoy"});
+}
+
+TEST(netplay_session, a_full_table_sends_the_25th_participant_away) {
+  test_player h("harbour");
+  ASSERT_TRUE(h.host());
+  std::vector<std::unique_ptr<test_player>> clients;
+  for (int i = 1; i < netplay_slot_count; ++i) {
+    clients.push_back(std::make_unique<test_player>(("p" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(clients.back()->join(h)) << i;
+  }
+  ASSERT_EQ(h.session.player_count, netplay_slot_count);
+  test_player late("late");
+  ASSERT_TRUE(late.session.start(false, "late", "127.0.0.1", h.port_text().c_str()));
+  ASSERT_TRUE(pump([&] { return has(h.logs, "A player could not join: the session is full"); }));
+  ASSERT_TRUE(pump([&] { return !late.session.connected && !late.session.network_up; }, 5000));
+  EXPECT_EQ(h.session.player_count, netplay_slot_count);
+  EXPECT_EQ(clients.front()->session.player_count, netplay_slot_count);
+  EXPECT_TRUE(late.applied.empty());
+}
+
+TEST(netplay_session, relayed_states_carry_the_sender_slot_and_drive_with_its_owner_key) {
+  test_player h("harbour"), a("alice"), b("bob");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  ASSERT_TRUE(b.join(h));
+  vehicle_state_record r;
+  r.time = 1234;
+  ASSERT_TRUE(a.session.send_vehicle_state(1, r));
+  ASSERT_TRUE(pump([&] { return !h.states.empty() && !b.states.empty(); }));
+  const int32_t key = owner_key(h.session.players[1]);
+  EXPECT_EQ(h.states.front(), std::make_pair(1, key));
+  EXPECT_EQ(b.states.front(), std::make_pair(1, key));
+  EXPECT_EQ(header_slot(b.session.vehicle_state.header), 1);
+  EXPECT_TRUE(a.states.empty());
+
+  // A state the host did not take goes no further.
+  h.accept_states = false;
+  ASSERT_TRUE(a.session.send_vehicle_state(2, r));
+  pump_for(150);
+  EXPECT_EQ(b.states.size(), 1u);
+  // Nor does the removal of a vehicle the host does not have.
+  a.session.vehicle_removed.index = 7;
+  a.session.send_message(netplay_vehicle_removed, every_player_slot);
+  a.session.vehicle_removed.index = 2;
+  a.session.send_message(netplay_vehicle_removed, every_player_slot);
+  ASSERT_TRUE(pump([&] { return !b.applied.empty(); }));
+  pump_for(100);
+  EXPECT_EQ(b.applied, types({netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints,
+                              netplay_vehicle_removed}));
+  EXPECT_TRUE(has(h.console, "Removing Vehicle [7]"));
+}
+
+TEST(netplay_session, vehicles_are_released_on_the_host_only_when_their_player_leaves) {
+  test_player h("harbour"), a("alice"), b("bob");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  ASSERT_TRUE(b.join(h));
+  const int32_t key = owner_key(h.session.players[1]);
+  a.session.close();
+  ASSERT_TRUE(pump([&] { return b.session.player_count == 2; }));
+  EXPECT_EQ(h.released, std::vector<int32_t>{key});
+  EXPECT_TRUE(b.released.empty());
+}
+
+TEST(netplay_session, ping_from_the_host_and_from_a_client_shows_each_round_trip) {
+  test_player h("harbour"), a("alice"), b("bob");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  ASSERT_TRUE(b.join(h));
+  h.clock = 1000;
+  ASSERT_TRUE(h.session.send_message(netplay_ping, every_player_slot));
+  h.clock = 1040;
+  ASSERT_TRUE(pump([&] {
+    return h.saw_status("[alice] - Roundtrip Latency - 40 ms") && h.saw_status("[bob] - Roundtrip Latency - 40 ms");
+  }));
+
+  a.clock = 500;
+  b.clock = 900;
+  ASSERT_TRUE(a.session.send_message(netplay_ping, every_player_slot));
+  a.clock = 525;
+  b.clock = 930;
+  // The host's answer goes to every client; each times it from its own ping.
+  ASSERT_TRUE(pump([&] {
+    return a.saw_status("[harbour] - Roundtrip Latency - 25 ms") &&
+           b.saw_status("[harbour] - Roundtrip Latency - 930 ms");
+  }));
+}
+
+// A UDP port that takes datagrams and never answers.
+class silent_port {
+ public:
+  silent_port() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+  }
+  ~silent_port() { ::close(fd_); }
+  std::string port() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(netplay_session, a_join_nobody_answers_ends_after_5000_ms) {
+  silent_port nobody;
+  for (const char* address : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(address);
+    test_player j("joe");
+    j.clock = 100;
+    ASSERT_TRUE(j.session.start(false, "joe", address, nobody.port().c_str()));
+    EXPECT_FALSE(j.session.is_host);
+    j.clock = 5100;
+    pump_for(50);
+    EXPECT_TRUE(j.session.network_up);
+    EXPECT_FALSE(j.saw_status("Could not find session !"));
+    j.clock = 5101;
+    ASSERT_TRUE(pump([&] { return !j.session.network_up; }));
+    EXPECT_TRUE(j.saw_status("Could not find session !"));
+    EXPECT_FALSE(j.session.is_host);
+    EXPECT_FALSE(j.session.connected);
+  }
+}
+
+TEST(netplay_session, a_host_name_is_looked_up_and_joined) {
+  test_player h("harbour"), a("alice");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h, "localhost"));
+  EXPECT_EQ(a.session.own_slot, 1);
+}
+
+TEST(netplay_session, a_start_during_a_pending_join_ends_that_join_first) {
+  silent_port nobody;
+  test_player h("harbour"), a("alice");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.session.start(false, "alice", "127.0.0.1", nobody.port().c_str()));
+  ASSERT_TRUE(a.join(h));
+  EXPECT_EQ(h.session.player_count, 2);
+}
+
+TEST(netplay_session, the_host_closing_closes_every_client) {
+  test_player h("harbour"), a("alice"), b("bob");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  ASSERT_TRUE(b.join(h));
+  h.session.close();
+  ASSERT_TRUE(pump([&] { return !a.session.network_up && !b.session.network_up; }));
+  for (const test_player* p : {&a, &b}) {
+    EXPECT_TRUE(p->saw_status("Host disconnected - Session is closed")) << p->name;
+    EXPECT_FALSE(p->session.connected) << p->name;
+    EXPECT_EQ(p->session.player_count, 0) << p->name;
+  }
+}
+
+// A peer that sends what no session builds: each payload is dropped, the
+// host's scene and table stay as they were and nothing is passed on.
+TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed) {
+  test_player h("harbour"), a("alice");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  raw_peer raw;
+  ASSERT_TRUE(raw.connect(h.session.local_port()));
+  ASSERT_TRUE(pump([&] { return h.session.player_count == 3 && a.session.player_count == 3; }));
+  bytes hello = payload(netplay_hello, 132);
+  put_text(hello, 4, "mallory");
+  ASSERT_TRUE(raw.send(hello));
+  ASSERT_TRUE(pump([&] { return std::string(a.session.players[2].name) == "mallory"; }));
+  const auto h_applied = h.applied, a_applied = a.applied;
+  const size_t a_status = a.status.size();
+
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct bad {
+    const char* what;
+    bytes data;
+  };
+  std::vector<bad> cases;
+  cases.push_back({"a header cut short", bytes{11, 0}});
+  cases.push_back({"a chat cut short", payload(netplay_chat, 100)});
+  cases.push_back({"a position too long", payload(netplay_position, 20)});
+  {
+    bytes p = payload(netplay_position, 16);
+    put_u32(p, 4, std::bit_cast<uint32_t>(nan));
+    cases.push_back({"a position that is not a number", p});
+  }
+  {
+    bytes p = payload(netplay_weather, 152);
+    put_u32(p, 92, std::bit_cast<uint32_t>(nan));
+    cases.push_back({"rain that is not a number", p});
+  }
+  {
+    bytes p = payload(netplay_waypoints, 776);
+    put_u32(p, 4, 64);
+    cases.push_back({"64 waypoints", p});
+  }
+  {
+    bytes p = payload(netplay_vehicle_list, 1256);
+    put_u32(p, 4, 24);
+    cases.push_back({"24 vehicles", p});
+  }
+  {
+    bytes p = payload(netplay_vehicle_added, 56);
+    std::memset(p.data() + 4, 'a', 40);
+    cases.push_back({"an added vehicle's name without its end", p});
+  }
+  {
+    bytes p = payload(netplay_vehicle_removed, 8);
+    put_u32(p, 4, static_cast<uint32_t>(-1));
+    cases.push_back({"a removed vehicle -1", p});
+  }
+  {
+    bytes p = payload(netplay_vehicle_state, 148);
+    put_u32(p, 4, 23);
+    cases.push_back({"a state of vehicle 23", p});
+  }
+  {
+    bytes p = payload(netplay_hello, 132);
+    std::memset(p.data() + 4, 'z', 128);
+    cases.push_back({"a name without its end", p});
+  }
+  {
+    bytes p = payload(netplay_player_joined, 16);
+    put_u32(p, 12, 1);
+    cases.push_back({"a player joined from a client", p});
+  }
+  {
+    bytes p = payload(netplay_player_table, 776);
+    put_u32(p, 4, 1);
+    cases.push_back({"a player table from a client", p});
+  }
+  cases.push_back({"a session closed from a client", payload(netplay_session_closed, 4)});
+  cases.push_back({"a type that does not exist", payload(99, 16)});
+  for (const bad& c : cases) ASSERT_TRUE(raw.send(c.data)) << c.what;
+  // A sound chat after them all marks the end.
+  bytes done = payload(netplay_chat, 132);
+  put_text(done, 4, "done");
+  ASSERT_TRUE(raw.send(done));
+  ASSERT_TRUE(pump([&] { return a.saw_status("mallory - done"); }));
+
+  EXPECT_EQ(h.applied, h_applied);
+  EXPECT_EQ(a.applied, a_applied);
+  EXPECT_TRUE(h.states.empty());
+  EXPECT_TRUE(h.session.connected);
+  EXPECT_EQ(h.session.player_count, 3);
+  EXPECT_STREQ(h.session.players[2].name, "mallory");
+  EXPECT_STREQ(a.session.players[2].name, "mallory");
+  EXPECT_EQ(a.status.size(), a_status + 1) << "only the closing chat reached alice";
+  EXPECT_TRUE(a.session.connected);
+
+  // ENet refuses a payload beyond the largest type for the host; the
+  // session goes on for everyone else.
+  ASSERT_TRUE(raw.send(payload(netplay_chat, 4000)));
+  pump_for(100);
+  a.session.send_chat("still here");
+  ASSERT_TRUE(pump([&] { return h.saw_status("alice - still here"); }));
+  EXPECT_FALSE(h.saw_status("mallory - "));
+}
+
+}  // namespace

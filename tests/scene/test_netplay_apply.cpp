@@ -1,0 +1,182 @@
+// Netplay payloads put into the scene through the program's own table:
+// the received position line, weather, waypoints, the vehicle list and
+// added and removed vehicles against stub vehicles, vehicle states with
+// their owner keys, and the filling of the payloads a host sends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+#include "network/netplay.h"
+#include "scene_graph/frame.h"
+#include "support_update.h"
+#include "vehicle/vehicle.h"
+
+namespace {
+
+std::string console_line(size_t i) { return g_world.messages[i].data(); }
+
+class netplay_apply_test : public update_test {
+ protected:
+  void SetUp() override {
+    update_test::SetUp();
+    record_neighbours();
+    session.connected = true;
+    session.player_count = 2;
+    session.players[1].address = 0x0100007fu;
+    session.players[1].port = 40000;
+    std::snprintf(session.players[1].name, sizeof session.players[1].name, "%s", "alice");
+  }
+  bool apply(uint32_t type, int32_t slot = 1) { return session.apply_scene_message(type, slot); }
+  static vehicle* add(const char* folder) {
+    EXPECT_TRUE(g_scene.add_vehicle(folder)) << folder;
+    return g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
+  }
+
+  netplay_session session;
+};
+
+TEST_F(netplay_apply_test, a_position_shows_its_line_and_moves_the_camera_there) {
+  session.position = {netplay_position, 10.5f, 53.25f, 42.0f};
+  ASSERT_TRUE(apply(netplay_position, 0));
+  EXPECT_EQ(console_line(0), "Setting Position [10.500000 E, 53.250000 N, 42.0 M]");
+  float east = 0, north = 0;
+  g_world.world_to_geo(&east, &north, g_scene.local_x(), g_scene.local_z());
+  EXPECT_NEAR(east, 10.5f, 1e-4);
+  EXPECT_NEAR(north, 53.25f, 1e-4);
+  EXPECT_NEAR(g_scene.local_y() + g_world.origin_offset.y, 42.0f, 1e-3);
+}
+
+TEST_F(netplay_apply_test, weather_goes_into_the_world_sky_and_sea) {
+  weather_payload& w = session.weather;
+  w.time_of_day = 15.5f;
+  w.wind_direction = 1.0f;
+  w.wind_speed = 8.0f;
+  w.fog_air = 4000;
+  w.cloud_cover = 0.75f;
+  w.rain = 0.5f;
+  w.thunder = 1;
+  w.sea_r = sea_channel_to_wire(12);
+  w.sea_g = sea_channel_to_wire(200);
+  w.sea_b = sea_channel_to_wire(255);
+  w.wave_height = 2.0f;
+  w.current_x = 0.5f;
+  g_world.camera_east = 22.6f;  // zone 2
+  g_world.daylight_saving = 1;
+  ASSERT_TRUE(apply(netplay_weather, 0));
+  EXPECT_EQ(console_line(0), "Weather Received");
+  EXPECT_EQ(g_world.time_of_day, 15.5f);
+  EXPECT_NEAR(g_world.wind_x, 8.0f * std::sin(1.0f), 1e-5);
+  EXPECT_NEAR(g_world.wind_z, 8.0f * std::cos(1.0f), 1e-5);
+  EXPECT_EQ(g_world.fog_air, 4000.0f);
+  EXPECT_NEAR(g_scene.sky.clouds.get_cover(), 0.75f, 1e-6);
+  EXPECT_NEAR(g_scene.sky.rain.intensity(), 0.5f, 0.01f);
+  EXPECT_EQ(g_scene.sky.thunder, 1);
+  EXPECT_EQ(g_world.sea_r, 12);
+  EXPECT_EQ(g_world.sea_g, 200);
+  EXPECT_EQ(g_world.sea_b, 255);
+  EXPECT_EQ(g_scene.terrain.wave_height, 2.0f);
+  EXPECT_EQ(g_world.current_x, 0.5f);
+  EXPECT_EQ(g_world.time_zone, 3);
+
+  // What the receiver now has is what it would send on.
+  weather_payload out;
+  session.scene_link.fill_weather(session, out);
+  EXPECT_EQ(out.time_of_day, 15.5f);
+  EXPECT_EQ(sea_channel_from_wire(out.sea_g), 200);
+  EXPECT_EQ(out.thunder, 1);
+}
+
+TEST_F(netplay_apply_test, five_waypoints_go_to_the_list_and_the_sender_s_vehicles_only) {
+  vehicle* driven = add("tug");
+  vehicle* own = add("launch");
+  driven->remote_driven = owner_key(session.players[1]);
+  waypoints_payload& w = session.waypoints;
+  w.count = 5;
+  for (size_t i = 0; i < 5; ++i) {
+    w.east[i] = 10.0f + static_cast<float>(i);
+    w.north[i] = 53.0f;
+    w.altitude[i] = 0;
+  }
+  ASSERT_TRUE(apply(netplay_waypoints));
+  EXPECT_EQ(console_line(0), "Waypoints Received [5]");
+  EXPECT_EQ(g_world.shared_waypoint_count, 5);
+  EXPECT_EQ(g_world.shared_waypoints[4][0], 14.0f);
+  EXPECT_EQ(driven->waypoint_count, 5);
+  EXPECT_EQ(driven->waypoint_east[4], 14.0f);
+  EXPECT_EQ(own->waypoint_count, 0);
+}
+
+TEST_F(netplay_apply_test, a_vehicle_list_loads_the_listed_vehicles_and_a_removal_takes_one_away) {
+  vehicle_list_payload& l = session.vehicle_list;
+  l.count = 2;
+  std::snprintf(l.names[0].data(), 40, "%s", "tug");
+  std::snprintf(l.names[1].data(), 40, "%s", "launch");
+  ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+  EXPECT_STREQ(g_scene.vehicles[1]->vehicle_name, "launch");
+
+  session.vehicle_added = {netplay_vehicle_added, "skiff", 0, 0, 5};
+  ASSERT_TRUE(apply(netplay_vehicle_added));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 3);
+  EXPECT_STREQ(g_scene.vehicles[2]->vehicle_name, "skiff");
+
+  // An index the scene does not have is refused (and so not passed on).
+  session.vehicle_removed = {netplay_vehicle_removed, 3};
+  EXPECT_FALSE(apply(netplay_vehicle_removed));
+  EXPECT_EQ(g_scene.present_vehicle_count(), 3);
+  session.vehicle_removed = {netplay_vehicle_removed, 0};
+  ASSERT_TRUE(apply(netplay_vehicle_removed));
+  EXPECT_EQ(console_line(0), "Removing Vehicle [0]");
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+  for (int32_t i = 0; i < 2; ++i) EXPECT_STRNE(g_scene.vehicles[static_cast<size_t>(i)]->vehicle_name, "tug");
+}
+
+TEST_F(netplay_apply_test, a_state_drives_the_vehicle_it_names_under_the_sender_s_key_and_is_released) {
+  add("tug");
+  vehicle* own = add("launch");
+  own->is_user_vehicle = 1;
+  g_scene.own_vehicle = own;
+  session.vehicle_state.index = 0;
+  session.vehicle_state.record.time = 100;
+  EXPECT_TRUE(session.apply_vehicle_controls(session.players[1]));
+  EXPECT_EQ(g_scene.vehicles[0]->remote_driven, owner_key(session.players[1]));
+  EXPECT_STREQ(g_scene.vehicles[0]->remote_name, "alice");
+  // The receiver's own vehicle, and vehicles it does not have, take nothing.
+  session.vehicle_state.index = 1;
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[1]));
+  EXPECT_EQ(own->remote_driven, 0);
+  session.vehicle_state.index = 2;
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[1]));
+
+  session.release_player_vehicles(1);
+  EXPECT_EQ(g_scene.vehicles[0]->remote_driven, 0);
+}
+
+TEST_F(netplay_apply_test, the_host_fills_its_vehicle_list_and_the_newest_vehicle) {
+  vehicle_added_payload added{};
+  EXPECT_FALSE(session.scene_link.fill_vehicle_added(session, added));
+  add("tug");
+  vehicle* launch = add("launch");
+  launch->frame->set_position(0, 7.0f - g_world.origin_offset.y, 0);
+  launch->frame->update_world();
+  vehicle_list_payload list{};
+  session.scene_link.fill_vehicle_list(session, list);
+  EXPECT_EQ(list.count, 2);
+  EXPECT_STREQ(list.names[1].data(), "launch");
+  EXPECT_NEAR(list.altitude[1], 7.0f, 1e-4);
+  ASSERT_TRUE(session.scene_link.fill_vehicle_added(session, added));
+  EXPECT_STREQ(added.name, "launch");
+}
+
+TEST_F(netplay_apply_test, a_hello_names_the_slot_cut_to_what_it_holds) {
+  std::memset(session.chat.text, 0, sizeof session.chat.text);
+  std::memset(session.chat.text, 'n', 100);
+  ASSERT_TRUE(apply(netplay_hello));
+  EXPECT_EQ(std::strlen(session.players[1].name), 23u);
+}
+
+}  // namespace
