@@ -37,8 +37,11 @@ TEST(sample_panels, the_written_panels_read_back_with_every_instrument_present) 
     EXPECT_TRUE(fs_exists("panels/" + name + "/panel.x")) << name;
     for (int k = 0; k < p.instrument_count; ++k) {
       const instrument& i = *p.instruments[static_cast<size_t>(k)];
-      EXPECT_TRUE(written.count(i.name)) << name << " names " << i.name;
-      EXPECT_TRUE(fs_exists(std::string("instruments/") + i.name + "/dial.x")) << i.name;
+      // A page instrument is a GUI page on the board: no folder of its own.
+      if (instrument_type_of_name(i.name) <= 200) {
+        EXPECT_TRUE(written.count(i.name)) << name << " names " << i.name;
+        EXPECT_TRUE(fs_exists(std::string("instruments/") + i.name + "/dial.x")) << i.name;
+      }
       // Within the narrowest screen's width (4:3) and the board's height.
       EXPECT_LE(std::abs(i.x), 0.66f) << name << " " << i.name;
       EXPECT_LE(std::abs(i.y), 0.1667f) << name << " " << i.name;

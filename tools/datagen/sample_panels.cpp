@@ -75,6 +75,8 @@ x_scene make_board_model() {
 struct placed {
   const char* name;
   float x, y;
+  // 0: the dial or display size; page instruments give their own.
+  float scale = 0;
 };
 
 struct panel_layout {
@@ -91,7 +93,7 @@ const std::vector<panel_layout>& layouts() {
        {{"speed", -0.60f, 0.075f}, {"alt", -0.45f, 0.075f}, {"vsi", -0.30f, 0.075f}, {"horiz", -0.15f, 0.075f},
         {"turn", 0.0f, 0.075f}, {"rpm", -0.60f, -0.075f}, {"fuel", -0.45f, -0.075f}, {"flaps", -0.30f, -0.075f},
         {"gear", -0.15f, -0.075f}, {"adf", 0.15f, 0.075f}, {"hsi", 0.0f, -0.075f}, {"dgalt", 0.38f, 0.06f},
-        {"dgcomp", 0.38f, -0.06f}}},
+        {"dgcomp", 0.38f, -0.06f}, {"dgnav", 0.585f, 0.0f, 0.2f}}},
       {"rotorcraft",
        {{"rotor", -0.56f, 0}, {"torq", -0.40f, 0}, {"alt", -0.24f, 0}, {"speed", -0.08f, 0}, {"vsi", 0.08f, 0},
         {"horiz", 0.24f, 0}, {"dgalt", 0.45f, 0}}},
@@ -111,7 +113,7 @@ std::string panel_cfg(const panel_layout& p) {
   for (const placed& i : p.instruments) {
     std::snprintf(entry, sizeof entry, "%s\t[name]\n%g\t[xpos]\n%g\t[ypos]\n%g\t[zpos]\n%g\t[scale]\n0\t[alfa]\n0\t[beta]\n0\t[gama]\n\n",
                   i.name, static_cast<double>(i.x), static_cast<double>(i.y), static_cast<double>(instrument_z),
-                  static_cast<double>(is_display(i.name) ? display_scale : dial_scale));
+                  static_cast<double>(i.scale > 0 ? i.scale : is_display(i.name) ? display_scale : dial_scale));
     text += entry;
   }
   return text;
