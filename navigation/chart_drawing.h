@@ -21,7 +21,7 @@ struct chart_map_area {
 // False before the page is built.
 bool chart_area(const naval_map& c, chart_map_area* out);
 
-// The camera's world position in degrees, and its point on the chart.
+// The camera's world position in degrees.
 void chart_camera_geo(float* lon, float* lat);
 
 // Cosine of a latitude in degrees.
