@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/canvas/canvas.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gl_backend.h"

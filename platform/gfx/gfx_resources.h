@@ -29,6 +29,7 @@
 // which then stays. Dynamic buffers and ones in system memory keep theirs.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gfx/gfx_types.h"
@@ -37,6 +38,7 @@
 
 class gfx_device;
 class gfx_surface;
+class canvas;
 class gfx_volume;
 
 // Test switch: every texture keeps its system copy after upload, so that
@@ -200,6 +202,13 @@ class gfx_surface : public gfx_resource {
   hresult get_desc(gfx_surface_desc* out) const;
   hresult lock_rect(gfx_locked_rect* out, const win_rect* rect, uint32_t flags);
   hresult unlock_rect();
+  // A drawing context on the surface's pixels (GetDC): a canvas holding a
+  // copy of them as 0xFFRRGGBB, written back in the surface's own format by
+  // release_dc, which ends it. One context at a time; refused
+  // (D3DERR_INVALIDCALL) for formats other than R5G6B5, X8R8G8B8 and
+  // A8R8G8B8, and while the surface is locked.
+  hresult get_dc(canvas** out);
+  hresult release_dc(canvas* dc);
   // The texture this surface is a level of, or null; no reference is added.
   gfx_base_texture* container() const { return container_; }
 
@@ -218,6 +227,7 @@ class gfx_surface : public gfx_resource {
   image cpu_;           // standalone contents (one level)
   bool locked_ = false;
   bool gl_is_renderbuffer_ = false;
+  std::unique_ptr<canvas> dc_;  // while a context is out
 
   // A surface of its own: a render target or a depth buffer as `usage` says,
   // else a plain surface.
