@@ -13,6 +13,15 @@
 batched_text_position g_last_batched_text;
 
 namespace {
+font_text_observer text_observer = nullptr;
+void observe(const char* text, float x, float y, uint32_t colour) {
+  if (text_observer) text_observer(text, x, y, colour);
+}
+}  // namespace
+
+void set_font_text_observer(font_text_observer observer) { text_observer = observer; }
+
+namespace {
 
 // Codes 124 and 126 carry the glyphs of the circled C and the degree sign, so
 // that texts can write "~" for degrees.
@@ -289,6 +298,7 @@ void texture_font::begin_batch() {
 void texture_font::batch_text_at(float x, float y, const char* text, uint32_t colour, float sx, float sy) {
   gfx_viewport vp;
   if (!text || !batch_write || !read_viewport(&vp)) return;
+  observe(text, x, y, colour);
   layout_pass p = start_pass(vp, sx, sy, colour);
   x = snap(x, p.vw);
   y = snap(y, p.vh);
@@ -309,6 +319,7 @@ void texture_font::batch_text_in_rect(float x1, float y1, float x2, float y2, co
                                       uint32_t colour) {
   gfx_viewport vp;
   if (!text || !batch_write || !read_viewport(&vp)) return;
+  observe(text, x1, y1, colour);
   layout_pass p = start_pass(vp, sx, sy, colour);
   p.out = batch_write;
   p.capacity = font_vertex_capacity - batch_vertex_count();
@@ -334,6 +345,7 @@ void texture_font::draw_text_in_rect(float x1, float y1, float x2, float y2, con
                                      uint32_t colour) {
   gfx_viewport vp;
   if (!text || !read_viewport(&vp)) return;
+  observe(text, x1, y1, colour);
   layout_pass p = start_pass(vp, sx, sy, colour);
   // Behind the pending batch, so that text drawn at once between a batch's
   // begin and its flush does not overwrite the batched glyphs.

@@ -56,6 +56,13 @@ struct batched_text_position {
 };
 extern batched_text_position g_last_batched_text;
 
+// Sees every text a font lays out, batched or drawn at once, with the point
+// or the rectangle's first corner it was given (units of the caller's world
+// transform) and its colour: tests read what a display wrote. Null (the
+// program) for none.
+using font_text_observer = void (*)(const char* text, float x, float y, uint32_t colour);
+void set_font_text_observer(font_text_observer observer);
+
 struct texture_font {
   char name[font_name_size] = {};  // face name; "NULL" lets the font mapper choose
   uint32_t height = 0;             // nominal cell height in pixels, before scaling

@@ -4,21 +4,6 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx_device.h"
 
-void gps_lines::add(float x1, float y1, float x2, float y2, uint32_t colour) {
-  if (count_ + 2 > static_cast<int32_t>(g_.line_vertices.size())) return;
-  g_.line_vertices[static_cast<size_t>(count_++)] = {x1, y1, 0.0f, colour};
-  g_.line_vertices[static_cast<size_t>(count_++)] = {x2, y2, 0.0f, colour};
-}
-
-void gps_lines::draw() const {
-  gfx_device* d = g_app.device;
-  if (!d || count_ < 2) return;
-  // A text flush leaves its font's texture bound.
-  d->set_texture(0, nullptr);
-  d->set_fvf(FVF_XYZ | FVF_DIFFUSE);
-  d->draw_primitive_up(PT_LINELIST, static_cast<uint32_t>(count_ / 2), g_.line_vertices.data(), sizeof(line_vertex));
-}
-
 saved_world_transform::saved_world_transform() {
   if (gfx_device* d = g_app.device) d->get_transform(TS_WORLD, &saved_);
 }

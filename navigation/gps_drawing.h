@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "navigation/gps_receiver.h"
+#include "navigation/line_list.h"
 #include "platform/math/math.h"
 
 struct gps_screen {
@@ -13,18 +14,11 @@ struct gps_screen {
         cy(g.screen_centre_y), s(g.scale) {}
 };
 
-// Lines into the record's `line_vertices`, drawn as one line list; lines
-// past the array's end are left out.
-class gps_lines {
+// Lines into the record's `line_vertices`, drawn as one line list.
+class gps_lines : public line_list<line_vertex> {
  public:
-  explicit gps_lines(gps_receiver& g) : g_(g) {}
-  void add(float x1, float y1, float x2, float y2, uint32_t colour);
-  void draw() const;
-  int32_t vertex_count() const { return count_; }
-
- private:
-  gps_receiver& g_;
-  int32_t count_ = 0;
+  explicit gps_lines(gps_receiver& g)
+      : line_list(g.line_vertices.data(), static_cast<int32_t>(g.line_vertices.size())) {}
 };
 
 // The device's world transform, read now and put back by restore().

@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "navigation/gps_drawing.h"
 #include "navigation/gps_receiver.h"
+#include "navigation/map_symbols.h"
 #include "navigation/nav_units.h"
 #include "navigation/own_source.h"
 #include "platform/gfx/gfx_device.h"
@@ -77,11 +78,7 @@ void draw_places(const map_view& v) {
   for (int32_t i = 0; i < std::clamp(s.runway_count, 0, place_capacity); ++i) {
     const auto& rw = s.runway_list[static_cast<size_t>(i)];
     if (!v.near(rw[0], rw[1])) continue;
-    const float d = std::max(0.025f, 0.5f * rw[3] * v.ky / metres_per_degree_latitude);
-    const float e = -rw[2];
-    const float x = v.x(rw[0]) + 0.75f * d * std::cos(e), y = v.y(rw[1]) + d * std::sin(e);
-    g_overlay.fill_circle(x, y, 1.5f * d, runway_disc, 18, 0, 0.75f);
-    g_overlay.fill_rotated_rect(x, y, d, 0.1f * d, e, black);
+    draw_runway_symbol(v.x(rw[0]), v.y(rw[1]), rw, v.ky, runway_disc, black);
   }
   const int32_t titles = std::clamp(s.title_count, 0, place_capacity);
   if (titles > 0) {
@@ -111,39 +108,13 @@ void draw_places(const map_view& v) {
   }
 }
 
-void navaid_name(float x1, float y1, float x2, float y2, const navaid& n) {
-  char name[navaid_name_size + 1] = {};
-  std::snprintf(name, sizeof name, "%.*s", navaid_name_size, n.name);
-  g_overlay.draw_text_box_font(x1, y1, x2, y2, name, white, 1, 1, 5, text_centred);
-}
-
 // Navaids only strictly inside the screen: one on the edge is left out.
 void draw_navaids(const map_view& v) {
   for (int32_t i = 0; i < std::clamp(g_world.navaid_count, 0, navaid_capacity); ++i) {
     const navaid& n = g_world.navaids[static_cast<size_t>(i)];
     const float x = v.x(n.east), y = v.y(n.north);
     if (!(x > v.sc.l && x < v.sc.r && y > v.sc.b && y < v.sc.t)) continue;
-    switch (n.kind) {
-      case 1:
-        g_overlay.draw_circle(x, y, 0.015f, white, 18, 0, 0.75f);
-        g_overlay.draw_circle(x, y, 0.035f, white, 18, 0, 0.75f);
-        navaid_name(x - 0.1f, y - 0.18f, x + 0.1f, y, n);
-        break;
-      case 2:
-        g_overlay.draw_circle(x, y, 0.035f, white, 18, 0, 0.75f);
-        g_overlay.draw_spokes(x, y, 0.035f, 0.05f, white);
-        navaid_name(x - 0.1f, y - 0.18f, x + 0.1f, y, n);
-        break;
-      case 3: {
-        // A narrow wedge toward the reciprocal of the course.
-        const float a = n.values[0] / degrees_per_radian;
-        g_overlay.draw_sector(x, y, 0.1f, -a, white, 3.0f, 0);
-        const float nx = x - 0.18f * std::sin(a), ny = y - 0.18f * std::cos(a);
-        navaid_name(nx - 0.1f, ny - 0.05f, nx + 0.1f, ny + 0.05f, n);
-        break;
-      }
-      default: break;
-    }
+    draw_navaid_symbol(x, y, n);
   }
 }
 
@@ -188,14 +159,6 @@ void draw_waypoints(gps_receiver& g, const map_view& v) {
     g_overlay.batch_text(x - 0.015f, y - 0.03f, letter, white, 1, 1, 1);
   }
   g_overlay.flush_text(1);
-}
-
-// The scale bar's length, nautical miles: the longest listed one shorter
-// than 0.4 window units, else 0.1.
-float scale_bar_miles(float units_per_mile) {
-  for (float n : {2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f, 50.0f, 20.0f, 10.0f, 5.0f, 2.0f, 1.0f, 0.5f, 0.2f})
-    if (n * units_per_mile < 0.4f) return n;
-  return 0.1f;
 }
 
 void draw_scale_bar(gps_receiver& g, const map_view& v) {

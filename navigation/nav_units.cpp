@@ -1,7 +1,9 @@
 #include "navigation/nav_units.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -38,6 +40,21 @@ int whole(float v) {
 }
 
 }  // namespace
+
+double great_circle_miles(float lon1, float lat1, float lon2, float lat2) {
+  constexpr double earth_radius = 6366707.0;  // m
+  constexpr double radians_per_degree = 0.017453292519943295;
+  const double p1 = lat1 * radians_per_degree, p2 = lat2 * radians_per_degree;
+  const double dl = (static_cast<double>(lon1) - lon2) * radians_per_degree;
+  const double cosine = std::cos(p1) * std::cos(p2) * std::cos(dl) + std::sin(p1) * std::sin(p2);
+  return earth_radius * std::acos(std::clamp(cosine, -1.0, 1.0)) / metres_per_nautical_mile;
+}
+
+float scale_bar_miles(float units_per_mile) {
+  for (float n : {2000.0f, 1000.0f, 500.0f, 200.0f, 100.0f, 50.0f, 20.0f, 10.0f, 5.0f, 2.0f, 1.0f, 0.5f, 0.2f})
+    if (n * units_per_mile < 0.4f) return n;
+  return 0.1f;
+}
 
 hours_minutes_seconds split_hours(float hours) {
   hours_minutes_seconds s;

@@ -24,6 +24,16 @@ constexpr float compass_degrees(float radians) {
   return d;
 }
 
+// Nautical miles on the great circle between two points (degrees) of a
+// sphere of radius 6366707 m. Near the antipode rounding takes the cosine
+// of the angle past -1: it is held to -1..1, so the answer is never NaN.
+double great_circle_miles(float lon1, float lat1, float lon2, float lat2);
+
+// A map's scale bar, nautical miles: the longest of 2000, 1000, 500, 200,
+// 100, 50, 20, 10, 5, 2, 1, 0.5 and 0.2 that is shorter than 0.4 window
+// units at `units_per_mile`, else 0.1.
+float scale_bar_miles(float units_per_mile);
+
 // A span split into whole hours, minutes and seconds, each truncated.
 struct hours_minutes_seconds {
   int hours = 0, minutes = 0, seconds = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "navigation/line_list.h"
 #include "navigation/nav_units.h"
 #include "navigation/naval_radar.h"
 #include "platform/gfx/gfx.h"
@@ -27,28 +28,10 @@ constexpr uint32_t bearing_scale_tint = 0x80FFFFFFu;
 constexpr size_t bearing_ring_texture = 3;
 
 // The line batch in the record's own vertex list, drawn as one line list.
-class line_batch {
+class line_batch : public line_list<radar_line_vertex> {
  public:
-  explicit line_batch(naval_radar& r) : r_(r) {}
-  void line(float x1, float y1, float x2, float y2, uint32_t colour) {
-    if (count_ + 2 > radar_line_capacity) return;
-    r_.line_vertices[static_cast<size_t>(count_++)] = {x1, y1, 0, colour};
-    r_.line_vertices[static_cast<size_t>(count_++)] = {x2, y2, 0, colour};
-  }
-  void draw() {
-    gfx_device* d = g_app.device;
-    if (d && count_ >= 2) {
-      d->set_texture(0, nullptr);
-      d->set_fvf(FVF_XYZ | FVF_DIFFUSE);
-      d->draw_primitive_up(PT_LINELIST, static_cast<uint32_t>(count_ / 2), r_.line_vertices.data(),
-                           sizeof(radar_line_vertex));
-    }
-    count_ = 0;
-  }
-
- private:
-  naval_radar& r_;
-  int32_t count_ = 0;
+  explicit line_batch(naval_radar& r) : line_list(r.line_vertices.data(), radar_line_capacity) {}
+  void line(float x1, float y1, float x2, float y2, uint32_t colour) { add(x1, y1, x2, y2, colour); }
 };
 
 struct scope {

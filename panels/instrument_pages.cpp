@@ -14,7 +14,6 @@
 
 namespace {
 
-void navigation_settings_stand_in(gui_window* w, int e) { least_form_page(w, e, "Navigation Settings"); }
 void plugin_stand_in(gui_window* w, int e) { least_form_page(w, e, "Plug-in Instrument"); }
 
 struct page_entry {
@@ -30,7 +29,7 @@ constexpr page_entry page_table[] = {
     {203, radar_window_proc, aviation_radar_page},
     {204, hud_page, hud_page},
     {205, marine_autopilot_page, aviation_autopilot_page},
-    {206, navigation_settings_stand_in, navigation_settings_stand_in},
+    {206, navigation_settings_page, navigation_settings_page},
     {207, echo_window_proc, echo_window_proc},
     {208, dock_anchor_page, dock_anchor_page},
     {209, weapons_page, weapons_page},

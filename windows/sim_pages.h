@@ -5,6 +5,8 @@ struct gui_window;
 
 void marine_autopilot_page(gui_window* window, int event);
 void aviation_autopilot_page(gui_window* window, int event);
+// Panel instrument type 206: the radio tuning box.
+void navigation_settings_page(gui_window* window, int event);
 void aviation_radar_page(gui_window* window, int event);
 void sails_page(gui_window* window, int event);
 void select_vehicles_page(gui_window* window, int event);

@@ -2,6 +2,7 @@
 // truncated parts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "navigation/nav_units.h"
@@ -66,6 +67,33 @@ TEST(nav_units, conversions) {
   EXPECT_NEAR(compass_degrees(-math_half_pi), 270.0f, 1e-3f);
   EXPECT_NEAR(compass_degrees(math_half_pi), 90.0f, 1e-3f);
   EXPECT_FLOAT_EQ(compass_degrees(0), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(nav_units, the_great_circle_holds_at_the_antipode) {
+  // A degree of latitude, and half the round of the earth at every
+  // antipode, where the cosine's rounding can pass -1.
+  EXPECT_NEAR(great_circle_miles(5, 43, 5, 44), 59.999, 0.01);
+  int checked = 0;
+  for (float lat = -89.5f; lat < 90; lat += 0.25f)
+    for (float lon : {-179.75f, -33.3f, 0.0f, 12.5f, 100.1f}) {
+      const double miles = great_circle_miles(lon, lat, lon + 180.0f, -lat);
+      ASSERT_TRUE(std::isfinite(miles)) << lat << " " << lon;
+      EXPECT_NEAR(miles, 6366707.0 * 3.141592653589793 / 1852.0, 1.0) << lat << " " << lon;
+      ++checked;
+    }
+  EXPECT_GT(checked, 3000);
+}
+
+TEST(nav_units, scale_bars_from_the_list) {
+  struct bar {
+    float units_per_mile, miles;
+  };
+  for (const bar& b : {bar{0.6f, 0.5f}, bar{0.15f, 2}, bar{0.0015f, 200}, bar{0.0001f, 2000}, bar{10, 0.1f}})
+    EXPECT_FLOAT_EQ(scale_bar_miles(b.units_per_mile), b.miles) << b.units_per_mile;
 }
 
 }  // namespace

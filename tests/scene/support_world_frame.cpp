@@ -24,6 +24,17 @@ std::string world_data_tree() {
   return (self.parent_path().parent_path() / "run").string();
 }
 
+uint32_t window_pixel(const std::vector<uint32_t>& pixels, const gui_window& window, float x, float y) {
+  const mat4& w = window.world;
+  const float ox = x * w.m[0][0] + y * w.m[1][0] + w.m[3][0];
+  const float oy = x * w.m[0][1] + y * w.m[1][1] + w.m[3][1];
+  const int px = static_cast<int>(0.5f * world_view_width + 320.0f * ox);
+  const int py = static_cast<int>(0.5f * world_view_height - 240.0f * oy);
+  if (px < 0 || py < 0 || px >= world_view_width || py >= world_view_height) return 0xFFFFFFFFu;
+  if (pixels.size() < static_cast<size_t>(world_view_width) * world_view_height) return 0xFFFFFFFFu;
+  return pixels[static_cast<size_t>(py) * world_view_width + static_cast<size_t>(px)] & 0xFFFFFFu;
+}
+
 std::vector<uint32_t> back_buffer_pixels() {
   std::vector<uint32_t> pixels;
   gfx_device* d = g_app.device;

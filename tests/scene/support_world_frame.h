@@ -21,6 +21,12 @@ constexpr int world_view_width = 1280, world_view_height = 720;
 std::string world_data_tree();
 // The back buffer, row by row from its top.
 std::vector<uint32_t> back_buffer_pixels();
+// The pixel (RGB, no alpha) of a frame from back_buffer_pixels under a
+// point of a GUI window (window units, through the window's world matrix
+// onto the overlay's 320 pixels across and 240 up from the centre);
+// 0xFFFFFFFF off the screen.
+struct gui_window;
+uint32_t window_pixel(const std::vector<uint32_t>& pixels, const gui_window& window, float x, float y);
 // The texels of a float render target, row by row from its top: one float
 // a texel for the one-channel targets, four for the others.
 std::vector<float> float_target_texels(gfx_texture* target);

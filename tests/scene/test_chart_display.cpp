@@ -1,9 +1,9 @@
 // The scenery chart over the started harbour: its picture of the
 // surroundings read back (the photographic picture tells water from land
 // as the ground does; the chart-colour picture is clear where no object
-// stands), and its page driven through its handler: the caption, the
-// contours round the island, the modes, the zoom limits and moving the
-// launch with MOV SL.
+// stands), and its page: the marine chart on the screen, and driven through
+// its handler the caption, the contours round the island, the modes, the
+// zoom limits and moving the launch with MOV SL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +85,80 @@ TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
   EXPECT_TRUE(c.scenery_in_view);
   EXPECT_GT(c.contour_vertex_count, 0) << "depth contours round the island";
   EXPECT_EQ(c.contour_colour, 0xFF008080u);
+
+  // The chart in MARIN as it reached the screen: water blue where the
+  // ground lies below the sea and land colours where it stands above, the
+  // white information column with black text, and teal depth contours round
+  // the island's coast.
+  ASSERT_TRUE(c.marine && !c.three_d && !c.object_ranges);
+  const std::vector<uint32_t> pixels = back_buffer_pixels();
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(world_view_width) * world_view_height);
+  auto pixel_at = [&](float x, float y) { return window_pixel(pixels, *w, x, y); };
+  // Metres of the ground above the sea under a point of the page.
+  auto above_sea = [&](float x, float y) {
+    float lon = c.centre_lon + (x - c.map_centre_x) / c.units_per_deg_lon;
+    float lat = c.centre_lat + (y - c.map_centre_y) / c.units_per_deg_lat;
+    float wx = 0, wz = 0, g = 0;
+    g_world.geo_to_world(lon, lat, &wx, &wz);
+    g_world.ground_altitude(wx, wz, &g);
+    return g + g_world.origin_offset.y - g_world.water_level;
+  };
+  const gui_rect* area = chart_map_rect(c);
+  ASSERT_NE(area, nullptr);
+  const float s = c.panel_scale;
+
+  // 300 points over the map, the wind and current panel left out.
+  int asked = 0, agree = 0;
+  for (int i = 0; i < 20; ++i)
+    for (int j = 0; j < 15; ++j) {
+      const float x = area->x1 + (area->x2 - area->x1) * (static_cast<float>(i) + 0.5f) / 20;
+      const float y = area->y1 + (area->y2 - area->y1) * (static_cast<float>(j) + 0.5f) / 15;
+      if (x < area->x1 + 0.25f * s && y > area->y2 - 0.55f * s) continue;
+      const float h = above_sea(x, y);
+      // Shores are left out: a pixel there may show either side.
+      if (std::fabs(h) < 2) continue;
+      const uint32_t p = pixel_at(x, y);
+      const int r = static_cast<int>(p >> 16) & 0xFF, g = static_cast<int>(p >> 8) & 0xFF, b = static_cast<int>(p & 0xFF);
+      const bool blue = b > r + 20 && b >= g;
+      ++asked;
+      if (blue == (h < 0)) ++agree;
+    }
+  ASSERT_GT(asked, 150);
+  EXPECT_GE(agree, asked * 9 / 10) << agree << " of " << asked;
+
+  // The information column: white, with black letters.
+  int white = 0, black = 0, column = 0;
+  for (float x = area->x2 + 0.01f * s; x < area->x2 + 0.24f * s; x += 0.004f)
+    for (float y = area->y1 + 0.01f; y < area->y2 - 0.01f; y += 0.004f) {
+      const uint32_t p = pixel_at(x, y);
+      ++column;
+      white += p == 0xFFFFFFu;
+      black += (p >> 16) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50;
+    }
+  ASSERT_GT(column, 1000);
+  EXPECT_GT(white, column * 3 / 4) << white << " of " << column;
+  EXPECT_GT(black, column / 100) << black << " of " << column;
+
+  // Teal lines of the depth contours lie round the coast: the ground 200 m
+  // about them crosses the sea level.
+  const float metres = 200.0f / metres_per_degree_latitude * c.units_per_deg_lat;
+  int teal = 0, by_coast = 0;
+  for (float x = area->x1; x < area->x2; x += 0.006f)
+    for (float y = area->y1; y < area->y2; y += 0.006f) {
+      const uint32_t p = pixel_at(x, y);
+      const int r = static_cast<int>(p >> 16) & 0xFF, g = static_cast<int>(p >> 8) & 0xFF, b = static_cast<int>(p & 0xFF);
+      if (r > 40 || std::abs(g - 0x80) > 40 || std::abs(b - 0x80) > 40) continue;
+      ++teal;
+      const bool wet = above_sea(x, y) < 0;
+      bool crosses = false;
+      for (int k = 0; k < 8 && !crosses; ++k) {
+        const float a = 0.7853982f * static_cast<float>(k);
+        crosses = (above_sea(x + 0.75f * metres * std::cos(a), y + metres * std::sin(a)) < 0) != wet;
+      }
+      by_coast += crosses;
+    }
+  EXPECT_GT(teal, 20);
+  EXPECT_GT(by_coast, 10) << by_coast << " of " << teal << " teal pixels by the coast";
 
   // The modes, by their buttons.
   struct mode_case {

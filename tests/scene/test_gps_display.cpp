@@ -17,14 +17,7 @@ struct gps_display : world_window_test {
 
   // The frame's pixel under a point of the GPS window (window units).
   static uint32_t pixel_at(const std::vector<uint32_t>& pixels, const gui_window& page, float x, float y) {
-    const mat4& w = page.world;
-    const float ox = x * w.m[0][0] + y * w.m[1][0] + w.m[3][0];
-    const float oy = x * w.m[0][1] + y * w.m[1][1] + w.m[3][1];
-    // Overlay units: 320 pixels across and 240 up from the centre.
-    const int px = static_cast<int>(0.5f * world_view_width + 320.0f * ox);
-    const int py = static_cast<int>(0.5f * world_view_height - 240.0f * oy);
-    if (px < 0 || py < 0 || px >= world_view_width || py >= world_view_height) return 0xFFFFFFFFu;
-    return pixels[static_cast<size_t>(py) * world_view_width + static_cast<size_t>(px)] & 0xFFFFFFu;
+    return window_pixel(pixels, page, x, y);
   }
   static bool yellow(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 80; }
   static bool near(uint32_t p, uint32_t want) {

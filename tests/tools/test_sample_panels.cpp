@@ -39,6 +39,7 @@ TEST(sample_panels, the_written_panels_read_back_with_every_instrument_present) 
     EXPECT_TRUE(fs_exists("panels/" + name + "/panel.x")) << name;
     for (int k = 0; k < p.instrument_count; ++k) {
       const instrument& i = *p.instruments[static_cast<size_t>(k)];
+      // A page instrument is a GUI page on the board: no folder of its own.
       if (instrument_type_of_name(i.name) <= 200) {
         EXPECT_TRUE(written.count(i.name)) << name << " names " << i.name;
         EXPECT_TRUE(fs_exists(std::string("instruments/") + i.name + "/dial.x")) << i.name;
@@ -48,8 +49,9 @@ TEST(sample_panels, the_written_panels_read_back_with_every_instrument_present) 
       EXPECT_LE(std::abs(i.y), 0.1667f) << name << " " << i.name;
     }
   }
-  // The attitude indicator on the aircraft, the conning display on the boat.
-  for (const auto& [board, page] : {std::pair{"trainer", "dgatti"}, std::pair{"rotorcraft", "dgatti"},
+  // The radio tuning box on the aeroplane, the attitude indicator on the
+  // helicopter, the conning display on the boat.
+  for (const auto& [board, page] : {std::pair{"trainer", "dgnav"}, std::pair{"rotorcraft", "dgatti"},
                                     std::pair{"launch", "dgconn"}}) {
     panel p;
     ASSERT_TRUE(read_panel_cfg(&p, (std::string("panels\\") + board).c_str()));

@@ -75,12 +75,11 @@ x_scene make_board_model() {
 struct placed {
   const char* name;
   float x, y;
-  float scale = 0;  // 0: the dial's or the read-out's
+  float scale = 0;  // 0: the dial's or the read-out's; page instruments give their own
 };
 
 // The pages on the boards: a square page of this scale spans twice it
 // across and 1.5 times it up, inside the board's height.
-constexpr float trainer_attitude_scale = 0.1f;
 constexpr float rotorcraft_attitude_scale = 0.08f;
 constexpr float conning_page_scale = 0.09f;
 
@@ -99,7 +98,7 @@ const std::vector<panel_layout>& layouts() {
        {{"speed", -0.60f, 0.075f}, {"alt", -0.45f, 0.075f}, {"vsi", -0.30f, 0.075f}, {"horiz", -0.15f, 0.075f},
         {"turn", 0.0f, 0.075f}, {"rpm", -0.60f, -0.075f}, {"fuel", -0.45f, -0.075f}, {"flaps", -0.30f, -0.075f},
         {"gear", -0.15f, -0.075f}, {"adf", 0.15f, 0.075f}, {"hsi", 0.0f, -0.075f}, {"dgalt", 0.38f, 0.06f},
-        {"dgcomp", 0.38f, -0.06f}, {"dgatti", 0.56f, 0, trainer_attitude_scale}}},
+        {"dgcomp", 0.38f, -0.06f}, {"dgnav", 0.585f, 0.0f, 0.2f}}},
       {"rotorcraft",
        {{"rotor", -0.56f, 0}, {"torq", -0.40f, 0}, {"alt", -0.24f, 0}, {"speed", -0.08f, 0}, {"vsi", 0.08f, 0},
         {"horiz", 0.24f, 0}, {"dgalt", 0.42f, 0}, {"dgatti", 0.58f, 0, rotorcraft_attitude_scale}}},

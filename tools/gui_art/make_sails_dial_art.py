@@ -36,12 +36,13 @@ GREEN = (40, 200, 60, 255)
 
 
 class canvas:
-    def __init__(self):
-        self.pixels = [CLEAR] * (SIZE * SIZE)
+    def __init__(self, size=SIZE, background=CLEAR):
+        self.size = size
+        self.pixels = [background] * (size * size)
 
     def put(self, x, y, colour):
-        if 0 <= x < SIZE and 0 <= y < SIZE:
-            self.pixels[int(y) * SIZE + int(x)] = colour
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.pixels[int(y) * self.size + int(x)] = colour
 
     def line(self, x0, y0, x1, y1, colour, width=1.0):
         steps = int(max(abs(x1 - x0), abs(y1 - y0)) * 2) + 1
