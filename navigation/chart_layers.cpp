@@ -38,11 +38,6 @@ bool near_centre(const naval_map& c, float lon, float lat, float r) {
 
 void point(const naval_map& c, float lon, float lat, float* x, float* y) { chart_point(c, lon, lat, x, y); }
 
-gfx_texture* chart_picture(const naval_map& c) {
-  if (c.render_slot < 0 || c.render_slot > picture_chart_2) return nullptr;
-  return g_world.pass_textures[static_cast<size_t>(picture_chart_0 + c.render_slot)];
-}
-
 gfx_texture* browsed_picture(const naval_map& c) {
   const gui_rect* r = c.window ? c.window->rect_slot(chart_picture_array, chart_picture_index) : nullptr;
   return r ? r->texture : nullptr;

@@ -29,11 +29,6 @@ constexpr float minutes_per_turn = 21600.0f;
 // Index of the compass rose (image 553) among the world's resource pictures.
 constexpr size_t compass_rose_texture = 2;
 
-gfx_texture* chart_picture(const naval_map& c) {
-  if (c.render_slot < 0 || c.render_slot > picture_chart_2) return nullptr;
-  return g_world.pass_textures[static_cast<size_t>(picture_chart_0 + c.render_slot)];
-}
-
 // A filled box with a white outline holding a white text of the batch.
 void read_out_box(float x1, float y1, float x2, float y2, const char* text, uint32_t fill) {
   g_overlay.fill_rect(x1, y1, x2, y2, fill);

@@ -291,3 +291,8 @@ void render_chart_picture(naval_map& c, float x, float y, float z, float size, i
   if (g_world.view_globals.view) d->set_transform(TS_VIEW, g_world.view_globals.view);
   if (g_world.view_globals.projection) d->set_transform(TS_PROJECTION, g_world.view_globals.projection);
 }
+
+gfx_texture* chart_picture(const naval_map& c) {
+  if (c.render_slot < 0 || c.render_slot > picture_chart_2) return nullptr;
+  return g_world.picture(picture_chart_0 + c.render_slot);
+}

@@ -12,6 +12,7 @@
 
 struct gui_window;
 struct gui_rect;
+class gfx_texture;
 
 constexpr int chart_place_capacity = 1024;
 constexpr int chart_title_size = 40;
@@ -154,6 +155,9 @@ void build_chart_contours(naval_map& chart, float x1, float y1, float x2, float 
 // width in metres), 2 a perspective from behind and above (size its
 // distance scale); into the world's chart picture `slot`.
 void render_chart_picture(naval_map& chart, float x, float y, float z, float size, int mode, int slot);
+// The picture the chart's render slot draws into, made on first use; null
+// for a slot that is no chart's.
+gfx_texture* chart_picture(const naval_map& chart);
 
 // ---- Drawing (chart_layers.cpp).
 void draw_chart_layers(naval_map& chart);
