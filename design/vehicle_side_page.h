@@ -52,8 +52,6 @@ bool own_vehicle_changed(int32_t* last);
 // radian, so that the vehicle is seen from outside.
 void view_own_vehicle_from_outside();
 
-// The GUI the page hangs in (the program's own when it hangs in none).
-gui* root_of(gui_window* w);
 // A Yes/No question owned by the page; its answer comes as event 9 with the
 // code.
 void ask_side_question(gui_window* w, const char* caption, const char* text, int32_t code);

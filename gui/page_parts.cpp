@@ -123,3 +123,9 @@ void place_top_right(gui_window* w, float x2, float y2, float s) {
   w->set_scale(s, s);
   w->set_position(g_overlay.base_text_scale_x - x2 * s, g_overlay.base_text_scale_y - y2 * s);
 }
+
+gui* root_of(gui_window* w) {
+  while (w && w->parent) w = w->parent;
+  gui* root = dynamic_cast<gui*>(w);
+  return root ? root : &g_gui;
+}

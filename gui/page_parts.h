@@ -6,6 +6,7 @@
 
 struct gui_window;
 struct gui_rect;
+struct gui;
 
 // A rect of the kind over x1..x2, y1..y2, with its text when given.
 gui_rect* add_rect(gui_window* w, float x1, float y1, float x2, float y2, int32_t kind, const char* text);
@@ -62,3 +63,7 @@ float height_share_scale();
 // Scales the window by s and moves it so that its corner (x2, y2), in its own
 // units, meets the screen's top right corner.
 void place_top_right(gui_window* w, float x2, float y2, float s);
+
+// The GUI a page hangs in, where its questions and notices go (the
+// program's own when it hangs in none).
+gui* root_of(gui_window* w);

@@ -271,7 +271,7 @@ void answered(gui_window* w) {
   const overlay& o = g_overlay;
   if (o.message_answer != 1) return;
   char input[overlay_text_size];
-  std::snprintf(input, sizeof input, "%s", o.message_input);
+  std::snprintf(input, sizeof input, "%.*s", static_cast<int>(sizeof input - 1), o.message_input);
   vehicle* v = selected(w);
   switch (o.message_tag) {
     case answer_clear:

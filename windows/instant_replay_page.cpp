@@ -185,7 +185,7 @@ void answered(gui_window* w) {
   vehicle* own = g_scene.own_vehicle;
   if (o.message_tag != answer_save || o.message_answer != 1 || !own) return;
   char input[overlay_text_size];
-  std::snprintf(input, sizeof input, "%s", o.message_input);
+  std::snprintf(input, sizeof input, "%.*s", static_cast<int>(sizeof input - 1), o.message_input);
   save_vehicle_replay(w, *own, input);
 }
 

@@ -101,7 +101,8 @@ void read_profile() {
 }
 
 void save_profile(vehicle& v) {
-  std::string text = std::string(header) + "\r\n";
+  std::string text = header;
+  text += "\r\n";
   char row[64];
   for (int32_t i = 0; i < chart_point_count; ++i) {
     std::snprintf(row, sizeof row, "%4.2f, %4.2f\r\n", static_cast<double>(chart_throttle[i]),

@@ -238,7 +238,8 @@ void edit_script(vehicle& v) {
   if (!s.script_file[0]) {
     std::snprintf(s.script_file, sizeof s.script_file, "%s", new_script_name);
     // A script the user began on another vehicle stays as it is.
-    const std::string path = std::string("scripts\\") + new_script_name;
+    std::string path = "scripts\\";
+    path += new_script_name;
     if (!fs_exists(path)) fs_write_file_atomic(path, "", 0);
   }
   open_script_in_editor(s.script_file);

@@ -55,12 +55,6 @@ bool in_vehicle_index(const char* name) {
 
 }  // namespace
 
-gui* root_of(gui_window* w) {
-  while (w && w->parent) w = w->parent;
-  gui* root = dynamic_cast<gui*>(w);
-  return root ? root : &g_gui;
-}
-
 void notice(gui_window* w, const char* caption, const char* text) {
   root_of(w)->message_box(w, caption, text, box_notice, 0, "");
 }

@@ -36,8 +36,6 @@ constexpr int32_t box_notice = 1;
 constexpr int32_t box_text = 2;
 constexpr int32_t box_file = 3;
 
-// The root a page's questions go to: its own tree's, else the program's.
-gui* root_of(gui_window* w);
 void notice(gui_window* w, const char* caption, const char* text);
 
 // The scene's vehicle at a position, null outside 0..count-1; the own

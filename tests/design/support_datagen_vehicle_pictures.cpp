@@ -1,0 +1,3 @@
+// The generator's own source, built into this test program: the sample
+// fleet it makes draws each vehicle's picture with it.
+#include "tools/datagen/vehicle_pictures.cpp"
