@@ -17,8 +17,9 @@
 namespace {
 
 // What unbound slots point at: never written, so an unbound gauge reads
-// zeros, false and an empty text. The horn has an int of its own.
-const uint8_t still_bool = 0;
+// zeros, false and an empty text. The horn has an int of its own. A bool
+// slot is read as a float by a needle too: its still value is as wide.
+alignas(float) const uint8_t still_bool[sizeof(float)] = {};
 const char still_text[1] = {0};
 const float still_float = 0.0f;
 const int32_t still_int = 0;
@@ -30,7 +31,7 @@ bool is_bool_slot(int32_t s) {
 }
 
 const void* still_value_of(int32_t slot) {
-  if (is_bool_slot(slot)) return &still_bool;
+  if (is_bool_slot(slot)) return still_bool;
   switch (slot) {
     case gs_flaps_step:
     case gs_spoilers_step:
