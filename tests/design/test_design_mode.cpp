@@ -34,8 +34,10 @@ class selection_test : public design_test {
   }
   void TearDown() override {
     g_gui.close_page(object_design_page);
-    delete_frame(reinterpret_cast<frame*&>(prototype));
+    // The holders show the prototype: they go first, as the scene's roots
+    // go before its prototype table.
     design_test::TearDown();
+    delete_frame(reinterpret_cast<frame*&>(prototype));
   }
   void click_at(vec3 p) {
     float x = 0, y = 0;

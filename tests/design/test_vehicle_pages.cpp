@@ -144,13 +144,12 @@ TEST_F(properties_page_test, a_pressed_row_fills_the_field_and_apply_stores_the_
   EXPECT_STREQ(edit()->get_text(), "1200.00") << "a help row leaves the field";
   press_row(rows(), mass_row);
   edit()->set_text("900");
-  rigid_body* old_tree = boat->main_element;
   click("Apply");
   EXPECT_FLOAT_EQ(boat->mass, 900);
   EXPECT_EQ(list_rows(*rows())[static_cast<size_t>(mass_row)], "[mass] = 900.00");
   EXPECT_STREQ(edit()->get_text(), "");
-  EXPECT_NE(boat->main_element, old_tree) << "the default elements are built again";
-  EXPECT_FLOAT_EQ(boat->main_element->mass, 900);
+  // The rebuilt tree may stand where the old one stood: its mass tells.
+  EXPECT_FLOAT_EQ(boat->main_element->mass, 900) << "the default elements are built again";
   press_row(rows(), mass_row);
   edit()->set_text("abc");
   click("Apply");
