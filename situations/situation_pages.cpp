@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace situation_parts;
+
 // Button commands.
 enum command : int32_t {
   cmd_close = 1,
@@ -42,7 +44,6 @@ enum command : int32_t {
   cmd_delete_waypoint = 14,
   cmd_next_waypoint = 15,
   cmd_move_to_point = 16,
-  cmd_last = 16,
 };
 
 // Message-box answer codes.
@@ -63,13 +64,11 @@ constexpr int32_t child_heading = 4;
 constexpr int32_t slot_notes = 0;
 constexpr int32_t slot_summary = 1;
 constexpr int32_t slot_picture = 2;
-constexpr int32_t button_array = 1;
 
 constexpr int32_t image_logo = 468;
 constexpr int32_t image_close = 494;
 constexpr int32_t image_start = 406;
 constexpr int32_t image_speak = 343;
-constexpr int32_t image_list_body = 487;
 
 constexpr float zoom_max = 1000000.0f;
 constexpr float zoom_min = 1.0f;
@@ -92,47 +91,9 @@ constexpr map_tool map_tools[] = {
 float half_width() { return g_overlay.base_text_scale_x; }
 float half_height() { return g_overlay.base_text_scale_y; }
 
-gui_rect* text_panel(gui_window* w, float x1, float y1, float x2, float y2, int32_t kind) {
-  gui_rect* r = add_rect(w, x1, y1, x2, y2, kind, "");
-  g_overlay.load_resource_texture(image_list_body, &r->texture, 0);
-  r->set_frame_colour(0, 92, 128, 255);
-  r->set_text_colour(255, 255, 255, 255);
-  r->framed = 1;
-  r->multi_line = 1;
-  r->centred = 0;
-  r->left_aligned = 1;
-  return r;
-}
-
-gui_rect* button(gui_window* w, float x1, float y1, float x2, float y2, int32_t command, const char* text,
-                 int32_t image) {
-  gui_rect* r = add_rect(w, x1, y1, x2, y2, rk_button, text);
-  if (image) g_overlay.load_resource_texture(image, &r->icon, 0);
-  w->set_rect_slot(button_array, command, r);
-  return r;
-}
-
-gui_window* list_box(gui_window* w, float x1, float y1, float x2, float y2) {
-  gui_window* list = add_list(w, x1, y1, x2, y2);
-  if (gui_rect* body = list->find_rect_by_kind(rk_list_body))
-    g_overlay.load_resource_texture(image_list_body, &body->texture, 0);
-  return list;
-}
-
 void heading(gui_window* w, float x1, float y1, float x2, float y2, const char* text) {
   gui_rect* r = add_rect(w, x1, y1, x2, y2, rk_label, text);
   r->set_text_colour(255, 255, 255, 255);
-}
-
-// Opens a child page over the rectangle, told to it through the record.
-gui_window* open_child(gui_window* w, page_handler page, float x1, float y1, float x2, float y2) {
-  situation& s = g_situation;
-  s.child_x1 = x1;
-  s.child_y1 = y1;
-  s.child_x2 = x2;
-  s.child_y2 = y2;
-  w->open_page(page);
-  return w->find_page(page);
 }
 
 void build(gui_window* w) {
@@ -295,13 +256,6 @@ void each_frame(gui_window* w) {
   }
 }
 
-void ask(gui_window* w, const char* caption, const char* format, const char* name, int32_t kind, int32_t code,
-         const char* input = "") {
-  char text[200];
-  std::snprintf(text, sizeof text, format, name);
-  root_of(w)->message_box(w, caption, text, kind, code, input);
-}
-
 void click_file(gui_window* w, int32_t command) {
   g_world.play_sound(sound_click, 0);
   if (command == cmd_new) {
@@ -373,20 +327,10 @@ void move_to_point(situation& s) {
   s.camera_north = s.cursor_north;
 }
 
-void speak_longer(const gui_window* w) {
-  const gui_rect* notes = w->rect_slot(0, slot_notes);
-  const gui_rect* summary = w->rect_slot(0, slot_summary);
-  const char* a = notes ? notes->get_text() : "";
-  const char* b = summary ? summary->get_text() : "";
-  g_speech.speak(std::strlen(a) >= std::strlen(b) ? a : b);
-}
-
 void click(gui_window* w) {
   const gui_rect* pressed = w->pressed_rect();
   if (!pressed) return;
-  int32_t command = 0;
-  for (int32_t c = 1; c <= cmd_last && !command; ++c)
-    if (w->rect_slot(button_array, c) == pressed) command = c;
+  const int32_t command = pressed_command(w);
   situation& s = g_situation;
   switch (command) {
     case cmd_close:
@@ -403,7 +347,7 @@ void click(gui_window* w) {
     case cmd_rename:
     case cmd_delete:
     case cmd_new: click_file(w, command); break;
-    case cmd_speak: speak_longer(w); break;
+    case cmd_speak: speak_longer(w->rect_slot(0, slot_notes), w->rect_slot(0, slot_summary)); break;
     case cmd_add:
       g_world.play_sound(sound_click, 0);
       w->open_page(select_vehicle_page);

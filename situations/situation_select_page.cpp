@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace situation_parts;
+
 constexpr const char* situation_pattern = "situations\\*.txt";
 constexpr const char* new_situation_name = "New Situation";
 constexpr int32_t code_delete = 3;
@@ -33,7 +35,6 @@ constexpr int32_t image_edit = 511;
 constexpr int32_t image_new = 455;
 constexpr int32_t image_start = 406;
 constexpr int32_t image_speak = 343;
-constexpr int32_t image_list_body = 487;
 constexpr size_t summary_size = 8192;
 
 // Slots both list pages use: child 0 the list, child 1 the description box
@@ -44,25 +45,11 @@ constexpr int32_t child_other = 1;
 constexpr int32_t slot_preview = 0;
 constexpr int32_t slot_notes = 1;
 constexpr int32_t slot_summary = 2;
-constexpr int32_t button_array = 1;
-
-void ask(gui_window* w, const char* caption, const char* format, const char* name, int32_t kind, int32_t code) {
-  char text[200];
-  std::snprintf(text, sizeof text, format, name);
-  root_of(w)->message_box(w, caption, text, kind, code, "");
-}
 
 const char* selected_row(const gui_window* w) {
   const gui_window* list = w->child_slot(0, child_list);
   const char* name = list ? list->selected_item_text() : nullptr;
   return name && name[0] ? name : nullptr;
-}
-
-int32_t pressed_command(const gui_window* w) {
-  const gui_rect* pressed = w->pressed_rect();
-  for (int32_t c = 1; pressed && c < slot_count; ++c)
-    if (w->rect_slot(button_array, c) == pressed) return c;
-  return 0;
 }
 
 void show_preview(gui_window* w, const char* name) {
@@ -130,24 +117,6 @@ enum select_command : int32_t {
   select_new = 6
 };
 
-gui_rect* text_panel(gui_window* w, float x1, float y1, float x2, float y2) {
-  gui_rect* r = add_rect(w, x1, y1, x2, y2, rk_text, "");
-  g_overlay.load_resource_texture(image_list_body, &r->texture, 0);
-  r->set_frame_colour(0, 92, 128, 255);
-  r->set_text_colour(255, 255, 255, 255);
-  r->framed = 1;
-  r->multi_line = 1;
-  r->centred = 0;
-  r->left_aligned = 1;
-  return r;
-}
-
-void button(gui_window* w, float x1, float y1, float x2, float y2, int32_t command, const char* text, int32_t image) {
-  gui_rect* r = add_rect(w, x1, y1, x2, y2, rk_button, text);
-  if (image) g_overlay.load_resource_texture(image, &r->icon, 0);
-  w->set_rect_slot(button_array, command, r);
-}
-
 void build_select(gui_window* w) {
   const float W = g_overlay.base_text_scale_x, H = g_overlay.base_text_scale_y;
   w->clear();
@@ -162,23 +131,14 @@ void build_select(gui_window* w) {
   title->set_text_colour(255, 255, 255, 255);
   title->set_frame_colour(255, 255, 255, 255);
   title->framed = 1;
-  gui_window* list = add_list(w, -0.95f * W, 0.18f * H, -0.6f * W, 0.85f * H);
-  if (gui_rect* body = list->find_rect_by_kind(rk_list_body))
-    g_overlay.load_resource_texture(image_list_body, &body->texture, 0);
-  w->set_child_slot(0, child_list, list);
+  w->set_child_slot(0, child_list, list_box(w, -0.95f * W, 0.18f * H, -0.6f * W, 0.85f * H));
   button(w, -0.95f * W, 0, -0.6f * W, 0.12f * H, select_delete, "Delete", 0);
-  w->set_rect_slot(0, slot_notes, text_panel(w, -0.55f * W, -0.7f * H, 0.1f * W, 0.12f * H));
+  w->set_rect_slot(0, slot_notes, text_panel(w, -0.55f * W, -0.7f * H, 0.1f * W, 0.12f * H, rk_text));
   button(w, 0.1f * W - 0.075f * H, -0.7f * H, 0.1f * W, -0.6f * H, select_speak, "", image_speak);
-  w->set_rect_slot(0, slot_summary, text_panel(w, -0.95f * W, -0.7f * H, -0.6f * W, -0.05f * H));
+  w->set_rect_slot(0, slot_summary, text_panel(w, -0.95f * W, -0.7f * H, -0.6f * W, -0.05f * H, rk_text));
   w->set_rect_slot(0, slot_preview, add_rect(w, -0.55f * W, 0.18f * H, 0.1f * W, 0.85f * H, rk_picture, ""));
   const float m = std::min(1.0666667f * W, 1.8f * H);
-  situation& s = g_situation;
-  s.child_x1 = 0.15f * W;
-  s.child_y1 = 0.85f * H - m;
-  s.child_x2 = 0.95f * W;
-  s.child_y2 = 0.85f * H;
-  w->open_page(scenery_map_page);
-  w->set_child_slot(0, child_other, w->find_page(scenery_map_page));
+  w->set_child_slot(0, child_other, open_child(w, scenery_map_page, 0.15f * W, 0.85f * H - m, 0.95f * W, 0.85f * H));
   gui_rect* logo = add_rect(w, 0.7f * W, 0.85f * H, 0.95f * W, 0.98f * H, rk_picture, "");
   logo->framed = 0;
   g_overlay.load_resource_texture(image_logo, &logo->texture, 0);
@@ -203,14 +163,6 @@ void show_select(gui_window* w, const char* name) {
   situation_summary(g_situation, text, sizeof text);
   summary->set_text(text);
   if (gui_window* map = w->child_slot(0, child_other)) map->handler(map, event_reshown);
-}
-
-void speak_longer(const gui_window* w) {
-  const gui_rect* notes = w->rect_slot(0, slot_notes);
-  const gui_rect* summary = w->rect_slot(0, slot_summary);
-  const char* a = notes ? notes->get_text() : "";
-  const char* b = summary ? summary->get_text() : "";
-  g_speech.speak(std::strlen(a) >= std::strlen(b) ? a : b);
 }
 
 void new_situation(gui_window* w) {
@@ -242,7 +194,7 @@ void click_select(gui_window* w, int32_t command) {
       g_overlay.gui_command = command_editor;
       w->open = 0;
       break;
-    case select_speak: speak_longer(w); break;
+    case select_speak: speak_longer(w->rect_slot(0, slot_notes), w->rect_slot(0, slot_summary)); break;
     case select_delete: {
       g_world.play_sound(sound_click, 0);
       const char* name = selected_row(w);
