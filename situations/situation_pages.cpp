@@ -172,6 +172,11 @@ void set_summary(gui_window* w, const char* text) {
   if (gui_rect* r = w->rect_slot(0, slot_summary)) r->set_text(text);
 }
 
+// The record's user's vehicle, -1 when none or past the vehicles.
+int32_t own_vehicle(const situation& s) {
+  return s.own_index >= 0 && s.own_index < situation_vehicles(s) ? s.own_index : -1;
+}
+
 // The chosen file into the record. A file the reader refuses leaves the
 // record as it was, so nothing of the previous situation may pass for it:
 // notes and summary go blank and Save refuses the row.
@@ -187,13 +192,13 @@ void read_selected(gui_window* w, const char* name) {
     return;
   }
   if (notes) notes->load_text_file(path, true);
-  g_situation.refresh_children = true;
+  // The reader clears the selection; the user's vehicle follows the
+  // selection from here on, so the selection starts on it.
+  situation& s = g_situation;
+  s.selected_vehicle = own_vehicle(s) + 1;
+  s.refresh_children = true;
 }
 
-// The record's user's vehicle, -1 when none or past the vehicles.
-int32_t own_vehicle(const situation& s) {
-  return s.own_index >= 0 && s.own_index < situation_vehicles(s) ? s.own_index : -1;
-}
 
 void vehicle_pressed(gui_window* list) {
   situation& s = g_situation;
