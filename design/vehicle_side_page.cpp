@@ -98,12 +98,6 @@ void view_own_vehicle_from_outside() {
   s.pointer.commit_look();
 }
 
-gui* root_of(gui_window* w) {
-  while (w && w->parent) w = w->parent;
-  gui* root = dynamic_cast<gui*>(w);
-  return root ? root : &g_gui;
-}
-
 void ask_side_question(gui_window* w, const char* caption, const char* text, int32_t code) {
   root_of(w)->message_box(w, caption, text, box_question, code, "");
 }

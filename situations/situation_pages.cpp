@@ -413,7 +413,7 @@ void rename_selected(gui_window* w, const char* from) {
     notice_name(w, "Cannot Rename Situation", "Situation could not be moved - %s", from);
     return;
   }
-  std::snprintf(g_situation.situation_name, sizeof g_situation.situation_name, "%s", to);
+  std::snprintf(g_situation.situation_name, sizeof g_situation.situation_name, "%.*s", situation_name_size - 1, to);
   if (fs_exists(old_picture) && !fs_move_file(old_picture, new_picture))
     notice_name(w, "Cannot Rename Situation", "Picture could not be moved - %s", from);
 }
