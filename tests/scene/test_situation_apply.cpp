@@ -542,13 +542,17 @@ TEST_F(situation_apply_test, the_editors_start_applies_the_edited_record_unsaved
   }
   s.vehicle_count = 2;
   s.own_index = 0;
-  ASSERT_TRUE(write_situation(s, "situations\Edited.txt", "Two boats"));
+  ASSERT_TRUE(write_situation(s, "situations\\Edited.txt", "Two boats"));
   const std::string saved = [] {
     std::string t;
     fs_read_whole_file("situations/Edited.txt", t);
     return t;
   }();
   std::snprintf(g_situation.situation_name, situation_name_size, "%s", "Edited");
+  // The page's size: the screen's half-width and half-height in GUI units.
+  const float scale_x = g_overlay.base_text_scale_x, scale_y = g_overlay.base_text_scale_y;
+  g_overlay.base_text_scale_x = 2.0f;
+  g_overlay.base_text_scale_y = 1.5f;
   gui root;
   root.kind = wk_panel;
   root.open_page(situation_editor_page);
@@ -578,6 +582,8 @@ TEST_F(situation_apply_test, the_editors_start_applies_the_edited_record_unsaved
   EXPECT_EQ(after, saved) << "Start saves nothing";
   root.clear();
   g_overlay.gui_command = 0;
+  g_overlay.base_text_scale_x = scale_x;
+  g_overlay.base_text_scale_y = scale_y;
 }
 
 }  // namespace
