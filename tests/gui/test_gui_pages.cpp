@@ -151,7 +151,7 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     const page_handler built[] = {video_page,          sound_page,        keyboard_page, load_situation_page,
                                   water_settings_page, weather_time_page, dock_anchor_page, lights_page,
                                    sails_page,          vehicle_views_page, scenery_map_editor_page,
-                                   select_vehicles_page, vehicle_gallery_page};
+                                   select_vehicles_page, vehicle_gallery_page, situation_editor_page};
     if (std::find(std::begin(built), std::end(built), c.page) == std::end(built)) {
       EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
     }

@@ -216,10 +216,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
     choose(c.menu, c.entry);
     gui_window* page = root.find_page(c.page);
     ASSERT_NE(page, nullptr);
-    // The save page shows nothing of its own: it asks the name in a box.
-    gui_window* shown = c.page == save_situation_page ? root.find_page(message_page) : page;
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->open, 1);
+    EXPECT_EQ(page->open, 1);
     EXPECT_EQ(root.find_page(front_dialog) == nullptr, c.closes_first);
     // Least forms do nothing besides showing themselves: no command, no
     // freed camera, no edit mode, the cruise goes on.

@@ -176,6 +176,8 @@ TEST_F(start_screen_test, each_button_opens_its_page_and_one_dialog_stands_at_a_
     EXPECT_NE(root.find_page(c.page), nullptr) << c.text;
     // The dialog opened before was closed: only the newest stands.
     EXPECT_EQ(root.child_count, 1) << c.text;
+    // Select Situation covers the whole screen: it is left by its Close.
+    if (c.page == select_situation_page) root.close_page(select_situation_page);
   }
   EXPECT_EQ(g_app.at_start_screen, 1);
   EXPECT_EQ(g_overlay.gui_command, 0);

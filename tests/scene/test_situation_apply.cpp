@@ -15,7 +15,9 @@
 #include "platform/gfx/gfx_system.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
+#include "gui/gui.h"
 #include "situations/situation.h"
+#include "situations/situation_pages.h"
 #include "support_scene.h"
 #include "support_update.h"
 #include "vehicle/vehicle.h"
@@ -528,6 +530,60 @@ TEST_F(situation_picture_test, the_loaded_situation_gets_a_copy_only_when_it_has
   folder->write("situations/loaded.jpg", "mine");
   ASSERT_TRUE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, true));
   EXPECT_EQ(text_of("situations/loaded.jpg"), "mine");
+}
+
+TEST_F(situation_apply_test, the_editors_start_applies_the_edited_record_unsaved) {
+  situation s;
+  default_situation(s);
+  for (int i = 0; i < 2; ++i) {
+    std::snprintf(s.vehicle_name[static_cast<size_t>(i)].data(), situation_name_size, "%s", i ? "tug" : "launch");
+    s.vehicle_east[static_cast<size_t>(i)] = 5.05f + 0.01f * static_cast<float>(i);
+    s.vehicle_north[static_cast<size_t>(i)] = 43.05f;
+  }
+  s.vehicle_count = 2;
+  s.own_index = 0;
+  ASSERT_TRUE(write_situation(s, "situations\\Edited.txt", "Two boats"));
+  const std::string saved = [] {
+    std::string t;
+    fs_read_whole_file("situations/Edited.txt", t);
+    return t;
+  }();
+  std::snprintf(g_situation.situation_name, situation_name_size, "%s", "Edited");
+  // The page's size: the screen's half-width and half-height in GUI units.
+  const float scale_x = g_overlay.base_text_scale_x, scale_y = g_overlay.base_text_scale_y;
+  g_overlay.base_text_scale_x = 2.0f;
+  g_overlay.base_text_scale_y = 1.5f;
+  gui root;
+  root.kind = wk_panel;
+  root.open_page(situation_editor_page);
+  gui_window* page = root.find_page(situation_editor_page);
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(g_situation.vehicle_count, 2);
+  // The tug selected, a waypoint at the cursor, then Start (command 8).
+  g_situation.selected_vehicle = 2;
+  g_situation.cursor_east = 5.08f;
+  g_situation.cursor_north = 43.02f;
+  page->set_pressed_rect(page->rect_slot(1, 13));
+  page->handler(page, event_click);
+  g_app.at_start_screen = 1;
+  page->set_pressed_rect(page->rect_slot(1, 8));
+  page->handler(page, event_click);
+  EXPECT_EQ(g_overlay.gui_command, 1);
+  EXPECT_EQ(g_app.at_start_screen, 0);
+  ASSERT_GE(g_scene.present_vehicle_count(), 2);
+  const vehicle& tug = *at(1);
+  EXPECT_STREQ(tug.vehicle_name, "tug");
+  ASSERT_EQ(tug.waypoint_count, 1);
+  EXPECT_FLOAT_EQ(tug.waypoint_east[0], 5.08f);
+  EXPECT_FLOAT_EQ(tug.waypoint_north[0], 43.02f);
+  EXPECT_EQ(tug.waypoint_index, 1);
+  std::string after;
+  ASSERT_TRUE(fs_read_whole_file("situations/Edited.txt", after));
+  EXPECT_EQ(after, saved) << "Start saves nothing";
+  root.clear();
+  g_overlay.gui_command = 0;
+  g_overlay.base_text_scale_x = scale_x;
+  g_overlay.base_text_scale_y = scale_y;
 }
 
 }  // namespace

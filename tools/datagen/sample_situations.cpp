@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/fs/fs.h"
 #include "situations/situation.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/sample_bay_shape.h"
@@ -92,9 +93,24 @@ bool add_at_rest(situation& s, const std::string& run, const char* name, double 
   return true;
 }
 
-bool write(situation& s, const std::string& run, const char* name, const char* notes) {
+// The samples the program's pages must not save over, rename or delete
+// carry a "[protected]" line before the notes; the writer never writes one.
+enum class sample_kind { open, kept };
+
+bool protect(const std::string& path) {
+  std::string text;
+  if (!fs_read_whole_file(path, text)) return false;
+  const size_t at = text.rfind("\r\n@\r\n");
+  if (at == std::string::npos) return false;
+  text.insert(at + 2, "[protected]\r\n");
+  return write_output_file(path, text.data(), text.size());
+}
+
+bool write(situation& s, const std::string& run, const char* name, const char* notes,
+           sample_kind kind = sample_kind::open) {
   const std::string path = run + "/situations/" + name + ".txt";
-  if (write_situation(s, path.c_str(), notes, bay_scenery)) return true;
+  if (write_situation(s, path.c_str(), notes, bay_scenery) && (kind == sample_kind::open || protect(path)))
+    return true;
   std::fprintf(stderr, "cannot write %s\n", path.c_str());
   return false;
 }
@@ -137,7 +153,8 @@ bool harbour_departure(const std::string& run) {
   }
   return write(*s, run, "Harbour Departure",
                "Morning in Sample Bay. Your launch lies at the quay on two lines;\n"
-               "start the engine, cast off and follow the tug out past the lighthouse.");
+               "start the engine, cast off and follow the tug out past the lighthouse.",
+               sample_kind::kept);
 }
 
 bool sailing_race_start(const std::string& run) {
@@ -163,7 +180,8 @@ bool sailing_race_start(const std::string& run) {
   own(*s, first);
   return write(*s, run, "Sailing Race Start",
                "Three sloops at the line between the cardinal marks, reefed for 8 m/s.\n"
-               "Round the island anticlockwise and finish back at the line.");
+               "Round the island anticlockwise and finish back at the line.",
+               sample_kind::kept);
 }
 
 bool island_flight(const std::string& run) {

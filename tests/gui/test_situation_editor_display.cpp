@@ -1,0 +1,131 @@
+// Situation editor pixels on the GL device (Xvfb and llvmpipe) at 1280 x
+// 720: the situation list, the notes box and the map child each draw where
+// the page's layout puts them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "gui/gui.h"
+#include "platform/fs/fs.h"
+#include "platform/gfx/gfx_device.h"
+#include "situations/situation.h"
+#include "situations/situation_pages.h"
+#include "support_gui_display.h"
+
+namespace {
+
+constexpr uint32_t width = 1280, height = 720;
+
+class situation_editor_display : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    switch (display.open("situation_editor_display", width, height)) {
+      case display_open::ok:
+        break;
+      case display_open::failed:
+        FAIL() << "no window or device system";
+      default:
+        GTEST_SKIP() << "no display or GL device";
+    }
+    device = display.device;
+    previous = fs_working_folder();
+    char pattern[] = "/tmp/korrin_editor_display_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder = pattern;
+    ASSERT_TRUE(fs_set_working_folder(folder));
+    std::filesystem::create_directories(folder + "/situations");
+    situation s;
+    default_situation(s);
+    std::snprintf(s.vehicle_name[0].data(), situation_name_size, "%s", "Launch");
+    s.vehicle_east[0] = 5.0f;
+    s.vehicle_north[0] = 43.0f;
+    s.vehicle_count = 1;
+    s.own_index = 0;
+    s.camera_east = 5.0f;
+    s.camera_north = 43.0f;
+    ASSERT_TRUE(write_situation(s, "situations\\Harbour Departure.txt", "Morning in the bay.\nCast off."));
+    g_situation = situation{};
+    std::snprintf(g_situation.situation_name, situation_name_size, "%s", "Harbour Departure");
+    g_gui_context.reset();
+    g_overlay.transparency = 255;
+    g_overlay.page_alpha = 255;
+    g_gui.fit_to_viewport();
+    g_overlay.use_font_set_a();
+    g_gui.set_page(situation_editor_page);
+    for (int i = 0; i < 3; ++i) g_gui.handler(&g_gui, event_frame);
+  }
+  void TearDown() override {
+    g_gui.close();
+    g_gui.clear();
+    g_gui.handler = nullptr;
+    g_gui.kind = wk_dialog;
+    g_situation = situation{};
+    display.close();
+    unregister_class("situation_editor_display");
+    if (!folder.empty()) {
+      fs_set_working_folder(previous);
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  }
+  void draw() {
+    begin_gui_pass(device);
+    g_gui.alpha = 255;
+    g_gui.dirty = 1;
+    g_gui.draw();
+    device->end_scene();
+    ASSERT_TRUE(read_back_frame(device, width, height, &pixels));
+  }
+  int px(float x) const { return static_cast<int>(std::floor((x / g_overlay.base_text_scale_x + 1.0f) * width / 2)); }
+  int py(float y) const {
+    return static_cast<int>(std::floor((1.0f - y / g_overlay.base_text_scale_y) * height / 2));
+  }
+  // Pixels inside x1..x2, y1..y2 (root units) that differ from another frame.
+  int changed(float x1, float y1, float x2, float y2, const std::vector<uint32_t>& other) const {
+    int n = 0;
+    for (int y = std::max(py(y2), 0); y < std::min(py(y1), static_cast<int>(height)); ++y)
+      for (int x = std::max(px(x1), 0); x < std::min(px(x2), static_cast<int>(width)); ++x) {
+        const size_t i = static_cast<size_t>(y) * width + static_cast<size_t>(x);
+        n += pixels[i] != other[i];
+      }
+    return n;
+  }
+
+  gui_display_device display;
+  gfx_device* device = nullptr;
+  std::vector<uint32_t> pixels;
+  std::string previous, folder;
+};
+
+TEST_F(situation_editor_display, list_notes_and_map_draw_where_the_layout_puts_them) {
+  const float W = g_overlay.base_text_scale_x, H = g_overlay.base_text_scale_y;
+  const float B = 0.85f * H - 0.9f * W;
+  gui_window* list = g_gui.child_slot(0, 0);
+  gui_window* map = g_gui.child_slot(0, 3);
+  gui_rect* notes = g_gui.rect_slot(0, 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(notes, nullptr);
+  ASSERT_STREQ(list->selected_item_text(), "Harbour Departure");
+  draw();
+  const std::vector<uint32_t> whole = pixels;
+  list->open = 0;
+  map->open = 0;
+  notes->visible = 0;
+  draw();
+  const std::vector<uint32_t> without = pixels;
+  pixels = whole;
+  const int list_area = (px(-0.7f * W) - px(-0.95f * W)) * (py(0.2f * H) - py(0.85f * H));
+  EXPECT_GT(changed(-0.95f * W, 0.2f * H, -0.7f * W, 0.85f * H, without), list_area / 10) << "situation list";
+  const int notes_area = (px(-0.18f * W) - px(-0.68f * W)) * (py(0.2f * H) - py(0.85f * H));
+  EXPECT_GT(changed(-0.68f * W, 0.2f * H, -0.18f * W, 0.85f * H, without), notes_area / 10) << "notes box";
+  EXPECT_GT(changed(0.22f * W, B, 0.95f * W, 0.85f * H, without), 200) << "map child";
+}
+
+}  // namespace
