@@ -48,3 +48,12 @@ void object_position_text(const frame* f, char* text, size_t size);
 // the current design object (each text `size` bytes with its terminator);
 // any other group leaves them as they are.
 void tool_slider_captions(int32_t group, char* const captions[3], size_t size);
+
+struct gfx_texture;
+// The picture of an object's file into `*picture`, chosen by the lower-cased
+// name: a model (".x") or a beacon definition's model (".def") rendered at
+// `fit`, a weapon (".wpn", its folder name) built for the purpose and
+// rendered, a sound (".wav") played once with no picture, anything else
+// loaded as a texture. The picture held before is released and any preview
+// sound stopped first; a file that cannot be loaded leaves it empty.
+void show_object_preview(gfx_texture** picture, const char* path, float fit);
