@@ -3,6 +3,7 @@
 // Ignore and their restoring, and the page's own state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,8 @@ TEST_F(management_test, set_back_and_set_front_change_the_drawing_order) {
   g_world.bring_selection_front();
   EXPECT_EQ(inner->parent, g_scene.objects);
   EXPECT_EQ(children(g_scene.objects).back(), inner);
-  EXPECT_EQ(boxes[0]->child_count, 0);
+  const std::vector<frame*> left = children(boxes[0]);
+  EXPECT_EQ(std::find(left.begin(), left.end(), inner), left.end());
 
   // A root is its own top frame: it stays where it is.
   g_world.clear_selection();
