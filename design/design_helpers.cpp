@@ -148,7 +148,7 @@ void show_object_preview(gfx_texture** picture, const char* path, float fit) {
   } else if (std::strstr(lower, ".def")) {
     char model[frame_name_size * 2] = {};
     if (blinker::read_model_name(path, model, sizeof model) && model[0])
-      g_world.render_mesh_thumbnail(model, picture, fit);
+      g_world.render_mesh_thumbnail(model, picture, 1.0f);
   } else {
     g_app.load_texture(path, picture, 0, true);
   }

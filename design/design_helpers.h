@@ -51,8 +51,8 @@ void tool_slider_captions(int32_t group, char* const captions[3], size_t size);
 
 struct gfx_texture;
 // The picture of an object's file into `*picture`, chosen by the lower-cased
-// name: a model (".x") or a beacon definition's model (".def") rendered at
-// `fit`, a weapon (".wpn", its folder name) built for the purpose and
+// name: a model (".x") rendered at `fit` or a beacon definition's model
+// (".def") filling the picture, a weapon (".wpn", its folder name) built for the purpose and
 // rendered, a sound (".wav") played once with no picture, anything else
 // loaded as a texture. The picture held before is released and any preview
 // sound stopped first; a file that cannot be loaded leaves it empty.
