@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "effects/ground_weapon.h"
+#include "gui/gui.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
@@ -152,4 +153,28 @@ void show_object_preview(gfx_texture** picture, const char* path, float fit) {
   } else {
     g_app.load_texture(path, picture, 0, true);
   }
+}
+
+bool show_current_design_object(gui_rect* heading, gui_rect* picture, float fit) {
+  const frame* current = g_world.current_design_object;
+  if (!current) return false;
+  const char* slash = std::strrchr(current->name, '\\');
+  const char* name = slash ? slash + 1 : current->name;
+  if (heading) heading->set_text(name);
+  g_world.format_status_text("%d objects selected - %s", g_world.selection_count, name);
+  if (picture) show_object_preview(&picture->texture, current->name, fit);
+  return true;
+}
+
+// The scene empties the lists before it unloads the objects, so at the
+// program's end there is nothing left to restore.
+void close_design_page(bool switching_tab, gui_rect* picture) {
+  if (!g_app.paused && !switching_tab) {
+    g_world.show_hidden_objects();
+    g_world.reset_ignored_objects();
+    g_world.clear_selection();
+    g_world.design_mode = 0;
+  }
+  if (picture) g_world.render_frame_thumbnail(nullptr, &picture->texture);
+  g_world.load_custom_sound("");
 }

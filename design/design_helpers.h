@@ -57,3 +57,14 @@ struct gfx_texture;
 // loaded as a texture. The picture held before is released and any preview
 // sound stopped first; a file that cannot be loaded leaves it empty.
 void show_object_preview(gfx_texture** picture, const char* path, float fit);
+
+struct gui_rect;
+// A design page showing `current_design_object`: its file name in the
+// heading, "%d objects selected - %s" in the status line and its preview.
+// False, nothing changed, without a current object.
+bool show_current_design_object(gui_rect* heading, gui_rect* picture, float fit);
+// A design page closing: unless the program is pausing or a tab closes it
+// to open a sister page, design mode ends with every hidden or ignored
+// object restored and nothing selected. The page's picture and any preview
+// sound are let go either way.
+void close_design_page(bool switching_tab, gui_rect* picture);

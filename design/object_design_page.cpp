@@ -245,28 +245,14 @@ void child_changed(gui_window* w) {
 }
 
 void selection_changed(gui_window* w) {
-  const frame* current = g_world.current_design_object;
-  if (!current) return;
-  const char* slash = std::strrchr(current->name, '\\');
-  const char* name = slash ? slash + 1 : current->name;
-  if (gui_rect* heading = slot(w, slot_name)) heading->set_text(name);
-  g_world.format_status_text("%d objects selected - %s", g_world.selection_count, name);
-  if (gui_rect* picture = slot(w, slot_preview)) show_object_preview(&picture->texture, current->name, 1.0f);
+  if (!show_current_design_object(slot(w, slot_name), slot(w, slot_preview), 1.0f)) return;
   const int32_t group = pressed(w, slot_move) ? 1 : pressed(w, slot_rotate) ? 2 : pressed(w, slot_scale) ? 3 : 0;
   write_captions(w, group);
 }
 
-// The scene empties the lists before it unloads the objects, so at the
-// program's end there is nothing left to restore.
 void close(gui_window* w) {
-  if (!g_app.paused && !switching_tab) {
-    g_world.show_hidden_objects();
-    g_world.reset_ignored_objects();
-    g_world.clear_selection();
-    g_world.design_mode = 0;
-  }
+  close_design_page(switching_tab, slot(w, slot_preview));
   switching_tab = false;
-  if (gui_rect* picture = slot(w, slot_preview)) g_world.render_frame_thumbnail(nullptr, &picture->texture);
 }
 
 }  // namespace

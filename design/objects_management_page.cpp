@@ -4,9 +4,6 @@
 //
 // Closing it by its close box ends design mode with everything shown and
 // pickable again; a tab closes it to open a sister page and keeps both.
-#include <cstdio>
-#include <cstring>
-
 #include "app/globals.h"
 #include "design/design_helpers.h"
 #include "design/design_pages.h"
@@ -107,26 +104,9 @@ void click(gui_window* w) {
   if (const gui_rect* above = slot(w, slot_above_water)) g_world.objects_above_water = above->checked != 0;
 }
 
-void selection_changed(gui_window* w) {
-  const frame* current = g_world.current_design_object;
-  if (!current) return;
-  const char* slash = std::strrchr(current->name, '\\');
-  const char* name = slash ? slash + 1 : current->name;
-  if (gui_rect* heading = slot(w, slot_name)) heading->set_text(name);
-  g_world.format_status_text("%d objects selected - %s", g_world.selection_count, name);
-  if (gui_rect* picture = slot(w, slot_picture)) show_object_preview(&picture->texture, current->name, 1.0f);
-}
-
 void close(gui_window* w) {
-  if (!g_app.paused && !switching_tab) {
-    g_world.show_hidden_objects();
-    g_world.reset_ignored_objects();
-    g_world.clear_selection();
-    g_world.design_mode = 0;
-  }
+  close_design_page(switching_tab, slot(w, slot_picture));
   switching_tab = false;
-  if (gui_rect* picture = slot(w, slot_picture)) g_world.render_frame_thumbnail(nullptr, &picture->texture);
-  g_world.load_custom_sound("");
 }
 
 }  // namespace
@@ -147,7 +127,7 @@ void objects_management_page(gui_window* window, int event) {
       close(window);
       break;
     case event_selection_changed:
-      selection_changed(window);
+      show_current_design_object(slot(window, slot_name), slot(window, slot_picture), 1.0f);
       break;
     default:
       break;
