@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/fs.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
 #include "platform/xfile/x_writer.h"
@@ -321,6 +322,18 @@ x_scene tree() {
   return one_mesh(std::move(m));
 }
 
+// A light beam for the designer's "[Beam]": a tall open cone, 300 m from its
+// point to a rim 12 m across, pale and self-lit.
+x_scene beam() {
+  x_mesh m;
+  m.name = "beam";
+  x_material glow = plain(0.95f, 0.95f, 0.8f);
+  glow.emissive = {0.95f, 0.95f, 0.8f, 1};
+  m.materials.push_back(glow);
+  ring(m, 0, 0, 6.0f, 300.0f, 0, false, false);
+  return one_mesh(std::move(m));
+}
+
 // A small integer hash for the pictures' per-stone variation.
 float hash_unit(uint32_t a, uint32_t b) {
   uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
@@ -617,6 +630,7 @@ bool write_sample_bay_objects(const std::string& run) {
                       write_picture(common + "sand_track.jpg",
                                     ground_look_picture(ground_look::track, 0.78f, 0.7f, 0.52f),
                                     image_file_format::jpg, 90) &&
+                      fs_create_directories(run + "/graphics") && write_model(run + "/graphics/beam.x", beam()) &&
                       write_sample_bay_array_looks(run);
   if (!models) return false;
 
