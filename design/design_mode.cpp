@@ -95,15 +95,15 @@ frame* entry_beside(const frame* f, int32_t step) {
   return nullptr;
 }
 
-// The sibling `step` places from `f` under its top frame; null at either end
-// or when `f` is not a child of it.
+// The selectable sibling `step` places from `f` under its top frame; null at
+// either end or when `f` is not a child of it.
 frame* child_beside(frame* f, int32_t step) {
   frame* top = top_frame(f);
   if (!top || top == f) return nullptr;
   for (int32_t i = 0; i < top->child_count; ++i) {
     if (top->children[i] != f) continue;
     for (int32_t j = i + step; j >= 0 && j < top->child_count; j += step)
-      if (top->children[j]) return top->children[j];
+      if (top->children[j] && !top->children[j]->not_selectable) return top->children[j];
     return nullptr;
   }
   return nullptr;
