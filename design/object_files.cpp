@@ -414,7 +414,10 @@ bool scene::save_generated_objects() {
                    static_cast<double>(p[4]));
     }
   }
-  if (tile_entries > 0) {
+  // A list whose tile entries are all deleted has no section at all.
+  bool any_tile_entry = false;
+  for (int32_t i = 0; i < tile_entries && !any_tile_entry; ++i) any_tile_entry = object_mesh_index[i] >= 0;
+  if (any_tile_entry) {
     std::fprintf(file, "\n[object_list]\n\n");
     for (int32_t i = 0; i < tile_entries; ++i)
       if (object_mesh_index[i] >= 0)

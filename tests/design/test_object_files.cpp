@@ -209,6 +209,11 @@ TEST_F(object_files_test, the_generated_list_reads_back_and_leaves_deleted_entri
   EXPECT_FLOAT_EQ(g_scene.object_records[1].x, 100);
   EXPECT_EQ(g_scene.object_mesh_index[1], 1);
 
+  // Every tile entry deleted: the index header alone.
+  g_scene.object_mesh_index[0] = g_scene.object_mesh_index[1] = -1;
+  ASSERT_TRUE(g_scene.save_generated_objects());
+  EXPECT_EQ(read("tile_objects.txt"), "\n[object_index]\n\n");
+
   // No tile entries: every name and no list; nothing at all: an empty file.
   g_scene.indexed_object_count = 0;
   g_scene.object_count = 0;
