@@ -318,22 +318,26 @@ void scene_proxie::bring_selection_front() {
   }
 }
 
-void scene_proxie::hide_selection() {
+namespace {
+
+// Hide and Ignore: each selected object goes on its list (its flag
+// cleared); one that finds the list full keeps its flag.
+void list_selection(scene_proxie& w, bool (scene_proxie::*put)(frame*), bool frame::*flag, const char* full_text) {
   bool full = false;
-  for (int32_t i = 0; i < std::clamp(selection_count, 0, selection_capacity); ++i) {
-    frame* f = selection[static_cast<size_t>(i)];
-    if (f && !hide_object(f) && f->active) full = true;
+  for (int32_t i = 0; i < std::clamp(w.selection_count, 0, selection_capacity); ++i) {
+    frame* f = w.selection[static_cast<size_t>(i)];
+    if (f && !(w.*put)(f) && f->*flag) full = true;
   }
-  clear_selection();
-  if (full) set_status_text("The list of hidden objects is full");
+  w.clear_selection();
+  if (full) w.set_status_text(full_text);
+}
+
+}  // namespace
+
+void scene_proxie::hide_selection() {
+  list_selection(*this, &scene_proxie::hide_object, &frame::active, "The list of hidden objects is full");
 }
 
 void scene_proxie::ignore_selection() {
-  bool full = false;
-  for (int32_t i = 0; i < std::clamp(selection_count, 0, selection_capacity); ++i) {
-    frame* f = selection[static_cast<size_t>(i)];
-    if (f && !ignore_object(f) && f->pickable) full = true;
-  }
-  clear_selection();
-  if (full) set_status_text("The list of ignored objects is full");
+  list_selection(*this, &scene_proxie::ignore_object, &frame::pickable, "The list of ignored objects is full");
 }
