@@ -124,6 +124,13 @@ void for_each_saved_object(const scene& s, visit&& f) {
     if (const frame* o = s.objects->children[i]) f(o);
 }
 
+// One object line with columns 2 and 3 given.
+void write_line(FILE* file, const scene::object_line& l, float column_2, float column_3) {
+  std::fprintf(file, line_format, l.name, static_cast<double>(column_2), static_cast<double>(column_3),
+               static_cast<double>(l.height), static_cast<double>(l.value), static_cast<double>(l.a),
+               static_cast<double>(l.b), static_cast<double>(l.c));
+}
+
 }  // namespace
 
 bool scene::object_line_values(const frame* f, object_line* out) {
@@ -250,9 +257,7 @@ void write_object_lines(scene& s, FILE* file, columns kind, int32_t* left_out) {
     }
     const float a = kind == columns::absolute ? l.east : kind == columns::relative ? l.dx : l.u;
     const float b = kind == columns::absolute ? l.north : kind == columns::relative ? l.dz : l.v;
-    std::fprintf(file, line_format, l.name, static_cast<double>(a), static_cast<double>(b),
-                 static_cast<double>(l.height), static_cast<double>(l.value), static_cast<double>(l.a),
-                 static_cast<double>(l.b), static_cast<double>(l.c));
+    write_line(file, l, a, b);
   });
 }
 
@@ -368,9 +373,7 @@ bool scene::save_user_objects(int32_t* left_out) {
       l.b = r.params[3];
       l.c = r.params[4];
     }
-    std::fprintf(file, line_format, l.name, static_cast<double>(l.east), static_cast<double>(l.north),
-                 static_cast<double>(l.height), static_cast<double>(l.value), static_cast<double>(l.a),
-                 static_cast<double>(l.b), static_cast<double>(l.c));
+    write_line(file, l, l.east, l.north);
   }
   if (objects && objects->child_count > 0) {
     std::fprintf(file, "\n// User objects added in geographic coordinates\n\n");
@@ -382,9 +385,7 @@ bool scene::save_user_objects(int32_t* left_out) {
         if (left_out) ++*left_out;
         continue;
       }
-      std::fprintf(file, line_format, l.name, static_cast<double>(l.east), static_cast<double>(l.north),
-                   static_cast<double>(l.height), static_cast<double>(l.value), static_cast<double>(l.a),
-                   static_cast<double>(l.b), static_cast<double>(l.c));
+      write_line(file, l, l.east, l.north);
     }
   }
   return commit(out);
