@@ -73,6 +73,8 @@ void show_coordinates(gui_window* w) {
 
 void set_overlay(bool on) { g_world.components_window_open = on ? 1 : 0; }
 
+void row_pressed(gui_window* w);
+
 void build(gui_window* w) {
   w->clear();
   w->open = 1;
@@ -102,7 +104,7 @@ void build(gui_window* w) {
   w->set_active_child(types);
   components_page_vehicle = -1;
   w->frame_events = 1;
-  w->handler(w, event_child_pressed);
+  row_pressed(w);
 }
 
 void fill_existing(gui_window* w) {
@@ -120,7 +122,7 @@ void fill_existing(gui_window* w) {
   set_overlay(true);
   existing->select_list_item(n - 1);
   w->set_active_child(existing);
-  w->handler(w, event_child_pressed);
+  row_pressed(w);
 }
 
 void each_frame(gui_window* w) {

@@ -317,6 +317,9 @@ class panel_page_test : public building_test {
     own(boat.get());
   }
   void TearDown() override {
+    // The page put the camera into the cockpit.
+    if (g_scene.parent) g_scene.detach();
+    g_scene.target = nullptr;
     building_test::TearDown();
     boat.reset();
   }
