@@ -29,35 +29,8 @@
 
 namespace {
 
-class building_test : public designer_test {
+class building_test : public page_test {
  protected:
-  void TearDown() override {
-    if (page) page->close();
-    page = nullptr;
-    designer_test::TearDown();
-  }
-  gui_window* open(page_handler handler) {
-    root.open_page(handler);
-    page = root.find_page(handler);
-    return page;
-  }
-  void frame() { page->handler(page, event_frame); }
-  void click(const char* text) {
-    gui_rect* r = gui_driver::find(*page, rk_button, text);
-    ASSERT_NE(r, nullptr) << text;
-    driver.click(root, *page, *r);
-  }
-  void press_row(gui_window* l, int32_t row) {
-    l->select_list_item(row);
-    page->set_active_child(l);
-    page->handler(page, event_child_pressed);
-  }
-  void answer(int32_t code, bool yes) {
-    root.close_page(message_page);
-    g_overlay.message_tag = code;
-    g_overlay.message_answer = yes ? 1 : 0;
-    page->handler(page, event_answered);
-  }
   // A component model of one box part and its elements file.
   void component(const std::string& folder, const std::string& name) {
     x_scene s;
@@ -76,7 +49,6 @@ class building_test : public designer_test {
     std::replace(relative.begin(), relative.end(), '\\', '/');
     folder.make_folder(relative);
   }
-  gui_window* page = nullptr;
 };
 
 // ---------------------------------------------------------------- new vehicle
