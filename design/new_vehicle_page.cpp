@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "design/design_pages.h"
 #include "design/vehicle_designer.h"
+#include "design/vehicle_side_page.h"
 #include "gui/gui.h"
 #include "gui/page_parts.h"
 #include "platform/fs/fs.h"
@@ -104,13 +105,6 @@ void build(gui_window* w) {
   show_body_picture(w);
 }
 
-void tell(gui_window* w, const char* text) {
-  gui_window* root = w;
-  while (root && root->parent) root = root->parent;
-  gui* g = dynamic_cast<gui*>(root);
-  (g ? g : &g_gui)->message_box(w, "Create a new vehicle", text, 1, 0, "");
-}
-
 void next(gui_window* w) {
   const gui_rect* name_field = w->rect_slot(0, slot_name);
   const gui_window* types = w->child_slot(0, slot_types);
@@ -121,7 +115,7 @@ void next(gui_window* w) {
   std::string why;
   if (!make_new_vehicle_folder(name, row, body, &why)) {
     // The page stays open with the typed name, to be corrected.
-    tell(w, why.c_str());
+    tell_side_notice(w, "Create a new vehicle", why.c_str());
     return;
   }
   g_world.read_vehicle_type(name.c_str());
