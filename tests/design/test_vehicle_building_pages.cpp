@@ -178,6 +178,11 @@ TEST_F(building_test, next_makes_the_vehicle_the_own_one_under_the_camera_and_op
   g_scene.vehicle_count = 0;
   g_world.vehicle_index_count = indexed;
   g_scene_services = saved;
+  g_scene.reset_transform();
+  g_scene.update_world();
+  g_scene.look_pitch = g_scene.look_heading = 0;
+  g_scene.pointer.look_pitch = g_scene.pointer.look_heading = 0;
+  g_scene.pointer.commit_look();
 }
 
 TEST_F(building_test, a_refused_name_keeps_the_page_open_with_a_notice) {
