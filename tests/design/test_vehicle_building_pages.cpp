@@ -383,6 +383,8 @@ TEST_F(panel_page_test, placement_rows_apply_and_a_scale_not_above_zero_is_refus
 
 TEST_F(panel_page_test, add_and_delete_ask_and_act_and_save_goes_to_the_panel_folder) {
   give_panel({"dgmap"});
+  boat->view_frame->set_position(0.5f, 1.5f, 2.0f);
+  boat->frame->update_world();
   open(panel_design_page);
   frame();
   press_row(instruments(), 3);  // [New] dggps
@@ -391,6 +393,14 @@ TEST_F(panel_page_test, add_and_delete_ask_and_act_and_save_goes_to_the_panel_fo
   answer(2, true);
   ASSERT_EQ(boat->panel->instrument_count, 2);
   EXPECT_STREQ(boat->panel->instruments[1]->name, "dggps");
+  const instrument* added = boat->panel->instruments[1];
+  EXPECT_NEAR(added->x, 0.5f, 1e-4) << "one unit ahead of the helm";
+  EXPECT_NEAR(added->y, 1.5f, 1e-4);
+  EXPECT_NEAR(added->z, 3.0f, 1e-4);
+  // A full panel takes no more.
+  boat->panel->instrument_count = panel_instrument_capacity;
+  EXPECT_FALSE(add_panel_instrument("dggps"));
+  boat->panel->instrument_count = 2;
   frame();
   EXPECT_EQ(list_rows(*instruments())[1], "dggps");
   press_row(instruments(), 1);
