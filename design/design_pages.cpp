@@ -14,8 +14,3 @@ void vegetation_design_page(gui_window* window, int event) {
   least_form_page(window, event, "Scenery Vegetation Design");
 }
 void scenery_files_page(gui_window* window, int event) { least_form_page(window, event, "Scenery Files"); }
-void vehicle_components_page(gui_window* window, int event) {
-  least_form_page(window, event, "Add Vehicle Components");
-}
-void panel_design_page(gui_window* window, int event) { least_form_page(window, event, "Panel Design"); }
-void new_vehicle_page(gui_window* window, int event) { least_form_page(window, event, "Create a new vehicle"); }

@@ -149,11 +149,13 @@ std::string property_row(const vehicle& v, const rigid_body& e, std::string_view
   return text;
 }
 
-// The leading number of a text; false when it does not start with a finite
-// one.
+}  // namespace
+
 bool leading_number(const char* text, float* value) {
   return text && leading_decimal(text, value) && std::isfinite(*value);
 }
+
+namespace {
 
 // One of the orientation angles replaced, the other two kept.
 void turn_element(rigid_body& e, std::string_view key, float value) {

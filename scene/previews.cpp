@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "scene/object_pictures.h"
 #include "scene_graph/mesh.h"
 
 namespace {
@@ -218,8 +219,13 @@ void scene_proxie::render_mesh_thumbnail(const char* path, gfx_texture** slot, f
 }
 
 void scene_proxie::save_object_picture(frame* f, const char* path, uint32_t width, uint32_t height) {
+  save_frame_picture(f, path, width, height);
+}
+
+bool save_frame_picture(frame* f, const char* path, uint32_t width, uint32_t height) {
   gfx_device* d = g_app.device;
-  if (!f || !path || !d || width == 0 || height == 0) return;
+  if (!f || !path || !d || width == 0 || height == 0) return false;
+  bool saved = false;
   device_keeper keep(d);
   gfx_texture* texture = nullptr;
   gfx_render_to_surface* renderer = nullptr;
@@ -232,13 +238,14 @@ void scene_proxie::save_object_picture(frame* f, const char* path, uint32_t widt
     gfx_surface* surface = nullptr;
     // Written whole to a temporary file and renamed over the old picture.
     if (drawn && texture->get_surface_level(0, &surface) == S_OK && surface) {
-      g_app.check_hr(gfx_save_surface_to_file(path, image_file_format::jpg, surface, nullptr), "scene_proxie",
-                     __LINE__);
+      saved = g_app.check_hr(gfx_save_surface_to_file(path, image_file_format::jpg, surface, nullptr),
+                             "scene_proxie", __LINE__);
       surface->release();
     }
   }
   if (texture) texture->release();
   if (renderer) renderer->release();
+  return saved;
 }
 
 void scene_proxie::render_object_to_surface(frame* f, gfx_surface** slot) {

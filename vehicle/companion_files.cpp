@@ -156,21 +156,23 @@ void vehicle::read_components() {
   for (const component_line& c : parsed) add_component(c.name.c_str(), c.x, c.y, c.z);
 }
 
-void vehicle::write_components() {
-  const std::string path = vehicle_file_path(*this, "components.cfg");
-  if (component_count <= 0) {
+void vehicle::write_components() { write_vehicle_components(*this); }
+
+bool write_vehicle_components(const vehicle& v) {
+  const std::string path = vehicle_file_path(v, "components.cfg");
+  if (v.component_count <= 0) {
     utilities::delete_file(path.c_str());
-    return;
+    return !fs_exists(path);
   }
   std::string text = "// vehicle components file\n// component name, x, y, z\n\n";
-  const int32_t n = std::min(component_count, vehicle_component_capacity);
+  const int32_t n = std::min(v.component_count, vehicle_component_capacity);
   for (int32_t i = 0; i < n; ++i) {
-    const hierarchy* h = components[static_cast<size_t>(i)];
+    const hierarchy* h = v.components[static_cast<size_t>(i)];
     if (!h) continue;
     text += h->name;
     put_fixed3(text, "\t%4.2f\t%4.2f\t%4.2f\n", h->local_x(), h->local_y(), h->local_z());
   }
-  save_vehicle_file(path, text);
+  return save_vehicle_file(path, text);
 }
 
 // ---------------------------------------------------------------- dock points

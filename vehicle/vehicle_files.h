@@ -20,6 +20,9 @@ file_read read_vehicle_file(const std::string& path, std::string& text);
 // Replaces the file as a whole; on failure logs "Failed to save %s" and the
 // old file stays. True when written.
 bool save_vehicle_file(const std::string& path, const std::string& text);
+// The vehicle's "components.cfg" from its component list, deleted when it
+// has none; false when it could not be written or deleted.
+bool write_vehicle_components(const vehicle& v);
 
 // Lines of a text, "\n" or "\r\n" ended; the last may lack its end.
 struct line_reader {

@@ -32,6 +32,7 @@
 #include "tools/datagen/effect_textures.h"
 #include "tools/datagen/sky_textures.h"
 #include "tools/datagen/earth_textures.h"
+#include "tools/datagen/sample_components.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   if (!write_help_manual(run)) return 1;
   if (!write_network_trackers(run)) return 1;
   if (!write_sample_panels(run)) return 1;
+  if (!write_sample_components(run)) return 1;
   if (!write_sample_situations(run)) return 1;
   if (!write_fleet_situation(run)) return 1;
   return 0;

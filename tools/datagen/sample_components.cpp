@@ -1,0 +1,175 @@
+#include "tools/datagen/sample_components.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/fs/fs.h"
+#include "platform/math/math.h"
+#include "platform/xfile/x_writer.h"
+#include "tools/datagen/mesh_normals.h"
+#include "tools/datagen/output_files.h"
+#include "tools/datagen/texture_canvas.h"
+
+namespace {
+
+// A box of the model: centre and half sizes, metres.
+struct block {
+  vec3 centre, half;
+};
+
+struct component {
+  const char* name;
+  color4 colour;
+  std::vector<block> blocks;
+  // The component's elements, positions in its own axes.
+  const char* elements;
+};
+
+// Pixels a side of the list pictures.
+constexpr uint32_t picture_size = 128;
+
+const std::vector<component>& components() {
+  static const std::vector<component> list = {
+      {"body_hull",
+       {0.85f, 0.85f, 0.8f, 1},
+       {{{0, 0.3f, 0}, {1.0f, 0.4f, 3.0f}}, {{0, 0.3f, 3.3f}, {0.5f, 0.3f, 0.4f}}, {{0, 0.95f, -0.8f}, {0.6f, 0.25f, 0.8f}}},
+       "mass\t[element]\n600\t[mass]\n0\t[x]\n0.2\t[y]\n0\t[z]\n"
+       "drag\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n2\t[wing_sur]\n0.3\t[wing_cd0]\n"},
+      {"body_fuselage",
+       {0.9f, 0.9f, 0.95f, 1},
+       {{{0, 0, 0}, {0.5f, 0.6f, 3.0f}}, {{0, 0.1f, 3.3f}, {0.3f, 0.35f, 0.35f}}, {{0, 0.55f, 1.0f}, {0.4f, 0.2f, 0.7f}}},
+       "mass\t[element]\n400\t[mass]\n0\t[x]\n0\t[y]\n0\t[z]\n"
+       "drag\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n1\t[wing_sur]\n0.2\t[wing_cd0]\n"},
+      {"wing_main",
+       {0.95f, 0.95f, 0.9f, 1},
+       {{{0, 0, 0}, {5.0f, 0.08f, 0.8f}}},
+       "wing\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n14\t[wing_sur]\n5\t[wing_cla]\n0.02\t[wing_cd0]\n"},
+      {"tail_fin",
+       {0.95f, 0.3f, 0.2f, 1},
+       {{{0, 0.7f, 0}, {0.06f, 0.7f, 0.5f}}, {{0, 0.05f, 0}, {1.5f, 0.05f, 0.45f}}},
+       "wing\t[element]\n0\t[x]\n0.7\t[y]\n0\t[z]\n1.5\t[wing_sur]\n"
+       "wing\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n2.5\t[wing_sur]\n"},
+      {"boom_tail",
+       {0.6f, 0.6f, 0.65f, 1},
+       {{{0, 0, -2.0f}, {0.12f, 0.12f, 2.0f}}},
+       "mass\t[element]\n30\t[mass]\n0\t[x]\n0\t[y]\n-2\t[z]\n"},
+      {"mass_ballast",
+       {0.25f, 0.25f, 0.28f, 1},
+       {{{0, 0, 0}, {0.3f, 0.2f, 0.5f}}},
+       "mass\t[element]\n300\t[mass]\n0\t[x]\n0\t[y]\n0\t[z]\n"},
+      {"hydro_foil",
+       {0.3f, 0.45f, 0.7f, 1},
+       {{{0, -0.6f, 0}, {0.05f, 0.6f, 0.15f}}, {{0, -1.2f, 0}, {1.0f, 0.04f, 0.25f}}},
+       "wing\t[element]\n0\t[x]\n-1.2\t[y]\n0\t[z]\n0.5\t[wing_sur]\n1\t[is_hydro]\n"},
+      {"rotor_main",
+       {0.2f, 0.2f, 0.22f, 1},
+       {{{0, 0, 0}, {0.1f, 0.3f, 0.1f}}, {{0, 0.3f, 0}, {4.5f, 0.03f, 0.15f}}, {{0, 0.3f, 0}, {0.15f, 0.03f, 4.5f}}},
+       "rotor\t[element]\n0\t[x]\n0.3\t[y]\n0\t[z]\n4.5\t[r_blade]\n0.3\t[c_blade]\n"},
+      {"engine_prop",
+       {0.35f, 0.35f, 0.4f, 1},
+       {{{0, 0, 0}, {0.3f, 0.3f, 0.6f}}, {{0, 0, -0.7f}, {0.9f, 0.08f, 0.04f}}},
+       "motor\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n80\t[motor_hp]\n2700\t[rpm_max]\n"},
+      {"balloon_envelope",
+       {0.9f, 0.4f, 0.15f, 1},
+       {{{0, 4.0f, 0}, {3.0f, 3.5f, 3.0f}}, {{0, 4.0f, 0}, {3.5f, 2.5f, 2.2f}}, {{0, 4.0f, 0}, {2.2f, 2.5f, 3.5f}}},
+       "balloon\t[element]\n0\t[x]\n4\t[y]\n0\t[z]\n"},
+      {"wheel_small",
+       {0.1f, 0.1f, 0.1f, 1},
+       {{{0, 0, 0}, {0.1f, 0.3f, 0.3f}}, {{0, 0, 0}, {0.1f, 0.21f, 0.42f}}, {{0, 0, 0}, {0.1f, 0.42f, 0.21f}}},
+       "wheel\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n0.3\t[radius]\n"},
+  };
+  return list;
+}
+
+// One box with its own corners on each face, so that every face stays flat.
+void add_block(x_mesh& m, const block& b) {
+  static constexpr int corners[6][4][3] = {
+      {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},     {{-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}},
+      {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},     {{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}},
+      {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+  };
+  for (const auto& face : corners) {
+    const uint32_t first = static_cast<uint32_t>(m.positions.size());
+    for (const auto& c : face)
+      m.positions.push_back({b.centre.x + c[0] * b.half.x, b.centre.y + c[1] * b.half.y, b.centre.z + c[2] * b.half.z});
+    x_mesh_add_face(m, {first, first + 1, first + 2, first + 3});
+  }
+}
+
+x_scene component_model(const component& c) {
+  x_scene s;
+  x_mesh m;
+  m.name = c.name;
+  x_material paint;
+  paint.diffuse = c.colour;
+  paint.power = 20;
+  paint.specular = {0.3f, 0.3f, 0.3f, 1};
+  paint.emissive = {0, 0, 0, 1};
+  m.materials.push_back(paint);
+  for (const block& b : c.blocks) add_block(m, b);
+  m.face_materials.assign(m.face_start.empty() ? 0 : m.face_start.size() - 1, 0);
+  const uint32_t f = x_add_frame(s, c.name, x_none, mat4_translation(0, 0, 0));
+  x_add_mesh(s, std::move(m), f);
+  add_missing_normals(s);
+  return s;
+}
+
+// The component's blocks seen from above and aside on a grey ground: each
+// block a shaded rectangle of its x and z extents, lighter towards the top.
+image component_picture(const component& c) {
+  image img = make_argb_picture(picture_size, picture_size);
+  if (img.empty()) return img;
+  float extent = 0.5f;
+  for (const block& b : c.blocks)
+    extent = std::max({extent, std::fabs(b.centre.x) + b.half.x, std::fabs(b.centre.z) + b.half.z});
+  const float metres_per_pixel = 2.4f * extent / picture_size;
+  for (uint32_t y = 0; y < picture_size; ++y) {
+    for (uint32_t x = 0; x < picture_size; ++x) {
+      const float wx = (static_cast<float>(x) - picture_size / 2.0f) * metres_per_pixel;
+      const float wz = (picture_size / 2.0f - static_cast<float>(y)) * metres_per_pixel;
+      const float ground = 0.35f + 0.1f * static_cast<float>(y) / picture_size;
+      uint32_t colour = argb_of(ground, ground, ground + 0.05f);
+      float top = -1e9f;
+      for (const block& b : c.blocks) {
+        if (std::fabs(wx - b.centre.x) > b.half.x || std::fabs(wz - b.centre.z) > b.half.z) continue;
+        if (b.centre.y + b.half.y < top) continue;
+        top = b.centre.y + b.half.y;
+        // Light from the upper left.
+        const float shade = 0.7f + 0.3f * (0.5f - 0.5f * (wx - b.centre.x) / b.half.x);
+        colour = argb_of(c.colour.r * shade, c.colour.g * shade, c.colour.b * shade);
+      }
+      put_texel(img, x, y, colour);
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+std::vector<std::string> sample_component_names() {
+  std::vector<std::string> names;
+  for (const component& c : components()) names.emplace_back(c.name);
+  return names;
+}
+
+bool write_sample_components(const std::string& run) {
+  const std::string folder = run + "/components";
+  if (!fs_create_directories(folder)) {
+    std::fprintf(stderr, "cannot create %s\n", folder.c_str());
+    return false;
+  }
+  for (const component& c : components()) {
+    const std::string base = folder + "/" + c.name;
+    if (!x_write_scene_file((base + ".x").c_str(), component_model(c), x_write_format::text)) {
+      std::fprintf(stderr, "cannot write %s.x\n", base.c_str());
+      return false;
+    }
+    const std::string elements = c.elements;
+    if (!write_output_file(base + ".cfg", elements.data(), elements.size())) return false;
+    if (!write_picture(base + ".jpg", component_picture(c), image_file_format::jpg)) return false;
+  }
+  return true;
+}
