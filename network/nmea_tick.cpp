@@ -1,5 +1,6 @@
 // The output's tick: twice a second of program time it gathers the scene's
 // vehicles into a snapshot and serves it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
