@@ -157,6 +157,14 @@ struct netplay_session {
   // a vehicle the folder lacks is reported and skipped. False then.
   bool load_remote_vehicle();
 
+  // Tells the tracker about a hosted session when "Publish IP" is on: the
+  // announcement while connected (with the port text), the withdrawal
+  // otherwise. The request runs on a thread of its own; `poll` logs one
+  // that failed. False when it could not be sent at all.
+  bool update_tracker(const char* port);
+  // Tracker announcements and withdrawals not yet finished.
+  int32_t tracker_updates_pending() const;
+
   // The ENet host's UDP port (host byte order); 0 without one.
   int32_t local_port() const;
 
@@ -190,4 +198,7 @@ struct netplay_session {
   std::unique_ptr<host_lookup> lookup_;
   std::vector<std::unique_ptr<host_lookup>> abandoned_lookups_;
   std::unique_ptr<http_request> tracker_request_;
+  std::vector<std::unique_ptr<http_request>> tracker_updates_;
+  void poll_tracker_updates();
+  void log_tracker_failure();
 };

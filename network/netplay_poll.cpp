@@ -28,6 +28,7 @@ uint32_t read_header(const uint8_t* data) {
 
 void netplay_session::poll() {
   std::erase_if(abandoned_lookups_, [](const std::unique_ptr<host_lookup>& l) { return l->done(); });
+  poll_tracker_updates();
   if (!network_up) return;
   if (!connected) check_join();
   // What arrived is handled before a pending join's deadline is looked at:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/globals.h"
@@ -184,6 +185,10 @@ bool push_vehicle_state(netplay_session&, int32_t index, const vehicle_state_rec
   return v && v->push_remote_state(record, owner, sender);
 }
 
+void scenery_name(netplay_session&, char* out, int32_t size) {
+  if (size > 0) std::snprintf(out, static_cast<size_t>(size), "%s", g_world.scenery_name);
+}
+
 void release_vehicles(netplay_session&, int32_t owner) {
   const int32_t n = g_scene.present_vehicle_count();
   for (int32_t i = 0; i < n; ++i)
@@ -196,6 +201,7 @@ constexpr netplay_scene real_table{
     fill_waypoints,     fill_vehicle_list, fill_vehicle_added, speak,
     apply_position,     apply_weather,   apply_waypoints, apply_vehicle_list,
     apply_vehicle_added, remove_vehicle, push_vehicle_state, release_vehicles,
+    scenery_name,
 };
 
 }  // namespace

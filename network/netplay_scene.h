@@ -41,6 +41,8 @@ struct netplay_scene {
                              const char* sender);
   // Every vehicle driven by `owner_key` is driven here again.
   void (*release_vehicles)(netplay_session&, int32_t owner_key);
+  // The scene's scenery name into out (terminated); empty without one.
+  void (*scenery_name)(netplay_session&, char* out, int32_t size);
 };
 
 const netplay_scene& real_netplay_scene();

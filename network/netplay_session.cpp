@@ -98,7 +98,10 @@ bool netplay_session::start(bool host, const char* name, const char* address, co
   is_host = host;
   scene_link.forecast_off(*this);
   copy_name(player_name, name);
-  return host ? start_host(port) : start_client(address, port);
+  if (!host) return start_client(address, port);
+  if (!start_host(port)) return false;
+  if (!update_tracker(port)) log_tracker_failure();
+  return true;
 }
 
 bool netplay_session::start_host(const char* port) {
@@ -194,6 +197,7 @@ void netplay_session::close() {
     connected = false;
     return;
   }
+  const bool announced = is_host && connected;
   if (enet_host_) {
     if (is_host) {
       send_message(netplay_session_closed, every_player_slot);
@@ -215,6 +219,7 @@ void netplay_session::close() {
   player_count = 0;
   own_slot = 0;
   players = {};
+  if (announced && !update_tracker(nullptr)) log_tracker_failure();
 }
 
 // A host name looked up meanwhile is connected to.

@@ -13,6 +13,8 @@ packages=(
   libenet-dev libfftw3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # independent decoders the NMEA and AIS output is checked against
+  python3-ais python3-nmea2
   # display tests and running without a GPU
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
   # fonts and sound back-ends used at run time

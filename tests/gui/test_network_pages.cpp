@@ -22,6 +22,7 @@
 #include "gui/main_pages.h"
 #include "network/netplay.h"
 #include "network/nmea_output.h"
+#include "platform/net/tcp_server.h"
 #include "platform/win/win.h"
 #include "support_gui.h"
 
@@ -430,6 +431,8 @@ TEST_F(nmea_page_test, each_box_sets_its_sentence_and_the_mask_at_once) {
 }
 
 TEST_F(nmea_page_test, a_start_that_cannot_listen_says_so_unchecked_and_keeps_the_settings) {
+  tcp_server taken;
+  taken.listen(4321);  // in use, by us or by another program
   open(nmea_page);
   nth(rk_edit, 0)->set_text("4321");
   click_rect(start());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -78,6 +79,9 @@ bool push_vehicle_state(netplay_session& s, int32_t index, const vehicle_state_r
   return true;
 }
 void release_vehicles(netplay_session& s, int32_t owner) { of(s).released.push_back(owner); }
+void scenery_name(netplay_session& s, char* out, int32_t size) {
+  if (size > 0) std::snprintf(out, static_cast<size_t>(size), "%s", of(s).scenery.c_str());
+}
 
 constexpr netplay_scene test_table{
     clock_ms,           status,          console,        log,
@@ -85,6 +89,7 @@ constexpr netplay_scene test_table{
     fill_waypoints,     fill_vehicle_list, fill_vehicle_added, speak,
     apply_position,     apply_weather,   apply_waypoints, apply_vehicle_list,
     apply_vehicle_added, remove_vehicle, push_vehicle_state, release_vehicles,
+    scenery_name,
 };
 
 void poll_all() {

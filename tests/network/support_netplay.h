@@ -36,6 +36,7 @@ struct test_player {
   std::vector<int32_t> waypoint_owners;
   int32_t vehicle_count = 3;
   bool accept_states = true;
+  std::string scenery;
 };
 
 // Polls every live player until `done` or `limit_ms` of real time passed.

@@ -1,7 +1,6 @@
 // The session's tracker read on its own thread against a loopback server:
 // the listing cut to one buffer, refused connections, addresses it will
-// not fetch, and a read given up mid-way; and the router's and NMEA
-// output's least forms.
+// not fetch, and a read given up mid-way; and the router's least form.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +12,6 @@
 
 #include "app/globals.h"
 #include "network/netplay.h"
-#include "network/nmea_output.h"
 #include "tests/platform/loopback_http_server.h"
 
 namespace {
@@ -109,16 +107,6 @@ TEST(netplay_least_form, the_router_finds_no_gateway_and_maps_nothing) {
   EXPECT_EQ(p.list_mappings(), 0);
   EXPECT_EQ(p.add_mapping("2502", "UDP", "2502", "Trallis"), 0);
   EXPECT_EQ(p.mapping_count, 0);
-}
-
-TEST(netplay_least_form, the_nmea_output_never_listens_and_keeps_its_port_setting) {
-  g_app.nmea_port = 1234;
-  g_app.nmea_flags = 0xFF;
-  EXPECT_FALSE(nmea_output::start(4321));
-  EXPECT_FALSE(nmea_output::running());
-  EXPECT_EQ(g_app.nmea_port, 1234);
-  // The flags stay as before a first start: $GPRMC alone.
-  for (int32_t i = 0; i < nmea_output::sentence_count; ++i) EXPECT_EQ(nmea_output::sentence_on(i), i == 0) << i;
 }
 
 }  // namespace

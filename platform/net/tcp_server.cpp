@@ -1,0 +1,76 @@
+#include "platform/net/tcp_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+bool make_non_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL, 0);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+void close_fd(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+  *fd = -1;
+}
+
+}  // namespace
+
+bool tcp_server::listen(int32_t port) {
+  close();
+  if (port < 1 || port > 65535) return false;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  if (!make_non_blocking(fd) || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 5) != 0) {
+    ::close(fd);
+    return false;
+  }
+  listen_fd = fd;
+  return true;
+}
+
+void tcp_server::close() {
+  close_fd(&client_fd);
+  close_fd(&listen_fd);
+}
+
+void tcp_server::drop_client() { close_fd(&client_fd); }
+
+tcp_server::accepted tcp_server::accept_client() {
+  if (listen_fd < 0) return accepted::failed;
+  pollfd p{listen_fd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return accepted::none;
+  const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) {
+    // A connection that was reset before we took it is not a failure.
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) return accepted::none;
+    return accepted::failed;
+  }
+  drop_client();
+  client_fd = fd;
+  return accepted::client;
+}
+
+long tcp_server::send_some(const char* data, size_t size) {
+  if (client_fd < 0) return -1;
+  if (size == 0) return 0;
+  const ssize_t n = ::send(client_fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n >= 0) return static_cast<long>(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  drop_client();
+  return -1;
+}
