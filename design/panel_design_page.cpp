@@ -240,7 +240,13 @@ void answered(gui_window* w) {
     }
     case code_save: {
       if (!p) return;
-      std::snprintf(v->panel_name, sizeof v->panel_name, "%s", p->name);
+      // The vehicle names its panel in a shorter field: a name it cannot
+      // hold whole would point the vehicle at another panel.
+      if (std::strlen(p->name) >= sizeof v->panel_name) {
+        set_side_status(w, "Panel name too long");
+        return;
+      }
+      std::memcpy(v->panel_name, p->name, std::strlen(p->name) + 1);
       const std::string folder = panel_save_folder(v->vehicle_name, p->name);
       bool saved = false;
       if (!folder.empty()) {

@@ -63,6 +63,7 @@ router_work work;
 // whatever was asked.
 void run_job(router_job job, const char* port) {
   port_forwarding& p = g_netplay.port_forwarding;
+  p.status[0] = 0;
   if (!p.gateway_found) p.discover_gateway();
   if (!p.gateway_found) return;
   if (job == router_job::forward) {
@@ -116,7 +117,7 @@ void show_result(gui_window* w) {
     g_world.set_status_text(p.status[0] ? p.status : "No router found");
     return;
   }
-  if (!p.mappings_read) {
+  if (!p.mappings_listed) {
     if (p.status[0]) g_world.set_status_text(p.status);
     return;
   }
@@ -128,13 +129,14 @@ void show_result(gui_window* w) {
   rows->add_list_item(row);
   rows->add_list_item("");
   rows->add_list_item("Forwarded Ports");
-  const int32_t count = p.mapping_count < 0 ? 0 : p.mapping_count;
-  for (int32_t i = 0; i < count && i < port_mapping_capacity; ++i) {
-    const port_mapping& m = p.mappings[static_cast<size_t>(i)];
-    std::snprintf(row, sizeof row, "%s - %s - %s - %s", m.internal_client, m.internal_port, m.protocol,
-                  m.description);
+  for (const upnp_port_mapping& m : p.mappings) {
+    std::snprintf(row, sizeof row, "%s - %s - %s - %s", m.text(upnp_port_mapping::internal_client),
+                  m.text(upnp_port_mapping::internal_port), m.text(upnp_port_mapping::protocol),
+                  m.text(upnp_port_mapping::description));
     rows->add_list_item(row);
   }
+  // A forwarding the router refused says so beside the listing.
+  if (p.status[0]) g_world.set_status_text(p.status);
 }
 
 void poll(gui_window* w) {

@@ -13,8 +13,10 @@
 // the processor has it. Without fused multiply-add the two builds round
 // every operation alike, so both give the same fields bit for bit.
 // Clang wants the clones declared so at a member's first declaration; its
-// builds (the fuzzers) keep the base one.
-#if defined(__clang__)
+// builds (the fuzzers) keep the base one. So do the thread-checking builds:
+// the loader picks a clone before main, before the checker's runtime can
+// take the call.
+#if defined(__clang__) || defined(__SANITIZE_THREAD__)
 #define vector_clones
 #else
 #define vector_clones __attribute__((target_clones("avx2", "default")))

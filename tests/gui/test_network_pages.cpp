@@ -1,6 +1,6 @@
 // The Network menu's pages: the netplay page hosting and joining on
 // loopback, with its trackers (listings served on loopback), the NMEA
-// output page and the router page over their least forms; and the port
+// output page, and the router page against a fake gateway; and the port
 // fields the three share.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/fake_gateway.h"
 #include "../platform/loopback_http_server.h"
 #include "app/globals.h"
 #include "gui/gui.h"
@@ -488,18 +489,43 @@ TEST_F(router_page_test, the_page_explains_itself_in_fourteen_rows) {
   EXPECT_STREQ(nth(rk_edit, 0)->get_text(), "2502");
 }
 
-TEST_F(router_page_test, query_and_forward_discover_first_and_say_the_router_is_not_available) {
+TEST_F(router_page_test, query_forward_and_remove_show_the_gateways_listing) {
+  fake_gateway gateway;
+  std::snprintf(g_netplay.port_forwarding.gateway_url, sizeof g_netplay.port_forwarding.gateway_url, "%s",
+                gateway.root_url().c_str());
+  open(router_page);
+  click(rk_button, "Forward Ports");
+  EXPECT_EQ(list_rows(*info()), (rows{"Please wait"}));
+  frames_until_answered();
+  const rows forwarded = {"Router Found",
+                          "External IP - 203.0.113.7",
+                          "Internal IP - 127.0.0.1",
+                          "",
+                          "Forwarded Ports",
+                          "127.0.0.1 - 2502 - UDP - Trallis",
+                          "127.0.0.1 - 2502 - TCP - Trallis"};
+  EXPECT_EQ(list_rows(*info()), forwarded);
+  click(rk_button, "Remove Forwarding");
+  frames_until_answered();
+  EXPECT_EQ(list_rows(*info()), (rows{"Router Found", "External IP - 203.0.113.7", "Internal IP - 127.0.0.1", "",
+                                      "Forwarded Ports"}))
+      << "the external address stays as the last mapping reported it";
+  EXPECT_TRUE(gateway.mappings().empty());
+}
+
+TEST_F(router_page_test, a_router_that_does_not_answer_lists_nothing_and_says_so) {
+  std::snprintf(g_netplay.port_forwarding.gateway_url, sizeof g_netplay.port_forwarding.gateway_url,
+                "http://127.0.0.1:9/root.xml");
   for (const char* button : {"Query Router", "Forward Ports", "Remove Forwarding"}) {
     SCOPED_TRACE(button);
     root.close_page(router_page);
     open(router_page);
     g_world.status_text[0] = 0;
     click(rk_button, button);
-    EXPECT_EQ(list_rows(*info()), (rows{"Please wait"}));
     frames_until_answered();
-    EXPECT_TRUE(list_rows(*info()).empty()) << "no gateway: nothing listed";
+    EXPECT_TRUE(list_rows(*info()).empty());
     EXPECT_FALSE(g_netplay.port_forwarding.gateway_found);
-    EXPECT_STREQ(g_world.status_text, "Router port forwarding is not available in this version");
+    EXPECT_STREQ(g_world.status_text, "The router does not answer");
   }
 }
 

@@ -1,6 +1,6 @@
 // The session's tracker read on its own thread against a loopback server:
 // the listing cut to one buffer, refused connections, addresses it will
-// not fetch, and a read given up mid-way; and the router's least form.
+// not fetch, and a read given up mid-way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -97,16 +97,6 @@ TEST_F(tracker_read_test, one_read_at_a_time_and_a_stalled_one_is_given_up_and_j
   // The session going away with a read under way joins it too.
   ASSERT_TRUE(session->start_tracker_read());
   session.reset();
-}
-
-TEST(netplay_least_form, the_router_finds_no_gateway_and_maps_nothing) {
-  port_forwarding p;
-  EXPECT_FALSE(p.discover_gateway());
-  EXPECT_FALSE(p.gateway_found);
-  EXPECT_STREQ(p.status, "Router port forwarding is not available in this version");
-  EXPECT_EQ(p.list_mappings(), 0);
-  EXPECT_EQ(p.add_mapping("2502", "UDP", "2502", "Trallis"), 0);
-  EXPECT_EQ(p.mapping_count, 0);
 }
 
 }  // namespace
