@@ -4,6 +4,7 @@
 #include "design/designer_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -25,15 +26,22 @@ constexpr int32_t declared_maximum = 1024;
 // Room for longer headers than ours in a bitmap read back.
 constexpr size_t bitmap_header_slack = 64 * 1024;
 
-std::string matrix_file(const char* extension) {
-  return designer_path((std::string(g_designer.matrix_name) + extension).c_str());
+// Zeros written per call while a new matrix streams out.
+constexpr size_t zero_chunk_bytes = 64 * 1024;
+
+void log_unwritten(const std::string& path) {
+  g_app.log_message("Could not write %s", path.empty() ? "a file with a refused name" : path.c_str());
 }
 
 }  // namespace
 
+std::string designer_matrix_path(const char* extension) {
+  return designer_path((std::string(g_designer.matrix_name) + extension).c_str());
+}
+
 bool write_designer_file(const std::string& path, const void* data, size_t size) {
   if (!path.empty() && fs_write_file_atomic(path, data, size)) return true;
-  g_app.log_message("Could not write %s", path.empty() ? "a file with a refused name" : path.c_str());
+  log_unwritten(path);
   return false;
 }
 
@@ -46,9 +54,31 @@ bool read_designer_file(const std::string& path, size_t limit, std::string& out)
 bool write_elevation_header() {
   const designer_state& d = g_designer;
   if (!d.heights) return false;
+  return write_elevation_header(d.rows, d.cols);
+}
+
+bool write_elevation_header(int32_t rows, int32_t cols) {
+  const designer_state& d = g_designer;
   const std::string text =
-      elevation_header_text(d.west, d.south, d.east, d.north, d.rows, d.cols, declared_minimum, declared_maximum);
-  return write_designer_file(matrix_file(".hdr"), text.data(), text.size());
+      elevation_header_text(d.west, d.south, d.east, d.north, rows, cols, declared_minimum, declared_maximum);
+  return write_designer_file(designer_matrix_path(".hdr"), text.data(), text.size());
+}
+
+bool write_zero_matrix(int32_t rows, int32_t cols) {
+  const std::string path = designer_matrix_path(".bin");
+  fs_atomic_file out;
+  bool ok = rows > 0 && cols > 0 && !path.empty() && out.open(path);
+  if (ok) {
+    static constexpr std::array<uint8_t, zero_chunk_bytes> zeros{};
+    for (size_t left = 2 * static_cast<size_t>(rows) * static_cast<size_t>(cols); ok && left > 0;) {
+      const size_t n = std::min(left, zeros.size());
+      ok = out.write(zeros.data(), n);
+      left -= n;
+    }
+    ok = ok && out.commit();
+  }
+  if (!ok) log_unwritten(path);
+  return ok;
 }
 
 bool write_elevation_matrix() {
@@ -61,7 +91,7 @@ bool write_elevation_matrix() {
     bytes[2 * k] = static_cast<uint8_t>(v & 0xFF);
     bytes[2 * k + 1] = static_cast<uint8_t>(v >> 8);
   }
-  return write_designer_file(matrix_file(".bin"), bytes.data(), bytes.size());
+  return write_designer_file(designer_matrix_path(".bin"), bytes.data(), bytes.size());
 }
 
 bool read_texture_rules() {

@@ -8,6 +8,14 @@
 
 bool write_elevation_header();
 bool write_elevation_matrix();
+// The header of a rows x cols matrix over the designer's bounds, and a
+// matrix of that size holding only zeros (streamed: no matrix is held),
+// each under the designer's matrix name whether or not a matrix is held.
+bool write_elevation_header(int32_t rows, int32_t cols);
+bool write_zero_matrix(int32_t rows, int32_t cols);
+// The data-tree path of the designer's header or matrix (".hdr", ".bin");
+// empty when a name is not a plain file name.
+std::string designer_matrix_path(const char* extension);
 // Reads scenery.txt along the resource search path (the designer's scenery
 // first) into the designer's rules; false when it is not found.
 bool read_texture_rules();

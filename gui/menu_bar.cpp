@@ -27,6 +27,7 @@ constexpr float title_width = 0.3f;
 // The bar's band at the top of the screen, GUI units.
 constexpr float bar_height = 0.4f;
 constexpr const char* manual_path = "help\\index.htm";
+constexpr int32_t scenery_design_command = 12;
 
 // The pages the menus open under the names of their entries; each is the
 // one handler the scene's commands open for that page.
@@ -40,6 +41,7 @@ enum class entry_action {
   toggle_terrain,   // close the vegetation design, toggle the texture design
   toggle_vegetation,  // and the other way round
   vehicle_designer,
+  scenery_designer,  // leave the cruise for the Scenery Design root page
   manual,
   ping,  // every player answers; their round trips show in the status line
 };
@@ -52,7 +54,7 @@ struct menu_entry {
 
 using ea = entry_action;
 
-// The design tools and the chat are least forms: their
+// The design tools other than Scenery, and the chat, are least forms: their
 // entries open the page and do nothing else (no freed camera, no saved
 // position, no editor leaving the cruise, no edit mode).
 constexpr menu_entry situation_entries[] = {
@@ -83,7 +85,7 @@ constexpr menu_entry design_entries[] = {
     {"Textures", ea::open, texture_editor_page},
     {"Objects", ea::toggle, object_design_page},
     {"Vehicle", ea::vehicle_designer, nullptr},
-    {"Scenery", ea::open, scenery_design_page},
+    {"Scenery", ea::scenery_designer, nullptr},
     {"Titles", ea::open, scenery_map_editor_page},
 };
 constexpr menu_entry network_entries[] = {
@@ -153,6 +155,10 @@ void run_entry(gui_window* root, const menu_entry& e) {
       root->toggle_page(vegetation_design_page);
       break;
     case ea::vehicle_designer: open_vehicle_designer(root); break;
+    case ea::scenery_designer:
+      g_overlay.gui_command = scenery_design_command;
+      g_app.at_start_screen = 1;
+      break;
     case ea::manual: open_manual(); break;
     case ea::ping: g_netplay.send_message(netplay_ping, every_player_slot); break;
   }

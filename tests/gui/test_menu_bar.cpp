@@ -198,8 +198,8 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
       {2, "Conning", conning_window_proc, false},    {3, "Terrain", texture_design_page, false},
       {3, "Vegetation", vegetation_design_page, false}, {3, "Elevations", elevation_editor_page, false},
       {3, "Textures", texture_editor_page, false},   {3, "Objects", object_design_page, false},
-      {3, "Vehicle", new_vehicle_page, false},       {3, "Scenery", scenery_design_page, false},
-      {3, "Titles", scenery_map_editor_page, false},         {4, "Connect", netplay_page, false},
+      {3, "Vehicle", new_vehicle_page, false},       {3, "Titles", scenery_map_editor_page, false},
+      {4, "Connect", netplay_page, false},
       {4, "Chat", chat_input_page, false},           {4, "NMEA", nmea_page, false},
       {4, "Router", router_page, false},
       {5, "Video", video_page, true},                {5, "Sound", sound_page, true},
@@ -236,6 +236,16 @@ TEST_F(menu_bar_test, the_network_pages_show_their_own_captions) {
     root.open_page(p.page);
     EXPECT_NE(gui_driver::find(*root.find_page(p.page), rk_caption, p.caption), nullptr) << p.caption;
   }
+}
+
+TEST_F(menu_bar_test, design_scenery_leaves_the_cruise_asking_for_the_scenery_design_root_page) {
+  const int32_t children = root.child_count;
+  choose(3, "Scenery");
+  EXPECT_EQ(g_overlay.gui_command, 12);
+  EXPECT_EQ(g_app.at_start_screen, 1);
+  EXPECT_EQ(root.child_count, children);
+  g_overlay.gui_command = 0;
+  g_app.at_start_screen = 0;
 }
 
 TEST_F(menu_bar_test, ping_opens_nothing) {
