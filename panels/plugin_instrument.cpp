@@ -56,7 +56,11 @@ void build(gui_window* w) {
   w->open = 1;
   gui_rect* marker = add_rect(w, -0.5f, -0.5f, 0.5f, 0.5f, rk_marker, nullptr);
   w->set_rect_slot(0, 0, marker);
-  if (marker) marker->set_text_colour(0, 0, 0, 0);
+  // Neither its text nor its cross lines show over the picture.
+  if (marker) {
+    marker->set_text_colour(0, 0, 0, 0);
+    marker->set_frame_colour(0, 0, 0, 0);
+  }
   if (!plugin_of(w)) {
     auto* p = new (std::nothrow) plugin_instrument;
     if (p) {

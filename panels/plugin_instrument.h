@@ -47,7 +47,7 @@ void set_pending_plugin(const char* instrument_name, struct panel* p);
 // call, and the fonts the library selected, kept between redraws (libraries
 // select their fonts on every redraw, and making one costs far more than
 // drawing with it).
-constexpr int32_t plugin_font_capacity = 4;
+constexpr int32_t plugin_font_capacity = 8;
 struct plugin_drawing {
   canvas* target = nullptr;
   struct kept_font {

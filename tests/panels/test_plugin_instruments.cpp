@@ -106,6 +106,7 @@ TEST_F(plugin_panel, pointer_offsets_on_the_picture_reach_the_library_and_presse
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker->kind, rk_marker);
   EXPECT_EQ(marker->text_colour[3], 0) << "the marker draws nothing over the picture";
+  EXPECT_EQ(marker->frame_colour[3], 0);
   take_test_plugin_calls();
 
   // Pressed elsewhere (no rect, or another one): nothing reaches it.

@@ -14,7 +14,7 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum { centre_x = 320, centre_y = 222, card_radius = 172 };
+enum { centre_x = 320, centre_y = 238, card_radius = 166 };
 
 static const float two_pi = 6.2831853f;
 static const float knots_per_mps = 1.945f;
@@ -51,30 +51,31 @@ static void draw_card(instrument_dc* dc, float heading) {
     /* The card turns the other way round: north moves left as the bow turns
        right. */
     const float bearing = (float)deg / 360.0f * two_pi - heading;
-    const float inner = deg % 30 == 0 ? 140.0f : deg % 10 == 0 ? 152.0f : 160.0f;
-    const instrument_point a = on_card(bearing, inner), b = on_card(bearing, 168.0f);
-    dc->select_pen(dc, instrument_pen_solid, deg % 10 == 0 ? 2 : 1, instrument_rgb(220, 220, 210));
+    const float inner = deg % 30 == 0 ? 130.0f : deg % 10 == 0 ? 144.0f : 154.0f;
+    const instrument_point a = on_card(bearing, inner), b = on_card(bearing, 162.0f);
+    dc->select_pen(dc, instrument_pen_solid, deg % 30 == 0 ? 4 : deg % 10 == 0 ? 2 : 1, instrument_rgb(220, 220, 210));
     dc->move_to(dc, a.x, a.y);
     dc->line_to(dc, b.x, b.y);
   }
   dc->set_bk_mode(dc, instrument_background_transparent);
   dc->set_text_align(dc, instrument_align_center | instrument_align_baseline);
-  dc->select_font(dc, -26, instrument_weight_bold, 0, "");
   for (int k = 0; k < 12; ++k) {
+    const int cardinal = k % 3 == 0;
     const float bearing = (float)k / 12.0f * two_pi - heading;
-    const instrument_point p = on_card(bearing, 112.0f);
+    const instrument_point p = on_card(bearing, cardinal ? 96.0f : 102.0f);
+    dc->select_font(dc, cardinal ? -50 : -30, instrument_weight_bold, 0, "");
     dc->set_text_color(dc, k == 0 ? instrument_rgb(255, 80, 60) : instrument_rgb(240, 240, 230));
-    write_text(dc, p.x, p.y + 9, points[k]);
+    write_text(dc, p.x, p.y + (cardinal ? 18 : 11), points[k]);
   }
   /* The boat in the middle, always pointing up. */
   const instrument_point hull[] = {{centre_x, centre_y - 46}, {centre_x + 14, centre_y - 14}, {centre_x + 12, centre_y + 34},
                                    {centre_x - 12, centre_y + 34}, {centre_x - 14, centre_y - 14}};
-  dc->select_pen(dc, instrument_pen_solid, 1, instrument_rgb(250, 200, 40));
+  dc->select_pen(dc, instrument_pen_solid, 3, instrument_rgb(250, 200, 40));
   dc->select_brush(dc, instrument_brush_null, 0);
   dc->polygon(dc, hull, 5);
   /* The lubber mark at the top, fixed to the boat. */
-  const instrument_point lubber[] = {{centre_x, centre_y - card_radius + 26}, {centre_x - 12, centre_y - card_radius - 4},
-                                     {centre_x + 12, centre_y - card_radius - 4}};
+  const instrument_point lubber[] = {{centre_x, centre_y - card_radius + 30}, {centre_x - 14, centre_y - card_radius - 4},
+                                     {centre_x + 14, centre_y - card_radius - 4}};
   dc->select_brush(dc, instrument_brush_solid, instrument_rgb(250, 200, 40));
   dc->polygon(dc, lubber, 3);
 }
@@ -88,23 +89,23 @@ static void draw(const instrument_panel* panel, instrument_dc* dc) {
 
   char text[48];
   dc->set_text_color(dc, instrument_rgb(250, 200, 40));
-  dc->select_font(dc, -30, instrument_weight_bold, 0, "");
+  dc->select_font(dc, -56, instrument_weight_bold, 0, "");
   /* 0xB0 is the degree sign of the drawing context's code page. */
   snprintf(text, sizeof text, "%03d\xB0", (int)(heading / two_pi * 360.0f + 0.5f) % 360);
-  write_text(dc, centre_x, 36, text);
+  write_text(dc, centre_x, 62, text);
 
   const float speed = read_float(panel, instrument_slot_speed);
   if (show_kmh)
     snprintf(text, sizeof text, "%.1f km/h", (double)(speed * kmh_per_mps));
   else
     snprintf(text, sizeof text, "%.1f kn", (double)(speed * knots_per_mps));
-  dc->select_font(dc, -40, instrument_weight_bold, 0, "");
+  dc->select_font(dc, -60, instrument_weight_bold, 0, "");
   dc->set_text_color(dc, instrument_rgb(120, 230, 140));
-  write_text(dc, centre_x, 462, text);
-  dc->select_font(dc, -18, instrument_weight_normal, 0, "");
+  write_text(dc, centre_x, 470, text);
+  dc->select_font(dc, -26, instrument_weight_normal, 0, "");
   dc->set_text_color(dc, instrument_rgb(150, 150, 150));
   dc->set_text_align(dc, instrument_align_right | instrument_align_baseline);
-  write_text(dc, 628, 462, "click: units");
+  write_text(dc, 628, 34, "click: units");
 }
 
 EXPORT int32_t create_instrument(const instrument_panel* panel) {
