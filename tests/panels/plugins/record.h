@@ -5,7 +5,9 @@
    leaves the process. */
 #ifndef KORRIN_TEST_PLUGIN_RECORD_H
 #define KORRIN_TEST_PLUGIN_RECORD_H
+#ifndef _GNU_SOURCE
 #define _GNU_SOURCE
+#endif
 #include <dlfcn.h>
 #include <stdarg.h>
 #include <stdio.h>
