@@ -8,13 +8,12 @@
 #include "gui/main_pages.h"
 #include "navigation/navigation.h"
 #include "panels/panel.h"
+#include "panels/plugin_instrument.h"
 #include "windows/cockpit_pages.h"
 #include "windows/conning.h"
 #include "windows/sim_pages.h"
 
 namespace {
-
-void plugin_stand_in(gui_window* w, int e) { least_form_page(w, e, "Plug-in Instrument"); }
 
 struct page_entry {
   int32_t type;
@@ -38,7 +37,7 @@ constexpr page_entry page_table[] = {
     {212, attitude_page, attitude_page},
     {213, external_camera_page, external_camera_page},
     {214, conning_window_proc, conning_window_proc},
-    {250, plugin_stand_in, plugin_stand_in},
+    {plugin_instrument_type, plugin_instrument_page, plugin_instrument_page},
 };
 
 bool is_free(int32_t slot) { return slot < 0; }
@@ -94,8 +93,10 @@ void build_instrument_page(struct panel* p, int32_t index) {
   p->pages[slot] = w;
   p->page_instrument[slot] = index;
   ++p->page_count;
+  // A plug-in page loads the library named here as it builds itself.
+  if (t == plugin_instrument_type) set_pending_plugin(i->name, p);
   // The page builds itself at once (event 0), already in its slot.
   w->set_page(page);
   // The plug-in picture keeps its frame.
-  if (t != 250) w->hide_frame_rects();
+  if (t != plugin_instrument_type) w->hide_frame_rects();
 }

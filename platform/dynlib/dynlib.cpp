@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/fs/fs.h"
@@ -22,6 +23,24 @@ bool stays_in_working_folder(const std::string& name) {
     if (!is_safe_file_name(std::string_view(name).substr(start, end - start))) return false;
     start = end + 1;
   }
+  return true;
+}
+
+// The file itself, links followed, lies in the folder that names it, and
+// that folder (its own links followed) inside the working folder: a link
+// planted in a plug-in's folder cannot lead dlopen to a library elsewhere.
+bool stays_in_its_folder(const std::string& full, std::string& real) {
+  namespace sf = std::filesystem;
+  std::error_code ec;
+  const sf::path file = sf::canonical(full, ec);
+  if (ec) return false;
+  const sf::path folder = sf::canonical(sf::path(full).parent_path(), ec);
+  if (ec) return false;
+  const sf::path root = sf::canonical(fs_working_folder(), ec);
+  if (ec || file.parent_path() != folder) return false;
+  const sf::path inside = folder.lexically_relative(root);
+  if (inside.empty() || *inside.begin() == "..") return false;
+  real = file.string();
   return true;
 }
 
@@ -51,8 +70,13 @@ dynlib* dynlib_open(const char* data_path) {
   char path[4096];
   if (!dynlib_path(data_path, path, sizeof path)) return nullptr;
   if (!fs_exists(path)) return nullptr;
+  std::string real;
+  if (!stays_in_its_folder(path, real)) {
+    platform_log("Refused library %s: it lies outside its folder", path);
+    return nullptr;
+  }
   dlerror();
-  void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  void* handle = ::dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     platform_log("Cannot load library %s: %s", path, why ? why : "unknown error");

@@ -1,5 +1,6 @@
 #pragma once
-// Plug-in libraries loaded at run time (the animals' behaviour libraries).
+// Plug-in libraries loaded at run time: the animals' behaviour libraries
+// and the panels' plug-in instruments.
 //
 // Design decisions:
 // - A library is named the way the data tree names files, relative to the
@@ -10,6 +11,12 @@
 //   working folder and handed to dlopen as an absolute path. dlopen searches
 //   the system's library paths for a bare name only, so a path holding '/'
 //   can never pick up a library from outside the data tree.
+// - A plug-in loads only from its own folder: the real path of the file
+//   (symbolic links followed) must lie directly in the real path of the
+//   folder the data path names, and that folder inside the working folder.
+//   A link planted in the folder that leads elsewhere is refused with a
+//   line in the log; links among the data tree's own folders are followed.
+//   dlopen is handed the real path, so what was checked is what loads.
 // - dlopen takes RTLD_NOW, so a library with an unresolved symbol fails to
 //   load here instead of in the middle of a frame, and RTLD_LOCAL, so the
 //   symbols of one plug-in never stand in for another's (every animal
@@ -26,7 +33,8 @@ struct dynlib;
 
 // Opens "<folder>\\<name>.so" for the data-tree path given (".dll" taken as
 // ".so"). Null when the file does not exist, the name leaves the working
-// folder (absolute, a drive or a ".." part) or dlopen fails.
+// folder (absolute, a drive or a ".." part), the file lies outside its
+// folder once links are followed, or dlopen fails.
 dynlib* dynlib_open(const char* data_path);
 // The address of an exported symbol; null when the library has none (logged
 // only when dlerror reports a fault other than a missing symbol).

@@ -1,6 +1,6 @@
 // The panel's visual on the GL device (Xvfb, llvmpipe): a speed read-out's
-// text on its face, and the page windows it leaves undrawn and closed to
-// the pointer.
+// text on its face, the page windows it leaves undrawn and closed to the
+// pointer, and a plug-in's picture on its page.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,9 +9,11 @@
 #include "gui/gui.h"
 #include "gui/support_gui_display.h"
 #include "panels/panel.h"
+#include "panels/plugin_instrument.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
 #include "scene_graph/frame.h"
+#include "support_panels.h"
 
 namespace {
 
@@ -81,6 +83,20 @@ struct panel_display : ::testing::Test {
     draw_panel_visual(&p);
     device->end_scene();
     ASSERT_TRUE(read_back_frame(device, view_width, view_height, &pixels));
+  }
+  // Pixels of the rectangle whose colour is near the packed RGB colour.
+  int pixels_of(uint32_t rgb, int x1, int y1, int x2, int y2) const {
+    int n = 0;
+    auto near = [](uint32_t a, uint32_t b, int shift) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      return d > -24 && d < 24;
+    };
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) {
+        const uint32_t v = pixels[static_cast<size_t>(y) * view_width + static_cast<size_t>(x)];
+        n += near(v, rgb, 16) && near(v, rgb, 8) && near(v, rgb, 0);
+      }
+    return n;
   }
   int lit_pixels(int x1, int y1, int x2, int y2) const {
     int n = 0;
@@ -156,6 +172,36 @@ TEST_F(panel_display, pages_stand_on_the_board_after_the_read_outs_are_drawn) {
   EXPECT_EQ(p.pages[0]->open, 1);
   // The page (0.36 unit wide at scale 0.3) about x = 0.4: 640 + 288 pixels.
   EXPECT_GT(lit_pixels(928 - 100, 360 - 40, 928 + 100, 360 + 40), 500);
+}
+
+TEST_F(panel_display, a_plugin_picture_stands_upright_on_its_page) {
+  scratch_working_folder tree;
+  ASSERT_TRUE(tree.enter());
+  install_test_plugin("x_dll", "all_exports");
+  p.frame->set_position(0, 0, 1);
+  instrument* i = add(plugin_instrument_type, 0, 0);
+  std::snprintf(i->name, sizeof i->name, "%s", "x_dll");
+  i->scale = 0.6f;
+  p.rebuild_pages();
+  ASSERT_EQ(p.page_count, 1);
+  g_world.now_ms = 5000;
+  plugin_instrument_page(p.pages[0], event_frame);
+  draw();
+  p.clear();
+  // The picture: 0.6 unit across and 0.45 up about the middle (720 pixels
+  // a unit), red in its upper-left quarter and green in its lower-right one,
+  // black elsewhere; a margin of 8 pixels left for the edges' filtering.
+  const struct {
+    uint32_t colour;
+    int x1, y1, x2, y2;
+  } quarters[] = {{0xFF0000, 432, 206, 632, 352}, {0x00FF00, 648, 368, 848, 514}, {0x000000, 648, 206, 848, 352},
+                  {0x000000, 432, 368, 632, 514}};
+  for (const auto& q : quarters) {
+    const int area = (q.x2 - q.x1) * (q.y2 - q.y1);
+    EXPECT_EQ(pixels_of(q.colour, q.x1, q.y1, q.x2, q.y2), area) << std::hex << q.colour;
+  }
+  EXPECT_EQ(lit_pixels(0, 0, 400, view_height), 0) << "nothing left of the picture";
+  take_test_plugin_calls();
 }
 
 }  // namespace

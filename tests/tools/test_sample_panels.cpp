@@ -50,9 +50,11 @@ TEST(sample_panels, the_written_panels_read_back_with_every_instrument_present) 
     }
   }
   // The radio tuning box on the aeroplane, the attitude indicator on the
-  // helicopter, the conning display on the boat.
+  // helicopter, the conning display on the boat, the sample plug-in on the
+  // boat and the aeroplane.
   for (const auto& [board, page] : {std::pair{"trainer", "dgnav"}, std::pair{"rotorcraft", "dgatti"},
-                                    std::pair{"launch", "dgconn"}}) {
+                                    std::pair{"launch", "dgconn"}, std::pair{"launch", "compass_dll"},
+                                    std::pair{"trainer", "compass_dll"}}) {
     panel p;
     ASSERT_TRUE(read_panel_cfg(&p, (std::string("panels\\") + board).c_str()));
     bool found = false;

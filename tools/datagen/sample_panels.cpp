@@ -82,6 +82,9 @@ struct placed {
 // across and 1.5 times it up, inside the board's height.
 constexpr float rotorcraft_attitude_scale = 0.08f;
 constexpr float conning_page_scale = 0.09f;
+// The sample plug-in's 640 x 480 picture: the scale across, 0.75 of it up.
+constexpr float launch_plugin_scale = 0.26f;
+constexpr float trainer_plugin_scale = 0.2f;
 
 struct panel_layout {
   const char* name;
@@ -91,14 +94,14 @@ struct panel_layout {
 const std::vector<panel_layout>& layouts() {
   static const std::vector<panel_layout> list = {
       {"launch",
-       {{"comp", -0.56f, 0}, {"speed", -0.40f, 0}, {"rpm", -0.24f, 0}, {"fuel", -0.08f, 0}, {"depth", 0.08f, 0},
-        {"dgspeed", 0.30f, 0.09f}, {"dgdepth", 0.30f, 0}, {"dgclock", 0.30f, -0.09f},
-        {"dgconn", 0.54f, 0, conning_page_scale}}},
+       {{"compass_dll", -0.53f, 0, launch_plugin_scale}, {"comp", -0.33f, 0}, {"speed", -0.19f, 0}, {"rpm", -0.05f, 0},
+        {"fuel", 0.09f, 0}, {"depth", 0.23f, 0}, {"dgspeed", 0.37f, 0.09f}, {"dgdepth", 0.37f, 0},
+        {"dgclock", 0.37f, -0.09f}, {"dgconn", 0.55f, 0, conning_page_scale}}},
       {"trainer",
        {{"speed", -0.60f, 0.075f}, {"alt", -0.45f, 0.075f}, {"vsi", -0.30f, 0.075f}, {"horiz", -0.15f, 0.075f},
         {"turn", 0.0f, 0.075f}, {"rpm", -0.60f, -0.075f}, {"fuel", -0.45f, -0.075f}, {"flaps", -0.30f, -0.075f},
         {"gear", -0.15f, -0.075f}, {"adf", 0.15f, 0.075f}, {"hsi", 0.0f, -0.075f}, {"dgalt", 0.38f, 0.06f},
-        {"dgcomp", 0.38f, -0.06f}, {"dgnav", 0.585f, 0.0f, 0.2f}}},
+        {"dgcomp", 0.38f, -0.06f}, {"dgnav", 0.585f, 0.0f, 0.2f}, {"compass_dll", 0.18f, -0.083f, trainer_plugin_scale}}},
       {"rotorcraft",
        {{"rotor", -0.56f, 0}, {"torq", -0.40f, 0}, {"alt", -0.24f, 0}, {"speed", -0.08f, 0}, {"vsi", 0.08f, 0},
         {"horiz", 0.24f, 0}, {"dgalt", 0.42f, 0}, {"dgatti", 0.58f, 0, rotorcraft_attitude_scale}}},
