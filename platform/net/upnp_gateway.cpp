@@ -75,8 +75,14 @@ bool upnp_gateway::open(const char* root_description_url) {
     s.lan[0] = 0;
     return false;
   }
-  s.lan[sizeof s.lan - 1] = 0;
   s.open = true;
+  // The library takes any document it could fetch, an error page too: only
+  // one that names a WAN connection service is a gateway.
+  if (!s.data.first.servicetype[0] || !s.data.first.controlurl[0]) {
+    s.forget();
+    return false;
+  }
+  s.lan[sizeof s.lan - 1] = 0;
   return true;
 }
 

@@ -31,6 +31,10 @@ namespace {
 
 class building_test : public page_test {
  protected:
+  void SetUp() override {
+    page_test::SetUp();
+    folder.make_folder("vehicles");
+  }
   // A component model of one box part and its elements file.
   void component(const std::string& folder, const std::string& name) {
     x_scene s;
@@ -374,6 +378,8 @@ TEST_F(panel_page_test, placement_rows_apply_and_a_scale_not_above_zero_is_refus
   for (float bad : {0.0f, -1.0f, INFINITY, NAN}) EXPECT_FALSE(apply_instrument_position(0, "[scale] = 2.00", bad));
   EXPECT_FLOAT_EQ(in->scale, 2);
   EXPECT_FALSE(apply_instrument_position(1, "[xpos] = 0.00", 1)) << "no such instrument";
+  // The rows show the placement as it was when the instrument was chosen.
+  press_row(instruments(), 0);
   press_row(placement(), 0);
   EXPECT_STREQ(gui_driver::find(*page, rk_edit)->get_text(), "0.50");
   gui_driver::find(*page, rk_edit)->set_text("abc");
@@ -394,9 +400,13 @@ TEST_F(panel_page_test, add_and_delete_ask_and_act_and_save_goes_to_the_panel_fo
   ASSERT_EQ(boat->panel->instrument_count, 2);
   EXPECT_STREQ(boat->panel->instruments[1]->name, "dggps");
   const instrument* added = boat->panel->instruments[1];
-  EXPECT_NEAR(added->x, 0.5f, 1e-4) << "one unit ahead of the helm";
-  EXPECT_NEAR(added->y, 1.5f, 1e-4);
-  EXPECT_NEAR(added->z, 3.0f, 1e-4);
+  // The panel sits unturned at the vehicle's origin, so the panel's axes
+  // are the world's; the helm sits on a frame of its own within the hull.
+  const vec3 helm = boat->view_frame->world_position();
+  EXPECT_NEAR(added->x, helm.x, 1e-4) << "one unit ahead of the helm";
+  EXPECT_NEAR(added->y, helm.y, 1e-4);
+  EXPECT_NEAR(added->z, helm.z + 1.0f, 1e-4);
+  EXPECT_NEAR(helm.x, 0.5f, 1e-4);
   // A full panel takes no more.
   boat->panel->instrument_count = panel_instrument_capacity;
   EXPECT_FALSE(add_panel_instrument("dggps"));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -547,7 +548,6 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
   const std::string good = free_udp_port();
   const port_case ports[] = {{"", false}, {"abc", false}, {"0", false}, {"70000", false}, {good.c_str(), true}};
   constexpr const char* refused = "A port is a number from 1 to 65535";
-  const std::string nmea_refused = "NMEA output cannot listen on port " + good;
   struct page_case {
     const char* what;
     page_handler handler;
@@ -558,7 +558,7 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
   const page_case pages[] = {
       {"host", netplay_page, 0, "Host a new session", "Session is active you are the host"},
       {"join", netplay_page, 3, "Join an existing session", "Trying to connect..."},
-      {"nmea", nmea_page, 0, "Start NMEA", nmea_refused.c_str()},
+      {"nmea", nmea_page, 0, "Start NMEA", ""},
       {"forward", router_page, 0, "Forward Ports", nullptr},
       {"remove", router_page, 0, "Remove Forwarding", nullptr},
   };
@@ -573,6 +573,12 @@ TEST_F(network_page_test, a_port_is_1_to_65535_in_digits_on_every_page_or_nothin
       if (p.started) {
         EXPECT_STREQ(g_world.status_text, c.ok ? p.started : refused);
         g_netplay.close();
+        // Only a port the output listens on becomes its setting.
+        const bool listening = p.handler == nmea_page && c.ok;
+        EXPECT_EQ(g_app.nmea_port, listening ? std::atoi(good.c_str()) : 1234);
+        nmea_output::stop();
+        g_app.nmea_port = 1234;
+        g_app.use_nmea_out = 0;
       } else {
         EXPECT_STREQ(g_world.status_text, c.ok ? "" : refused);
         const rows shown = list_rows(*page->child_slot(0, 0));
