@@ -131,6 +131,15 @@ void status_readout(int mode, char* out, int size) {
                 height, heading, static_cast<double>(knots), g_world.frame_rate);
 }
 
+void status_message_box(float x1, float y1, float x2, float y2) {
+  take_status_text();
+  if (g_world.now_ms >= message.until_ms || !message.text[0]) return;
+  g_overlay.begin_text(bold_font);
+  g_overlay.batch_text_box(x1 + 0.05f, y1, x2, y2, message.text, 1, 1, 0, 1, true, 0);
+  draw_band(x1, y1, x2, y2);
+  g_overlay.flush_text(bold_font);
+}
+
 void status_line(gui*) {
   take_status_text();
   if (g_world.now_ms < g_world.status_line_hold_until) return;
