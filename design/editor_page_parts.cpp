@@ -23,7 +23,9 @@ constexpr float two_pi = 6.2831853f;
 constexpr uint32_t white = 0xFFFFFFFFu;
 constexpr uint32_t half_white = 0x80FFFFFFu;
 constexpr uint32_t map_outline = 0xC0FFFFFFu;
-constexpr int32_t small_font = 6;
+// Font kinds of the overlay: normal and bold 16.
+constexpr int32_t plain_font = 0;
+constexpr int32_t bold_font = 1;
 constexpr int32_t text_centred = 1;
 // A drag of one GUI unit moves the target 50 grid units.
 constexpr float move_per_unit = 50.0f;
@@ -162,7 +164,7 @@ void draw_hints(gui_window* w, const editor_hint* hints, int32_t hint_count, con
     const float n = static_cast<float>(std::strlen(view_lines[i]));
     const float y = line_count == 1 ? py - 0.05f : py + 0.1f * static_cast<float>(-i);
     g_overlay.draw_text_box_font(px - hint_char_width * n - 0.1f, y, px - 0.1f, y + 0.1f, view_lines[i], white, 1, 1,
-                                 small_font, 0);
+                                 plain_font, 0);
   }
 }
 
@@ -196,10 +198,9 @@ void build_editor_controls(gui_window* w, editor_page_state& s, const char* capt
   }
   gui_rect* r = add_label(w, -0.95f * W, 0.85f * H, -0.25f * W, 0.95f * H, caption);
   frame_left_aligned(r);
-  r->font_4 = 1;
+  r->font_6 = 1;
   r = add_label(w, -0.95f * W, 0.90f * H, -0.25f * W, 0.98f * H, help_text);
   frame_left_aligned(r);
-  r->font_6 = 1;
   for (const picture_control& c : picture_controls) {
     r = add_rect(w, c.x1 * W, c.y1 * H, c.x2 * W, c.y2 * H, rk_large_button, nullptr);
     r->toggle = c.toggle ? 1 : 0;
@@ -223,10 +224,9 @@ void add_editor_field(gui_window* w, int32_t slot, float x1, float x2, float fie
                       float label_y2, const char* label) {
   const float W = half_width(), H = half_height();
   gui_rect* r = add_rect(w, x1 * W, field_y1 * H, x2 * W, field_y2 * H, rk_edit, nullptr);
-  r->font_6 = 1;
   r->on_top = 1;
   w->set_rect_slot(field_slots, slot, r);
-  add_label(w, x1 * W, label_y1 * H, x2 * W, label_y2 * H, label)->font_6 = 1;
+  add_label(w, x1 * W, label_y1 * H, x2 * W, label_y2 * H, label);
 }
 
 void add_editor_field_row(gui_window* w, const char* const* labels, int32_t count, float first_width) {
@@ -370,11 +370,18 @@ void draw_editor(gui_window* w, const editor_page_state& s, const editor_hint* h
                  const char* const* view_lines, int32_t line_count) {
   const designer_state& d = g_designer;
   if (s.operations.draw_grid) s.operations.draw_grid(d.view_pitch, editor_camera.heading, d.view_altitude);
+  // The textured view's effect leaves its programs and volume bound; the
+  // overlay draws with the fixed pipeline.
+  if (gfx_device* device = g_app.device) {
+    device->set_vertex_shader(nullptr);
+    device->set_pixel_shader(nullptr);
+    device->set_texture(0, nullptr);
+  }
   draw_overview_map(s);
   const float W = half_width(), H = half_height();
   char text[64];
   std::snprintf(text, sizeof text, "Pixel Size %d Alt %3.1f", editor_grid_step(), static_cast<double>(d.view_altitude));
-  g_overlay.draw_text_box_font(0.72f * W, 0.6f * H, 0.96f * W, 0.7f * H, text, white, 1, 1, small_font, 0);
+  g_overlay.draw_text_box_font(0.72f * W, 0.6f * H, 0.96f * W, 0.7f * H, text, white, 1, 1, bold_font, 0);
   draw_strips();
   status_message_box(-0.5f, H - 0.32f, 0.5f, H - 0.22f);
   draw_hints(w, hints, hint_count, view_lines, line_count);

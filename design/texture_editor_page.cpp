@@ -154,7 +154,6 @@ void build(gui_window* w) {
     tile->framed = 1;
     tile->set_frame_colour(255, 255, 255, 255);
     tile->set_text_colour(255, 255, 255, 255);
-    tile->font_6 = 1;
     tile->on_top = 1;
     tile->pressable = 1;
     w->set_rect_slot(tile_slots, i, tile);

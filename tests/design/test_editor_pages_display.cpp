@@ -10,6 +10,7 @@
 #include "design/scenery_design.h"
 #include "gui/gui.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/math/math.h"
 #include "platform/gfx/gfx_system.h"
 #include "platform/win/win.h"
 #include "support_scenery_designer.h"
@@ -55,6 +56,14 @@ class editor_pages_display_test : public scenery_designer_test {
     gfx_device* device = g_app.device;
     device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     device->begin_scene();
+    // The GUI's 2D pass: GUI units to clip coordinates.
+    const mat4 view = mat4_scaling(1.0f / g_overlay.base_text_scale_x, 1.0f / g_overlay.base_text_scale_y, 1.0f);
+    const mat4 identity = mat4_identity();
+    device->set_transform(TS_VIEW, &view);
+    device->set_transform(TS_PROJECTION, &identity);
+    device->set_transform(TS_WORLD, &identity);
+    device->set_render_state(RS_CULLMODE, CULL_NONE);
+    device->set_render_state(RS_ZENABLE, 0);
     root.handler(&root, event_draw);
     device->end_scene();
     return read_back_square(view_side);
@@ -100,6 +109,23 @@ TEST_F(editor_pages_display_test, an_add_stroke_changes_the_ground_under_the_poi
   const std::vector<uint32_t> after = picture();
   EXPECT_NE(at(after, 128, 88), at(before, 128, 88)) << std::hex << at(before, 128, 88);
   EXPECT_EQ(at(after, 128, 200), at(before, 128, 200)) << "the sea far from the stroke";
+}
+
+TEST_F(editor_pages_display_test, the_status_text_shows_on_the_page_whatever_the_verbose_setting) {
+  g_app.use_verbose = 1;
+  const std::vector<uint32_t> before = picture();
+  g_world.set_status_text("Height bitmaps written");
+  const std::vector<uint32_t> after = picture();
+  EXPECT_STREQ(g_world.status_text, "") << "taken by the page";
+  // The message's band under the heading strip, 0.22 to 0.32 below the top.
+  int32_t changed = 0, elsewhere = 0;
+  for (uint32_t y = 0; y < view_side; ++y)
+    for (uint32_t x = 0; x < view_side; ++x) {
+      const bool differs = at(after, x, y) != at(before, x, y);
+      (y >= 50 && y <= 80 ? changed : elsewhere) += differs;
+    }
+  EXPECT_GT(changed, 1000);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
   resources/images/icon_spatula.png   image 458: a spatula (set)
   resources/images/icon_hand.png      image 459: a pointing hand (soften)
 
-The icons are 64 x 64, dark blue on transparent, drawn on the picture
-buttons' light face. The shapes are filled with the start screen painter's
+The icons are 64 x 64, white on transparent as the exit door's (image 405),
+so that they stand out on the picture buttons' face. The shapes are filled with the start screen painter's
 coverage mask (tools/start_art); only the Python standard library is used.
 
   python3 tools/gui_art/make_editor_art.py resources/images
@@ -21,7 +21,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "start_art"))
 from make_start_art import mask, png, rgba_rows  # noqa: E402
 
-INK = (24, 40, 88)
+INK = (255, 255, 255)
 
 
 def floppy(m):
