@@ -408,6 +408,21 @@ void geo_to_editor_target(bool flat, float east, float north) {
   editor_camera.target_row = z / cell;
 }
 
+void reload_ground(bool textures) {
+  terrain& land = g_scene.terrain;
+  land.load_elevations(true);
+  land.fill_sea_floor();
+  // After the elevations: the slope bands follow the cell size.
+  if (textures) land.read_scenery_txt();
+  if (!land.load_texture_map()) land.generate_texture_map();
+  if (textures) {
+    land.texture_slices = land.slices_in_use();
+    land.load_land_textures();
+    land.load_dense_textures();
+  }
+  land.update_patches();
+}
+
 void leave_editor(bool flat) {
   float east = 0, north = 0;
   editor_target_to_geo(flat, &east, &north);

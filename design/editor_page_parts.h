@@ -119,6 +119,11 @@ void draw_editor(gui_window* w, const editor_page_state& s, const editor_hint* h
 // projection (flat) or the cos-latitude-corrected one, and back.
 void editor_target_to_geo(bool flat, float* east, float* north);
 void geo_to_editor_target(bool flat, float east, float north);
+// The scene's ground from the scenery's files again: the elevations (with
+// the sea floor and the texture map, which a reload of the elevations
+// drops) and, with `textures`, the rules and the ground textures; then the
+// patches.
+void reload_ground(bool textures);
 // Back to the running world at the editor camera's spot and view (target
 // converted with the projection the matrix was loaded for), then command
 // 1. The caller reloads the terrain first.

@@ -145,8 +145,7 @@ void click(gui_window* w) {
   const int32_t slot = pressed_slot(w);
   switch (slot) {
     case slot_exit:
-      g_scene.terrain.load_elevations(true);
-      g_scene.terrain.update_patches();
+      reload_ground(false);
       leave_editor(true);
       break;
     case slot_edit_textures: switch_editor(true, texture_editor_command); break;

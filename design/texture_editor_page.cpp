@@ -217,14 +217,7 @@ void save() {
 }
 
 void leave() {
-  terrain& land = g_scene.terrain;
-  if (state.textures_changed || state.list_touched) {
-    land.read_scenery_txt();
-    land.load_land_textures();
-    land.load_dense_textures();
-  }
-  land.load_texture_map();
-  land.update_patches();
+  reload_ground(state.textures_changed || state.list_touched);
   leave_editor(false);
 }
 

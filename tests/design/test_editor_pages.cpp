@@ -11,6 +11,7 @@
 #include "design/design_pages.h"
 #include "design/designer_views.h"
 #include "design/editor_page_parts.h"
+#include "design/grid_editing.h"
 #include "design/scenery_design.h"
 #include "gui/gui.h"
 #include "gui/main_pages.h"
@@ -308,6 +309,31 @@ class design_menu_test : public editor_page_test {
       if (std::string(design->rect_at(i)->get_text()) == entry) design->pressed = i + 1;
     menu_design(design, event_click);
   }
+  // A boat of the scene, its frames made, not yet the own vehicle.
+  void own_boat() {
+    write_file("vehicles/Launch/vehicle.cfg", "boat [type]\n1200 [mass]\n");
+    boat = std::make_unique<vehicle>();
+    std::snprintf(boat->vehicle_name, sizeof boat->vehicle_name, "%s", "Launch");
+    ASSERT_TRUE(boat->load_vehicle_cfg());
+    ASSERT_TRUE(create_frame(nullptr, &boat->frame, "mass_frame"));
+    ASSERT_TRUE(create_frame(boat->frame, &boat->model_frame, "body_frame"));
+    ASSERT_TRUE(create_frame(boat->model_frame, &boat->view_frame, "view_frame"));
+    g_scene.vehicles[0] = boat.get();
+    g_scene.vehicle_count = 1;
+  }
+  void TearDown() override {
+    root.clear();
+    if (boat) {
+      g_scene.attach_camera(false);
+      g_scene.own_vehicle = nullptr;
+      g_scene.vehicles[0] = nullptr;
+      g_scene.vehicle_count = 0;
+      boat.reset();
+    }
+    g_scene.terrain.cell_size = 30.0f;
+    editor_page_test::TearDown();
+  }
+  std::unique_ptr<vehicle> boat;
 };
 
 TEST_F(design_menu_test, elevations_saves_the_last_position_and_leaves_the_cruise_for_the_editor) {
@@ -326,15 +352,7 @@ TEST_F(design_menu_test, elevations_saves_the_last_position_and_leaves_the_cruis
 }
 
 TEST_F(design_menu_test, objects_takes_the_camera_off_the_own_vehicle_and_hides_the_panel) {
-  write_file("vehicles/Launch/vehicle.cfg", "boat [type]\n1200 [mass]\n");
-  auto boat = std::make_unique<vehicle>();
-  std::snprintf(boat->vehicle_name, sizeof boat->vehicle_name, "%s", "Launch");
-  ASSERT_TRUE(boat->load_vehicle_cfg());
-  ASSERT_TRUE(create_frame(nullptr, &boat->frame, "mass_frame"));
-  ASSERT_TRUE(create_frame(boat->frame, &boat->model_frame, "body_frame"));
-  ASSERT_TRUE(create_frame(boat->model_frame, &boat->view_frame, "view_frame"));
-  g_scene.vehicles[0] = boat.get();
-  g_scene.vehicle_count = 1;
+  own_boat();
   g_scene.select_vehicle(0, 0);
   ASSERT_EQ(g_scene.own_vehicle, boat.get());
   ASSERT_NE(g_scene.parent, nullptr);
@@ -344,11 +362,23 @@ TEST_F(design_menu_test, objects_takes_the_camera_off_the_own_vehicle_and_hides_
   EXPECT_EQ(g_scene.parent, nullptr);
   EXPECT_EQ(g_app.panel_shown, 0);
   EXPECT_NE(root.find_page(object_design_page), nullptr);
-  root.clear();
-  g_scene.attach_camera(false);
-  g_scene.own_vehicle = nullptr;
-  g_scene.vehicles[0] = nullptr;
-  g_scene.vehicle_count = 0;
+}
+
+TEST_F(design_menu_test, leaving_an_editor_puts_the_own_vehicle_at_the_editors_spot) {
+  own_boat();
+  g_scene.own_vehicle = boat.get();
+  g_scene.terrain.cell_size = cell;
+  editor_camera.target_col = 10;
+  editor_camera.target_row = 20;
+  g_designer.view_altitude = 2;
+  leave_editor(true);
+  // No scenery loaded: grid metres are world metres.
+  const vec3 at = boat->frame->world_position();
+  EXPECT_NEAR(at.x + g_world.origin_offset.x, 10 * cell, 0.5f);
+  EXPECT_NEAR(at.z + g_world.origin_offset.z, 20 * cell, 0.5f);
+  EXPECT_NEAR(at.y + g_world.origin_offset.y, 2 * cell, 0.01f);
+  EXPECT_EQ(boat->model_frame->local.m[3][0], 0.0f) << "the body stays on the vehicle's pose";
+  EXPECT_EQ(g_overlay.gui_command, 1);
 }
 
 }  // namespace
