@@ -80,6 +80,7 @@ constexpr picture_control picture_controls[] = {
     {slot_save, 0.86f, -0.50f, 0.96f, -0.38f, image_save, false},
 };
 
+// The brush buttons in the order of their codes 1 to 4.
 constexpr int32_t brush_slots[] = {slot_add, slot_subtract, slot_set, slot_soften};
 
 bool pointer_over_view(const gui_window* w) {
@@ -272,18 +273,41 @@ int32_t pressed_slot(const gui_window* w) {
   return 0;
 }
 
-int32_t choose_brush(gui_window* w, int32_t slot) {
+bool is_brush_slot(int32_t slot) { return std::find(std::begin(brush_slots), std::end(brush_slots), slot) != std::end(brush_slots); }
+
+void choose_brush(gui_window* w, editor_page_state& s, int32_t slot, void (*update_amount)()) {
   const gui_rect* chosen = w->rect_slot(0, slot);
-  if (!chosen || !chosen->checked) return 0;
-  for (int32_t other : brush_slots)
-    if (other != slot)
-      if (gui_rect* r = w->rect_slot(0, other)) r->checked = 0;
-  switch (slot) {
-    case slot_add: return 1;
-    case slot_subtract: return 2;
-    case slot_set: return 3;
-    case slot_soften: return 4;
-    default: return 0;
+  s.tool = 0;
+  if (chosen && chosen->checked) {
+    for (int32_t other : brush_slots)
+      if (other != slot)
+        if (gui_rect* r = w->rect_slot(0, other)) r->checked = 0;
+    // Slots in the order of the brush codes 1 to 4.
+    s.tool = static_cast<int32_t>(std::find(std::begin(brush_slots), std::end(brush_slots), slot) -
+                                  std::begin(brush_slots)) + 1;
+  }
+  if (s.tool == 4)
+    s.amount = 0;
+  else if (update_amount)
+    update_amount();
+}
+
+void run_editor_event(gui_window* w, int event, editor_page_state& s, const editor_page_events& e) {
+  auto call = [w](void (*f)(gui_window*)) {
+    if (f) f(w);
+  };
+  switch (event) {
+    case event_build: call(e.build); break;
+    case event_press: editor_press(w, s); break;
+    case event_click: call(e.click); break;
+    case event_drag: editor_drag(w, s); break;
+    case event_draw: call(e.draw); break;
+    case event_close: call(e.close); break;
+    case event_enter: call(e.commit); break;
+    case event_answered: call(e.answered); break;
+    case event_wheel_forward: editor_wheel(s, true); break;
+    case event_wheel_back: editor_wheel(s, false); break;
+    default: break;
   }
 }
 

@@ -91,9 +91,23 @@ void show_field(gui_window* w, int32_t slot, int32_t value);
 
 // The rect slot of the pressed rect (array 0), 0 for none.
 int32_t pressed_slot(const gui_window* w);
-// A brush button was clicked: the tool it chose (0 when it went up); the
-// other three go up.
-int32_t choose_brush(gui_window* w, int32_t slot);
+bool is_brush_slot(int32_t slot);
+// A brush button was clicked: the tool is the one it chose (0 when it went
+// up) and the other three go up; soften paints with amount 0, the others
+// take theirs from `update_amount`.
+void choose_brush(gui_window* w, editor_page_state& s, int32_t slot, void (*update_amount)());
+
+// The events only a page handles itself; the shared part handles press,
+// drag and the wheel. Null entries do nothing.
+struct editor_page_events {
+  void (*build)(gui_window* w);
+  void (*click)(gui_window* w);
+  void (*draw)(gui_window* w);
+  void (*close)(gui_window* w);
+  void (*commit)(gui_window* w);
+  void (*answered)(gui_window* w);
+};
+void run_editor_event(gui_window* w, int event, editor_page_state& s, const editor_page_events& e);
 
 // Navigation: press and drag on the view, and the wheel.
 void editor_press(gui_window* w, editor_page_state& s);

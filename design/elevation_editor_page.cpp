@@ -143,25 +143,19 @@ void import_bitmaps() {
 
 void click(gui_window* w) {
   const int32_t slot = pressed_slot(w);
+  if (is_brush_slot(slot)) {
+    // Typed values take effect before a brush starts.
+    const gui_rect* r = w->rect_slot(0, slot);
+    if (r && r->checked) commit(w);
+    choose_brush(w, page, slot, update_amount);
+    return;
+  }
   switch (slot) {
     case slot_exit:
       reload_ground(false);
       leave_editor(true);
       break;
     case slot_edit_textures: switch_editor(true, texture_editor_command); break;
-    case slot_add:
-    case slot_subtract:
-    case slot_set:
-    case slot_soften: {
-      const gui_rect* r = w->rect_slot(0, slot);
-      if (r && r->checked) commit(w);
-      page.tool = choose_brush(w, slot);
-      if (page.tool == brush_soften)
-        page.amount = 0;
-      else
-        update_amount();
-      break;
-    }
     case slot_undo:
       reload_elevation_matrix();
       refresh_editor_grid(true);
@@ -199,16 +193,7 @@ void draw(gui_window* w) {
 }  // namespace
 
 void elevation_editor_page(gui_window* window, int event) {
-  switch (event) {
-    case event_build: build(window); break;
-    case event_press: editor_press(window, page); break;
-    case event_click: click(window); break;
-    case event_drag: editor_drag(window, page); break;
-    case event_draw: draw(window); break;
-    case event_close: release_grid(); break;
-    case event_enter: commit(window); break;
-    case event_wheel_forward: editor_wheel(page, true); break;
-    case event_wheel_back: editor_wheel(page, false); break;
-    default: break;
-  }
+  static constexpr editor_page_events events = {build, click, draw, [](gui_window*) { release_grid(); }, commit,
+                                                nullptr};
+  run_editor_event(window, event, page, events);
 }

@@ -223,19 +223,13 @@ void leave() {
 
 void click(gui_window* w) {
   const int32_t slot = pressed_slot(w);
+  if (is_brush_slot(slot)) {
+    choose_brush(w, page, slot, update_amount);
+    return;
+  }
   switch (slot) {
     case slot_exit: leave(); break;
     case slot_edit_elevations: switch_editor(false, elevation_editor_command); break;
-    case slot_add:
-    case slot_subtract:
-    case slot_set:
-    case slot_soften:
-      page.tool = choose_brush(w, slot);
-      if (page.tool == brush_soften)
-        page.amount = 0;
-      else
-        update_amount();
-      break;
     case slot_undo: undo(w); break;
     case slot_save: save(); break;
     case slot_generate:
@@ -323,17 +317,6 @@ void close(gui_window* w) {
 }  // namespace
 
 void texture_editor_page(gui_window* window, int event) {
-  switch (event) {
-    case event_build: build(window); break;
-    case event_press: editor_press(window, page); break;
-    case event_click: click(window); break;
-    case event_drag: editor_drag(window, page); break;
-    case event_draw: draw(window); break;
-    case event_close: close(window); break;
-    case event_enter: commit(window); break;
-    case event_answered: answered(window); break;
-    case event_wheel_forward: editor_wheel(page, true); break;
-    case event_wheel_back: editor_wheel(page, false); break;
-    default: break;
-  }
+  static constexpr editor_page_events events = {build, click, draw, close, commit, answered};
+  run_editor_event(window, event, page, events);
 }
