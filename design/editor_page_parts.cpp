@@ -451,7 +451,11 @@ void leave_editor(bool flat) {
   float east = 0, north = 0;
   editor_target_to_geo(flat, &east, &north);
   g_world.move_to_geo_position(east, north, g_designer.view_altitude * g_scene.terrain.cell_size);
-  g_scene.pointer.look_pitch = g_designer.view_pitch;
+  // The view goes on looking down as the editor's did: a chase camera
+  // orbits its target by the look pitch with the other sign (a negative one
+  // would put it below the target, under the water or the ground).
+  const bool chasing = !g_scene.parent && g_scene.target && !g_scene.look_at_target;
+  g_scene.pointer.look_pitch = chasing ? -g_designer.view_pitch : g_designer.view_pitch;
   g_scene.pointer.look_heading = editor_camera.heading;
   g_overlay.gui_command = 1;
 }

@@ -379,6 +379,11 @@ TEST_F(design_menu_test, leaving_an_editor_puts_the_own_vehicle_at_the_editors_s
   EXPECT_NEAR(at.y + g_world.origin_offset.y, 2 * cell, 0.01f);
   EXPECT_EQ(boat->model_frame->local.m[3][0], 0.0f) << "the body stays on the vehicle's pose";
   EXPECT_EQ(g_overlay.gui_command, 1);
+  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, g_designer.view_pitch) << "a free camera looks down by the pitch";
+  g_scene.target = boat->view_frame;
+  leave_editor(true);
+  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, -g_designer.view_pitch) << "a chase camera stays above its target";
+  g_scene.target = nullptr;
 }
 
 }  // namespace
