@@ -4,8 +4,6 @@
 
 #include "gui/gui.h"
 
-void elevation_editor_page(gui_window* window, int event) { least_form_page(window, event, "Edit Elevations"); }
-void texture_editor_page(gui_window* window, int event) { least_form_page(window, event, "Edit Textures"); }
 void texture_design_page(gui_window* window, int event) {
   least_form_page(window, event, "Scenery Texture Design");
 }

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "design/design_pages.h"
+#include "design/editor_page_parts.h"
 #include "gui/gui.h"
 #include "gui/gui_registry.h"
 #include "gui/main_pages.h"
@@ -28,6 +29,9 @@ constexpr float title_width = 0.3f;
 constexpr float bar_height = 0.4f;
 constexpr const char* manual_path = "help\\index.htm";
 constexpr int32_t scenery_design_command = 12;
+constexpr const char* last_position_path = "situations\\# Last Position.txt";
+constexpr int32_t elevation_editor_command = 13;
+constexpr int32_t texture_editor_command = 14;
 
 // The pages the menus open under the names of their entries; each is the
 // one handler the scene's commands open for that page.
@@ -38,8 +42,11 @@ enum class entry_action {
   open,             // open the page beside the dialogs present
   open_alone,       // close the front dialogs first
   toggle,           // open or close the page
-  toggle_terrain,   // close the vegetation design, toggle the texture design
+  toggle_free,      // free the camera, then open or close the page
+  toggle_terrain,   // free the camera, close the vegetation design, toggle the texture design
   toggle_vegetation,  // and the other way round
+  elevation_editor,  // hand the editors the camera's view and leave the cruise
+  texture_editor,
   vehicle_designer,
   scenery_designer,  // leave the cruise for the Scenery Design root page
   manual,
@@ -54,9 +61,8 @@ struct menu_entry {
 
 using ea = entry_action;
 
-// The design tools other than Scenery, and the chat, are least forms: their
-// entries open the page and do nothing else (no freed camera, no saved
-// position, no editor leaving the cruise, no edit mode).
+// The chat is a least form: its entry opens the page and does nothing else
+// (no edit mode).
 constexpr menu_entry situation_entries[] = {
     {"Load", ea::open_alone, load_situation_page},
     {"Save", ea::open_alone, save_situation_page},
@@ -81,9 +87,9 @@ constexpr menu_entry tools_entries[] = {
 constexpr menu_entry design_entries[] = {
     {"Terrain", ea::toggle_terrain, texture_design_page},
     {"Vegetation", ea::toggle_vegetation, vegetation_design_page},
-    {"Elevations", ea::open, elevation_editor_page},
-    {"Textures", ea::open, texture_editor_page},
-    {"Objects", ea::toggle, object_design_page},
+    {"Elevations", ea::elevation_editor, elevation_editor_page},
+    {"Textures", ea::texture_editor, texture_editor_page},
+    {"Objects", ea::toggle_free, object_design_page},
     {"Vehicle", ea::vehicle_designer, nullptr},
     {"Scenery", ea::scenery_designer, nullptr},
     {"Titles", ea::open, scenery_map_editor_page},
@@ -138,6 +144,33 @@ void open_vehicle_designer(gui_window* root) {
     root->toggle_page(new_vehicle_page);
 }
 
+// The designers fly freely: the cockpit panel goes and the camera leaves
+// the own vehicle.
+void free_camera() {
+  g_app.panel_shown = 0;
+  g_scene.attach_camera(false);
+}
+
+// The editors start where the camera is: its place in matrix cells of the
+// loaded scenery (the elevation editor reads the matrix as it is stored,
+// the texture editor with the rows widened as the terrain does), its height
+// in cells and its view. The cruise is saved to be resumed, and no cruise
+// runs while an editor does.
+void open_scenery_editor(int32_t command, bool flat) {
+  const terrain& land = g_scene.terrain;
+  float x = 0, z = 0;
+  if (flat)
+    land.geo_to_grid_flat(g_world.camera_east, g_world.camera_north, &x, &z);
+  else
+    land.geo_to_grid(g_world.camera_east, g_world.camera_north, &x, &z);
+  const float cell = land.cell_size > 0.0f ? land.cell_size : 1.0f;
+  const float height = g_scene.world_position().y + g_world.origin_offset.y;
+  set_editor_camera(x / cell, z / cell, height / cell, 1.0f, g_scene.pitch, g_scene.heading);
+  g_scene.save_situation(last_position_path, nullptr, true);
+  g_app.at_start_screen = 1;
+  g_overlay.gui_command = command;
+}
+
 void run_entry(gui_window* root, const menu_entry& e) {
   switch (e.action) {
     case ea::open: root->open_page(e.page); break;
@@ -146,14 +179,22 @@ void run_entry(gui_window* root, const menu_entry& e) {
       root->open_page(e.page);
       break;
     case ea::toggle: root->toggle_page(e.page); break;
+    case ea::toggle_free:
+      free_camera();
+      root->toggle_page(e.page);
+      break;
     case ea::toggle_terrain:
+      free_camera();
       root->close_page(vegetation_design_page);
       root->toggle_page(texture_design_page);
       break;
     case ea::toggle_vegetation:
+      free_camera();
       root->close_page(texture_design_page);
       root->toggle_page(vegetation_design_page);
       break;
+    case ea::elevation_editor: open_scenery_editor(elevation_editor_command, true); break;
+    case ea::texture_editor: open_scenery_editor(texture_editor_command, false); break;
     case ea::vehicle_designer: open_vehicle_designer(root); break;
     case ea::scenery_designer:
       g_overlay.gui_command = scenery_design_command;

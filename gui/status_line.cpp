@@ -54,16 +54,18 @@ void format_angle(char* out, size_t size, float degrees, char positive, char neg
                 degrees >= 0.0f ? positive : negative);
 }
 
-void take_status_text() {
+// With `shown`, the text goes to the message line even where the verbose
+// setting sends it to the console (which the full-screen pages do not show);
+// the console keeps it too.
+void take_status_text(bool shown) {
   // The text may fill all its bytes without a terminator.
   char text[status_text_size + 1];
   const size_t n = strnlen(g_world.status_text, sizeof g_world.status_text);
   if (n == 0) return;
   std::memcpy(text, g_world.status_text, n);
   text[n] = 0;
-  if (g_app.use_verbose) {
-    g_world.push_message(text);
-  } else {
+  if (g_app.use_verbose) g_world.push_message(text);
+  if (shown || !g_app.use_verbose) {
     std::snprintf(message.text, sizeof message.text, "%s", text);
     message.until_ms = g_world.now_ms + message_show_ms;
   }
@@ -131,8 +133,17 @@ void status_readout(int mode, char* out, int size) {
                 height, heading, static_cast<double>(knots), g_world.frame_rate);
 }
 
+void status_message_box(float x1, float y1, float x2, float y2) {
+  take_status_text(true);
+  if (g_world.now_ms >= message.until_ms || !message.text[0]) return;
+  g_overlay.begin_text(bold_font);
+  g_overlay.batch_text_box(x1 + 0.05f, y1, x2, y2, message.text, 1, 1, 0, 1, true, 0);
+  draw_band(x1, y1, x2, y2);
+  g_overlay.flush_text(bold_font);
+}
+
 void status_line(gui*) {
-  take_status_text();
+  take_status_text(false);
   if (g_world.now_ms < g_world.status_line_hold_until) return;
   const float bx = g_overlay.base_text_scale_x, by = g_overlay.base_text_scale_y;
   const float x1 = 0.02f - bx, y1 = by - 0.1f, x2 = bx - 0.02f, y2 = by - 0.02f;

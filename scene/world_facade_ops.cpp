@@ -44,9 +44,16 @@ void scene_proxie::move_to_geo_position(float east, float north, float altitude)
   shift_origin(0.0f, a - origin_offset.y, 0.0f);
   float x = 0, z = 0;
   g_scene.terrain.geo_to_world(east, north, &x, &z);
-  frame* placed = g_scene.own_vehicle && g_scene.own_vehicle->model_frame ? g_scene.own_vehicle->model_frame
-                                                                           : static_cast<frame*>(&g_scene);
-  placed->set_position(x, altitude - origin_offset.y, z);
+  // An own vehicle moves by its pose, the root of its frames (its model
+  // frame is placed within it), and its main element with it.
+  vehicle* own = g_scene.own_vehicle;
+  if (own && own->frame) {
+    own->frame->set_position(x, altitude - origin_offset.y, z);
+    own->frame->update_world();
+    own->sync_body_from_frame();
+  } else {
+    g_scene.set_position(x, altitude - origin_offset.y, z);
+  }
   g_scene.camera::update(g_scene.pointer.look_pitch, g_scene.pointer.look_heading);
 }
 

@@ -11,7 +11,10 @@
 #include "design/designer_views.h"
 #include "design/scenery_design.h"
 #include "platform/fs/fs.h"
+#include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_resources.h"
+#include "platform/gfx/gfx_system.h"
+#include "platform/win/win.h"
 #include "terrain/elevation_files.h"
 
 namespace stdfs = std::filesystem;
@@ -116,5 +119,61 @@ std::vector<grid_vertex> grid_vertices() {
   const auto* v = static_cast<const grid_vertex*>(bits);
   std::vector<grid_vertex> out(v, v + g_designer.vertex_count);
   g_designer.vertices->unlock();
+  return out;
+}
+
+bool open_designer_window(const char* class_name, uint32_t side, std::string& why) {
+  set_headless(false);
+  if (!win_init()) {
+    why = "no display";
+    return false;
+  }
+  gfx_reset_test_hooks();
+  window_class cls;
+  cls.proc = def_window_proc;
+  std::snprintf(cls.class_name, sizeof cls.class_name, "%s", class_name);
+  register_class(cls);
+  g_app.main_window = create_window(0, class_name, "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, static_cast<int>(side),
+                                    static_cast<int>(side), nullptr);
+  if (!g_app.main_window || !g_app.create_device()) {
+    ADD_FAILURE() << "the window or its device was not made";
+    why = "no window or device";
+    return false;
+  }
+  if (g_app.device->is_null()) {
+    why = "no GL device";
+    return false;
+  }
+  g_app.set_default_states(true);
+  return true;
+}
+
+void close_designer_window(const char* class_name) {
+  g_app.release_cached_textures();
+  if (g_app.device) g_app.release_device();
+  if (g_app.main_window) destroy_window(g_app.main_window);
+  g_app.main_window = nullptr;
+  unregister_class(class_name);
+}
+
+std::vector<uint32_t> read_back_square(uint32_t side) {
+  gfx_device* device = g_app.device;
+  std::vector<uint32_t> out(static_cast<size_t>(side) * side, 0);
+  gfx_surface* back = nullptr;
+  gfx_surface* copy = nullptr;
+  if (!device || device->get_back_buffer(0, 0, 0, &back) != S_OK) return out;
+  if (device->create_offscreen_plain_surface(side, side, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
+      device->get_render_target_data(back, copy) == S_OK) {
+    gfx_locked_rect locked;
+    if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
+      for (uint32_t y = 0; y < side; ++y)
+        std::memcpy(&out[static_cast<size_t>(y) * side],
+                    static_cast<uint8_t*>(locked.bits) + y * static_cast<uint32_t>(locked.pitch), 4 * side);
+      copy->unlock_rect();
+    }
+  }
+  if (copy) copy->release();
+  back->release();
+  for (uint32_t& c : out) c &= 0xFFFFFFu;
   return out;
 }

@@ -34,6 +34,15 @@ class scenery_designer_test : public ::testing::Test {
   std::string previous;
 };
 
+// The display tests' square GL window of `side` pixels with the
+// application's device on it. Skipped (false, with the reason) where there
+// is no display or only the null device; a window or device that is not
+// made fails the test.
+bool open_designer_window(const char* class_name, uint32_t side, std::string& why);
+void close_designer_window(const char* class_name);
+// What `draw` leaves in the back buffer, top row first, as 0xRRGGBB.
+std::vector<uint32_t> read_back_square(uint32_t side);
+
 struct grid_vertex;
 // The edit grid's vertices as they stand in the vertex buffer; empty
 // without one.

@@ -26,19 +26,8 @@ class designer_views_display_test : public scenery_designer_test {
  protected:
   void SetUp() override {
     scenery_designer_test::SetUp();
-    set_headless(false);
-    if (!win_init()) GTEST_SKIP() << "no display";
-    gfx_reset_test_hooks();
-    window_class cls;
-    cls.proc = def_window_proc;
-    std::strcpy(cls.class_name, window_class_name);
-    register_class(cls);
-    g_app.main_window = create_window(0, window_class_name, "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_side,
-                                      view_side, nullptr);
-    ASSERT_NE(g_app.main_window, nullptr);
-    ASSERT_TRUE(g_app.create_device());
-    if (g_app.device->is_null()) GTEST_SKIP() << "no GL device";
-    g_app.set_default_states(true);
+    std::string why;
+    if (!open_designer_window(window_class_name, view_side, why)) GTEST_SKIP() << why;
     g_designer.grid_cols = g_designer.grid_rows = 40;
     ASSERT_TRUE(create_grid_buffers());
     std::vector<int16_t> h(40 * 40, -20);
@@ -48,11 +37,7 @@ class designer_views_display_test : public scenery_designer_test {
   void TearDown() override {
     release_volume_texture();
     release_grid();
-    g_app.release_cached_textures();
-    if (g_app.device) g_app.release_device();
-    if (g_app.main_window) destroy_window(g_app.main_window);
-    g_app.main_window = nullptr;
-    unregister_class(window_class_name);
+    close_designer_window(window_class_name);
     scenery_designer_test::TearDown();
   }
 
@@ -62,29 +47,12 @@ class designer_views_display_test : public scenery_designer_test {
   template <typename draw_call>
   std::vector<uint32_t> picture(draw_call draw) {
     gfx_device* device = g_app.device;
-    std::vector<uint32_t> out(static_cast<size_t>(view_side) * view_side, 0);
     update_grid(20, 2, 1, pitch, 0, true);
     device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
     device->begin_scene();
     draw();
     device->end_scene();
-    gfx_surface* back = nullptr;
-    gfx_surface* copy = nullptr;
-    if (device->get_back_buffer(0, 0, 0, &back) != S_OK) return out;
-    if (device->create_offscreen_plain_surface(view_side, view_side, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
-        device->get_render_target_data(back, copy) == S_OK) {
-      gfx_locked_rect locked;
-      if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-        for (uint32_t y = 0; y < view_side; ++y)
-          std::memcpy(&out[static_cast<size_t>(y) * view_side],
-                      static_cast<uint8_t*>(locked.bits) + y * static_cast<uint32_t>(locked.pitch), 4 * view_side);
-        copy->unlock_rect();
-      }
-    }
-    if (copy) copy->release();
-    back->release();
-    for (uint32_t& c : out) c &= 0xFFFFFFu;
-    return out;
+    return read_back_square(view_side);
   }
 
   // The pixel where matrix cell (row, col) is drawn, by the grid's own

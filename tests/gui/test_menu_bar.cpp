@@ -196,8 +196,7 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
       {2, "Docking", dock_anchor_page, false},       {2, "Lights", lights_page, false},
       {2, "Telescope", telescope_page, false},           {2, "Weapons", weapons_page, false},
       {2, "Conning", conning_window_proc, false},    {3, "Terrain", texture_design_page, false},
-      {3, "Vegetation", vegetation_design_page, false}, {3, "Elevations", elevation_editor_page, false},
-      {3, "Textures", texture_editor_page, false},   {3, "Objects", object_design_page, false},
+      {3, "Vegetation", vegetation_design_page, false}, {3, "Objects", object_design_page, false},
       {3, "Vehicle", new_vehicle_page, false},       {3, "Titles", scenery_map_editor_page, false},
       {4, "Connect", netplay_page, false},
       {4, "Chat", chat_input_page, false},           {4, "NMEA", nmea_page, false},
@@ -218,8 +217,9 @@ TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->open, 1);
     EXPECT_EQ(root.find_page(front_dialog) == nullptr, c.closes_first);
-    // Least forms do nothing besides showing themselves: no command, no
-    // freed camera, no edit mode, the cruise goes on.
+    // These entries only show their page (the design pages free the camera
+    // of an own vehicle, none here): no command, no edit mode, the cruise
+    // goes on.
     EXPECT_EQ(g_overlay.gui_command, 0);
     EXPECT_EQ(g_gui_context.edit_mode, 0);
     EXPECT_EQ(g_app.at_start_screen, 0);
