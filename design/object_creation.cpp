@@ -108,6 +108,7 @@ frame* make_beam(const site& s) {
   m->load(beam_model);
   m->set_self_lit(true, true);
   m->set_spin(0, 1, 0, 1);
+  m->skip_mirror_pass = true;
   return placed(m, s.at);
 }
 

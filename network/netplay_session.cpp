@@ -38,9 +38,12 @@ bool read_port(const char* text, uint16_t* port) {
   return true;
 }
 
+// `name` may be `out` itself (the program starts a session under the
+// session's own player name): it is read whole before `out` is cleared.
 void copy_name(char (&out)[netplay_name_size], const char* name) {
-  std::memset(out, 0, sizeof out);
-  if (name) std::memcpy(out, name, strnlen(name, sizeof out - 1));
+  char copy[netplay_name_size] = {};
+  if (name) std::memcpy(copy, name, strnlen(name, sizeof copy - 1));
+  std::memcpy(out, copy, sizeof out);
 }
 
 }  // namespace

@@ -230,6 +230,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     m->set_self_lit(true, true);
     m->set_spin(0, 1, 0, 1);
     m->hidden_by_day = true;
+    m->skip_mirror_pass = true;
     made = m;
   } else if (has(name, "[Decal")) {
     decal* d = nullptr;

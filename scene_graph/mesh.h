@@ -63,6 +63,10 @@ struct mesh : frame {
   bool glow = false;
   bool hidden_by_day = false;
   bool hidden_by_night = false;
+  // Left out, with its children, of the pass that draws the world mirrored
+  // in the water: a beam of light stands in the air, and its mirror image
+  // would stand as a solid cone under the surface.
+  bool skip_mirror_pass = false;
   float bump_scale = 0;     // 0..1
   float reflect_scale = 0;  // 0..1
   // `d3dx_mesh` is held with the shared models (scene_graph/shared_models.h):

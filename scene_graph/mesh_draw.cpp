@@ -36,6 +36,10 @@ gfx_effect* effect_or_fixed_function(mesh& m) {
 // ---------------------------------------------------------------- choice
 
 void mesh::render() {
+  if (skip_mirror_pass && g_app.mirror_pass) {
+    visible = false;
+    return;
+  }
   frame::render();
   if (hidden_now() || !visible || !loaded()) return;
   bool near = camera_distance < radius + effect_range_margin;

@@ -104,6 +104,13 @@ TEST_F(creation_test, each_name_makes_its_kind_with_its_settings) {
          EXPECT_EQ(e->rise_speed, 5.0f);
          EXPECT_EQ(e->start_size, 1.0f);
        }},
+      // A beam stays out of the water's mirror image.
+      {"[Beam]", frame_type_mesh, "[Beam]",
+       [](frame* f) {
+         EXPECT_TRUE(static_cast<mesh*>(f)->skip_mirror_pass);
+         EXPECT_TRUE(f->spinning);
+         EXPECT_FALSE(f->casts_shadow);
+       }},
       {"sounds\\Surf.WAV", frame_type_sound, "sounds\\surf.wav", nullptr},
       {"common\\buoy_anim.x", frame_type_animated_hierarchy, "common\\buoy_anim.x",
        [](frame* f) { EXPECT_TRUE(static_cast<SHierarchy*>(f)->animate); }},

@@ -60,6 +60,25 @@ TEST(netplay_session, a_host_alone_holds_slot_0_and_sends_to_nobody) {
   EXPECT_EQ(h.session.player_count, 0);
 }
 
+// The command line starts its sessions under the session's own player
+// name, the login name it read when it was made.
+TEST(netplay_session, a_session_started_under_its_own_player_name_keeps_it) {
+  test_player h("harbour");
+  test_player c("pilot");
+  std::strcpy(h.session.player_name, "Harbourmaster");
+  std::strcpy(c.session.player_name, "Pilot Joe");
+  ASSERT_TRUE(h.session.start(true, h.session.player_name, "", "0"));
+  c.name = "Pilot Joe";
+  ASSERT_TRUE(c.session.start(false, c.session.player_name, "127.0.0.1", h.port_text().c_str()));
+  ASSERT_TRUE(pump([&] { return c.session.connected && c.session.player_count == 2 && h.session.players[1].name[0]; }));
+  for (const netplay_session* s : {&h.session, &c.session}) {
+    EXPECT_STREQ(s->players[0].name, "Harbourmaster");
+    EXPECT_STREQ(s->players[1].name, "Pilot Joe");
+  }
+  EXPECT_STREQ(h.session.player_name, "Harbourmaster");
+  EXPECT_STREQ(c.session.player_name, "Pilot Joe");
+}
+
 TEST(netplay_session, slots_compact_on_leave_and_the_greeting_reaches_only_the_new_player) {
   test_player h("harbour"), a("alice"), b("bob"), c("carol"), d("dave");
   ASSERT_TRUE(h.host());

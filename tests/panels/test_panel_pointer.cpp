@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "gui/gui.h"
 #include "panels/panel.h"
 #include "scene_graph/frame.h"
 #include "support_gauges.h"
@@ -53,6 +54,43 @@ TEST_F(panel_pointer, nothing_under_the_pointer_picks_nothing) {
   add_code_gauge(p, "speed", 8, 1);
   EXPECT_FALSE(p.pick(10, 10, 0));
   EXPECT_EQ(p.selected_instrument, 0);
+}
+
+// A page window of the panel, facing the pointer 1 unit in front of the
+// orthographic panel view, in place of instrument `owner`; `aside` moves it
+// out from under the pointer.
+gui_window* page_over_the_board(panel& p, int32_t owner, bool aside) {
+  auto* w = new gui_window;
+  w->add_rect();
+  w->last_rect()->set_kind(-1000, -1000, 1000, 1000, rk_button);
+  w->local = mat4_translation(aside ? 5000.0f : 0.0f, 0, 1);
+  w->dirty = 1;
+  w->update_transforms(mat4_identity());
+  p.pages[0] = w;
+  p.page_instrument[0] = owner;
+  p.page_count = 1;
+  return w;
+}
+
+TEST_F(panel_pointer, a_page_under_the_pointer_beats_the_instrument_the_ray_also_meets) {
+  const struct {
+    bool aside;
+    int32_t page, instrument, type;
+  } cases[] = {
+      {false, 1, 0, 206},  // the page, named by the instrument that owns it
+      {true, 0, 1, 23},    // nothing in the way: the first instrument met
+  };
+  for (const auto& c : cases) {
+    panel p;
+    pickable(p, "adf", 23);
+    add_code_gauge(p, "dgnav", 206, 0);
+    page_over_the_board(p, 1, c.aside);
+    ASSERT_TRUE(p.pick(0, 0, 0)) << c.aside;
+    EXPECT_EQ(p.selected_page, c.page) << c.aside;
+    EXPECT_EQ(p.selected_instrument, c.instrument) << c.aside;
+    EXPECT_EQ(p.selected_type, c.type) << c.aside;
+    p.unpick();
+  }
 }
 
 // Drags whose step (pi x delta x frame step) turns a knob by `turn` radians.

@@ -214,3 +214,35 @@ TEST_F(play_overlay_display, the_label_stands_beside_its_vehicle_and_the_buttons
   draw();
   EXPECT_EQ(lit_outside({}), 0) << "labels and tips off: a black frame";
 }
+
+TEST_F(play_overlay_display, each_player_of_a_session_has_a_box_with_the_name_readable_in_it) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  g_app.see_tips = 1;
+  g_world.sim_rate = 1;
+  netplay_session& s = g_netplay;
+  std::strcpy(s.players[0].name, "Harbourmaster");
+  std::strcpy(s.players[1].name, "Pilot");
+  s.player_count = 2;
+  s.own_slot = 1;
+  s.connected = true;
+  draw();
+  s.connected = false;
+  s.player_count = 0;
+  s.own_slot = 0;
+  s.players = {};
+
+  // Boxes 0.25 by 0.10 under the buttons, 0.12 apart; the own one green.
+  const pixel_box host = pixels_of(W - 0.28f, H - 0.22f, W - 0.03f, H - 0.12f);
+  const pixel_box own = pixels_of(W - 0.28f, H - 0.34f, W - 0.03f, H - 0.24f);
+  auto white = [](pixel_rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  auto blue = [](pixel_rgb c) { return c.b > 40 && c.r < 30 && c.g < 40; };
+  auto green = [](pixel_rgb c) { return c.g > 40 && c.r < 30 && c.b < 30; };
+  for (const pixel_box& b : {host, own}) {
+    const int area = (b.x2 - b.x1) * (b.y2 - b.y1);
+    const int letters = count(b, white);
+    EXPECT_GT(letters, 40) << "the name in white";
+    EXPECT_LT(letters, area / 3) << "letters, not a white block";
+  }
+  EXPECT_GT(count(host, blue), (host.x2 - host.x1) * (host.y2 - host.y1) / 2) << "another player's box";
+  EXPECT_GT(count(own, green), (own.x2 - own.x1) * (own.y2 - own.y1) / 2) << "the own box";
+}

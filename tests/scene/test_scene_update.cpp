@@ -313,6 +313,33 @@ TEST_F(scene_update_test, the_left_button_drives_the_free_camera_unless_shift_is
   EXPECT_FLOAT_EQ(g_scene.motion[2], 0.0f) << "a press the GUI took";
 }
 
+TEST_F(scene_update_test, a_design_tool_on_a_selection_holds_the_free_camera) {
+  g_scene.remove_all_vehicles();
+  g_scene.pointer.buttons = MK_LBUTTON;
+  g_scene.pointer.move_y = -40.0f;
+  g_world.sim_rate = 1.0f;
+  const struct {
+    int32_t selected, mode;
+    bool moves;
+  } cases[] = {
+      {0, 0, true},
+      {0, 0x02, true},                    // a tool with nothing selected
+      {3, 0, true},                       // a selection left from design mode
+      {3, design_pick_bit, true},         // picking drags nothing
+      {3, design_pick_bit | 0x02, false},  // the tool drags the selection
+      {1, 0x10, false},
+  };
+  for (const auto& c : cases) {
+    g_world.selection_count = c.selected;
+    g_world.design_mode = c.mode;
+    g_scene.motion[2] = 0;
+    g_scene.update();
+    EXPECT_EQ(g_scene.motion[2] != 0.0f, c.moves) << c.selected << " selected, mode " << c.mode;
+  }
+  g_world.selection_count = 0;
+  g_world.design_mode = 0;
+}
+
 TEST_F(scene_update_test, a_second_update_from_inside_the_first_does_nothing) {
   // The camera rides a vehicle whose frame update reaches its children.
   static int inner_updates = 0;

@@ -93,6 +93,9 @@ TEST_F(scenery_objects_test, each_kind_makes_its_frame_under_its_tile_frame) {
     ASSERT_NE(f, nullptr) << c.name;
     EXPECT_EQ(f->type, c.type) << c.name;
     EXPECT_EQ(f->parent, tile[c.parent]) << c.name;
+    if (f->type == frame_type_mesh) {
+      EXPECT_EQ(static_cast<mesh*>(f)->skip_mirror_pass, n == "[Beam]") << "a beam stays out of the mirror image";
+    }
   }
   // Runway surfaces get their lights, under transp.
   int lights = 0;

@@ -225,6 +225,27 @@ TEST_F(mesh_draw_test, day_and_night_hide_their_meshes) {
   }
 }
 
+TEST_F(mesh_draw_test, a_mesh_kept_out_of_the_mirror_pass_draws_only_in_the_others) {
+  load_quads({1.0f}, true);
+  m->set_self_lit(true, true);
+  frame* flare = nullptr;
+  ASSERT_TRUE(create_frame(m, &flare, "flare"));
+  const struct {
+    bool skip;
+    uint8_t mirror;
+    size_t draws;
+  } cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 1, 1}, {true, 0, 1}};
+  for (const auto& c : cases) {
+    m->skip_mirror_pass = c.skip;
+    g_app.mirror_pass = c.mirror;
+    flare->visible = false;  // the walk to the children turns it on
+    m->render();
+    EXPECT_EQ(take_draws().size(), c.draws) << c.skip << int(c.mirror);
+    EXPECT_EQ(flare->visible, c.draws != 0) << "its children go with it: " << c.skip << int(c.mirror);
+  }
+  g_app.mirror_pass = 0;
+}
+
 TEST_F(mesh_draw_test, impostors_are_redrawn_after_the_interval_and_a_quarter_radian_turn) {
   load_quads({1.0f}, true);
   const uint32_t sizes[3] = {512, 256, 128};
