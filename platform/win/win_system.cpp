@@ -186,7 +186,12 @@ int message_box(hwnd, const char* text, const char* caption, uint32_t flags) {
   data.numbuttons = count;
   data.buttons = buttons;
   int answer = 0;
-  if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
+  if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) {
+    // The desktop could not show the box: say what it asked, and take the
+    // answer that changes nothing.
+    std::fprintf(stderr, "%s: %s (%s)\n", data.title, data.message, SDL_GetError());
+    return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
+  }
   return answer;
 }
 

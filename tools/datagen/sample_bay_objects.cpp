@@ -652,5 +652,6 @@ bool write_sample_bay_objects(const std::string& run) {
          write_text(scenery + "abs_harbour_lights.txt", harbour_lights_txt()) &&
          write_text(scenery + "bay_grass.txt", grass_tiles_txt(tile_metres)) &&
          write_text(scenery + "locations.txt", locations_txt()) && write_text(scenery + "titles.txt", titles_txt()) &&
-         write_text(scenery + "navaids.txt", navaids_txt()) && write_text(run + "/tools/earth_nav.dat", earth_nav_dat());
+         write_text(scenery + "navaids.txt", navaids_txt()) && fs_create_directories(run + "/tools") &&
+         write_text(run + "/tools/earth_nav.dat", earth_nav_dat());
 }
