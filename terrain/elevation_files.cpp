@@ -46,14 +46,6 @@ bool whole_int(std::string_view word, int32_t& out) {
   return r.ec == std::errc() && r.ptr == word.data() + word.size();
 }
 
-// One header line: the key padded to 23 characters, "= " and a one-word
-// value (the readers take the third word of every line).
-std::string header_line(const char* key, const std::string& value) {
-  std::string line = key;
-  line.resize(23, ' ');
-  return line + "= " + value + "\r\n";
-}
-
 std::string degrees_text(double value) {
   char text[48];
   std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
@@ -64,20 +56,32 @@ std::string degrees_text(double value) {
 
 std::string elevation_header_text(double west, double south, double east, double north, int32_t rows, int32_t cols,
                                   int32_t minimum, int32_t maximum) {
+  return elevation_header_text("has_depth", west, south, east, north, rows, cols, std::to_string(minimum),
+                               std::to_string(maximum), "\r\n");
+}
+
+std::string elevation_header_text(std::string_view title, double west, double south, double east, double north,
+                                  int32_t rows, int32_t cols, std::string_view minimum, std::string_view maximum,
+                                  std::string_view line_end) {
+  const auto line = [line_end](const char* key, std::string_view value) {
+    std::string text = key;
+    text.resize(23, ' ');
+    return text.append("= ").append(value).append(line_end);
+  };
   std::string h;
-  h += header_line("file_title", "has_depth");
-  h += header_line("data_format", "int16");
-  h += header_line("map_projection", "Lat/Lon");
-  h += header_line("left_map_x", degrees_text(west));
-  h += header_line("lower_map_y", degrees_text(south));
-  h += header_line("right_map_x", degrees_text(east));
-  h += header_line("upper_map_y", degrees_text(north));
-  h += header_line("number_of_rows", std::to_string(rows));
-  h += header_line("number_of_columns", std::to_string(cols));
-  h += header_line("elev_m_unit", "meters");
-  h += header_line("elev_m_minimum", std::to_string(minimum));
-  h += header_line("elev_m_maximum", std::to_string(maximum));
-  h += header_line("elev_m_missing_flag", "-9999");
+  h += line("file_title", title);
+  h += line("data_format", "int16");
+  h += line("map_projection", "Lat/Lon");
+  h += line("left_map_x", degrees_text(west));
+  h += line("lower_map_y", degrees_text(south));
+  h += line("right_map_x", degrees_text(east));
+  h += line("upper_map_y", degrees_text(north));
+  h += line("number_of_rows", std::to_string(rows));
+  h += line("number_of_columns", std::to_string(cols));
+  h += line("elev_m_unit", "meters");
+  h += line("elev_m_minimum", minimum);
+  h += line("elev_m_maximum", maximum);
+  h += line("elev_m_missing_flag", "-9999");
   return h;
 }
 

@@ -32,6 +32,12 @@ struct elevation_header {
 // maximum are what the header declares (the designer writes -64 and 1024).
 std::string elevation_header_text(double west, double south, double east, double north, int32_t rows, int32_t cols,
                                   int32_t minimum, int32_t maximum);
+// The same lines with the title word, the declared limits as they are to
+// be written and the line end given (the importer of older sceneries
+// titles its header with the scenery and ends its lines with a line feed).
+std::string elevation_header_text(std::string_view title, double west, double south, double east, double north,
+                                  int32_t rows, int32_t cols, std::string_view minimum, std::string_view maximum,
+                                  std::string_view line_end);
 
 // Reads the header's words. False, with the reason, when a line is missing,
 // a value is not a number or is not finite, the data format is not "int16",

@@ -222,6 +222,7 @@ constexpr uint32_t MB_OKCANCEL = 0x1;
 constexpr uint32_t MB_YESNO = 0x4;
 constexpr uint32_t MB_ICONERROR = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
@@ -335,6 +336,10 @@ void set_shell_open_hook(bool (*hook)(const char* target));
 // that changes nothing).
 void set_headless_screen(int width, int height);
 void set_message_box_answer(int answer);
+// Test hook: every message box hands its text, caption and flags to `hook`
+// and takes its answer, before the fixed answer is looked at; null gives
+// the boxes back.
+void set_message_box_hook(int (*hook)(const char* text, const char* caption, uint32_t flags));
 // Test hook: get_local_time and get_system_time answer this moment
 // (seconds since 1970 UTC; local by the process's time zone) until unpinned.
 void pin_clock(int64_t seconds);

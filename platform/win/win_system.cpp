@@ -55,6 +55,14 @@ void set_headless_screen(int width, int height) {
 
 void set_message_box_answer(int answer) { win().message_box_answer = answer; }
 
+namespace {
+std::atomic<int (*)(const char*, const char*, uint32_t)> message_box_hook{nullptr};
+}  // namespace
+
+void set_message_box_hook(int (*hook)(const char* text, const char* caption, uint32_t flags)) {
+  message_box_hook.store(hook);
+}
+
 bool get_work_area(win_rect* rect) {
   if (!rect) return false;
   win_state& s = win();
@@ -151,6 +159,7 @@ int message_box(hwnd, const char* text, const char* caption, uint32_t flags) {
   win_state& s = win();
   bool yes_no = (flags & 0xF) == MB_YESNO;
   bool ok_cancel = (flags & 0xF) == MB_OKCANCEL;
+  if (auto hook = message_box_hook.load()) return hook(text ? text : "", caption ? caption : "", flags);
   if (s.message_box_answer) return s.message_box_answer;
   if (s.headless || !s.sdl_video) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
@@ -177,7 +186,12 @@ int message_box(hwnd, const char* text, const char* caption, uint32_t flags) {
   data.numbuttons = count;
   data.buttons = buttons;
   int answer = 0;
-  if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
+  if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) {
+    // The desktop could not show the box: say what it asked, and take the
+    // answer that changes nothing.
+    std::fprintf(stderr, "%s: %s (%s)\n", data.title, data.message, SDL_GetError());
+    return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
+  }
   return answer;
 }
 

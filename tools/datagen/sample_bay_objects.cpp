@@ -567,6 +567,23 @@ std::string titles_txt() {
          place_line(900, 1200, 0, "East Hill") + place_line(800, -800, 0, "Shoal");
 }
 
+// The bay's radio stations, kept once for its navaids.txt and for the
+// world navaid database: an NDB on the breakwater, a VOR on the west hill
+// and the harbour's localizer. Frequencies as shown (kHz, MHz).
+struct bay_station {
+  int record_type;  // database record type: 2 NDB, 3 VOR, 4 localizer
+  const char* word;
+  const char* id;
+  double frequency;
+  double e, n;  // m from the harbour
+  double heading;
+};
+constexpr bay_station bay_stations[] = {
+    {2, "ADF", "SBY", 375.0, 120, -318, 0.0},
+    {3, "VOR", "WHL", 113.9, -700, 1700, 0.0},
+    {4, "ILS", "ISBH", 110.3, 0, -1500, 0.0},
+};
+
 std::string navaids_txt() {
   std::string t =
       "// Trallis - NavAids File \n"
@@ -574,17 +591,51 @@ std::string navaids_txt() {
       "// Type\tName\tFreq\tEast\tNorth\tHdg\tRange \n"
       "// ----\t----\t----\t----\t-----\t---\t----- \n"
       "\n";
+  for (const bay_station& s : bay_stations) {
+    char line[160];
+    double lon = 0, lat = 0;
+    degrees_at(s.e, s.n, &lon, &lat);
+    if (s.record_type == 4)
+      std::snprintf(line, sizeof line, "ILS\t%s\t%5.2f\t%8.6f\t%8.6f\t%5.2f\t100000\n", s.id, s.frequency, lon, lat,
+                    s.heading);
+    else
+      std::snprintf(line, sizeof line, "%s\t%s\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n", s.word, s.id, s.frequency, lon, lat);
+    t += line;
+  }
+  return t;
+}
+
+// One database record: type, latitude, longitude, elevation (ft),
+// frequency (kHz for NDBs, hundredths of a MHz otherwise), range (nm),
+// heading, identifier.
+std::string database_line(int type, double lat, double lon, int elevation, double frequency, int range, double heading,
+                          const char* id) {
   char line[160];
+  std::snprintf(line, sizeof line, "%-2d %12.8f %13.8f %6d %5.0f %4d %11.3f %s\n", type, lat, lon, elevation, frequency,
+                range, heading, id);
+  return line;
+}
+
+// tools\earth_nav.dat: three header lines, the bay's stations, a glide
+// slope beside the localizer (a record type no navaid list takes), and
+// stations beyond the bay's tile, one of them a DME a little east of it.
+std::string earth_nav_dat() {
+  std::string t =
+      "Navaid database of the sample data tree\n"
+      "Type Latitude Longitude Elevation Frequency Range Heading Identifier\n"
+      "\n";
   double lon = 0, lat = 0;
-  degrees_at(120, -318, &lon, &lat);
-  std::snprintf(line, sizeof line, "ADF\t%s\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n", "SBY", 375.0, lon, lat);
-  t += line;
-  degrees_at(-700, 1700, &lon, &lat);
-  std::snprintf(line, sizeof line, "VOR\t%s\t%5.2f\t%8.6f\t%8.6f\t0\t100000\n", "WHL", 113.9, lon, lat);
-  t += line;
-  degrees_at(0, -1500, &lon, &lat);
-  std::snprintf(line, sizeof line, "ILS\t%s\t%5.2f\t%8.6f\t%8.6f\t%5.2f\t100000\n", "ISBH", 110.3, lon, lat, 0.0);
-  t += line;
+  for (const bay_station& s : bay_stations) {
+    degrees_at(s.e, s.n, &lon, &lat);
+    const double stored = s.record_type == 2 ? s.frequency : s.frequency * 100.0;
+    t += database_line(s.record_type, lat, lon, 30, stored, s.record_type == 2 ? 25 : 40, s.heading, s.id);
+  }
+  degrees_at(150, -1400, &lon, &lat);
+  t += database_line(6, lat, lon, 10, 33500, 10, 300000.0, "ISBH");
+  using namespace sample_bay;
+  t += database_line(12, south + 0.05, west + tile_degrees + 0.02, 40, 11030, 40, 0.0, "DSB");
+  t += database_line(3, south + 0.3, west - 0.2, 800, 11470, 130, 0.0, "NTH");
+  t += database_line(2, south - 0.4, west + 0.6, 20, 402, 50, 0.0, "OFS");
   return t;
 }
 
@@ -642,5 +693,6 @@ bool write_sample_bay_objects(const std::string& run) {
          write_text(scenery + "abs_harbour_lights.txt", harbour_lights_txt()) &&
          write_text(scenery + "bay_grass.txt", grass_tiles_txt(tile_metres)) &&
          write_text(scenery + "locations.txt", locations_txt()) && write_text(scenery + "titles.txt", titles_txt()) &&
-         write_text(scenery + "navaids.txt", navaids_txt());
+         write_text(scenery + "navaids.txt", navaids_txt()) && fs_create_directories(run + "/tools") &&
+         write_text(run + "/tools/earth_nav.dat", earth_nav_dat());
 }

@@ -1,0 +1,50 @@
+#include "support_importer.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "design/importer.h"
+#include "platform/win/win.h"
+#include "terrain/texture_map_file.h"
+
+namespace {
+
+int box_answer = IDOK;
+std::vector<shown_box> shown;
+
+int record_box(const char* text, const char* caption, uint32_t flags) {
+  shown.push_back({text, caption, flags});
+  return (flags & 0xF) == MB_OKCANCEL ? box_answer : IDOK;
+}
+
+}  // namespace
+
+void importer_test::SetUp() {
+  reset_setting_owners();
+  g_app.log_text[0] = 0;
+  g_import = import_settings{};
+  shown.clear();
+  box_answer = IDOK;
+  set_message_box_hook(record_box);
+}
+
+void importer_test::TearDown() {
+  set_message_box_hook(nullptr);
+  g_import = import_settings{};
+  reset_setting_owners();
+}
+
+void importer_test::answer_boxes(int answer) { box_answer = answer; }
+
+const std::vector<shown_box>& importer_test::boxes() { return shown; }
+
+std::string importer_test::bitmap_bytes(const std::vector<uint8_t>& map, int32_t side) {
+  const std::vector<uint8_t> bytes = texture_map_bitmap(map.data(), side, side);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+int importer_test::log_count(const char* text) {
+  int n = 0;
+  for (const char* p = std::strstr(g_app.log_text, text); p; p = std::strstr(p + 1, text)) ++n;
+  return n;
+}
