@@ -1,14 +1,19 @@
 #include "design/design_helpers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/ground_weapon.h"
+#include "gui/gui.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/visual.h"
 #include "terrain/array.h"
+#include "terrain/blinker.h"
 #include "terrain/decal.h"
 
 namespace {
@@ -122,4 +127,54 @@ void tool_slider_captions(int32_t group, char* const texts[3], size_t size) {
   if (!chosen || !texts) return;
   for (size_t i = 0; i < 3; ++i)
     if (texts[i] && size) std::snprintf(texts[i], size, "%s", (*chosen)[i]);
+}
+
+void show_object_preview(gfx_texture** picture, const char* path, float fit) {
+  if (!picture || !path) return;
+  g_world.render_frame_thumbnail(nullptr, picture);
+  g_world.load_custom_sound("");
+  char lower[frame_name_size * 2];
+  std::snprintf(lower, sizeof lower, "%s", path);
+  for (char* p = lower; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+  if (std::strstr(lower, ".x")) {
+    g_world.render_mesh_thumbnail(path, picture, fit);
+  } else if (std::strstr(lower, ".dds")) {
+    g_app.load_texture(path, picture, 0, true);
+  } else if (std::strstr(lower, ".wav")) {
+    g_world.load_custom_sound(path);
+  } else if (std::strstr(lower, ".wpn")) {
+    ground_weapon weapon;
+    weapon.load(path);
+    g_world.render_frame_thumbnail(&weapon, picture);
+  } else if (std::strstr(lower, ".def")) {
+    char model[frame_name_size * 2] = {};
+    if (blinker::read_model_name(path, model, sizeof model) && model[0])
+      g_world.render_mesh_thumbnail(model, picture, 1.0f);
+  } else {
+    g_app.load_texture(path, picture, 0, true);
+  }
+}
+
+bool show_current_design_object(gui_rect* heading, gui_rect* picture, float fit) {
+  const frame* current = g_world.current_design_object;
+  if (!current) return false;
+  const char* slash = std::strrchr(current->name, '\\');
+  const char* name = slash ? slash + 1 : current->name;
+  if (heading) heading->set_text(name);
+  g_world.format_status_text("%d objects selected - %s", g_world.selection_count, name);
+  if (picture) show_object_preview(&picture->texture, current->name, fit);
+  return true;
+}
+
+// The scene empties the lists before it unloads the objects, so at the
+// program's end there is nothing left to restore.
+void close_design_page(bool switching_tab, gui_rect* picture) {
+  if (!g_app.paused && !switching_tab) {
+    g_world.show_hidden_objects();
+    g_world.reset_ignored_objects();
+    g_world.clear_selection();
+    g_world.design_mode = 0;
+  }
+  if (picture) g_world.render_frame_thumbnail(nullptr, &picture->texture);
+  g_world.load_custom_sound("");
 }

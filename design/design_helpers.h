@@ -48,3 +48,23 @@ void object_position_text(const frame* f, char* text, size_t size);
 // the current design object (each text `size` bytes with its terminator);
 // any other group leaves them as they are.
 void tool_slider_captions(int32_t group, char* const captions[3], size_t size);
+
+struct gfx_texture;
+// The picture of an object's file into `*picture`, chosen by the lower-cased
+// name: a model (".x") rendered at `fit` or a beacon definition's model
+// (".def") filling the picture, a weapon (".wpn", its folder name) built for the purpose and
+// rendered, a sound (".wav") played once with no picture, anything else
+// loaded as a texture. The picture held before is released and any preview
+// sound stopped first; a file that cannot be loaded leaves it empty.
+void show_object_preview(gfx_texture** picture, const char* path, float fit);
+
+struct gui_rect;
+// A design page showing `current_design_object`: its file name in the
+// heading, "%d objects selected - %s" in the status line and its preview.
+// False, nothing changed, without a current object.
+bool show_current_design_object(gui_rect* heading, gui_rect* picture, float fit);
+// A design page closing: unless the program is pausing or a tab closes it
+// to open a sister page, design mode ends with every hidden or ignored
+// object restored and nothing selected. The page's picture and any preview
+// sound are let go either way.
+void close_design_page(bool switching_tab, gui_rect* picture);

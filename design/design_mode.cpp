@@ -64,11 +64,49 @@ void empty(std::array<frame*, n>& list, int32_t& count) {
   count = 0;
 }
 
+void notify_page(page_handler page) {
+  if (gui_window* w = g_gui.find_page(page)) page(w, event_selection_changed);
+}
+
 // The open design pages answer "selection changed" by showing the current
 // object.
 void notify_design_pages() {
-  for (page_handler page : {object_design_page, objects_management_page})
-    if (gui_window* w = g_gui.find_page(page)) page(w, event_selection_changed);
+  for (page_handler page : {object_design_page, objects_management_page}) notify_page(page);
+}
+
+frame* top_frame(frame* f) {
+  while (f && f->parent) f = f->parent;
+  return f;
+}
+
+// The live object of the entry `step` (+1 or -1) places from the entry
+// showing `f`, stepping over entries that are deleted or not loaded; null
+// when `f` is no entry's object or no live object lies that way.
+frame* entry_beside(const frame* f, int32_t step) {
+  const scene& s = g_scene;
+  if (!f || !s.object_frames || !s.object_mesh_index) return nullptr;
+  const int32_t count = std::clamp(s.object_count, 0, s.object_table_size);
+  int32_t at = -1;
+  for (int32_t i = 0; i < count && at < 0; ++i)
+    if (s.object_frames[i] == f) at = i;
+  if (at < 0) return nullptr;
+  for (int32_t i = at + step; i >= 0 && i < count; i += step)
+    if (s.object_mesh_index[i] >= 0 && s.object_frames[i]) return s.object_frames[i];
+  return nullptr;
+}
+
+// The selectable sibling `step` places from `f` under its top frame; null at
+// either end or when `f` is not a child of it.
+frame* child_beside(frame* f, int32_t step) {
+  frame* top = top_frame(f);
+  if (!top || top == f) return nullptr;
+  for (int32_t i = 0; i < top->child_count; ++i) {
+    if (top->children[i] != f) continue;
+    for (int32_t j = i + step; j >= 0 && j < top->child_count; j += step)
+      if (top->children[j] && !top->children[j]->not_selectable) return top->children[j];
+    return nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -231,4 +269,75 @@ void scene_proxie::select_objects_in_window() {
       if (frame* f = root->children[i]) f->select_in_window();
   }
   if (design_mode) format_status_text("%d objects selected", selection_count);
+}
+
+bool scene_proxie::step_selection(int32_t step) {
+  frame* first = selection_count > 0 ? selection[0] : nullptr;
+  if (design_mode != 0 && first) {
+    if (frame* next = entry_beside(first, step)) {
+      clear_selection();
+      add_to_selection(next);
+      notify_page(objects_management_page);
+      return true;
+    }
+    // The first selected object is an entry's, but none lies that way.
+    for (int32_t i = 0; g_scene.object_frames && i < std::clamp(g_scene.object_count, 0, g_scene.object_table_size); ++i)
+      if (g_scene.object_frames[i] == first) return false;
+  }
+  frame* next = child_beside(current_design_object, step);
+  if (!next) return false;
+  clear_selection();
+  add_to_selection(next);
+  if (step > 0) notify_page(object_design_page);
+  notify_page(objects_management_page);
+  return true;
+}
+
+void scene_proxie::select_next_object() { step_selection(1); }
+void scene_proxie::select_previous_object() { step_selection(-1); }
+
+void scene_proxie::send_selection_back() {
+  for (int32_t i = 0; i < std::clamp(selection_count, 0, selection_capacity); ++i) {
+    frame* f = selection[static_cast<size_t>(i)];
+    frame* top = top_frame(f);
+    if (!f || top == f) continue;
+    // A deeper object leaves its parent's list before it joins the top's.
+    if (f->parent != top) f->detach();
+    top->insert_child_first(f);
+    f->update_world();
+  }
+}
+
+void scene_proxie::bring_selection_front() {
+  for (int32_t i = 0; i < std::clamp(selection_count, 0, selection_capacity); ++i) {
+    frame* f = selection[static_cast<size_t>(i)];
+    frame* top = top_frame(f);
+    // An object that is its own top frame would become its own child.
+    if (!f || top == f) continue;
+    top->add_child(f);
+  }
+}
+
+namespace {
+
+// Hide and Ignore: each selected object goes on its list (its flag
+// cleared); one that finds the list full keeps its flag.
+void list_selection(scene_proxie& w, bool (scene_proxie::*put)(frame*), bool frame::*flag, const char* full_text) {
+  bool full = false;
+  for (int32_t i = 0; i < std::clamp(w.selection_count, 0, selection_capacity); ++i) {
+    frame* f = w.selection[static_cast<size_t>(i)];
+    if (f && !(w.*put)(f) && f->*flag) full = true;
+  }
+  w.clear_selection();
+  if (full) w.set_status_text(full_text);
+}
+
+}  // namespace
+
+void scene_proxie::hide_selection() {
+  list_selection(*this, &scene_proxie::hide_object, &frame::active, "The list of hidden objects is full");
+}
+
+void scene_proxie::ignore_selection() {
+  list_selection(*this, &scene_proxie::ignore_object, &frame::pickable, "The list of ignored objects is full");
 }

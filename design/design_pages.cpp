@@ -13,9 +13,6 @@ void texture_design_page(gui_window* window, int event) {
 void vegetation_design_page(gui_window* window, int event) {
   least_form_page(window, event, "Scenery Vegetation Design");
 }
-void objects_management_page(gui_window* window, int event) {
-  least_form_page(window, event, "Objects Management");
-}
 void scenery_files_page(gui_window* window, int event) { least_form_page(window, event, "Scenery Files"); }
 void vehicle_components_page(gui_window* window, int event) {
   least_form_page(window, event, "Add Vehicle Components");

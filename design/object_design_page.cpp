@@ -7,7 +7,6 @@
 // Opening it switches design mode on in pick mode; closing it switches it
 // off (everything shown and pickable again), unless a tab closed it to open
 // a sister page.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -15,7 +14,6 @@
 #include "app/utilities.h"
 #include "design/design_helpers.h"
 #include "design/design_pages.h"
-#include "effects/ground_weapon.h"
 #include "gui/gui.h"
 #include "gui/page_parts.h"
 
@@ -126,30 +124,6 @@ void fill_names(gui_window* w, int32_t type) {
     for (const char* k : other_keywords) list->add_list_item(k);
   list->sort_list();
   list->select_list_item(0);
-}
-
-bool ends_with(const char* text, const char* end) {
-  const size_t n = std::strlen(text), m = std::strlen(end);
-  return n >= m && std::strcmp(text + n - m, end) == 0;
-}
-
-// The picture of a model file, or of a weapon built for the purpose.
-void show_preview(gui_window* w, const char* path, float fit) {
-  gui_rect* picture = slot(w, slot_preview);
-  if (!picture) return;
-  g_world.render_frame_thumbnail(nullptr, &picture->texture);
-  char lower[frame_name_size];
-  std::snprintf(lower, sizeof lower, "%s", path);
-  for (char* p = lower; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-  if (ends_with(lower, ".x")) {
-    g_world.render_mesh_thumbnail(path, &picture->texture, fit);
-  } else if (ends_with(lower, ".dds")) {
-    g_app.load_texture(path, &picture->texture, 0, true);
-  } else if (ends_with(lower, ".wpn")) {
-    ground_weapon weapon;
-    weapon.load(path);
-    g_world.render_frame_thumbnail(&weapon, &picture->texture);
-  }
 }
 
 // The found path of a list row (keywords and weapons stay as they are).
@@ -267,32 +241,18 @@ void child_changed(gui_window* w) {
   if (gui_rect* name = slot(w, slot_name)) name->set_text(row);
   char path[frame_name_size * 2];
   resolve(row, path, sizeof path);
-  show_preview(w, path, 0.5f);
+  if (gui_rect* picture = slot(w, slot_preview)) show_object_preview(&picture->texture, path, 0.5f);
 }
 
 void selection_changed(gui_window* w) {
-  const frame* current = g_world.current_design_object;
-  if (!current) return;
-  const char* slash = std::strrchr(current->name, '\\');
-  const char* name = slash ? slash + 1 : current->name;
-  if (gui_rect* heading = slot(w, slot_name)) heading->set_text(name);
-  g_world.format_status_text("%d objects selected - %s", g_world.selection_count, name);
-  show_preview(w, current->name, 1.0f);
+  if (!show_current_design_object(slot(w, slot_name), slot(w, slot_preview), 1.0f)) return;
   const int32_t group = pressed(w, slot_move) ? 1 : pressed(w, slot_rotate) ? 2 : pressed(w, slot_scale) ? 3 : 0;
   write_captions(w, group);
 }
 
-// The scene empties the lists before it unloads the objects, so at the
-// program's end there is nothing left to restore.
 void close(gui_window* w) {
-  if (!switching_tab) {
-    g_world.show_hidden_objects();
-    g_world.reset_ignored_objects();
-    g_world.clear_selection();
-    g_world.design_mode = 0;
-  }
+  close_design_page(switching_tab, slot(w, slot_preview));
   switching_tab = false;
-  if (gui_rect* picture = slot(w, slot_preview)) g_world.render_frame_thumbnail(nullptr, &picture->texture);
 }
 
 }  // namespace

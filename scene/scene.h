@@ -338,6 +338,34 @@ struct scene : camera {
   // Builds an object index from the tile object files of the texture rules;
   // true when a complete index was written.
   bool write_tile_objects_index(const char* file);
+  // ---------------------------------------------------------------- the designer's object files
+  // (design/object_files.cpp.) One object's line: its name as written and
+  // every column any of the files takes. False for an object whose name
+  // would not read back (empty, or holding white space).
+  struct object_line {
+    char name[mesh_name_size] = {};
+    float x = 0, z = 0;
+    float east = 0, north = 0;
+    float u = 0, v = 0;  // 0..1 within its texture tile
+    float dx = 0, dz = 0;
+    float height = 0;
+    float value = 0, a = 0, b = 0, c = 0;
+  };
+  bool object_line_values(const frame* f, object_line* out);
+  // The exchange files of the selection (every child of the objects root
+  // when nothing is selected), and the two object lists. Each file of the
+  // scenery's folder is replaced whole; false, the old file kept and the
+  // path logged, when it could not be. `*left_out` (when given) counts the
+  // objects not written because their names would not read back.
+  bool save_absolute_objects(const char* file, int32_t* left_out = nullptr);
+  bool save_relative_objects(const char* file, int32_t* left_out = nullptr);
+  bool save_tile_unit_objects(const char* file, int32_t* left_out = nullptr);
+  // The tile-unit file name of the texture under the selection's middle
+  // (the camera without one); false, no name, off the grid.
+  bool tile_objects_file_name(char* out, size_t size) const;
+  // objects.txt after copying it to the next of ten backups.
+  bool save_user_objects(int32_t* left_out = nullptr);
+  bool save_generated_objects();
   // Converts an object file of geographic positions into an object index.
   bool import_auto_objects(const char* source, const char* target);
   // Renames array looks and object names through "common\array_table.txt".

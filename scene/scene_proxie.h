@@ -604,6 +604,21 @@ struct scene_proxie {
   void clear_design_lists();
   // Deletes the selected objects; they leave every list.
   void delete_selection();
+  // The Objects Management page's operations. Next and Prev step through
+  // the scenery's object entries (entries without a live object are
+  // stepped over), else through the children of the current object's top
+  // frame. Set Back and Set Front move the selected objects first or last
+  // under their top frame (drawn first or last). Hide and Ignore list the
+  // selected objects and clear the selection; an object that finds its list
+  // full is left as it is and the status line says so.
+  void select_next_object();
+  void select_previous_object();
+  void send_selection_back();
+  void bring_selection_front();
+  void hide_selection();
+  void ignore_selection();
+  // Next (+1) or Prev (-1); true when the selection moved.
+  bool step_selection(int32_t step);
   // Creation, cloning and the look point (design/object_creation.cpp).
   void create_design_object(const char* name);
   void clone_selection();

@@ -64,6 +64,8 @@ void scene_proxie::load_custom_sound(const char* path) {
   if (!g_sound.device_ready) return;
   sound_buffer*& slot = g_scene.sounds[custom_sound];
   g_sound.release_buffer(&slot);
+  // An empty name only stops the sound playing.
+  if (!path || !path[0]) return;
   if (!inside_data_tree(path)) {
     g_app.log_message("Failed to load %s", path ? path : "");
     return;

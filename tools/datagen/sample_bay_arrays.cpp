@@ -176,5 +176,6 @@ bool write_sample_bay_array_looks(const std::string& run) {
          write_dds(scenery + "grass.dds", grass_picture(false)) &&
          write_dds(scenery + "grass_n.dds", grass_picture(true)) &&
          write_dds(run + "/common/bush_decal.dds", bush_picture()) &&
+         write_dds(run + "/common/reed_array.dds", grass_picture(false)) &&
          write_dds(run + "/common/sign_decal_fixed.dds", sign_picture());
 }

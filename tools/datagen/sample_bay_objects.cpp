@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/fs.h"
 #include "platform/math/math.h"
 #include "platform/random.h"
 #include "platform/xfile/x_writer.h"
@@ -321,6 +322,18 @@ x_scene tree() {
   return one_mesh(std::move(m));
 }
 
+// A light beam for the designer's "[Beam]": a tall open cone, 300 m from its
+// point to a rim 12 m across, pale and self-lit.
+x_scene beam() {
+  x_mesh m;
+  m.name = "beam";
+  x_material glow = plain(0.95f, 0.95f, 0.8f);
+  glow.emissive = {0.95f, 0.95f, 0.8f, 1};
+  m.materials.push_back(glow);
+  ring(m, 0, 0, 6.0f, 300.0f, 0, false, false);
+  return one_mesh(std::move(m));
+}
+
 // A small integer hash for the pictures' per-stone variation.
 float hash_unit(uint32_t a, uint32_t b) {
   uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
@@ -402,6 +415,24 @@ image road_picture() {
       const uint32_t grain = (x * 7 + y * 13) % 9;
       const float grey = 0.28f + 0.01f * static_cast<float>(grain);
       put_texel(img, x, y, edge || dash ? argb_of(0.9f, 0.9f, 0.85f) : argb_of(grey, grey, grey + 0.02f));
+    }
+  return img;
+}
+
+// The designer's ground looks (patch, runway, track): a grained ground of
+// one colour, the runway with a white edge, the track with two ruts.
+enum class ground_look { patch, runway, track };
+image ground_look_picture(ground_look kind, float r, float g, float b) {
+  constexpr uint32_t size = 128;
+  image img = make_argb_picture(size, size);
+  if (img.empty()) return img;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const float k = 0.9f + 0.2f * hash_unit(x, y);
+      const bool edge = kind == ground_look::runway && (y < 4 || y >= size - 4);
+      const bool rut = kind == ground_look::track && ((y >= 36 && y < 44) || (y >= 84 && y < 92));
+      const float d = rut ? 0.75f : 1.0f;
+      put_texel(img, x, y, edge ? argb_of(0.92f, 0.92f, 0.9f) : argb_of(r * k * d, g * k * d, b * k * d));
     }
   return img;
 }
@@ -590,6 +621,16 @@ bool write_sample_bay_objects(const std::string& run) {
                       write_model(common + "house_d.x", house(0.7f, 0.78f, 0.86f, false)) &&
                       write_model(common + "tree.x", tree()) &&
                       write_picture(common + "road_quay.jpg", road_picture(), image_file_format::jpg, 90) &&
+                      write_picture(common + "harbour_patch.jpg",
+                                    ground_look_picture(ground_look::patch, 0.55f, 0.53f, 0.5f),
+                                    image_file_format::jpg, 90) &&
+                      write_picture(common + "grass_runway.jpg",
+                                    ground_look_picture(ground_look::runway, 0.3f, 0.5f, 0.22f),
+                                    image_file_format::jpg, 90) &&
+                      write_picture(common + "sand_track.jpg",
+                                    ground_look_picture(ground_look::track, 0.78f, 0.7f, 0.52f),
+                                    image_file_format::jpg, 90) &&
+                      fs_create_directories(run + "/graphics") && write_model(run + "/graphics/beam.x", beam()) &&
                       write_sample_bay_array_looks(run);
   if (!models) return false;
 

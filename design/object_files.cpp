@@ -1,0 +1,429 @@
+// The scenery designer's object files: the user object list objects.txt
+// (with ten rotating backups), the generated list tile_objects.txt, and the
+// absolute, relative and tile-unit exchange files of a group of objects.
+// The scene's object loaders read them back; every line is the name, then
+// seven numbers, separated by tabs.
+//
+// Every file is replaced whole (written beside its target, then renamed
+// over it), so a failed save keeps the old file. A name the loaders would
+// misread (holding white space, or in a tile-unit file too long for its
+// field or starting like a comment) is not written at all; the writers
+// count such objects for the caller's status line.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/globals.h"
+#include "app/utilities.h"
+#include "effects/smoke.h"
+#include "ocean_sky/floater.h"
+#include "platform/fs/fs.h"
+#include "scene/scene.h"
+#include "scene_graph/frame.h"
+#include "scene_graph/light.h"
+#include "scene_graph/sframe.h"
+#include "scene_graph/skinned_mesh.h"
+#include "scene_graph/visual.h"
+#include "terrain/array.h"
+#include "terrain/decal.h"
+
+namespace {
+
+constexpr const char* line_format = "%s\t%f\t%f\t%f\t%f\t%f\t%f\t%f\n";
+// The tile-object generator reads names into fields of this size and takes
+// a line starting below "A" for a comment.
+constexpr size_t tile_name_field = 40;
+constexpr int32_t backup_count = 10;
+// The next objects.txt backup; the first save of a run writes backup 0.
+int32_t next_backup = 0;
+
+// Path tags of a row of coloured lights and decal tags of a steady light
+// sprite, from the base colour (0..1); null keeps the file name.
+const char* path_tag(const array& a) {
+  if (a.vasi) return "[PathVASI]";
+  if (a.strobe) return "[PathStrobe]";
+  const double r = a.material.ambient.r, g = a.material.ambient.g, b = a.material.ambient.b;
+  if (r > 0.9 && g > 0.9 && b > 0.9) return "[PathWhite]";
+  if (r > 0.9) return "[PathRed]";
+  if (g > 0.9) return "[PathGreen]";
+  if (b > 0.9) return "[PathBlue]";
+  return nullptr;
+}
+
+const char* decal_tag(const decal& d) {
+  const double r = d.material.ambient.r, g = d.material.ambient.g, b = d.material.ambient.b;
+  if (r > 0.9 && g > 0.9 && b > 0.9) return "[DecalWhite]";
+  if (r > 0.9 && g < 0.1 && b < 0.1) return "[DecalRed]";
+  if (r < 0.1 && b < 0.1 && g > 0.9) return "[DecalGreen]";
+  if (r < 0.1 && g < 0.1 && b > 0.9) return "[DecalBlue]";
+  return "[Decal]";
+}
+
+float row_length(const float* row) { return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]); }
+
+// The object's file name without folders; "_n." becomes "." and, for
+// plain meshes, "_b." too (the loader adds them back by kind).
+void file_name_of(const frame* f, char* out, size_t size) {
+  if (size == 0) return;
+  const char* slash = std::strrchr(f->name, '\\');
+  const char* from = slash ? slash + 1 : f->name;
+  const size_t n = std::min(std::strlen(from), size - 1);
+  std::memcpy(out, from, n);
+  out[n] = 0;
+  for (const char* tail : {"_n.", "_b."}) {
+    if (tail[1] == 'b' && f->type != frame_type_mesh) break;
+    if (char* at = std::strstr(out, tail)) std::memmove(at, at + 2, std::strlen(at + 2) + 1);
+  }
+}
+
+bool reads_back(const char* name) {
+  if (!name[0]) return false;
+  for (const char* p = name; *p; ++p)
+    if (std::isspace(static_cast<unsigned char>(*p))) return false;
+  return true;
+}
+
+bool reads_back_in_tile_file(const char* name) {
+  return std::strlen(name) < tile_name_field && static_cast<unsigned char>(name[0]) >= 'A';
+}
+
+// Opens a file of the scenery's folder for replacing; logs a failure.
+bool open_scenery_file(fs_atomic_file& out, const char* file) {
+  if (!file || !*file || !utilities::is_data_name(file) || !g_world.scenery_name[0]) {
+    g_app.log_message("Cannot write scenery file %s", file ? file : "");
+    return false;
+  }
+  const std::string path = std::string("scenery\\") + g_world.scenery_name + "\\" + file;
+  if (out.open(path)) return true;
+  g_app.log_message("Cannot write %s", path.c_str());
+  return false;
+}
+
+bool commit(fs_atomic_file& out) {
+  const std::string path = out.target();
+  if (out.commit()) return true;
+  g_app.log_message("Cannot write %s", path.c_str());
+  return false;
+}
+
+enum class columns { absolute, relative, tile_units };
+
+// The selection in order, else every child of the objects root.
+template <class visit>
+void for_each_saved_object(const scene& s, visit&& f) {
+  if (g_world.selection_count > 0) {
+    for (int32_t i = 0; i < std::min(g_world.selection_count, selection_capacity); ++i)
+      if (const frame* o = g_world.selection[static_cast<size_t>(i)]) f(o);
+    return;
+  }
+  if (!s.objects) return;
+  for (int32_t i = 0; i < s.objects->child_count; ++i)
+    if (const frame* o = s.objects->children[i]) f(o);
+}
+
+// One object line with columns 2 and 3 given.
+void write_line(FILE* file, const scene::object_line& l, float column_2, float column_3) {
+  std::fprintf(file, line_format, l.name, static_cast<double>(column_2), static_cast<double>(column_3),
+               static_cast<double>(l.height), static_cast<double>(l.value), static_cast<double>(l.a),
+               static_cast<double>(l.b), static_cast<double>(l.c));
+}
+
+}  // namespace
+
+bool scene::object_line_values(const frame* f, object_line* out) {
+  if (!f || !out) return false;
+  object_line& l = *out;
+  l = {};
+  l.x = f->world.m[3][0];
+  l.z = f->world.m[3][2];
+  terrain.world_to_geo(&l.east, &l.north, l.x, l.z);
+  const float tile = static_cast<float>(terrain.cells_per_patch) * terrain.cell_size;
+  if (tile > 0) {
+    // Wrapped into 0..1 however far the object lies from the floating
+    // origin (the generator drops fractions outside the tile).
+    const float u = (l.x - std::fmod(g_world.origin_offset.x, tile)) / tile;
+    const float v = (l.z - std::fmod(g_world.origin_offset.z, tile)) / tile;
+    l.u = u - std::floor(u);
+    l.v = v - std::floor(v);
+  }
+  l.dx = l.x - world.m[3][0];
+  l.dz = l.z - world.m[3][2];
+  file_name_of(f, l.name, sizeof l.name);
+  float ground = 0;
+  g_world.ground_altitude(l.x, l.z, &ground);
+  l.height = f->world.m[3][1] - ground;
+  const float sx = row_length(f->local.m[0]), sy = row_length(f->local.m[1]), sz = row_length(f->local.m[2]);
+  const float heading = frame_heading(f);
+  auto set = [&l](float value, float a, float b, float c) {
+    l.value = value;
+    l.a = a;
+    l.b = b;
+    l.c = c;
+  };
+  switch (f->type) {
+    case frame_type_smoke: {
+      const auto* s = static_cast<const smoke*>(f);
+      std::snprintf(l.name, sizeof l.name, "%s", s->is_fire ? "[Fire]" : "[Smoke]");
+      set(s->start_size, static_cast<float>(s->colour_r), static_cast<float>(s->colour_g),
+          static_cast<float>(s->colour_b));
+      break;
+    }
+    case frame_type_array: {
+      const auto* a = static_cast<const array*>(f);
+      const color4& c = a->material.diffuse;
+      if (a->draw_all) {
+        if (const char* tag = a->light_mode ? path_tag(*a) : nullptr) std::snprintf(l.name, sizeof l.name, "%s", tag);
+        set(a->row_heading, a->row_spacing, a->row_length, a->width);
+      } else if (a->light_mode) {
+        std::snprintf(l.name, sizeof l.name, "%s", "[LightArray]");
+        l.height = a->scattered_radius;
+        set(static_cast<float>(a->count), c.r * 255.0f, c.g * 255.0f, c.b * 255.0f);
+      } else {
+        set(static_cast<float>(a->count), a->width, a->height, a->scattered_radius);
+      }
+      break;
+    }
+    case frame_type_decal: {
+      const auto* d = static_cast<const decal*>(f);
+      const color4& c = d->material.diffuse;
+      if (d->light_mode) {
+        std::snprintf(l.name, sizeof l.name, "%s", d->blinks ? "[Blink]" : decal_tag(*d));
+        set(d->width, c.r * 255.0f, c.g * 255.0f, c.b * 255.0f);
+      } else {
+        set(0, d->width, d->height, 1);
+      }
+      break;
+    }
+    case frame_type_visual: {
+      const auto* v = static_cast<const visual*>(f);
+      if (v->is_track || v->is_road) {
+        if (v->is_track) l.height = v->shape[4];
+        set(v->shape[0], v->shape[1], v->shape[2], v->shape[3]);
+      } else {
+        set(heading, sx, sy, sz);
+      }
+      break;
+    }
+    case frame_type_skinned_mesh: {
+      const auto* m = static_cast<const CSkinnedMesh*>(f);
+      set(heading, sx, m->anim_speed, m->trigger_distance);
+      break;
+    }
+    case frame_type_animated_hierarchy: {
+      const auto* h = static_cast<const SHierarchy*>(f);
+      set(heading, sx, h->anim_speed, h->trigger_distance);
+      break;
+    }
+    case frame_type_light: {
+      const auto* li = static_cast<const light*>(f);
+      const float k = li->diffuse_factor != 0 ? 1.0f / li->diffuse_factor : 1.0f;
+      std::snprintf(l.name, sizeof l.name, "%s", "[Light]");
+      set(li->d3d_light.range, li->d3d_light.diffuse.r * k, li->d3d_light.diffuse.g * k,
+          li->d3d_light.diffuse.b * k);
+      break;
+    }
+    case frame_type_floater: {
+      l.height = f->world.m[3][1] - (g_world.water_level - g_world.origin_offset.y);
+      const frame* child = f->child_count > 0 ? f->children[0] : nullptr;
+      if (child)
+        set(heading, row_length(child->local.m[0]), row_length(child->local.m[1]), row_length(child->local.m[2]));
+      else
+        set(heading, 1, 1, 1);
+      break;
+    }
+    default:
+      if (std::strstr(l.name, "beam.x")) std::snprintf(l.name, sizeof l.name, "%s", "[Beam]");
+      set(heading, sx, sy, sz);
+      break;
+  }
+  return reads_back(l.name);
+}
+
+namespace {
+
+// The object lines of the selection (or the objects root) in one kind of
+// columns; objects whose names would not read back are counted.
+void write_object_lines(scene& s, FILE* file, columns kind, int32_t* left_out) {
+  for_each_saved_object(s, [&](const frame* f) {
+    scene::object_line l;
+    bool ok = s.object_line_values(f, &l);
+    if (ok && kind == columns::tile_units) ok = reads_back_in_tile_file(l.name);
+    if (!ok) {
+      if (left_out) ++*left_out;
+      return;
+    }
+    const float a = kind == columns::absolute ? l.east : kind == columns::relative ? l.dx : l.u;
+    const float b = kind == columns::absolute ? l.north : kind == columns::relative ? l.dz : l.v;
+    write_line(file, l, a, b);
+  });
+}
+
+void start_count(int32_t* left_out) {
+  if (left_out) *left_out = 0;
+}
+
+}  // namespace
+
+bool scene::save_absolute_objects(const char* file, int32_t* left_out) {
+  start_count(left_out);
+  fs_atomic_file out;
+  if (!open_scenery_file(out, file)) return false;
+  std::fprintf(out.file(), "\n// User objects saved in geographic coordinates\n\n");
+  write_object_lines(*this, out.file(), columns::absolute, left_out);
+  return commit(out);
+}
+
+bool scene::save_relative_objects(const char* file, int32_t* left_out) {
+  start_count(left_out);
+  fs_atomic_file out;
+  if (!open_scenery_file(out, file)) return false;
+  float east = 0, north = 0;
+  terrain.world_to_geo(&east, &north, world.m[3][0], world.m[3][2]);
+  std::fprintf(out.file(), "\n// User objects saved in meters relative to camera\n// Original position = %f\t%f\n\n",
+               static_cast<double>(east), static_cast<double>(north));
+  write_object_lines(*this, out.file(), columns::relative, left_out);
+  return commit(out);
+}
+
+bool scene::save_tile_unit_objects(const char* file, int32_t* left_out) {
+  start_count(left_out);
+  fs_atomic_file out;
+  if (!open_scenery_file(out, file)) return false;
+  const float tile = static_cast<float>(terrain.cells_per_patch) * terrain.cell_size;
+  std::fprintf(out.file(), "\n// User objects saved in tile units at %s\n// Original tile size = %g\n\n", file,
+               static_cast<double>(tile));
+  write_object_lines(*this, out.file(), columns::tile_units, left_out);
+  return commit(out);
+}
+
+bool scene::tile_objects_file_name(char* out, size_t size) const {
+  if (!out || size == 0) return false;
+  out[0] = 0;
+  float x = world.m[3][0], z = world.m[3][2];
+  const int32_t n = std::min(g_world.selection_count, selection_capacity);
+  if (n > 0) {
+    float sum_x = 0, sum_z = 0;
+    int32_t counted = 0;
+    for (int32_t i = 0; i < n; ++i)
+      if (const frame* f = g_world.selection[static_cast<size_t>(i)]) {
+        sum_x += f->world.m[3][0];
+        sum_z += f->world.m[3][2];
+        ++counted;
+      }
+    if (counted > 0) {
+      x = sum_x / static_cast<float>(counted);
+      z = sum_z / static_cast<float>(counted);
+    }
+  }
+  if (!terrain.texture_map || terrain.cols <= 0 || terrain.rows <= 0 || !(terrain.cell_size > 0)) return false;
+  const float gx = (x + g_world.origin_offset.x) / terrain.cell_size;
+  const float gz = (z + g_world.origin_offset.z) / terrain.cell_size;
+  // Off the grid there is no texture under the point.
+  if (!(gx >= 0 && gz >= 0 && gx < static_cast<float>(terrain.cols) && gz < static_cast<float>(terrain.rows)))
+    return false;
+  const int64_t cell = static_cast<int64_t>(gz) * terrain.cols + static_cast<int64_t>(gx);
+  const int32_t texture = terrain.texture_map[static_cast<size_t>(cell)];
+  if (texture >= std::clamp(terrain.texture_count, 0, max_texture_rules)) return false;
+  char name[rule_name_size] = {};
+  std::snprintf(name, sizeof name, "%s", terrain.texture_names[static_cast<size_t>(texture)].data());
+  if (char* dot = std::strchr(name, '.')) *dot = 0;
+  if (!name[0]) return false;
+  const int made = std::snprintf(out, size, "%s.txt", name);
+  return made > 0 && static_cast<size_t>(made) < size;
+}
+
+bool scene::save_user_objects(int32_t* left_out) {
+  start_count(left_out);
+  if (!g_world.scenery_name[0]) return false;
+  const std::string folder = std::string("scenery\\") + g_world.scenery_name + "\\";
+  // A missing objects.txt leaves no backup; the save goes on.
+  char backup[32];
+  std::snprintf(backup, sizeof backup, "objects_%d.txt", next_backup);
+  fs_copy_file(folder + "objects.txt", folder + backup, false);
+  next_backup = (next_backup + 1) % backup_count;
+
+  fs_atomic_file out;
+  if (!open_scenery_file(out, "objects.txt")) return false;
+  FILE* file = out.file();
+  if (mesh_count != 0) std::fprintf(file, "\n// User objects saved in geographic coordinates\n\n");
+  const int32_t count = std::clamp(object_count, 0, object_table_size);
+  for (int32_t i = std::max(0, indexed_object_count); i < count; ++i) {
+    const int32_t name_index = object_mesh_index[i];
+    if (name_index < 0 || name_index >= std::min(mesh_count, mesh_table_capacity)) continue;
+    object_line l;
+    if (frame* f = object_frames[i]) {
+      // The object as the designer left it.
+      if (!object_line_values(f, &l)) {
+        if (left_out) ++*left_out;
+        continue;
+      }
+    } else {
+      const char* stored = mesh_names[static_cast<size_t>(name_index)].data();
+      const char* slash = std::strrchr(stored, '\\');
+      std::snprintf(l.name, sizeof l.name, "%s", slash ? slash + 1 : stored);
+      const object_record& r = object_records[i];
+      l.east = r.east;
+      l.north = r.north;
+      l.height = r.params[0];
+      l.value = r.params[1];
+      l.a = r.params[2];
+      l.b = r.params[3];
+      l.c = r.params[4];
+    }
+    write_line(file, l, l.east, l.north);
+  }
+  if (objects && objects->child_count > 0) {
+    std::fprintf(file, "\n// User objects added in geographic coordinates\n\n");
+    for (int32_t i = 0; i < objects->child_count; ++i) {
+      const frame* f = objects->children[i];
+      object_line l;
+      if (!f) continue;
+      if (!object_line_values(f, &l)) {
+        if (left_out) ++*left_out;
+        continue;
+      }
+      write_line(file, l, l.east, l.north);
+    }
+  }
+  return commit(out);
+}
+
+bool scene::save_generated_objects() {
+  fs_atomic_file out;
+  if (!open_scenery_file(out, "tile_objects.txt")) return false;
+  FILE* file = out.file();
+  const int32_t names = std::clamp(mesh_count, 0, mesh_table_capacity);
+  const int32_t tile_entries = std::clamp(indexed_object_count, 0, std::clamp(object_count, 0, object_table_size));
+  if (names > 0) {
+    // Names objects.txt added after the tile entries are left out.
+    int32_t written = names;
+    if (tile_entries > 0) {
+      written = 0;
+      for (int32_t i = 0; i < tile_entries; ++i)
+        if (object_mesh_index[i] >= 0) written = std::max(written, std::min(object_mesh_index[i] + 1, names));
+    }
+    std::fprintf(file, "\n[object_index]\n\n");
+    for (int32_t i = 0; i < written; ++i) {
+      const char* stored = mesh_names[static_cast<size_t>(i)].data();
+      const char* slash = std::strrchr(stored, '\\');
+      const auto& p = mesh_placements[static_cast<size_t>(i)];
+      std::fprintf(file, "%s\t%f\t%f\t%f\t%f\t%f\n", slash ? slash + 1 : stored, static_cast<double>(p[0]),
+                   static_cast<double>(p[1]), static_cast<double>(p[2]), static_cast<double>(p[3]),
+                   static_cast<double>(p[4]));
+    }
+  }
+  // A list whose tile entries are all deleted has no section at all.
+  bool any_tile_entry = false;
+  for (int32_t i = 0; i < tile_entries && !any_tile_entry; ++i) any_tile_entry = object_mesh_index[i] >= 0;
+  if (any_tile_entry) {
+    std::fprintf(file, "\n[object_list]\n\n");
+    for (int32_t i = 0; i < tile_entries; ++i)
+      if (object_mesh_index[i] >= 0)
+        std::fprintf(file, "%f\t%f\t%d\n", static_cast<double>(object_records[i].x),
+                     static_cast<double>(object_records[i].z), object_mesh_index[i]);
+  }
+  return commit(out);
+}
