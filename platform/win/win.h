@@ -222,6 +222,7 @@ constexpr uint32_t MB_OKCANCEL = 0x1;
 constexpr uint32_t MB_YESNO = 0x4;
 constexpr uint32_t MB_ICONERROR = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
+constexpr uint32_t MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
