@@ -7,13 +7,6 @@
 void scenery_design_page(gui_window* window, int event) { least_form_page(window, event, "Edit Scenery"); }
 void elevation_editor_page(gui_window* window, int event) { least_form_page(window, event, "Edit Elevations"); }
 void texture_editor_page(gui_window* window, int event) { least_form_page(window, event, "Edit Textures"); }
-void texture_design_page(gui_window* window, int event) {
-  least_form_page(window, event, "Scenery Texture Design");
-}
-void vegetation_design_page(gui_window* window, int event) {
-  least_form_page(window, event, "Scenery Vegetation Design");
-}
-void scenery_files_page(gui_window* window, int event) { least_form_page(window, event, "Scenery Files"); }
 void vehicle_components_page(gui_window* window, int event) {
   least_form_page(window, event, "Add Vehicle Components");
 }
