@@ -158,7 +158,7 @@ int32_t last_line_number = 0;
 gui_rect* slot(const gui_window* w, int32_t index) { return w->rect_slot(0, index); }
 
 void status(const char* format, const char* name) {
-  char text[160];
+  char text[utilities::path_size + 64];
   std::snprintf(text, sizeof text, format, name);
   g_world.set_status_text(text);
 }
@@ -174,7 +174,7 @@ void report_save(bool saved, const char* name, int32_t left_out) {
     report_failed_save(name);
     return;
   }
-  char text[160];
+  char text[utilities::path_size + 64];
   if (left_out > 0)
     std::snprintf(text, sizeof text, "[%s] saved, %d objects left out", name, static_cast<int>(left_out));
   else

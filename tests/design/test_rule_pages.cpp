@@ -139,6 +139,7 @@ TEST_F(rule_page_test, texture_rules_are_added_set_applied_and_removed) {
   click(rule_slot_set);
   EXPECT_STREQ(t.texture_names[1].data(), "grass.jpg");
 
+  choose(rule_child_used, 1);
   click(rule_slot_remove);
   EXPECT_EQ(t.texture_count, 1);
   EXPECT_STREQ(t.texture_names[0].data(), "sand.jpg");

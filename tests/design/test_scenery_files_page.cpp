@@ -86,10 +86,10 @@ TEST_F(scenery_files_test, every_answer_does_its_work_and_says_so) {
       {2, "", "[objects.txt] saved", "objects_0.txt", "[Light]\t0.002000", -1},
       {3, "", "[tile_objects.txt] loaded", "", "", 1},
       {4, "", "[tile_objects.txt] saved", "tile_objects.txt", "[object_index]", -1},
+      {9, "", "[objects.txt] and [tile_objects.txt] loaded", "", "", 3},
       {5, "", "No texture under the selection", "", "", -1},
       {6, "", "[tile_objects.txt] loaded", "tile_objects.txt", "[object_index]", -1},
       {8, "", "All objects cleared", "", "", 0},
-      {9, "", "[objects.txt] and [tile_objects.txt] loaded", "", "", 3},
       {10, "abs_pier.txt", "[abs_pier.txt] loaded", "", "", 1},
       {11, "harbour", "[abs_harbour.txt] saved", "abs_harbour.txt", "geographic coordinates", -1},
       {12, "x", "[rel_x.txt] saved", "rel_x.txt", "relative to camera", -1},
@@ -201,7 +201,7 @@ TEST_F(scenery_files_test, typed_names_become_plain_file_names_of_the_scenery) {
       {"rel_x", "abs_", "abs_rel_x.txt"},     {"x", "rel_", "rel_x.txt"},
       {"..\\x", "abs_", ""},                  {"a\tb", "abs_", ""},
       {"two words", "abs_", ""},              {"", "abs_", ""},
-      {"..", "rel_", "rel_...txt"},
+      {"..", "rel_", ""},
   };
   for (const name_case& c : cases) {
     char out[64];
