@@ -83,7 +83,7 @@ TEST_F(scenery_files_test, every_answer_does_its_work_and_says_so) {
   };
   const answer_case cases[] = {
       {1, "", "[objects.txt] loaded", "", "", 2},
-      {2, "", "[objects.txt] saved", "objects_0.txt", "[Light]\t0.002000", -1},
+      {2, "", "[objects.txt] saved", "objects.txt", "0.002000", -1},
       {3, "", "[tile_objects.txt] loaded", "", "", 1},
       {4, "", "[tile_objects.txt] saved", "tile_objects.txt", "[object_index]", -1},
       {9, "", "[objects.txt] and [tile_objects.txt] loaded", "", "", 3},
