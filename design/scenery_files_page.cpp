@@ -514,6 +514,9 @@ void build(gui_window* w) {
   w->set_rect_slot(0, slot_common_dialogs, dialogs);
   gui_rect* help = add_rect(w, -1.35f, 0.8f, -0.35f, 1.2f, rk_edit, "");
   help->set_fill_colour(255, 255, 128, 192);
+  // The help texts run over several lines from the panel's top left.
+  help->multi_line = 1;
+  help->centred = 0;
   help->visible = 0;
   w->set_rect_slot(0, slot_help, help);
   w->set_rect_slot(0, slot_manage, add_rect(w, -0.29f, -1.8f, -0.01f, -1.7f, rk_tab, "Manage"));
