@@ -418,13 +418,12 @@ bool web_page_to_text(const char* page, size_t page_size, char* buffer, int size
   return true;
 }
 
-void append_line(const char* path, const char* text) {
-  if (!path || !text) return;
+bool append_line(const char* path, const char* text) {
+  if (!path || !text) return false;
   FILE* file = fs_fopen(path, "a");
-  if (!file) return;
-  std::fputs(text, file);
-  std::fputc('\n', file);
-  std::fclose(file);
+  if (!file) return false;
+  const bool written = std::fputs(text, file) >= 0 && std::fputc('\n', file) != EOF;
+  return std::fclose(file) == 0 && written;
 }
 
 int longest_line(const char* text, int count) {

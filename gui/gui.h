@@ -465,10 +465,6 @@ struct gui : gui_window {
   void release_device_objects();
 };
 
-// A page in least form: a dialog with its caption and a label saying that it
-// is not available.
-void least_form_page(gui_window* window, int event, const char* caption);
-
 // Helpers of the GUI and its pages.
 int32_t tick_count_ms();
 float fixed_to_float(int32_t v);

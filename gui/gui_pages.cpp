@@ -146,13 +146,3 @@ void gui_window::update() {
   if (window_alive(self) && handler && frame_events) send_event(this, event_frame);
 }
 
-void least_form_page(gui_window* window, int event, const char* caption) {
-  if (event != event_build) return;
-  window->set_frame(-0.6f, -0.3f, 0.6f, 0.3f, wk_dialog);
-  window->set_caption(caption);
-  window->add_rect();
-  gui_rect* label = window->last_rect();
-  label->set_kind(-0.55f, -0.1f, 0.55f, 0.1f, rk_label);
-  label->set_text("Not available in this version");
-  window->open = 1;
-}

@@ -61,8 +61,6 @@ struct menu_entry {
 
 using ea = entry_action;
 
-// The chat is a least form: its entry opens the page and does nothing else
-// (no edit mode).
 constexpr menu_entry situation_entries[] = {
     {"Load", ea::open_alone, load_situation_page},
     {"Save", ea::open_alone, save_situation_page},

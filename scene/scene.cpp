@@ -143,8 +143,12 @@ void scene::unload_scenery(bool all) {
   // Design mode's lists point into the roots deleted below.
   g_world.clear_design_lists();
   // The rule arrays hang under the effects or managed root: they leave
-  // before either root is deleted below.
+  // before either root is deleted below. A ground that stays keeps its
+  // array rules, since its scenery.txt is not read again: the load that
+  // follows makes their arrays anew.
+  const int32_t array_rules = terrain.array_count;
   terrain.remove_arrays();
+  if (keep_loaded_ground) terrain.array_count = array_rules;
   if (all) {
     // The vehicles leave the scene, the camera is free again, and the
     // run-time root and the globe's textures go with them.

@@ -332,6 +332,11 @@ struct scene : camera {
   // `relative` reads a group placed by the line just read. False when the
   // file was not found (the tables unchanged).
   bool load_objects_file(const char* file, bool relative);
+  // Whether load_objects_file would find the file (the scenery's folder,
+  // then common); an object index is looked for in the scenery's folder
+  // only.
+  static bool object_file_present(const char* file);
+  static bool object_index_present(const char* file);
   // Replaces both tables by an object index of the scenery's folder; false
   // when it cannot be opened (the tables unchanged).
   bool load_object_index(const char* file);

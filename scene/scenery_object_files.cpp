@@ -342,6 +342,16 @@ bool scene::load_objects_file(const char* file, bool relative) {
   return read_object_file(*this, file, relative, static_cast<int32_t>(g_open_object_files.size()));
 }
 
+bool scene::object_file_present(const char* file) {
+  std::string path;
+  return object_file_path(file, &path);
+}
+
+bool scene::object_index_present(const char* file) {
+  std::string path;
+  return scenery_file_path(file, &path) && fs_exists(path);
+}
+
 bool scene::load_object_index(const char* file) {
   std::string path, text;
   if (!scenery_file_path(file, &path) || !fs_read_whole_file(path, text)) return false;

@@ -309,8 +309,25 @@ void terrain::save_textures_in_background() {
   std::string rules = terrain_scenery_txt_text(*this);
   std::vector<uint8_t> map;
   if (has_grid() && texture_map) map = texture_map_bitmap(texture_map.get(), rows, cols);
-  saver.start([folder, rules = std::move(rules), map = std::move(map)] {
-    fs_write_file_atomic(folder + "\\scenery.txt", rules.data(), rules.size());
-    if (!map.empty()) fs_write_file_atomic(folder + "\\txt.bmp", map.data(), map.size());
+  saver.start([folder, rules = std::move(rules), map = std::move(map)]() -> int32_t {
+    if (!fs_write_file_atomic(folder + "\\scenery.txt", rules.data(), rules.size())) return texture_save_rules_failed;
+    if (map.empty()) return texture_save_rules_done;
+    if (!fs_write_file_atomic(folder + "\\txt.bmp", map.data(), map.size())) return texture_save_map_failed;
+    return texture_save_done;
   });
+}
+
+void terrain::report_texture_save() {
+  const int32_t outcome = saver.take_outcome();
+  if (outcome == texture_save_done) {
+    g_world.set_status_text("[scenery.txt] and [txt.bmp] saved");
+  } else if (outcome == texture_save_rules_done) {
+    g_world.set_status_text("[scenery.txt] saved");
+  } else if (outcome == texture_save_rules_failed || outcome == texture_save_map_failed) {
+    const char* file = outcome == texture_save_rules_failed ? "scenery.txt" : "txt.bmp";
+    char text[64];
+    std::snprintf(text, sizeof text, "Failed to save [%s]", file);
+    g_world.set_status_text(text);
+    g_app.log_message("Failed to save scenery\\%s\\%s", g_world.scenery_name, file);
+  }
 }

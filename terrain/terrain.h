@@ -63,13 +63,15 @@ class texture_saver {
     return *this;
   }
 
-  // Starts the job on a new thread, after the previous one ended.
+  // Starts the job on a new thread, after the previous one ended. The job
+  // answers its outcome (not 0), kept until taken.
   template <class job_type>
   void start(job_type job) {
     wait();
+    outcome_.store(0);
     running_.store(true);
     worker_ = std::thread([this, job]() mutable {
-      job();
+      outcome_.store(job());
       running_.store(false);
     });
   }
@@ -77,10 +79,27 @@ class texture_saver {
     if (worker_.joinable()) worker_.join();
   }
   bool running() const { return running_.load(); }
+  // The outcome of a job that has ended, once; 0 while one runs or after
+  // it was taken.
+  int32_t take_outcome() {
+    if (running_.load()) return 0;
+    wait();
+    return outcome_.exchange(0);
+  }
 
  private:
   std::thread worker_;
   std::atomic<bool> running_{false};
+  std::atomic<int32_t> outcome_{0};
+};
+
+// Outcomes of the texture save: both files written, scenery.txt alone
+// (no grid, no map), or the first file that could not be.
+enum texture_save_outcome : int32_t {
+  texture_save_done = 1,
+  texture_save_rules_done,
+  texture_save_rules_failed,
+  texture_save_map_failed,
 };
 
 struct terrain : sea {
@@ -243,6 +262,8 @@ struct terrain : sea {
   // Writes scenery.txt and txt.bmp on the saver's thread from a copy of
   // the rules and the map taken now.
   void save_textures_in_background();
+  // The first update after a save ended puts its outcome on the status line.
+  void report_texture_save();
 
   // ---- Volume textures (terrain_textures.cpp).
 

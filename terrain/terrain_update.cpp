@@ -59,6 +59,7 @@ void terrain::update() {
 
   sea::update();
   plan_passes();
+  report_texture_save();
 }
 
 void terrain::update_patches() {

@@ -10,7 +10,7 @@ packages=(
   # libraries the program links against
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libcairo2-dev libopenal-dev
   libespeak-ng-dev libcurl4-openssl-dev libminiupnpc-dev libstb-dev zlib1g-dev
-  libenet-dev libfftw3-dev
+  libenet-dev libfftw3-dev libgtk-3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # independent decoders the NMEA and AIS output is checked against

@@ -264,11 +264,11 @@ TEST_F(utilities_test, scrambled_models) {
 }
 
 TEST_F(utilities_test, progress_markers_and_lines) {
-  utilities::append_line("scenery\\coast\\done.txt", "never");  // no folder: nothing written
+  EXPECT_FALSE(utilities::append_line("scenery\\coast\\done.txt", "never"));  // no folder: nothing written
   EXPECT_FALSE(present("scenery/coast/done.txt"));
   stdfs::create_directories(stdfs::path(folder_.root) / "scenery/coast");
   EXPECT_FALSE(utilities::file_has_line("scenery\\coast\\done.txt", "terrain"));
-  utilities::append_line("scenery\\coast\\done.txt", "terrain done");
+  EXPECT_TRUE(utilities::append_line("scenery\\coast\\done.txt", "terrain done"));
   utilities::append_line("scenery\\coast\\done.txt", "trees done");
   EXPECT_EQ(read("scenery/coast/done.txt"), "terrain done\ntrees done\n");
   EXPECT_TRUE(utilities::file_has_line("scenery\\coast\\done.txt", "trees"));

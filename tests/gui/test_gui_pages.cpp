@@ -145,16 +145,6 @@ TEST_F(gui_pages_test, commands_run_once_on_the_next_update_of_an_open_root) {
     gui_window* page = root.find_page(c.page);
     ASSERT_NE(page, nullptr) << c.command;
     EXPECT_EQ(page->open, 1);
-    // A least form says what it is and that it does nothing yet; the option
-    // pages, the situation choice, the weather and settings pages, the
-    // vehicle panels and the vehicle pages are built.
-    const page_handler built[] = {video_page,          sound_page,        keyboard_page, load_situation_page,
-                                  water_settings_page, weather_time_page, dock_anchor_page, lights_page,
-                                   sails_page,          vehicle_views_page, scenery_map_editor_page,
-                                   select_vehicles_page, vehicle_gallery_page, situation_editor_page};
-    if (std::find(std::begin(built), std::end(built), c.page) == std::end(built)) {
-      EXPECT_NE(driver.find(*page, rk_label, "Not available in this version"), nullptr) << c.command;
-    }
   }
   // The help pages are built: each opens with its text box.
   for (const command_case& c : {command_case{33, keys_page}, command_case{34, about_page}}) {

@@ -43,6 +43,8 @@ struct scene_state {
   std::vector<int16_t> heights;
   std::vector<uint8_t> textures, levelled;
   int32_t objects = 0, indexed = 0, meshes = 0, runways = 0, beacons = 0, navaids = 0;
+  // The array rules and the arrays made from them.
+  int32_t array_rules = 0, arrays = 0;
   std::vector<std::string> mesh_names;
   std::vector<int32_t> kinds;
   std::vector<float> records;
@@ -67,6 +69,8 @@ struct scene_state {
     st.runways = s.runway_count;
     st.beacons = s.beacon_count;
     st.navaids = g_world.navaid_count;
+    st.array_rules = land.array_count;
+    for (const array* a : land.arrays) st.arrays += a ? 1 : 0;
     for (int32_t i = 0; i < s.mesh_count; ++i) st.mesh_names.push_back(s.mesh_names[static_cast<size_t>(i)].data());
     for (int32_t i = 0; i < s.object_count; ++i) {
       st.kinds.push_back(s.object_mesh_index[static_cast<size_t>(i)]);
@@ -106,6 +110,8 @@ void expect_same(const scene_state& a, const scene_state& b) {
   EXPECT_EQ(a.runways, b.runways);
   EXPECT_EQ(a.beacons, b.beacons);
   EXPECT_EQ(a.navaids, b.navaids);
+  EXPECT_EQ(a.array_rules, b.array_rules);
+  EXPECT_EQ(a.arrays, b.arrays);
   EXPECT_EQ(a.mesh_names, b.mesh_names);
   EXPECT_EQ(a.kinds, b.kinds);
   EXPECT_EQ(a.records, b.records);
@@ -147,6 +153,8 @@ class start_loads_test : public update_test {
     write_bay_scenery(*folder, "Bay");
     write_bay_scenery(*folder, "Cove");
     write_test_model(*folder, "common/hut.x");
+    // Reeds on the island's sand.
+    folder->write("scenery/Bay/scenery.txt", "1\t256\n0\t100\t0\t5\t1\tsand.jpg\n1\n2\t3\t100\t50\t0x1\treeds.dds\n");
     // A hut and a light on the island, a runway across it, a red beacon.
     folder->write("scenery/Bay/objects.txt",
                   "common\\hut.x\t10.035\t50.035\t0 0 1 1 1\n"
@@ -190,6 +198,7 @@ TEST_F(start_loads_test, a_situation_in_the_loaded_scenery_keeps_its_ground_and_
   ASSERT_EQ(fresh.vehicle_names.size(), 1u);
   ASSERT_GE(fresh.objects, 4);
   ASSERT_EQ(fresh.runways, 1);
+  ASSERT_EQ(fresh.array_rules, 1);
   g_scene.unload_scenery(true);
 
   // Over the start screen's scenery: the same scene, on the ground that

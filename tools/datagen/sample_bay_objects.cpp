@@ -543,6 +543,25 @@ std::string harbour_lights_txt() {
   return t;
 }
 
+// Three mooring buoys in a row 40 m ahead of wherever the group is put,
+// 30 m apart, as the designer saves a group relative to the camera (metres
+// east and north of it, floating at the water level).
+std::string mooring_buoys_txt() {
+  double lon = 0, lat = 0;
+  degrees_at(0, 150, &lon, &lat);
+  char head[160];
+  std::snprintf(head, sizeof head,
+                "\n// User objects saved in meters relative to camera\n// Original position = %f\t%f\n\n", lon, lat);
+  std::string t = head;
+  for (const float east : {-30.0f, 0.0f, 30.0f}) {
+    char line[128];
+    std::snprintf(line, sizeof line, "float_can_red.x\t%f\t%f\t%f\t%f\t%f\t%f\t%f\n", east, 40.0, 0.0, 0.0, 1.0,
+                  1.0, 1.0);
+    t += line;
+  }
+  return t;
+}
+
 // Trees on the grass: a few per tile of the texture map, in tile fractions.
 std::string grass_tiles_txt(float tile_metres) {
   char head[128];
@@ -691,6 +710,7 @@ bool write_sample_bay_objects(const std::string& run) {
   const std::string scenery = run + "/scenery/Sample Bay/";
   return write_text(scenery + "objects.txt", objects_txt()) && write_text(scenery + "moorings.txt", moorings_txt()) &&
          write_text(scenery + "abs_harbour_lights.txt", harbour_lights_txt()) &&
+         write_text(scenery + "rel_mooring_buoys.txt", mooring_buoys_txt()) &&
          write_text(scenery + "bay_grass.txt", grass_tiles_txt(tile_metres)) &&
          write_text(scenery + "locations.txt", locations_txt()) && write_text(scenery + "titles.txt", titles_txt()) &&
          write_text(scenery + "navaids.txt", navaids_txt()) && fs_create_directories(run + "/tools") &&
