@@ -39,8 +39,12 @@ class scenery_files_test : public design_test {
     folder.write(in_scenery("rel_buoys.txt"), "[Light]\t10\t20\t5\t100\t1\t1\t1\n");
     g_gui.open_page(scenery_files_page);
     page = g_gui.find_page(scenery_files_page);
+    // The page's notices about a chosen path are the desktop's boxes: with a
+    // display they would wait for a click.
+    set_message_box_answer(IDOK);
   }
   void TearDown() override {
+    set_message_box_answer(0);
     clear_file_dialog_answer();
     // The dialogs' choice lasts the program's run: back to off.
     if (page) common_dialogs_box(false);
