@@ -20,9 +20,12 @@ void copy_name(char* to, size_t size, const char* from) {
   to[n] = '\0';
 }
 
-const char* const type_names[] = {"HangGlider", "ParaGlider", "UltraLight", "Glider", "Plane",
-                                  "Trike",      "ParaPlane",  "AutoGyro",   "Helicopter", "Balloon",
-                                  "Car",        "Boat",       "Sub",        "Undefined"};
+// By the vehicle index's type codes: 0 is a definition without a type line,
+// 1 to 9 the aircraft kinds, then car, boat, sub, balloon and quad rotor.
+const char* const type_names[] = {"Undefined", "HangGlider", "ParaGlider", "UltraLight", "Glider",
+                                  "Plane",     "Trike",      "ParaPlane",  "AutoGyro",   "Helicopter",
+                                  "Car",       "Boat",       "Sub",        "Balloon",    "QuadRotor"};
+constexpr int32_t type_name_count = static_cast<int32_t>(sizeof type_names / sizeof type_names[0]);
 
 // Appends to a bounded text; what does not fit is cut.
 void append(char* text, size_t size, size_t& used, const char* format, ...)
@@ -204,7 +207,7 @@ void clear_situation_vehicle(situation& s, int32_t index) {
 }
 
 const char* vehicle_type_display_name(int32_t type) {
-  if (type < 0 || type > 13) return type_names[13];
+  if (type < 0 || type >= type_name_count) return type_names[0];
   return type_names[type];
 }
 

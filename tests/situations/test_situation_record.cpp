@@ -84,6 +84,17 @@ TEST(situation_record, the_narrowest_scenery_holding_the_camera_wins) {
   }
 }
 
+// The names follow the vehicle index's own type codes.
+TEST(situation_record, each_index_type_code_shows_its_kind) {
+  const struct {
+    int32_t code;
+    const char* name;
+  } cases[] = {{0, "Undefined"}, {1, "HangGlider"}, {5, "Plane"},   {9, "Helicopter"}, {10, "Car"},
+               {11, "Boat"},     {12, "Sub"},        {13, "Balloon"}, {14, "QuadRotor"},  {15, "Undefined"},
+               {-1, "Undefined"}};
+  for (const auto& c : cases) EXPECT_STREQ(vehicle_type_display_name(c.code), c.name) << c.code;
+}
+
 TEST(situation_record, the_summary_names_found_and_missing_vehicles) {
   set_test_indexes();
   situation s;
