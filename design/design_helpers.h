@@ -68,3 +68,7 @@ bool show_current_design_object(gui_rect* heading, gui_rect* picture, float fit)
 // object restored and nothing selected. The page's picture and any preview
 // sound are let go either way.
 void close_design_page(bool switching_tab, gui_rect* picture);
+struct gui_window;
+// A sister tab pressed: the page closes to open the page of the command,
+// with `switching_tab` set so that design mode goes on.
+void switch_design_tab(gui_window* page, bool& switching_tab, int32_t command);

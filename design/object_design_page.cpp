@@ -203,9 +203,7 @@ void click(gui_window* w) {
   const gui_rect* r = w->pressed_rect();
   if (!r) return;
   if (r == slot(w, slot_files) || r == slot(w, slot_manage)) {
-    switching_tab = true;
-    g_overlay.gui_command = r == slot(w, slot_files) ? files_command : manage_command;
-    w->open = 0;
+    switch_design_tab(w, switching_tab, r == slot(w, slot_files) ? files_command : manage_command);
     return;
   }
   if (r == slot(w, slot_move)) {

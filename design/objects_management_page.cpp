@@ -93,9 +93,7 @@ void build(gui_window* w) {
 void click(gui_window* w) {
   const gui_rect* r = w->pressed_rect();
   if (r && (r == slot(w, slot_design) || r == slot(w, slot_files))) {
-    switching_tab = true;
-    g_overlay.gui_command = r == slot(w, slot_design) ? design_command : files_command;
-    w->open = 0;
+    switch_design_tab(w, switching_tab, r == slot(w, slot_design) ? design_command : files_command);
     return;
   }
   for (const button_row& b : buttons)

@@ -530,9 +530,7 @@ void click(gui_window* w) {
   const gui_rect* r = w->pressed_rect();
   if (!r) return;
   if (r == slot(w, slot_manage) || r == slot(w, slot_design)) {
-    switching_tab = true;
-    g_overlay.gui_command = r == slot(w, slot_manage) ? manage_command : design_command;
-    w->open = 0;
+    switch_design_tab(w, switching_tab, r == slot(w, slot_manage) ? manage_command : design_command);
     return;
   }
   for (int32_t i = 0; i < button_count; ++i)
