@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_http_server.h"
+
 class fake_gateway {
  public:
   struct mapping {
@@ -26,17 +28,8 @@ class fake_gateway {
   // The root device's own elements, inserted before its lists.
   explicit fake_gateway(std::string device_elements = default_elements(), std::string external = "203.0.113.7")
       : device_elements_(std::move(device_elements)), external_(std::move(external)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    listener_ = loopback_http_server::listen_on_loopback(port_);
+    if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
   }
   ~fake_gateway() {
     stop_ = true;

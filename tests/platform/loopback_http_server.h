@@ -42,17 +42,26 @@ class loopback_http_server {
   }
 
   explicit loopback_http_server(std::vector<route> routes) : routes_(std::move(routes)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    listener_ = listen_on_loopback(port_);
+    if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
+  }
+
+  // A listening socket on 127.0.0.1 at a port the system picks (written to
+  // `port`); -1 when none could be made.
+  static int listen_on_loopback(int& port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
+    if (listener < 0) return -1;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 8) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::close(listener);
+      return -1;
+    }
+    port = ntohs(address.sin_port);
+    return listener;
   }
 
   ~loopback_http_server() {
