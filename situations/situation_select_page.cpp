@@ -216,8 +216,9 @@ void delete_answered(gui_window* w) {
   if (o.message_tag != code_delete || o.message_answer != 1 || !name) return;
   char text[300], picture[300];
   if (!situation_path(name, ".txt", text, sizeof text) || !situation_path(name, ".jpg", picture, sizeof picture)) return;
-  if (fs_exists(picture)) fs_delete_file(picture);
+  // The picture goes only with its situation: a text that stays keeps it.
   const bool gone = fs_delete_file(text);
+  if (gone && fs_exists(picture)) fs_delete_file(picture);
   g_world.play_sound(sound_beep, 0);
   const std::string kept = name;
   list_again(w);

@@ -497,6 +497,17 @@ TEST_F(select_situation, delete_refuses_a_protected_file_and_empties_the_list_af
   EXPECT_EQ(std::string(page->rect_slot(0, 1)->get_text()).find("Alone"), 0u) << "the notes stay";
 }
 
+TEST_F(select_situation, a_failed_delete_is_told_and_keeps_the_picture) {
+  write_situation_file("Alpha");
+  write("Alpha.jpg", "x");
+  gui_window* page = open(select_situation_page);
+  press(page, 5);
+  std::filesystem::remove(path("Alpha.txt"));
+  answer(page, delete_code);
+  expect_notice("Situation could not be deleted - Alpha");
+  EXPECT_TRUE(exists("Alpha.jpg"));
+}
+
 TEST_F(select_situation, edit_hands_the_selected_situation_to_the_editor) {
   write_situation_file("Alpha");
   write_situation_file("Beta", {"Sloop"});
