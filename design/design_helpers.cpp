@@ -166,14 +166,14 @@ bool show_current_design_object(gui_rect* heading, gui_rect* picture, float fit)
   return true;
 }
 
-// The scene empties the lists before it unloads the objects, so at the
-// program's end there is nothing left to restore.
 void switch_design_tab(gui_window* page, bool& switching_tab, int32_t command) {
   switching_tab = true;
   g_overlay.gui_command = command;
   page->open = 0;
 }
 
+// The scene empties the lists before it unloads the objects, so at the
+// program's end there is nothing left to restore.
 void close_design_page(bool switching_tab, gui_rect* picture) {
   if (!g_app.paused && !switching_tab) {
     g_world.show_hidden_objects();
