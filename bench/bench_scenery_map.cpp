@@ -30,10 +30,11 @@ float spot(int i, int n) { return spread * (2.0f * static_cast<float>(i % n) / s
 void write_lists() {
   std::filesystem::create_directories(folder);
   std::error_code ignored;
-  std::filesystem::copy_file("scenery/Sample Bay/map.jpg", std::string(folder) + "/map.jpg",
+  const std::filesystem::path dir(folder);
+  std::filesystem::copy_file("scenery/Sample Bay/map.jpg", dir / "map.jpg",
                              std::filesystem::copy_options::overwrite_existing, ignored);
-  std::ofstream titles(std::string(folder) + "/titles.txt"), locations(std::string(folder) + "/locations.txt");
-  std::ofstream runways(std::string(folder) + "/runways.txt"), beacons(std::string(folder) + "/beacons.txt");
+  std::ofstream titles(dir / "titles.txt"), locations(dir / "locations.txt");
+  std::ofstream runways(dir / "runways.txt"), beacons(dir / "beacons.txt");
   char line[128];
   for (int i = 0; i < 1024; ++i) {
     const float e = centre_east + spot(i, 32), n = centre_north + spot(i / 32, 32);

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "navigation/nav_units.h"
+
 // The simulated UTC date and time a sentence carries.
 struct nmea_time {
   int32_t year = 2000;
@@ -21,7 +23,6 @@ struct nmea_time {
 constexpr size_t nmea_sentence_limit = 99;
 // Knots and kilometres an hour in a metre a second, as chart programs are sent them.
 constexpr float knots_per_mps = 1.945f;
-constexpr float degrees_per_radian = 57.29578f;
 
 // text + "*hh" + "\n", where hh is the exclusive or of every character after
 // the leading "$" or "!" in lower-case hexadecimal; empty when too long.

@@ -122,7 +122,7 @@ void refresh_controls(gui_window* w, const vehicle& v) {
   gui_rect* heading = w->rect_slot(2, s_heading);
   if (heading) {
     char text[32];
-    std::snprintf(text, sizeof text, "Heading = %d ~", static_cast<int>(compass_degrees(v.heading)));
+    std::snprintf(text, sizeof text, "Heading = %d ~", static_cast<int>(wrapped_degrees(v.heading)));
     heading->set_text(text);
   }
   set_label(w, s_speed, "Speed = %3.1f kt", double{v.speed * knots_per_mps});

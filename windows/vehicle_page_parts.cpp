@@ -203,7 +203,7 @@ bool remove_selected_vehicle(const gui_window* scene_list) {
   return true;
 }
 
-float compass_degrees(float radians) {
+float wrapped_degrees(float radians) {
   float d = radians * degrees_per_radian;
   if (d < 0) d += 360.0f;
   if (d > 360.0f) d -= 360.0f;

@@ -94,7 +94,7 @@ void announce_removed_vehicle(int32_t index);
 bool remove_selected_vehicle(const gui_window* scene_list);
 
 // Degrees 0 to 360 of an angle in radians, one turn added or taken away.
-float compass_degrees(float radians);
+float wrapped_degrees(float radians);
 
 // The vehicle a replay file was recorded with: its first 40 bytes, a name
 // that ends within them and is exactly a folder of the vehicle index. False

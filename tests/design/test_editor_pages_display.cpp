@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr uint32_t view_side = 256;
-constexpr const char* window_class_name = "editor_pages_display";
+constexpr uint32_t editor_view_side = 256;
+constexpr const char* editor_window_class = "editor_pages_display";
 constexpr int32_t side = 64;
 
 // The elevation editor as the GUI root of a 256 x 256 GL window, over a
@@ -30,9 +30,9 @@ class editor_pages_display_test : public scenery_designer_test {
   void SetUp() override {
     scenery_designer_test::SetUp();
     std::string why;
-    if (!open_designer_window(window_class_name, view_side, why)) GTEST_SKIP() << why;
-    g_overlay.base_text_scale_x = view_side / 640.0f;
-    g_overlay.base_text_scale_y = view_side / 480.0f;
+    if (!open_designer_window(editor_window_class, editor_view_side, why)) GTEST_SKIP() << why;
+    g_overlay.base_text_scale_x = editor_view_side / 640.0f;
+    g_overlay.base_text_scale_y = editor_view_side / 480.0f;
     g_designer.grid_cols = g_designer.grid_rows = 40;
     std::vector<int16_t> h(side * side, -20);
     std::fill(h.begin() + side * side / 2, h.end(), int16_t{60});
@@ -47,7 +47,7 @@ class editor_pages_display_test : public scenery_designer_test {
     root.handler = nullptr;
     g_overlay.mouse_buttons = 0;
     editor_camera = {};
-    close_designer_window(window_class_name);
+    close_designer_window(editor_window_class);
     scenery_designer_test::TearDown();
   }
 
@@ -66,29 +66,29 @@ class editor_pages_display_test : public scenery_designer_test {
     device->set_render_state(RS_ZENABLE, 0);
     root.handler(&root, event_draw);
     device->end_scene();
-    return read_back_square(view_side);
+    return read_back_square(editor_view_side);
   }
   static uint32_t at(const std::vector<uint32_t>& p, uint32_t x, uint32_t y) {
-    return p[static_cast<size_t>(y) * view_side + x];
+    return p[static_cast<size_t>(y) * editor_view_side + x];
   }
 
   gui root;
 };
 
-uint32_t red(uint32_t c) { return c >> 16 & 0xFF; }
-uint32_t green(uint32_t c) { return c >> 8 & 0xFF; }
-uint32_t blue(uint32_t c) { return c & 0xFF; }
+uint32_t red_of(uint32_t c) { return c >> 16 & 0xFF; }
+uint32_t green_of(uint32_t c) { return c >> 8 & 0xFF; }
+uint32_t blue_of(uint32_t c) { return c & 0xFF; }
 
 TEST_F(editor_pages_display_test, the_relief_shows_land_and_sea_in_their_colours) {
   const std::vector<uint32_t> p = picture();
   for (uint32_t y : {60u, 100u}) {
     const uint32_t land = at(p, 128, y);
-    EXPECT_GT(green(land), 60u) << "land at y " << y << ": " << std::hex << land;
-    EXPECT_LT(blue(land), 20u) << "land at y " << y << ": " << std::hex << land;
+    EXPECT_GT(green_of(land), 60u) << "land at y " << y << ": " << std::hex << land;
+    EXPECT_LT(blue_of(land), 20u) << "land at y " << y << ": " << std::hex << land;
   }
   for (uint32_t y : {200u, 230u}) {
     const uint32_t sea = at(p, 128, y);
-    EXPECT_GT(blue(sea), 2 * red(sea) + 40) << "sea at y " << y << ": " << std::hex << sea;
+    EXPECT_GT(blue_of(sea), 2 * red_of(sea) + 40) << "sea at y " << y << ": " << std::hex << sea;
   }
 }
 
@@ -119,8 +119,8 @@ TEST_F(editor_pages_display_test, the_status_text_shows_on_the_page_whatever_the
   EXPECT_STREQ(g_world.status_text, "") << "taken by the page";
   // The message's band under the heading strip, 0.22 to 0.32 below the top.
   int32_t changed = 0, elsewhere = 0;
-  for (uint32_t y = 0; y < view_side; ++y)
-    for (uint32_t x = 0; x < view_side; ++x) {
+  for (uint32_t y = 0; y < editor_view_side; ++y)
+    for (uint32_t x = 0; x < editor_view_side; ++x) {
       const bool differs = at(after, x, y) != at(before, x, y);
       (y >= 50 && y <= 80 ? changed : elsewhere) += differs;
     }

@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr const char* scenery = "Rules";
+constexpr const char* rules_scenery = "Rules";
 constexpr int32_t grid_side = 8;
 
 class rule_page_test : public design_test {
  protected:
   void SetUp() override {
     design_test::SetUp();
-    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", scenery);
+    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", rules_scenery);
     for (const char* f : {"sand.jpg", "rock.jpg"}) folder.write(in_scenery(f), "");
     folder.write("graphics/grass.jpg", "");
     folder.write("common/pine_array.dds", "");
@@ -61,7 +61,7 @@ class rule_page_test : public design_test {
     page = g_gui.find_page(handler);
     ASSERT_NE(page, nullptr);
   }
-  static std::string in_scenery(const char* file) { return std::string("scenery/") + scenery + "/" + file; }
+  static std::string in_scenery(const char* file) { return std::string("scenery/") + rules_scenery + "/" + file; }
   void click(int32_t slot) {
     page->set_pressed_rect(page->rect_slot(0, slot));
     page->handler(page, event_click);

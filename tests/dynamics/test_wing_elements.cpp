@@ -17,7 +17,7 @@ namespace {
 
 using wing_elements = forces_test;
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double pi_d = 3.14159265358979323846;
 
 struct dvec {
   double x, y, z;
@@ -44,7 +44,7 @@ element_tree make_plate() {
   element_tree t = make_element_tree(element_wing, {0, plate_altitude, 0}, {}, 0.7f);
   rigid_body& w = *t.element;
   w.wing_sur = plate_area;
-  w.wing_cla = static_cast<float>(2 * pi);
+  w.wing_cla = static_cast<float>(2 * pi_d);
   w.wing_alm = 0.25f;
   w.wing_cd0 = 0.05f;
   w.wing_cdi = 0.05f;
@@ -72,7 +72,7 @@ plate_expectation plate_formula(const rigid_body& w, vec3 air, double alpha, boo
   const dvec l = cross(to_d(right_axis(w)), d);
   const double a = std::sin(alpha), b = std::sin(2 * alpha);
   const double limit = std::max(std::sin(0.25), 0.1);
-  double cl = 0.5 * 2 * pi * b;
+  double cl = 0.5 * 2 * pi_d * b;
   const double cd = (0.05 * cl * cl + 0.05) * (1 - std::fabs(a)) + a * a;
   bool stalled = false;
   if (std::fabs(a) > limit) {
@@ -99,10 +99,10 @@ TEST_F(wing_elements, flat_plate_gives_q_s_times_drag_and_lift_directions) {
       {"just past the limit", 0.3, 0, false},
       {"0.5 rad", 0.5, 0, false},
       {"beyond twice the limit", 0.6, 0, false},
-      {"pi / 4", pi / 4, 0, false},
-      {"falling flat", pi / 2, 0, false},
-      {"flying backwards", pi - 0.3, 0, false},
-      {"flying backwards, positive lift only", pi - 0.3, 0, true},
+      {"pi / 4", pi_d / 4, 0, false},
+      {"falling flat", pi_d / 2, 0, false},
+      {"flying backwards", pi_d - 0.3, 0, false},
+      {"flying backwards, positive lift only", pi_d - 0.3, 0, true},
       {"negative angle, positive lift only", -0.1, 0, true},
   };
   for (const plate_case& c : cases) {
@@ -126,7 +126,7 @@ TEST_F(wing_elements, flat_plate_gives_q_s_times_drag_and_lift_directions) {
 // Past twice the limit the lift coefficient is the flat plate's sin 2a;
 // exactly at the limit (sin a equal to the limit) the wing is not stalled.
 TEST_F(wing_elements, stall_blend_reaches_the_flat_plate_at_twice_the_limit) {
-  for (double alpha : {0.6, pi / 4, 1.2}) {
+  for (double alpha : {0.6, pi_d / 4, 1.2}) {
     element_tree t = make_plate();
     rigid_body& w = *t.element;
     const vec3 air = flow_at(w, alpha, plate_speed);
@@ -155,7 +155,7 @@ TEST_F(wing_elements, stall_limit_is_at_least_0_1) {
   set_moving(t, air);
   w.wing_force(0.01f);
   const double b = std::sin(2 * alpha), t_blend = (0.15 - 0.1) / 0.1;
-  const double cl = t_blend * b + (1 - t_blend) * pi * b;
+  const double cl = t_blend * b + (1 - t_blend) * pi_d * b;
   const double q = 0.5 * standard_atmosphere(plate_altitude).density * plate_speed * plate_speed;
   const dvec l = cross(to_d(right_axis(w)), scale(to_d(air), -1.0 / plate_speed));
   EXPECT_NEAR(dot(to_d(w.force), l) / (q * plate_area), cl, 1e-4);

@@ -11,9 +11,9 @@
 
 namespace {
 
-event_log* recording = nullptr;
-void recording_page(gui_window*, int event) {
-  if (recording) recording->events.push_back(event);
+event_log* element_recording = nullptr;
+void element_recording_page(gui_window*, int event) {
+  if (element_recording) element_recording->events.push_back(event);
 }
 
 std::vector<int32_t> kinds_of(const gui_window& w) {
@@ -231,16 +231,16 @@ TEST(gui_elements, caption_goes_to_the_caption_or_heading_only) {
 TEST(gui_elements, removing_a_child_tells_its_page_once) {
   gui_driver driver;
   event_log log;
-  recording = &log;
+  element_recording = &log;
   gui_window root;
   root.add_child();
   root.add_child();
-  root.last_child()->handler = recording_page;
+  root.last_child()->handler = element_recording_page;
   root.remove_child(1);
   root.remove_child(5);
   EXPECT_EQ(log.count(event_close), 1);
   EXPECT_EQ(root.child_count, 1);
-  recording = nullptr;
+  element_recording = nullptr;
 }
 
 TEST(gui_elements, drop_down_box_holds_a_closed_opaque_list) {

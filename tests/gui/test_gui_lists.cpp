@@ -9,10 +9,10 @@
 
 namespace {
 
-event_log* recording = nullptr;
+event_log* list_recording = nullptr;
 
 void list_page(gui_window* w, int event) {
-  if (recording) recording->events.push_back(event);
+  if (list_recording) list_recording->events.push_back(event);
   if (event != event_build) return;
   w->set_frame(-0.8f, -0.6f, 0.8f, 0.6f, wk_dialog);
   w->add_child();
@@ -24,13 +24,13 @@ void list_page(gui_window* w, int event) {
 class gui_list_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    recording = &log;
+    list_recording = &log;
     root.kind = wk_menu_bar;
     root.open_page(list_page);
     page = root.find_page(list_page);
     list = page->last_child();
   }
-  void TearDown() override { recording = nullptr; }
+  void TearDown() override { list_recording = nullptr; }
   void fill(int n) {
     for (int i = 0; i < n; ++i) list->add_list_item(("item " + std::to_string(i)).c_str());
   }

@@ -16,11 +16,11 @@
 
 namespace {
 
-event_log* recording = nullptr;
+event_log* page_recording = nullptr;
 
 // A dialog page that logs its events.
 void logged_page(gui_window* w, int event) {
-  if (recording) recording->events.push_back(event);
+  if (page_recording) page_recording->events.push_back(event);
   if (event == event_build) {
     w->set_frame(-0.3f, -0.2f, 0.3f, 0.2f, wk_dialog);
     w->open = 1;
@@ -37,12 +37,12 @@ void other_page(gui_window* w, int event) {
 class gui_pages_test : public ::testing::Test {
  protected:
   void SetUp() override {
-    recording = &log;
+    page_recording = &log;
     g_world = scene_proxie{};
     g_scene.own_vehicle = nullptr;
     std::snprintf(g_app.product_name, sizeof g_app.product_name, "%s", "Marivane");
   }
-  void TearDown() override { recording = nullptr; }
+  void TearDown() override { page_recording = nullptr; }
   gui_driver driver;
   event_log log;
   gui root;

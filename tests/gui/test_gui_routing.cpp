@@ -35,7 +35,7 @@ void page_b(gui_window* w, int event) {
   if (event == event_build) build_dialog(w, -0.8f, 0.8f);
 }
 
-void list_page(gui_window* w, int event) {
+void routing_list_page(gui_window* w, int event) {
   log_list_page.events.push_back(event);
   if (event != event_build) return;
   w->set_frame(-1.0f, -1.0f, 1.0f, 1.0f, wk_dialog);
@@ -176,8 +176,8 @@ TEST_F(routing, escape_closes_the_upper_dialog_then_the_next_then_asks_to_quit) 
 }
 
 TEST_F(routing, the_wheel_scrolls_the_focused_list_else_tells_the_open_pages) {
-  g_gui.open_page(list_page);
-  gui_window* page = g_gui.find_page(list_page);
+  g_gui.open_page(routing_list_page);
+  gui_window* page = g_gui.find_page(routing_list_page);
   gui_window* list = page->last_child();
   log_list_page.clear();
   key(WM_MOUSEWHEEL, static_cast<int>(static_cast<uint32_t>(-120 & 0xFFFF) << 16));

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct rgb {
+struct menu_rgb {
   int r, g, b;
 };
 
@@ -73,11 +73,11 @@ class menu_display : public ::testing::TestWithParam<screen_size> {
   // Pixel of a point in root units (one unit 320 pixels across, 240 up).
   int px(float x) const { return std::clamp(static_cast<int>(std::floor(320.0f * x + width / 2.0f)), 0, static_cast<int>(width) - 1); }
   int py(float y) const { return std::clamp(static_cast<int>(std::floor(height / 2.0f - 240.0f * y)), 0, static_cast<int>(height) - 1); }
-  rgb at(int x, int y) const {
+  menu_rgb at(int x, int y) const {
     const uint32_t p = pixels[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
     return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
   }
-  static bool black(rgb c) { return c.r < 12 && c.g < 12 && c.b < 12; }
+  static bool black(menu_rgb c) { return c.r < 12 && c.g < 12 && c.b < 12; }
   int lit_pixels(int x1, int y1, int x2, int y2) const {
     int n = 0;
     for (int y = y1; y < y2; ++y)
@@ -89,7 +89,7 @@ class menu_display : public ::testing::TestWithParam<screen_size> {
     int n = 0;
     for (int y = y1; y < y2; ++y)
       for (int x = x1; x < x2; ++x) {
-        const rgb c = at(x, y);
+        const menu_rgb c = at(x, y);
         n += (c.b > 150 && c.r < 80) || (c.r > 180 && c.g > 80 && c.g < 140 && c.b < 60);
       }
     return n;

@@ -20,11 +20,11 @@
 
 namespace {
 
-struct screen_size {
+struct start_screen_size {
   uint32_t width, height;
 };
 
-class start_screen_display : public ::testing::TestWithParam<screen_size> {
+class start_screen_display : public ::testing::TestWithParam<start_screen_size> {
  protected:
   void SetUp() override {
     width = GetParam().width;
@@ -134,8 +134,8 @@ TEST_P(start_screen_display, the_label_is_white_and_the_five_buttons_stand_insid
 }
 
 INSTANTIATE_TEST_SUITE_P(sizes, start_screen_display,
-                         ::testing::Values(screen_size{1280, 720}, screen_size{1920, 1080}),
-                         [](const ::testing::TestParamInfo<screen_size>& info) {
+                         ::testing::Values(start_screen_size{1280, 720}, start_screen_size{1920, 1080}),
+                         [](const ::testing::TestParamInfo<start_screen_size>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 

@@ -37,7 +37,7 @@ bytes payload(uint32_t header, size_t size) {
   return b;
 }
 
-void put_u32(bytes& b, size_t at, uint32_t v) {
+void put_u32_at(bytes& b, size_t at, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -311,22 +311,22 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   cases.push_back({"a position too long", payload(netplay_position, 20)});
   {
     bytes p = payload(netplay_position, 16);
-    put_u32(p, 4, std::bit_cast<uint32_t>(nan));
+    put_u32_at(p, 4, std::bit_cast<uint32_t>(nan));
     cases.push_back({"a position that is not a number", p});
   }
   {
     bytes p = payload(netplay_weather, 152);
-    put_u32(p, 92, std::bit_cast<uint32_t>(nan));
+    put_u32_at(p, 92, std::bit_cast<uint32_t>(nan));
     cases.push_back({"rain that is not a number", p});
   }
   {
     bytes p = payload(netplay_waypoints, 776);
-    put_u32(p, 4, 64);
+    put_u32_at(p, 4, 64);
     cases.push_back({"64 waypoints", p});
   }
   {
     bytes p = payload(netplay_vehicle_list, 1256);
-    put_u32(p, 4, 24);
+    put_u32_at(p, 4, 24);
     cases.push_back({"24 vehicles", p});
   }
   {
@@ -336,12 +336,12 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   }
   {
     bytes p = payload(netplay_vehicle_removed, 8);
-    put_u32(p, 4, static_cast<uint32_t>(-1));
+    put_u32_at(p, 4, static_cast<uint32_t>(-1));
     cases.push_back({"a removed vehicle -1", p});
   }
   {
     bytes p = payload(netplay_vehicle_state, 148);
-    put_u32(p, 4, 23);
+    put_u32_at(p, 4, 23);
     cases.push_back({"a state of vehicle 23", p});
   }
   {
@@ -351,12 +351,12 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   }
   {
     bytes p = payload(netplay_player_joined, 16);
-    put_u32(p, 12, 1);
+    put_u32_at(p, 12, 1);
     cases.push_back({"a player joined from a client", p});
   }
   {
     bytes p = payload(netplay_player_table, 776);
-    put_u32(p, 4, 1);
+    put_u32_at(p, 4, 1);
     cases.push_back({"a player table from a client", p});
   }
   cases.push_back({"a session closed from a client", payload(netplay_session_closed, 4)});

@@ -13,7 +13,7 @@
 namespace {
 
 const nmea_time utc{2026, 12, 15, 9, 36, 5};
-const float nan = std::numeric_limits<float>::quiet_NaN();
+const float float_nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 
 TEST(nmea, the_checksum_covers_all_after_the_dollar_in_lower_case) {
@@ -78,15 +78,15 @@ TEST(nmea, rot_wind_and_depth) {
 }
 
 TEST(nmea, a_value_that_is_not_finite_or_a_sentence_too_long_is_left_out) {
-  EXPECT_EQ(format_rmc(utc, nan, 1, 1, 1), "");
+  EXPECT_EQ(format_rmc(utc, float_nan, 1, 1, 1), "");
   EXPECT_EQ(format_rmc(utc, 1, 1, inf, 1), "");
   EXPECT_EQ(format_gll(utc, 1, -inf), "");
-  EXPECT_EQ(format_zda(utc, nan), "");
-  EXPECT_EQ(format_hdt(nan, 'T'), "");
+  EXPECT_EQ(format_zda(utc, float_nan), "");
+  EXPECT_EQ(format_hdt(float_nan, 'T'), "");
   EXPECT_EQ(format_rot(inf), "");
-  EXPECT_EQ(format_vhw(0, nan), "");
-  EXPECT_EQ(format_mwv(nan, 1, 'T'), "");
-  EXPECT_EQ(format_dpt(nan), "");
+  EXPECT_EQ(format_vhw(0, float_nan), "");
+  EXPECT_EQ(format_mwv(float_nan, 1, 'T'), "");
+  EXPECT_EQ(format_dpt(float_nan), "");
   // A speed of 1e30 knots would print 30 digits: over 99 characters.
   EXPECT_EQ(format_rmc(utc, 1, 1, 1e30f, 1e30f), "");
   EXPECT_EQ(nmea_checksum(std::string(97, 'x')), "");

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int view_size = 256;
+constexpr int sky_view_size = 256;
 
 int channel(uint32_t c, int shift) { return static_cast<int>(c >> shift & 0xFF); }
 int brightness(uint32_t c) { return channel(c, 16) + channel(c, 8) + channel(c, 0); }
@@ -42,9 +42,9 @@ struct sky_display : ::testing::Test {
     std::strcpy(cls.class_name, "sky_display");
     register_class(cls);
     g_app.main_window =
-        create_window(0, "sky_display", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_size, view_size, nullptr);
+        create_window(0, "sky_display", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, sky_view_size, sky_view_size, nullptr);
     ASSERT_NE(g_app.main_window, nullptr);
-    g_app.window_width = g_app.window_height = view_size;
+    g_app.window_width = g_app.window_height = sky_view_size;
     ASSERT_TRUE(g_app.create_device());
     if (g_app.device->is_null()) GTEST_SKIP() << "no GL device";
     d = g_app.device;
@@ -116,14 +116,14 @@ struct sky_display : ::testing::Test {
     gfx_surface* back = nullptr;
     gfx_surface* copy = nullptr;
     if (d->get_back_buffer(0, 0, 0, &back) != S_OK) return pixels;
-    if (d->create_offscreen_plain_surface(view_size, view_size, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
+    if (d->create_offscreen_plain_surface(sky_view_size, sky_view_size, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
         d->get_render_target_data(back, copy) == S_OK) {
       gfx_locked_rect locked;
       if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-        pixels.resize(static_cast<size_t>(view_size) * view_size);
-        for (int y = 0; y < view_size; ++y)
-          for (int x = 0; x < view_size; ++x)
-            std::memcpy(&pixels[static_cast<size_t>(y) * view_size + x],
+        pixels.resize(static_cast<size_t>(sky_view_size) * sky_view_size);
+        for (int y = 0; y < sky_view_size; ++y)
+          for (int x = 0; x < sky_view_size; ++x)
+            std::memcpy(&pixels[static_cast<size_t>(y) * sky_view_size + x],
                         static_cast<uint8_t*>(locked.bits) + y * locked.pitch + 4 * x, 4);
         copy->unlock_rect();
       }
@@ -133,7 +133,7 @@ struct sky_display : ::testing::Test {
     for (uint32_t& p : pixels) p &= 0xFFFFFF;
     return pixels;
   }
-  static uint32_t at(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * view_size + x]; }
+  static uint32_t at(const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y) * sky_view_size + x]; }
 
   std::vector<uint32_t> draw_sky() {
     begin_frame();
@@ -168,13 +168,13 @@ TEST_F(sky_display, the_dome_shows_fog_at_the_horizon_and_the_sky_colour_high_up
   const uint32_t fog = static_cast<uint32_t>(g_world.fog_color[0]) << 16 |
                        static_cast<uint32_t>(g_world.fog_color[1]) << 8 | static_cast<uint32_t>(g_world.fog_color[2]);
   int matching = 0;
-  for (int x = 8; x < view_size; x += 16) {
-    const uint32_t p = at(horizon, x, view_size / 2 + 1);
+  for (int x = 8; x < sky_view_size; x += 16) {
+    const uint32_t p = at(horizon, x, sky_view_size / 2 + 1);
     if (std::abs(channel(p, 16) - channel(fog, 16)) <= 2 && std::abs(channel(p, 8) - channel(fog, 8)) <= 2 &&
         std::abs(channel(p, 0) - channel(fog, 0)) <= 2)
       ++matching;
   }
-  EXPECT_GE(matching, 14) << std::hex << at(horizon, view_size / 2, view_size / 2 + 1) << " fog " << fog;
+  EXPECT_GE(matching, 14) << std::hex << at(horizon, sky_view_size / 2, sky_view_size / 2 + 1) << " fog " << fog;
 
   // Straight up in the morning, the sun low and out of the picture.
   g_world.time_of_day = 6.5f;
@@ -182,7 +182,7 @@ TEST_F(sky_display, the_dome_shows_fog_at_the_horizon_and_the_sky_colour_high_up
   ASSERT_LT(toward_sun().y, 0.5f);
   look(0.0f, 1.5707f, 10.0f);
   const auto zenith = draw_sky();
-  const uint32_t top = at(zenith, view_size / 2, view_size / 2);
+  const uint32_t top = at(zenith, sky_view_size / 2, sky_view_size / 2);
   const float sky[3] = {g_world.sky_color[0], g_world.sky_color[1], g_world.sky_color[2]};
   const int shifts[3] = {16, 8, 0};
   for (int c = 0; c < 3; ++c)
@@ -202,16 +202,16 @@ TEST_F(sky_display, the_sun_glare_is_brightest_toward_the_sun) {
   int brightest = 0;
   for (uint32_t c : p) brightest = std::max(brightest, brightness(c));
   double sx = 0, sy = 0, n = 0;
-  for (int y = 0; y < view_size; ++y)
-    for (int x = 0; x < view_size; ++x)
+  for (int y = 0; y < sky_view_size; ++y)
+    for (int x = 0; x < sky_view_size; ++x)
       if (brightness(at(p, x, y)) >= brightest - 3) {
         sx += x;
         sy += y;
         ++n;
       }
   ASSERT_GT(n, 0);
-  EXPECT_NEAR(sx / n, view_size / 2, 6);
-  EXPECT_NEAR(sy / n, view_size / 2, 6);
+  EXPECT_NEAR(sx / n, sky_view_size / 2, 6);
+  EXPECT_NEAR(sy / n, sky_view_size / 2, 6);
   EXPECT_GT(brightest, brightness(at(p, 4, 4)) + 60) << "the glare stands out of the sky";
 }
 
@@ -270,8 +270,8 @@ TEST_F(sky_display, the_cloud_pixels_change_with_the_cover) {
       if (std::abs(brightness(a[i]) - brightness(b[i])) > 12) ++n;
     return n;
   };
-  EXPECT_GT(differing(clear, some), view_size * view_size / 50);
-  EXPECT_GT(differing(some, full), view_size * view_size / 50);
+  EXPECT_GT(differing(clear, some), sky_view_size * sky_view_size / 50);
+  EXPECT_GT(differing(some, full), sky_view_size * sky_view_size / 50);
 }
 
 TEST_F(sky_display, stars_show_at_night_and_not_by_day) {
@@ -285,8 +285,8 @@ TEST_F(sky_display, stars_show_at_night_and_not_by_day) {
     const auto p = draw_sky();
     // Points well above the sky's colour around them.
     int n = 0;
-    for (int y = 1; y + 1 < view_size; ++y)
-      for (int x = 1; x + 1 < view_size; ++x) {
+    for (int y = 1; y + 1 < sky_view_size; ++y)
+      for (int x = 1; x + 1 < sky_view_size; ++x) {
         const int b = brightness(at(p, x, y));
         if (b > brightness(at(p, x - 1, y - 1)) + 60 && b > brightness(at(p, x + 1, y + 1)) + 60) ++n;
       }
@@ -332,8 +332,8 @@ TEST_F(sky_display, the_moon_is_lit_on_the_sun_side_and_dark_at_new_moon) {
   g_world.fog_alt = -100.0f;
   const auto half = draw_sky();
   ASSERT_FALSE(half.empty());
-  const int east = brightness(at(half, view_size / 2 + 30, view_size / 2));
-  const int west = brightness(at(half, view_size / 2 - 30, view_size / 2));
+  const int east = brightness(at(half, sky_view_size / 2 + 30, sky_view_size / 2));
+  const int west = brightness(at(half, sky_view_size / 2 - 30, sky_view_size / 2));
   EXPECT_GT(east, west + 60) << east << " " << west;
 
   // New moon: the sun behind it; no ambient part left at phase 0.
@@ -341,7 +341,7 @@ TEST_F(sky_display, the_moon_is_lit_on_the_sun_side_and_dark_at_new_moon) {
   s.sun_matrix.m[3][1] = -1000.0f;
   s.moon_material.diffuse = s.moon_material.ambient = {0.0f, 0.0f, 0.0f, 1.0f};
   const auto dark = draw_sky();
-  EXPECT_LT(brightness(at(dark, view_size / 2, view_size / 2)), 30);
+  EXPECT_LT(brightness(at(dark, sky_view_size / 2, sky_view_size / 2)), 30);
 }
 
 TEST_F(sky_display, from_20_km_the_globe_shows_its_ring_and_land_and_sea) {
@@ -395,16 +395,16 @@ TEST_F(sky_display, from_20_km_the_globe_shows_its_ring_and_land_and_sea) {
   const auto horizon = frame(sea_east, -0.05f);
   ASSERT_FALSE(horizon.empty());
   int pale = 0;
-  for (int y = 0; y < view_size; ++y) {
-    const uint32_t p = at(horizon, view_size / 2, y);
+  for (int y = 0; y < sky_view_size; ++y) {
+    const uint32_t p = at(horizon, sky_view_size / 2, y);
     if (channel(p, 0) > 120 && channel(p, 0) >= channel(p, 16)) ++pale;
   }
   EXPECT_GT(pale, 2) << "the atmosphere ring at the horizon";
   // Straight down: the sea bluer than the land.
   const auto sea = frame(sea_east, -1.5f);
   const auto land = frame(land_east, -1.5f);
-  const uint32_t below_sea = at(sea, view_size / 2, view_size / 2);
-  const uint32_t below_land = at(land, view_size / 2, view_size / 2);
+  const uint32_t below_sea = at(sea, sky_view_size / 2, sky_view_size / 2);
+  const uint32_t below_land = at(land, sky_view_size / 2, sky_view_size / 2);
   const int sea_blue = channel(below_sea, 0) - channel(below_sea, 16);
   const int land_blue = channel(below_land, 0) - channel(below_land, 16);
   EXPECT_GT(sea_blue, land_blue + 20) << std::hex << below_sea << " " << below_land;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float pi = 3.14159265f;
+constexpr float pi_f = 3.14159265f;
 
 float r() { return static_cast<float>(random_next()) / 32767.0f; }
 
@@ -44,7 +44,7 @@ TEST_F(forecast_test, a_drawn_forecast_follows_the_seeded_draws_in_order) {
   g_world.time_of_day = 22.0f;
   s.generate_forecast();
   random_seed(424242);
-  const float direction = pi * (1 - 2 * r());
+  const float direction = pi_f * (1 - 2 * r());
   const float speed = 20 * r();
   const float visibility = 25000 * r();
   const float cover = r();
@@ -177,7 +177,7 @@ TEST_F(forecast_test, the_wind_turns_the_short_way_across_south) {
   g_world.forecast_start[0] = 3.0f;
   g_world.forecast_target[0] = -3.0f;
   step_at(1.0f);  // half way from 22:00 to 4:00
-  EXPECT_NEAR(g_world.wind_direction, pi, 0.01f);
+  EXPECT_NEAR(g_world.wind_direction, pi_f, 0.01f);
   EXPECT_NEAR(g_world.wind_x, 0.0f, 0.1f);
   EXPECT_LT(g_world.wind_z, 0.0f);
 }
@@ -293,7 +293,7 @@ TEST_F(lightning_test, above_the_clouds_nothing_flashes) {
 
 TEST_F(lightning_test, buffets_drift_with_the_mean_wind) {
   g_app.use_buffet = 1;
-  g_world.set_wind(10, pi / 2);
+  g_world.set_wind(10, pi_f / 2);
   g_world.frame_time = 0.5f;
   s.update();
   EXPECT_NEAR(g_world.buffet_origin_x, 5.0f, 1e-4);

@@ -50,7 +50,9 @@ void panel_tree_test::write_instrument(const std::string& name, const std::strin
 bool panel_tree_test::log_has(const char* text) const { return std::strstr(g_app.log_text, text) != nullptr; }
 
 std::string test_plugin_file(const char* fixture) {
-  return std::string(KORRIN_INSTRUMENT_FIXTURES) + "/" + fixture + ".so";
+  std::string file = KORRIN_INSTRUMENT_FIXTURES;
+  file.append("/").append(fixture).append(".so");
+  return file;
 }
 
 void install_test_plugin(const std::string& instrument, const char* fixture) {

@@ -12,11 +12,11 @@
 
 namespace {
 
-struct lit_vertex {
+struct filter_lit_vertex {
   float x, y, z;
   float nx, ny, nz;
 };
-const lit_vertex quad[4] = {
+const filter_lit_vertex quad[4] = {
     {-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
 
 struct coloured_vertex {
@@ -76,7 +76,7 @@ struct gfx_state_filter_display : ::testing::Test {
     d->set_texture(0, nullptr);
     d->set_fvf(FVF_XYZ | FVF_NORMAL);
     d->begin_scene();
-    d->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(lit_vertex));
+    d->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(filter_lit_vertex));
     d->end_scene();
   }
   // The quad through the effect's plain technique, coloured by its

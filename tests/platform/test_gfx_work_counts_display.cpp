@@ -7,7 +7,7 @@
 
 namespace {
 
-struct rhw_vertex {
+struct counted_rhw_vertex {
   float x, y, z, rhw;
   uint32_t colour;
 };
@@ -25,9 +25,9 @@ struct gfx_work_counts_display : ::testing::Test {
 // A screen quad over pixels [x0, x1) x [y0, y1) at depth z.
 void draw_quad(gfx_device* d, float x0, float y0, float x1, float y1, float z) {
   const float l = x0 - 0.5f, t = y0 - 0.5f, r = x1 - 0.5f, b = y1 - 0.5f;
-  const rhw_vertex quad[4] = {{l, t, z, 1, 0xFF00FF00}, {r, t, z, 1, 0xFF00FF00},
+  const counted_rhw_vertex quad[4] = {{l, t, z, 1, 0xFF00FF00}, {r, t, z, 1, 0xFF00FF00},
                               {l, b, z, 1, 0xFF00FF00}, {r, b, z, 1, 0xFF00FF00}};
-  d->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(rhw_vertex));
+  d->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(counted_rhw_vertex));
 }
 
 }  // namespace

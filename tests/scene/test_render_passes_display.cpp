@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint32_t window_size = 512;
 
-lresult plain_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
+lresult passes_plain_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
 
 x_material white_material() {
   x_material m;
@@ -82,7 +82,7 @@ std::unique_ptr<mesh> load_mesh(const char* path) {
 }
 
 // The texels of a texture's top level as A8R8G8B8, top row first.
-std::vector<uint32_t> texels(gfx_texture* t, uint32_t* width) {
+std::vector<uint32_t> passes_texels(gfx_texture* t, uint32_t* width) {
   std::vector<uint32_t> out;
   image raw, img;
   if (!t || gfx_texture_to_image(t, raw) != S_OK || image_convert(raw, FMT_A8R8G8B8, img) != S_OK) return out;
@@ -161,7 +161,7 @@ struct passes_display : ::testing::Test {
     if (!win_init()) GTEST_SKIP() << "no display";
     reset_setting_owners();
     window_class cls;
-    cls.proc = plain_proc;
+    cls.proc = passes_plain_proc;
     std::strcpy(cls.class_name, "passes_display");
     register_class(cls);
     window = create_window(0, "passes_display", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, window_size, window_size,
@@ -363,12 +363,12 @@ TEST_F(passes_display, thumbnails_fit_the_model_and_leave_the_device_as_they_fou
   expect_same_state(before, take_state(device), "thumbnail");
   ASSERT_NE(slot, nullptr);
   uint32_t w = 0;
-  const size_t at_1 = columns(texels(slot, &w));
+  const size_t at_1 = columns(passes_texels(slot, &w));
   EXPECT_EQ(w, 256u);
   EXPECT_GT(at_1, 40u);
   g_world.render_mesh_thumbnail("common\\box.x", &slot, 0.5f);
   ASSERT_NE(slot, nullptr);
-  const size_t at_half = columns(texels(slot, &w));
+  const size_t at_half = columns(passes_texels(slot, &w));
   // Twice as large: twice as many columns.
   EXPECT_NEAR(static_cast<double>(at_half) / static_cast<double>(at_1), 2.0, 0.1);
 
@@ -392,7 +392,7 @@ TEST_F(passes_display, a_flat_model_fits_as_one_metre_and_the_deck_view_is_clipp
   uint32_t w = 0;
   // Fitted by the largest extent (1 m for both), the flat one is drawn
   // smaller, not stretched.
-  EXPECT_LT(covered(texels(a, &w)), covered(texels(b, &w)));
+  EXPECT_LT(covered(passes_texels(a, &w)), covered(passes_texels(b, &w)));
   a->release();
   b->release();
 
@@ -406,7 +406,7 @@ TEST_F(passes_display, a_flat_model_fits_as_one_metre_and_the_deck_view_is_clipp
   expect_same_state(before, take_state(device), "deck view");
   ASSERT_NE(whole, nullptr);
   ASSERT_NE(cut, nullptr);
-  const size_t whole_px = covered(texels(whole, &w)), cut_px = covered(texels(cut, &w));
+  const size_t whole_px = covered(passes_texels(whole, &w)), cut_px = covered(passes_texels(cut, &w));
   EXPECT_GT(whole_px, 10000u) << "the deck seen from above";
   EXPECT_LT(cut_px, whole_px / 4) << "cut below the deck: the top is clipped away";
   // A reload releases the old texture first.
@@ -522,7 +522,7 @@ TEST_F(passes_display, the_water_maps_mirror_the_world_above_and_show_the_world_
 
   g_scene.render_reflection_map();
   uint32_t w = 0;
-  const std::vector<uint32_t> mirrored = texels(g_world.reflection_texture, &w);
+  const std::vector<uint32_t> mirrored = passes_texels(g_world.reflection_texture, &w);
   ASSERT_FALSE(mirrored.empty());
   const uint32_t sky = g_app.clear_colour & 0xFFFFFF;
   int col = 0, row = 0;
@@ -537,7 +537,7 @@ TEST_F(passes_display, the_water_maps_mirror_the_world_above_and_show_the_world_
   const uint32_t water_fog = g_app.clear_colour & 0xFFFFFF;
   g_scene.set_fog_and_light(true);
   g_scene.render_refraction_map();
-  const std::vector<uint32_t> below = texels(g_world.refraction_texture, &w);
+  const std::vector<uint32_t> below = passes_texels(g_world.refraction_texture, &w);
   ASSERT_FALSE(below.empty());
   EXPECT_NE(water_fog, sky);
   EXPECT_EQ(below[w / 2] & 0xFFFFFF, water_fog) << "the under-water fog colour";
@@ -590,7 +590,7 @@ TEST_F(passes_display, the_shore_map_holds_a_foam_line_where_the_land_meets_the_
 
   g_scene.render_shore_map();
   uint32_t w = 0;
-  const std::vector<uint32_t> map = texels(g_world.shore_map, &w);
+  const std::vector<uint32_t> map = passes_texels(g_world.shore_map, &w);
   ASSERT_EQ(w, 1024u);
   auto at = [&](int col) { return map[512 * 1024 + static_cast<size_t>(col)]; };
   // The foam (a, a, a, a) lands blended by its own alpha: a^2, about 0.09
@@ -606,7 +606,7 @@ TEST_F(passes_display, the_shore_map_holds_a_foam_line_where_the_land_meets_the_
   // Under water the land's foam is not drawn.
   g_world.camera_above_water = 0;
   g_scene.render_shore_map();
-  EXPECT_EQ(texels(g_world.shore_map, &w)[512 * 1024 + 512], 0u);
+  EXPECT_EQ(passes_texels(g_world.shore_map, &w)[512 * 1024 + 512], 0u);
 
 }
 
@@ -645,7 +645,7 @@ TEST_F(passes_display, a_wake_ribbon_is_drawn_into_the_shore_map_while_the_waves
     g_world.waves_on = c.waves_on;
     g_scene.render_shore_map();
     uint32_t w = 0;
-    const std::vector<uint32_t> map = texels(g_world.shore_map, &w);
+    const std::vector<uint32_t> map = passes_texels(g_world.shore_map, &w);
     ASSERT_EQ(w, 1024u);
     const uint32_t on = map[512 * 1024 + 512], beside = map[512 * 1024 + 200];
     if (c.drawn) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int view_width = 320, view_height = 240;
+constexpr int render_view_width = 320, render_view_height = 240;
 
 std::vector<std::string> gl_messages;
 void collect(const char* line) {
@@ -34,7 +34,7 @@ struct scene_display : ::testing::Test {
     std::strcpy(cls.class_name, "scene_display");
     register_class(cls);
     g_app.main_window =
-        create_window(0, "scene_display", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, view_width, view_height, nullptr);
+        create_window(0, "scene_display", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, render_view_width, render_view_height, nullptr);
     ASSERT_NE(g_app.main_window, nullptr);
     gl_messages.clear();
     set_platform_log_sink(collect);
@@ -53,16 +53,16 @@ struct scene_display : ::testing::Test {
   static std::vector<uint32_t> shown() {
     std::vector<uint32_t> pixels;
     gfx_surface* copy = nullptr;
-    if (g_app.device->create_offscreen_plain_surface(view_width, view_height, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) !=
+    if (g_app.device->create_offscreen_plain_surface(render_view_width, render_view_height, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy) !=
         S_OK)
       return pixels;
     gfx_locked_rect locked;
     if (g_app.device->get_front_buffer_data(g_app.main_window, copy) == S_OK &&
         copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
-      pixels.resize(static_cast<size_t>(view_width) * view_height);
-      for (int y = 0; y < view_height; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * view_width], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
-                    view_width * 4);
+      pixels.resize(static_cast<size_t>(render_view_width) * render_view_height);
+      for (int y = 0; y < render_view_height; ++y)
+        std::memcpy(&pixels[static_cast<size_t>(y) * render_view_width], static_cast<uint8_t*>(locked.bits) + y * locked.pitch,
+                    render_view_width * 4);
       copy->unlock_rect();
     }
     copy->release();
@@ -81,7 +81,7 @@ TEST_F(scene_display, a_started_scene_renders_the_empty_world_in_the_sky_colour)
   g_scene.render_scene();
   g_scene.render_scene();
   const std::vector<uint32_t> pixels = shown();
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(view_width) * view_height);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(render_view_width) * render_view_height);
   // The sky for the time of day (a blue morning sky, fading toward the pale
   // fog at the horizon) above the horizon, and the sea drawn around the
   // camera below it; no land and no model in an empty data folder. Over no
@@ -164,7 +164,7 @@ struct program_display : scene_display {
     gfx_surface* copy = nullptr;
     uint32_t c = 0;
     if (d->get_back_buffer(0, 0, 0, &back) != S_OK) return 0;
-    if (d->create_offscreen_plain_surface(view_width, view_height, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
+    if (d->create_offscreen_plain_surface(render_view_width, render_view_height, FMT_X8R8G8B8, POOL_SYSTEMMEM, &copy) == S_OK &&
         d->get_render_target_data(back, copy) == S_OK) {
       gfx_locked_rect locked;
       if (copy->lock_rect(&locked, nullptr, LOCK_READONLY) == S_OK) {
@@ -252,8 +252,8 @@ TEST_F(program_display, the_sky_program_fogs_the_horizon_and_colours_the_height)
   d->begin_scene();
   draw_screen_quad(d);
   d->end_scene();
-  EXPECT_EQ(drawn_at(view_width / 2, 10), 0x0000FFu) << "high up: the sky colour";
-  EXPECT_EQ(drawn_at(view_width / 2, view_height - 10), 0xFF0000u) << "below the horizon: the fog";
+  EXPECT_EQ(drawn_at(render_view_width / 2, 10), 0x0000FFu) << "high up: the sky colour";
+  EXPECT_EQ(drawn_at(render_view_width / 2, render_view_height - 10), 0xFF0000u) << "below the horizon: the fog";
   EXPECT_TRUE(gl_messages.empty());
 }
 
@@ -275,7 +275,7 @@ TEST_F(program_display, heads_up_and_night_vision_pictures_turn_green) {
     d->begin_scene();
     draw_screen_quad(d);
     d->end_scene();
-    const uint32_t got = drawn_at(view_width / 2, view_height / 2);
+    const uint32_t got = drawn_at(render_view_width / 2, render_view_height / 2);
     for (int shift : {16, 8, 0})
       EXPECT_NEAR(static_cast<int>(got >> shift & 0xFF), static_cast<int>(c.shown >> shift & 0xFF), 2)
           << c.name << std::hex << " " << got;

@@ -19,7 +19,7 @@ namespace {
 
 // The tests share the start-up world: each draws with the world held still
 // and puts back the switches it turns.
-[[maybe_unused]] const bool together = run_suite_together("world_frame_display");
+[[maybe_unused]] const bool world_frame_together = run_suite_together("world_frame_display");
 
 struct world_frame_display : shared_world_test {
   void TearDown() override {

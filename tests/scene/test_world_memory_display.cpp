@@ -18,7 +18,7 @@ namespace {
 // The tests share the harbour's world: each draws with the world held
 // still and leaves the shadow maps one-channel again, as the world makes
 // them.
-[[maybe_unused]] const bool together = run_suite_together("world_memory_display");
+[[maybe_unused]] const bool world_memory_together = run_suite_together("world_memory_display");
 
 struct world_memory_display : shared_world_test {
   void TearDown() override {

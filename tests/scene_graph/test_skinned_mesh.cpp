@@ -58,7 +58,7 @@ struct skinned_test : model_test {
   }
 };
 
-int cache_count(const char* path) {
+int skinned_cache_count(const char* path) {
   for (int i = 0; i < texture_cache_capacity; ++i)
     if (std::strcmp(g_app.cache.paths[i].data(), path) == 0 && g_app.cache.textures[i]) return g_app.cache.counts[i];
   return 0;
@@ -345,17 +345,17 @@ TEST_F(skinned_test, releasing_frees_the_model_and_gives_its_textures_back) {
     write_model("models\\bar.x", scene);
     ASSERT_EQ(s->load("models\\bar.x"), S_OK);
     EXPECT_EQ(s->controller != nullptr, c.animated);
-    EXPECT_EQ(cache_count("models\\skin.png"), 1);
+    EXPECT_EQ(skinned_cache_count("models\\skin.png"), 1);
     s->release();
     EXPECT_EQ(s->root, nullptr);
     EXPECT_EQ(s->controller, nullptr);
-    EXPECT_EQ(cache_count("models\\skin.png"), 0);
+    EXPECT_EQ(skinned_cache_count("models\\skin.png"), 0);
   }
   // A second load replaces the model before it.
   write_model("models\\bar.x", two_bone_scene("skin.png"));
   ASSERT_EQ(s->load("models\\bar.x"), S_OK);
   ASSERT_EQ(s->load("models\\bar.x"), S_OK);
-  EXPECT_EQ(cache_count("models\\skin.png"), 1);
+  EXPECT_EQ(skinned_cache_count("models\\skin.png"), 1);
 }
 
 TEST_F(skinned_test, picking_by_the_radius_round_the_position) {

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr uint32_t view_size = 256;
-constexpr uint32_t background = 0xFF000000u;
+constexpr uint32_t skinned_view_size = 256;
+constexpr uint32_t skinned_background = 0xFF000000u;
 // Pixels per metre of the orthographic view, and the world point at its
 // centre.
 constexpr float scale = 64;
@@ -24,7 +24,7 @@ constexpr float centre_x = 1, centre_y = 0.5f;
 
 struct skinned_display : display_test {
   void SetUp() override {
-    open_display("skinned_display", "skin", view_size, CREATE_MIXED_VERTEXPROCESSING);
+    open_display("skinned_display", "skin", skinned_view_size, CREATE_MIXED_VERTEXPROCESSING);
     if (IsSkipped() || HasFatalFailure()) return;
     device->get_device_caps(&g_app.device_caps);
     if (g_app.device_caps.max_vertex_blend_matrix_index == 0) GTEST_SKIP() << "no indexed blending";
@@ -53,14 +53,14 @@ struct skinned_display : display_test {
       device->set_render_state(RS_LIGHTING, 0);
       device->set_render_state(RS_CULLMODE, CULL_NONE);
       mat4 view = mat4_look_at_lh({centre_x, centre_y, -5}, {centre_x, centre_y, 0}, {0, 1, 0});
-      mat4 projection = mat4_ortho_lh(view_size / scale, view_size / scale, 1, 10);
+      mat4 projection = mat4_ortho_lh(skinned_view_size / scale, skinned_view_size / scale, 1, 10);
       device->set_transform(TS_VIEW, &view);
       device->set_transform(TS_PROJECTION, &projection);
-      device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, background, 1.0f, 0);
+      device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, skinned_background, 1.0f, 0);
       device->begin_scene();
       bar->render();
       device->end_scene();
-      pixels = read_back_buffer(device, view_size);
+      pixels = read_back_buffer(device, skinned_view_size);
     }
     delete_skinned_mesh(bar);
     return pixels;
@@ -68,9 +68,9 @@ struct skinned_display : display_test {
 };
 
 bool lit(const std::vector<uint32_t>& p, float x, float y) {
-  int column = static_cast<int>(view_size / 2 + (x - centre_x) * scale);
-  int row = static_cast<int>(view_size / 2 - (y - centre_y) * scale);
-  return (p[static_cast<size_t>(row) * view_size + column] & 0x00FFFFFFu) != (background & 0x00FFFFFFu);
+  int column = static_cast<int>(skinned_view_size / 2 + (x - centre_x) * scale);
+  int row = static_cast<int>(skinned_view_size / 2 - (y - centre_y) * scale);
+  return (p[static_cast<size_t>(row) * skinned_view_size + column] & 0x00FFFFFFu) != (skinned_background & 0x00FFFFFFu);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ bool lit(const std::vector<uint32_t>& p, float x, float y) {
 TEST_F(skinned_display, device_blending_and_software_blending_draw_the_same_bent_bar) {
   std::vector<uint32_t> device_blend = draw_bent(gfx_blend_palette_size - 1);
   std::vector<uint32_t> software = draw_bent(0);
-  ASSERT_EQ(device_blend.size(), static_cast<size_t>(view_size) * view_size);
+  ASSERT_EQ(device_blend.size(), static_cast<size_t>(skinned_view_size) * skinned_view_size);
   ASSERT_EQ(software.size(), device_blend.size());
   for (const auto* p : {&device_blend, &software}) {
     const char* which = p == &device_blend ? "device" : "software";

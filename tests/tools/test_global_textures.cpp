@@ -16,8 +16,8 @@
 
 namespace {
 
-int channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
-int brightness(uint32_t argb) { return channel(argb, 16) + channel(argb, 8) + channel(argb, 0); }
+int texel_channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+int brightness(uint32_t argb) { return texel_channel(argb, 16) + texel_channel(argb, 8) + texel_channel(argb, 0); }
 
 // Mean brightness step from each column to the next (or each row to the
 // next), the last one across the wrap back to the first.
@@ -98,7 +98,7 @@ TEST(GlobalTextures, BumpsAreUnitNormalsFacingOut) {
   for (uint32_t y = 0; y < img.height; y += 7)
     for (uint32_t x = 0; x < img.width; x += 5) {
       const uint32_t t = texel_at(img, x, y);
-      const double nx = channel(t, 16) / 127.5 - 1, ny = channel(t, 8) / 127.5 - 1, nz = channel(t, 0) / 127.5 - 1;
+      const double nx = texel_channel(t, 16) / 127.5 - 1, ny = texel_channel(t, 8) / 127.5 - 1, nz = texel_channel(t, 0) / 127.5 - 1;
       ASSERT_NEAR(std::sqrt(nx * nx + ny * ny + nz * nz), 1.0, 0.02) << x << "," << y;
       ASSERT_GT(nz, 0.5);
     }
@@ -156,8 +156,8 @@ TEST(GlobalTextures, GreyPngReadsBackTexelForTexel) {
   for (uint32_t y = 0; y < bow_wave_size; y += 3)
     for (uint32_t x = 0; x < bow_wave_size; x += 5) {
       const uint32_t t = texel_at(img, x, y);
-      ASSERT_EQ(channel(t, 16), wake[static_cast<size_t>(y) * bow_wave_size + x]) << x << "," << y;
-      ASSERT_EQ(channel(t, 8), channel(t, 16));
+      ASSERT_EQ(texel_channel(t, 16), wake[static_cast<size_t>(y) * bow_wave_size + x]) << x << "," << y;
+      ASSERT_EQ(texel_channel(t, 8), texel_channel(t, 16));
     }
 }
 
@@ -170,9 +170,9 @@ row_colour face_row(const image& cube, uint32_t face, uint32_t y) {
   row_colour c;
   for (uint32_t x = 0; x < cube.width; ++x) {
     const uint32_t t = texel_at(cube, face, x, y);
-    c.red += channel(t, 16);
-    c.green += channel(t, 8);
-    c.blue += channel(t, 0);
+    c.red += texel_channel(t, 16);
+    c.green += texel_channel(t, 8);
+    c.blue += texel_channel(t, 0);
   }
   c.red /= cube.width;
   c.green /= cube.width;
@@ -222,11 +222,11 @@ TEST(GlobalTextures, DdsFilesReadBackAsTheProgramLoadsThem) {
   // The sun fades out before the edge of its square: no outline shows.
   const image sun = make_sun();
   const uint32_t n = sun.width;
-  EXPECT_EQ(channel(texel_at(sun, n / 2, n / 2), 24), 255);
+  EXPECT_EQ(texel_channel(texel_at(sun, n / 2, n / 2), 24), 255);
   for (uint32_t i = 0; i < n; ++i)
     for (uint32_t edge : {0u, n - 1}) {
-      ASSERT_EQ(channel(texel_at(sun, i, edge), 24), 0);
-      ASSERT_EQ(channel(texel_at(sun, edge, i), 24), 0);
+      ASSERT_EQ(texel_channel(texel_at(sun, i, edge), 24), 0);
+      ASSERT_EQ(texel_channel(texel_at(sun, edge, i), 24), 0);
     }
 }
 

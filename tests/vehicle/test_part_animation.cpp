@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
+constexpr float pi_parts = 3.14159265358979f;
 
-std::vector<int> g_sounds;
-void record_sound(vehicle&, int32_t slot, bool) { g_sounds.push_back(slot); }
+std::vector<int> part_sounds;
+void record_sound(vehicle&, int32_t slot, bool) { part_sounds.push_back(slot); }
 
 // The parts of the test model, one a slot group, at their hinges.
 constexpr named_part model_parts[] = {
@@ -42,7 +42,7 @@ struct part_animation_test : vehicle_test {
     vehicle_test::SetUp();
     saved = g_vehicle_neighbours;
     g_vehicle_neighbours.play_sound = record_sound;
-    g_sounds.clear();
+    part_sounds.clear();
     g_world.frame_time = 0.001f;
     g_world.real_frame_time = 0.001f;
     g_world.sim_rate = 1;
@@ -228,7 +228,7 @@ TEST_F(part_animation_test, propellers_turn_to_a_disc_at_five_turns_a_step) {
     v->restore_part_matrices();
     step();
     const float h = 0.1f;
-    const float a = r.disc ? 2 * pi * std::sin(0.001f * r.rpm) * h : -0.1f * r.rpm * h;
+    const float a = r.disc ? 2 * pi_parts * std::sin(0.001f * r.rpm) * h : -0.1f * r.rpm * h;
     const int turning = r.disc ? 28 : 24, still = r.disc ? 24 : 28;
     mat4 expected = rest(turning) * mat4_rotation_axis({0, 0, 1}, a);
     for (int c = 0; c < 3; ++c) expected.m[3][c] = rest(turning).m[3][c];
@@ -264,7 +264,7 @@ TEST_F(part_animation_test, the_rotor_disc_tilts_at_most_ten_degrees) {
   EXPECT_FALSE(slot(41)->active);
   v->rotor_speed = 30;
   step();
-  EXPECT_FLOAT_EQ(v->rotor_angle, psi - 2 * pi * std::sin(0.3f) * 0.1f);
+  EXPECT_FLOAT_EQ(v->rotor_angle, psi - 2 * pi_parts * std::sin(0.3f) * 0.1f);
   EXPECT_TRUE(slot(41)->active);
   EXPECT_FALSE(slot(40)->active);
 }
@@ -282,7 +282,7 @@ TEST_F(part_animation_test, flap_settings_wrap_and_vectored_flaps_reach_a_right_
     v->has_vector = r.vector;
     step();
     EXPECT_FLOAT_EQ(v->flap_position, 0.5f * r.target) << r.setting;
-    const float angle = v->flap_position * (r.vector ? 0.5f * pi : 0.7f);
+    const float angle = v->flap_position * (r.vector ? 0.5f * pi_parts : 0.7f);
     expect_matrix(slot(60)->local, mat4_rotation_x(-angle) * rest(60), "flap");
   }
   v->spoiler_position = 0;
@@ -329,7 +329,7 @@ TEST_F(part_animation_test, sails_change_side_with_the_wind_and_sound_once) {
   v->main_sail_angle = 0.4f;
   v->apparent_wind_angle = 0.5f;  // wrap(pi + 0.9) < 0: the side is false, as stored
   step();
-  EXPECT_TRUE(g_sounds.empty());
+  EXPECT_TRUE(part_sounds.empty());
   EXPECT_FALSE(slot(104)->active);
   EXPECT_TRUE(slot(107)->active);
   for (int s : {101, 104, 107})
@@ -337,16 +337,16 @@ TEST_F(part_animation_test, sails_change_side_with_the_wind_and_sound_once) {
   v->apparent_wind_angle = -1.0f;  // wrap(pi - 0.6) > 0
   v->main_sail_angle = -0.4f;
   step();
-  ASSERT_EQ(g_sounds.size(), 1u);
-  EXPECT_EQ(g_sounds[0], 8);
+  ASSERT_EQ(part_sounds.size(), 1u);
+  EXPECT_EQ(part_sounds[0], 8);
   EXPECT_TRUE(slot(104)->active);
   EXPECT_FALSE(slot(107)->active);
   step();
-  EXPECT_EQ(g_sounds.size(), 1u) << "only a change of side sounds";
+  EXPECT_EQ(part_sounds.size(), 1u) << "only a change of side sounds";
   v->main_sail = 0;
   v->apparent_wind_angle = 1.0f;
   step();
-  EXPECT_EQ(g_sounds.size(), 1u) << "a lowered sail does not swing";
+  EXPECT_EQ(part_sounds.size(), 1u) << "a lowered sail does not swing";
 }
 
 TEST_F(part_animation_test, flames_flicker_with_the_seeded_generator) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
+constexpr float pi_lights = 3.14159265358979f;
 
 // The harbour launch's lights: port, starboard, masthead, stern and anchor.
 constexpr const char* boat_lights =
@@ -66,7 +66,7 @@ struct vehicle_lights_test : vehicle_test {
   void camera_at(float around, float distance) {
     const vec3 eye{distance * std::sin(around), 2, distance * std::cos(around)};
     camera_world = mat4_translation(eye.x, eye.y, eye.z);
-    camera_heading = around + pi;
+    camera_heading = around + pi_lights;
     camera_rotation = mat4_rotation_y(camera_heading);
     v->frame->camera_distance = distance;
   }
@@ -121,9 +121,9 @@ TEST_F(vehicle_lights_test, names_choose_colour_sector_and_kind) {
     int32_t kind;
   };
   const row rows[] = {
-      {0xFFFF0000u, 0, 3.25f, 1},      {0xFFFFFFFFu, 0, 1.9635f, 0}, {0xFFFFFFFFu, pi, 1.178f, 0},
-      {0xFF00FF00u, 0, 1, 0},          {0xFFFFC33Fu, pi, 1, 0},      {0xFFFF0000u, 0, 1.5f, 4},
-      {0xFF003FFFu, pi, 0.5f, 0},      {0xFFFFFFFFu, 0, 0.5f, 0},
+      {0xFFFF0000u, 0, 3.25f, 1},      {0xFFFFFFFFu, 0, 1.9635f, 0}, {0xFFFFFFFFu, pi_lights, 1.178f, 0},
+      {0xFF00FF00u, 0, 1, 0},          {0xFFFFC33Fu, pi_lights, 1, 0},      {0xFFFF0000u, 0, 1.5f, 4},
+      {0xFF003FFFu, pi_lights, 0.5f, 0},      {0xFFFFFFFFu, 0, 0.5f, 0},
   };
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(v->light_colours[n(i)], rows[i].colour) << i;
@@ -207,7 +207,7 @@ TEST_F(vehicle_lights_test, a_source_light_gets_a_light_of_its_own) {
   EXPECT_FLOAT_EQ(l->d3d_light.diffuse.r, l->d3d_light.diffuse.b) << "white";
   EXPECT_FALSE(l->active);
   EXPECT_EQ(v->light_frames[1], nullptr);
-  EXPECT_NEAR(v->light_beam_spreads[0], pi, 1e-6);
+  EXPECT_NEAR(v->light_beam_spreads[0], pi_lights, 1e-6);
 
   // Master on: the source follows its own switch; the user's lights are
   // always on, another vehicle's are not.
@@ -255,13 +255,13 @@ TEST_F(vehicle_lights_test, each_light_shows_only_within_its_sector) {
   for (int deg = 0; deg < 360; deg += 15) {
     // The camera's bearing from the bow, toward port positive, as the
     // sectors are given.
-    const float around = static_cast<float>(deg) * pi / 180.0f;
+    const float around = static_cast<float>(deg) * pi_lights / 180.0f;
     float from_bow = -around;
     std::set<int> expected;
     for (int i = 0; i < v->light_count; ++i) {
       float d = from_bow - v->light_beam_angles[n(i)];
-      while (d > pi) d -= 2 * pi;
-      while (d < -pi) d += 2 * pi;
+      while (d > pi_lights) d -= 2 * pi_lights;
+      while (d < -pi_lights) d += 2 * pi_lights;
       if (std::fabs(d) < v->light_beam_spreads[n(i)]) expected.insert(i);
     }
     camera_at(around, 40);

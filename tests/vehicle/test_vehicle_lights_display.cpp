@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr uint32_t view_size = 128;
-constexpr float pi = 3.14159265358979f;
+constexpr uint32_t lights_view_size = 128;
+constexpr float pi_lights = 3.14159265358979f;
 
 struct lights_display_test : vehicle_display_test {
-  lights_display_test() : vehicle_display_test("lights", view_size) {}
+  lights_display_test() : vehicle_display_test("lights", lights_view_size) {}
 };
 
 }  // namespace
@@ -49,9 +49,9 @@ TEST_F(lights_display_test, from_dead_ahead_red_shows_on_the_right_and_green_on_
   const vec3 eye{0, 1, 20}, at{0, 1, 0}, up{0, 1, 0};
   mat4 view = mat4_look_at_lh(eye, at, up);
   mat4 projection = mat4_perspective_fov_lh(0.8f, 1.0f, 0.5f, 200.0f);
-  mat4 camera_world = mat4_rotation_y(pi) * mat4_translation(eye.x, eye.y, eye.z);
-  mat4 camera_rotation = mat4_rotation_y(pi);
-  float heading = pi, fov = 0.8f;
+  mat4 camera_world = mat4_rotation_y(pi_lights) * mat4_translation(eye.x, eye.y, eye.z);
+  mat4 camera_rotation = mat4_rotation_y(pi_lights);
+  float heading = pi_lights, fov = 0.8f;
   g_world.view_globals.world = &camera_world;
   g_world.view_globals.rotation = &camera_rotation;
   g_world.view_globals.heading = &heading;
@@ -65,15 +65,15 @@ TEST_F(lights_display_test, from_dead_ahead_red_shows_on_the_right_and_green_on_
   v->render_light_halos();
   device->end_scene();
   const std::vector<uint32_t> pixels = read_back();
-  ASSERT_EQ(pixels.size(), static_cast<size_t>(view_size) * view_size);
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(lights_view_size) * lights_view_size);
 
   // Count strongly red and strongly green pixels on each half of the image.
   int red_left = 0, red_right = 0, green_left = 0, green_right = 0;
-  for (uint32_t y = 0; y < view_size; ++y)
-    for (uint32_t x = 0; x < view_size; ++x) {
-      const uint32_t c = pixels[static_cast<size_t>(y) * view_size + x];
+  for (uint32_t y = 0; y < lights_view_size; ++y)
+    for (uint32_t x = 0; x < lights_view_size; ++x) {
+      const uint32_t c = pixels[static_cast<size_t>(y) * lights_view_size + x];
       const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-      const bool left = x < view_size / 2;
+      const bool left = x < lights_view_size / 2;
       if (r > 128 && g < 64 && b < 64) (left ? red_left : red_right)++;
       if (g > 128 && r < 64 && b < 64) (left ? green_left : green_right)++;
     }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int window_size = 256;
 
-lresult plain_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
+lresult load_plain_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
 
 x_scene box_scene(vec3 lo, vec3 hi) {
   x_scene s;
@@ -54,7 +54,7 @@ struct vehicle_load_display : vehicle_test {
     set_headless(false);
     if (!win_init()) GTEST_SKIP() << "no display";
     window_class cls;
-    cls.proc = plain_proc;
+    cls.proc = load_plain_proc;
     std::strcpy(cls.class_name, "vehicle_load_display");
     register_class(cls);
     window = create_window(0, "vehicle_load_display", "Marivane", WS_POPUP | WS_VISIBLE, 0, 0, window_size,

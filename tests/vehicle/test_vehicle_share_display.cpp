@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr uint32_t view_size = 128;
-constexpr float pi = 3.14159265358979f;
+constexpr uint32_t share_view_size = 128;
+constexpr float pi_share = 3.14159265358979f;
 
 // The buffers a vehicle writes into every frame, its own: the wakes'.
 int64_t wake_buffers(const vehicle& v) {
@@ -52,7 +52,7 @@ struct share_display_test : vehicle_display_test {
   uint8_t saved_hide_water = g_app.hide_water;
   int32_t saved_delay = g_app.controls_delay;
 
-  share_display_test() : vehicle_display_test("share", view_size) {}
+  share_display_test() : vehicle_display_test("share", share_view_size) {}
   bool write_files() override {
     return write_sample_fleet(root) && write_sample_fleet_parts(root) && write_rope_texture(root);
   }

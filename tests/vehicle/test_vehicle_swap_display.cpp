@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t view_size = 96;
+constexpr uint32_t swap_view_size = 96;
 constexpr int swap_rounds = 3;
 
 
@@ -34,7 +34,7 @@ struct swap_display_test : vehicle_display_test {
   uint8_t saved_night = g_world.night;
   camera_at_origin camera{{0, 6, -20}, 0.9f};
 
-  swap_display_test() : vehicle_display_test("swap", view_size) {}
+  swap_display_test() : vehicle_display_test("swap", swap_view_size) {}
   bool write_files() override {
     return write_sample_fleet(root) && write_sample_fleet_parts(root) && write_rope_texture(root);
   }

@@ -1,5 +1,5 @@
 // Adjust Vehicles on fixture vehicles: the sliders as a table, the labels,
-// `compass_degrees`, buttons without a row, replays saved and loaded by name.
+// `wrapped_degrees`, buttons without a row, replays saved and loaded by name.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +15,11 @@
 
 namespace {
 
-TEST(compass_degrees, turns_negative_and_past_full_angles_into_0_to_360) {
-  EXPECT_FLOAT_EQ(compass_degrees(-1.5707964f), 270);
-  EXPECT_FLOAT_EQ(compass_degrees(0), 0);
-  EXPECT_NEAR(compass_degrees(6.2831853f + 0.01f), 0.573f, 1e-3);
-  EXPECT_NEAR(compass_degrees(3.0f), 171.887f, 1e-3);
+TEST(wrapped_degrees, turns_negative_and_past_full_angles_into_0_to_360) {
+  EXPECT_FLOAT_EQ(wrapped_degrees(-1.5707964f), 270);
+  EXPECT_FLOAT_EQ(wrapped_degrees(0), 0);
+  EXPECT_NEAR(wrapped_degrees(6.2831853f + 0.01f), 0.573f, 1e-3);
+  EXPECT_NEAR(wrapped_degrees(3.0f), 171.887f, 1e-3);
 }
 
 class adjust_vehicles_page_test : public vehicle_pages_test {

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t orange = 0xFFFF8000u, yellow = 0xFFFFF000u;
+constexpr uint32_t anchor_orange = 0xFFFF8000u, anchor_yellow = 0xFFFFF000u;
 
 class dock_page_test : public vehicle_panel_test {
  protected:
@@ -228,11 +228,11 @@ TEST_F(dock_page_test, indicators_are_orange_when_stretched_and_yellow_when_slac
   };
   boat->dock_lines[0]->line_length = boat->dock_lines[0]->rest_length + 0.5f;
   boat->dock_lines[1]->line_length = boat->dock_lines[1]->rest_length;
-  EXPECT_EQ(squares(orange), 1);
-  EXPECT_EQ(squares(yellow), 1);
+  EXPECT_EQ(squares(anchor_orange), 1);
+  EXPECT_EQ(squares(anchor_yellow), 1);
   boat->dock_lines[1]->line_length = boat->dock_lines[1]->rest_length + 0.01f;
-  EXPECT_EQ(squares(orange), 2);
-  EXPECT_EQ(squares(yellow), 0);
+  EXPECT_EQ(squares(anchor_orange), 2);
+  EXPECT_EQ(squares(anchor_yellow), 0);
 }
 
 TEST_F(dock_page_test, the_dialog_keeps_the_pick_alive_and_marks_only_the_clicked_lines_anchor) {

@@ -34,26 +34,26 @@ direction on_sphere(float longitude, float latitude) {
 
 size_t at(uint32_t x, uint32_t y) { return static_cast<size_t>(y) * earth_width + x; }
 
-struct rgb {
+struct texel_rgb {
   float r, g, b;
 };
-rgb mixed(rgb a, rgb b, float t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)}; }
+texel_rgb mixed(texel_rgb a, texel_rgb b, float t) { return {mix(a.r, b.r, t), mix(a.g, b.g, t), mix(a.b, b.b, t)}; }
 
-rgb land_colour(float height, float latitude) {
+texel_rgb land_colour(float height, float latitude) {
   const float cold = smooth_step(0.95f, 1.25f, std::fabs(latitude));
-  const rgb lowland = {0.20f, 0.38f, 0.14f}, dry = {0.55f, 0.48f, 0.30f}, high = {0.45f, 0.40f, 0.35f};
+  const texel_rgb lowland = {0.20f, 0.38f, 0.14f}, dry = {0.55f, 0.48f, 0.30f}, high = {0.45f, 0.40f, 0.35f};
   // Deserts about the tropics, green elsewhere, grey-brown mountains.
   const float desert = std::exp(-std::pow((std::fabs(latitude) - 0.4f) / 0.15f, 2.0f));
-  rgb c = mixed(lowland, dry, 0.7f * desert);
+  texel_rgb c = mixed(lowland, dry, 0.7f * desert);
   c = mixed(c, high, smooth_step(0.15f, 0.45f, height));
-  return mixed(c, rgb{0.92f, 0.94f, 0.97f}, cold);
+  return mixed(c, texel_rgb{0.92f, 0.94f, 0.97f}, cold);
 }
 
-rgb sea_colour(float depth, float latitude) {
-  const rgb shallow = {0.10f, 0.32f, 0.45f}, deep = {0.02f, 0.08f, 0.22f};
-  rgb c = mixed(shallow, deep, smooth_step(0.0f, 0.3f, depth));
+texel_rgb sea_colour(float depth, float latitude) {
+  const texel_rgb shallow = {0.10f, 0.32f, 0.45f}, deep = {0.02f, 0.08f, 0.22f};
+  texel_rgb c = mixed(shallow, deep, smooth_step(0.0f, 0.3f, depth));
   // Sea ice near the poles.
-  return mixed(c, rgb{0.85f, 0.9f, 0.95f}, smooth_step(1.3f, 1.45f, std::fabs(latitude)));
+  return mixed(c, texel_rgb{0.85f, 0.9f, 0.95f}, smooth_step(1.3f, 1.45f, std::fabs(latitude)));
 }
 
 image picture(uint32_t w, uint32_t h) { return make_argb_picture(w, h); }
@@ -110,7 +110,7 @@ earth_pictures make_earth_pictures() {
       const bool sea = e < 0.0f;
       const float east = heights[at((x + 1) % earth_width, y)];
       const float south = heights[at(x, std::min(y + 1, earth_height - 1))];
-      rgb c;
+      texel_rgb c;
       if (sea) {
         c = sea_colour(-e, lat);
       } else {
