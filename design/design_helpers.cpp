@@ -172,9 +172,17 @@ void switch_design_tab(gui_window* page, bool& switching_tab, int32_t command) {
   page->open = 0;
 }
 
+void show_design_page_again(bool& switching_tab, int32_t tool_state) {
+  switching_tab = false;
+  g_world.design_mode = tool_state;
+  g_world.set_status_text("Design mode enabled");
+}
+
+int32_t pick_tool_state(const gui_rect* pick) { return pick && pick->checked ? design_pick_bit : design_on_bit; }
+
 // The scene empties the lists before it unloads the objects, so at the
 // program's end there is nothing left to restore.
-void close_design_page(bool switching_tab, gui_rect* picture) {
+void close_design_page(bool& switching_tab, gui_rect* picture) {
   if (!g_app.paused && !switching_tab) {
     g_world.show_hidden_objects();
     g_world.reset_ignored_objects();
@@ -183,4 +191,5 @@ void close_design_page(bool switching_tab, gui_rect* picture) {
   }
   if (picture) g_world.render_frame_thumbnail(nullptr, &picture->texture);
   g_world.load_custom_sound("");
+  switching_tab = false;
 }

@@ -66,9 +66,16 @@ bool show_current_design_object(gui_rect* heading, gui_rect* picture, float fit)
 // A design page closing: unless the program is pausing or a tab closes it
 // to open a sister page, design mode ends with every hidden or ignored
 // object restored and nothing selected. The page's picture and any preview
-// sound are let go either way.
-void close_design_page(bool switching_tab, gui_rect* picture);
+// sound are let go, and the tab switch is over, either way.
+void close_design_page(bool& switching_tab, gui_rect* picture);
 struct gui_window;
 // A sister tab pressed: the page closes to open the page of the command,
 // with `switching_tab` set so that design mode goes on.
 void switch_design_tab(gui_window* page, bool& switching_tab, int32_t command);
+// A design page shown again, brought back by a sister page's tab: the tab
+// switch that hid it is over, so its close box ends design mode again. The
+// tool state becomes `tool_state` and the status line says design mode is on.
+void show_design_page_again(bool& switching_tab, int32_t tool_state);
+// The tool state of a page whose only tool is picking: the pick bit with
+// the box ticked, else design mode on without it.
+int32_t pick_tool_state(const gui_rect* pick);

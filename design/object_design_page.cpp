@@ -81,11 +81,11 @@ void press(gui_window* w, int32_t index, bool on) {
 
 // state = X + 2 Y + 4 Z + 8 Rotate + 16 Scale + 256 Pick; never 0 while the
 // page is open.
-void take_tool_state(const gui_window* w) {
+int32_t tool_state(const gui_window* w) {
   const int32_t state = (pressed(w, slot_x) ? 1 : 0) + (pressed(w, slot_y) ? 2 : 0) + (pressed(w, slot_z) ? 4 : 0) +
                         (pressed(w, slot_rotate) ? 8 : 0) + (pressed(w, slot_scale) ? 16 : 0) +
                         (pressed(w, slot_pick) ? design_pick_bit : 0);
-  g_world.design_mode = state ? state : design_on_bit;
+  return state ? state : design_on_bit;
 }
 
 void write_captions(gui_window* w, int32_t group) {
@@ -142,7 +142,8 @@ void build(gui_window* w) {
   add_rect(w, -0.25f, 1.0f, 0.25f, 1.07f, rk_heading, "Object Type");
   gui_window* types = add_control(w, -0.25f, 0.95f, 0.25f, 1.0f, wk_drop_down);
   for (const object_type& t : object_types) types->add_combo_item(t.name);
-  types->select_combo_item(0);
+  types->fit_drop_down_list();
+  types->select_list_entry(object_types[0].name);
   w->set_child_slot(0, slot_types, types);
   fill_names(w, 0);
   w->set_rect_slot(0, slot_preview, add_rect(w, -0.25f, -0.4f, 0.25f, 0.25f, rk_picture, nullptr));
@@ -224,7 +225,7 @@ void click(gui_window* w) {
     g_world.clone_selection();
     ready_to_move(w);
   }
-  take_tool_state(w);
+  g_world.design_mode = tool_state(w);
 }
 
 void child_changed(gui_window* w) {
@@ -250,7 +251,6 @@ void selection_changed(gui_window* w) {
 
 void close(gui_window* w) {
   close_design_page(switching_tab, slot(w, slot_preview));
-  switching_tab = false;
 }
 
 }  // namespace
@@ -264,8 +264,7 @@ void object_design_page(gui_window* window, int event) {
       click(window);
       break;
     case event_reshown:
-      take_tool_state(window);
-      g_world.set_status_text("Design mode enabled");
+      show_design_page_again(switching_tab, tool_state(window));
       break;
     case event_close:
       close(window);

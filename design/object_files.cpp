@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "app/globals.h"
@@ -79,6 +80,157 @@ void file_name_of(const frame* f, char* out, size_t size) {
   }
 }
 
+// The kind table: how each kind of object fills its line. Rows are tried in
+// order; the first whose frame type and case match is the object's.
+constexpr int32_t any_type = -1;
+
+enum class height_column {
+  above_ground,  // world y minus the ground altitude at x, z
+  as_held,       // the object's own value, values[0] below
+  above_water,   // world y minus the water surface, no ground query
+};
+
+struct kind_row {
+  int32_t type;
+  // The case within the type; null for every object of it.
+  bool (*applies)(const frame& f);
+  // Column 1 when it is a tag (null, or a null result, keeps the file name).
+  const char* (*tag)(const frame& f, const char* file_name);
+  height_column height;
+  // The held height (as_held only), then V, A, B, C.
+  void (*values)(const frame& f, float (&out)[5]);
+};
+
+template <class kind>
+const kind& as(const frame& f) {
+  return static_cast<const kind&>(f);
+}
+
+void put(float (&out)[5], float v, float a, float b, float c, float held = 0) {
+  out[0] = held;
+  out[1] = v;
+  out[2] = a;
+  out[3] = b;
+  out[4] = c;
+}
+
+// Models: heading (radians) and the lengths of the local matrix's rows.
+void heading_and_scales(const frame& f, float (&out)[5]) {
+  put(out, frame_heading(&f), row_length(f.local.m[0]), row_length(f.local.m[1]), row_length(f.local.m[2]));
+}
+
+void smoke_values(const frame& f, float (&out)[5]) {
+  const smoke& s = as<smoke>(f);
+  put(out, s.start_size, static_cast<float>(s.colour_r), static_cast<float>(s.colour_g), static_cast<float>(s.colour_b));
+}
+
+void path_row_values(const frame& f, float (&out)[5]) {
+  const array& a = as<array>(f);
+  put(out, a.row_heading, a.row_spacing, a.row_length, a.width);
+}
+
+// Light colours as the object shows them now, 0..1 written as 0..255.
+void light_array_values(const frame& f, float (&out)[5]) {
+  const array& a = as<array>(f);
+  const color4& c = a.material.diffuse;
+  put(out, static_cast<float>(a.count), c.r * 255.0f, c.g * 255.0f, c.b * 255.0f, a.scattered_radius);
+}
+
+void plain_array_values(const frame& f, float (&out)[5]) {
+  const array& a = as<array>(f);
+  put(out, static_cast<float>(a.count), a.width, a.height, a.scattered_radius);
+}
+
+void light_decal_values(const frame& f, float (&out)[5]) {
+  const decal& d = as<decal>(f);
+  const color4& c = d.material.diffuse;
+  put(out, d.width, c.r * 255.0f, c.g * 255.0f, c.b * 255.0f);
+}
+
+void plain_decal_values(const frame& f, float (&out)[5]) {
+  const decal& d = as<decal>(f);
+  put(out, 0, d.width, d.height, 1);
+}
+
+// Tracks and roads copy their builders' shape values; a track's own value
+// stands in column 4.
+void shape_values(const frame& f, float (&out)[5]) {
+  const visual& v = as<visual>(f);
+  put(out, v.shape[0], v.shape[1], v.shape[2], v.shape[3], v.shape[4]);
+}
+
+void skinned_values(const frame& f, float (&out)[5]) {
+  const CSkinnedMesh& m = as<CSkinnedMesh>(f);
+  put(out, frame_heading(&f), row_length(f.local.m[0]), m.anim_speed, m.trigger_distance);
+}
+
+void animated_hierarchy_values(const frame& f, float (&out)[5]) {
+  const SHierarchy& h = as<SHierarchy>(f);
+  put(out, frame_heading(&f), row_length(f.local.m[0]), h.anim_speed, h.trigger_distance);
+}
+
+// The light's colour without its brightness factor.
+void light_values(const frame& f, float (&out)[5]) {
+  const light& li = as<light>(f);
+  const float k = li.diffuse_factor != 0 ? 1.0f / li.diffuse_factor : 1.0f;
+  const color4& c = li.d3d_light.diffuse;
+  put(out, li.d3d_light.range, c.r * k, c.g * k, c.b * k);
+}
+
+// A floater's scales are its model's, the first child's.
+void floater_values(const frame& f, float (&out)[5]) {
+  const frame* model = f.child_count > 0 ? f.children[0] : nullptr;
+  if (model)
+    put(out, frame_heading(&f), row_length(model->local.m[0]), row_length(model->local.m[1]),
+        row_length(model->local.m[2]));
+  else
+    put(out, frame_heading(&f), 1, 1, 1);
+}
+
+bool is_fire(const frame& f) { return as<smoke>(f).is_fire; }
+bool is_path_row_with_lights(const frame& f) { return as<array>(f).draw_all && as<array>(f).light_mode; }
+bool is_path_row(const frame& f) { return as<array>(f).draw_all; }
+bool is_light_array(const frame& f) { return as<array>(f).light_mode; }
+bool is_blinking_sprite(const frame& f) { return as<decal>(f).light_mode && as<decal>(f).blinks; }
+bool is_sprite(const frame& f) { return as<decal>(f).light_mode; }
+bool is_track(const frame& f) { return as<visual>(f).is_track; }
+bool is_road(const frame& f) { return as<visual>(f).is_road; }
+
+constexpr kind_row kind_table[] = {
+    {frame_type_smoke, is_fire, [](const frame&, const char*) { return "[Fire]"; }, height_column::above_ground,
+     smoke_values},
+    {frame_type_smoke, nullptr, [](const frame&, const char*) { return "[Smoke]"; }, height_column::above_ground,
+     smoke_values},
+    {frame_type_array, is_path_row_with_lights, [](const frame& f, const char*) { return path_tag(as<array>(f)); },
+     height_column::above_ground, path_row_values},
+    {frame_type_array, is_path_row, nullptr, height_column::above_ground, path_row_values},
+    {frame_type_array, is_light_array, [](const frame&, const char*) { return "[LightArray]"; },
+     height_column::as_held, light_array_values},
+    {frame_type_array, nullptr, nullptr, height_column::above_ground, plain_array_values},
+    {frame_type_decal, is_blinking_sprite, [](const frame&, const char*) { return "[Blink]"; },
+     height_column::above_ground, light_decal_values},
+    {frame_type_decal, is_sprite, [](const frame& f, const char*) { return decal_tag(as<decal>(f)); },
+     height_column::above_ground, light_decal_values},
+    {frame_type_decal, nullptr, nullptr, height_column::above_ground, plain_decal_values},
+    {frame_type_visual, is_track, nullptr, height_column::as_held, shape_values},
+    {frame_type_visual, is_road, nullptr, height_column::above_ground, shape_values},
+    {frame_type_visual, nullptr, nullptr, height_column::above_ground, heading_and_scales},
+    {frame_type_skinned_mesh, nullptr, nullptr, height_column::above_ground, skinned_values},
+    {frame_type_animated_hierarchy, nullptr, nullptr, height_column::above_ground, animated_hierarchy_values},
+    {frame_type_light, nullptr, [](const frame&, const char*) { return "[Light]"; }, height_column::above_ground,
+     light_values},
+    {frame_type_floater, nullptr, nullptr, height_column::above_water, floater_values},
+    {any_type, nullptr,
+     [](const frame&, const char* file) -> const char* { return std::strstr(file, "beam.x") ? "[Beam]" : nullptr; },
+     height_column::above_ground, heading_and_scales},
+};
+
+const kind_row& kind_of(const frame& f) {
+  for (const kind_row& k : kind_table)
+    if ((k.type == f.type || k.type == any_type) && (!k.applies || k.applies(f))) return k;
+  return kind_table[std::size(kind_table) - 1];
+}
+
 bool reads_back(const char* name) {
   if (!name[0]) return false;
   for (const char* p = name; *p; ++p)
@@ -142,103 +294,43 @@ bool scene::object_line_values(const frame* f, object_line* out) {
   terrain.world_to_geo(&l.east, &l.north, l.x, l.z);
   const float tile = static_cast<float>(terrain.cells_per_patch) * terrain.cell_size;
   if (tile > 0) {
-    // Wrapped into 0..1 however far the object lies from the floating
-    // origin (the generator drops fractions outside the tile).
-    const float u = (l.x - std::fmod(g_world.origin_offset.x, tile)) / tile;
-    const float v = (l.z - std::fmod(g_world.origin_offset.z, tile)) / tile;
-    l.u = u - std::floor(u);
-    l.v = v - std::floor(v);
+    // The fraction of the texture tile the object stands in: tiles start at
+    // the grid's corner, and the grid lies the floating origin's offset
+    // away from the world. Wrapped into 0..1 however far out the object is
+    // (the generator drops fractions outside the tile).
+    const double u = std::fmod(static_cast<double>(l.x) + g_world.origin_offset.x, tile) / tile;
+    const double v = std::fmod(static_cast<double>(l.z) + g_world.origin_offset.z, tile) / tile;
+    l.u = static_cast<float>(u - std::floor(u));
+    l.v = static_cast<float>(v - std::floor(v));
+    // A fraction just below 1 may round up to it in single precision.
+    if (l.u >= 1.0f) l.u = 0;
+    if (l.v >= 1.0f) l.v = 0;
   }
   l.dx = l.x - world.m[3][0];
   l.dz = l.z - world.m[3][2];
   file_name_of(f, l.name, sizeof l.name);
-  float ground = 0;
-  g_world.ground_altitude(l.x, l.z, &ground);
-  l.height = f->world.m[3][1] - ground;
-  const float sx = row_length(f->local.m[0]), sy = row_length(f->local.m[1]), sz = row_length(f->local.m[2]);
-  const float heading = frame_heading(f);
-  auto set = [&l](float value, float a, float b, float c) {
-    l.value = value;
-    l.a = a;
-    l.b = b;
-    l.c = c;
-  };
-  switch (f->type) {
-    case frame_type_smoke: {
-      const auto* s = static_cast<const smoke*>(f);
-      std::snprintf(l.name, sizeof l.name, "%s", s->is_fire ? "[Fire]" : "[Smoke]");
-      set(s->start_size, static_cast<float>(s->colour_r), static_cast<float>(s->colour_g),
-          static_cast<float>(s->colour_b));
+  const kind_row& kind = kind_of(*f);
+  float values[5];
+  kind.values(*f, values);
+  if (const char* tag = kind.tag ? kind.tag(*f, l.name) : nullptr) std::snprintf(l.name, sizeof l.name, "%s", tag);
+  switch (kind.height) {
+    case height_column::above_ground: {
+      float ground = 0;
+      g_world.ground_altitude(l.x, l.z, &ground);
+      l.height = f->world.m[3][1] - ground;
       break;
     }
-    case frame_type_array: {
-      const auto* a = static_cast<const array*>(f);
-      const color4& c = a->material.diffuse;
-      if (a->draw_all) {
-        if (const char* tag = a->light_mode ? path_tag(*a) : nullptr) std::snprintf(l.name, sizeof l.name, "%s", tag);
-        set(a->row_heading, a->row_spacing, a->row_length, a->width);
-      } else if (a->light_mode) {
-        std::snprintf(l.name, sizeof l.name, "%s", "[LightArray]");
-        l.height = a->scattered_radius;
-        set(static_cast<float>(a->count), c.r * 255.0f, c.g * 255.0f, c.b * 255.0f);
-      } else {
-        set(static_cast<float>(a->count), a->width, a->height, a->scattered_radius);
-      }
+    case height_column::as_held:
+      l.height = values[0];
       break;
-    }
-    case frame_type_decal: {
-      const auto* d = static_cast<const decal*>(f);
-      const color4& c = d->material.diffuse;
-      if (d->light_mode) {
-        std::snprintf(l.name, sizeof l.name, "%s", d->blinks ? "[Blink]" : decal_tag(*d));
-        set(d->width, c.r * 255.0f, c.g * 255.0f, c.b * 255.0f);
-      } else {
-        set(0, d->width, d->height, 1);
-      }
-      break;
-    }
-    case frame_type_visual: {
-      const auto* v = static_cast<const visual*>(f);
-      if (v->is_track || v->is_road) {
-        if (v->is_track) l.height = v->shape[4];
-        set(v->shape[0], v->shape[1], v->shape[2], v->shape[3]);
-      } else {
-        set(heading, sx, sy, sz);
-      }
-      break;
-    }
-    case frame_type_skinned_mesh: {
-      const auto* m = static_cast<const CSkinnedMesh*>(f);
-      set(heading, sx, m->anim_speed, m->trigger_distance);
-      break;
-    }
-    case frame_type_animated_hierarchy: {
-      const auto* h = static_cast<const SHierarchy*>(f);
-      set(heading, sx, h->anim_speed, h->trigger_distance);
-      break;
-    }
-    case frame_type_light: {
-      const auto* li = static_cast<const light*>(f);
-      const float k = li->diffuse_factor != 0 ? 1.0f / li->diffuse_factor : 1.0f;
-      std::snprintf(l.name, sizeof l.name, "%s", "[Light]");
-      set(li->d3d_light.range, li->d3d_light.diffuse.r * k, li->d3d_light.diffuse.g * k,
-          li->d3d_light.diffuse.b * k);
-      break;
-    }
-    case frame_type_floater: {
+    case height_column::above_water:
       l.height = f->world.m[3][1] - (g_world.water_level - g_world.origin_offset.y);
-      const frame* child = f->child_count > 0 ? f->children[0] : nullptr;
-      if (child)
-        set(heading, row_length(child->local.m[0]), row_length(child->local.m[1]), row_length(child->local.m[2]));
-      else
-        set(heading, 1, 1, 1);
-      break;
-    }
-    default:
-      if (std::strstr(l.name, "beam.x")) std::snprintf(l.name, sizeof l.name, "%s", "[Beam]");
-      set(heading, sx, sy, sz);
       break;
   }
+  l.value = values[1];
+  l.a = values[2];
+  l.b = values[3];
+  l.c = values[4];
   return reads_back(l.name);
 }
 

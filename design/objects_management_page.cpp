@@ -40,10 +40,6 @@ bool switching_tab = false;
 
 gui_rect* slot(const gui_window* w, int32_t index) { return w->rect_slot(0, index); }
 
-void take_pick_state(const gui_window* w) {
-  const gui_rect* pick = slot(w, slot_pick);
-  g_world.design_mode = pick && pick->checked ? design_pick_bit : design_on_bit;
-}
 
 struct button_row {
   int32_t index;
@@ -98,13 +94,12 @@ void click(gui_window* w) {
   }
   for (const button_row& b : buttons)
     if (r && r == slot(w, b.index)) (g_world.*b.operation)();
-  take_pick_state(w);
+  g_world.design_mode = pick_tool_state(slot(w, slot_pick));
   if (const gui_rect* above = slot(w, slot_above_water)) g_world.objects_above_water = above->checked != 0;
 }
 
 void close(gui_window* w) {
   close_design_page(switching_tab, slot(w, slot_picture));
-  switching_tab = false;
 }
 
 }  // namespace
@@ -118,8 +113,7 @@ void objects_management_page(gui_window* window, int event) {
       click(window);
       break;
     case event_reshown:
-      take_pick_state(window);
-      g_world.set_status_text("Design mode enabled");
+      show_design_page_again(switching_tab, pick_tool_state(slot(window, slot_pick)));
       break;
     case event_close:
       close(window);

@@ -561,11 +561,7 @@ void show_help(gui_window* w) {
   help->visible = *text ? 1 : 0;
 }
 
-void reshown(gui_window* w) {
-  const gui_rect* pick = slot(w, slot_pick);
-  g_world.design_mode = pick && pick->checked ? design_pick_bit : design_on_bit;
-  g_world.set_status_text("Design mode enabled");
-}
+void reshown(gui_window* w) { show_design_page_again(switching_tab, pick_tool_state(slot(w, slot_pick))); }
 
 }  // namespace
 
@@ -665,7 +661,6 @@ void scenery_files_page(gui_window* window, int event) {
       break;
     case event_close:
       close_design_page(switching_tab, nullptr);
-      switching_tab = false;
       break;
     case event_answered:
       answered(window);

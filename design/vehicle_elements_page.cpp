@@ -543,13 +543,8 @@ void prepare_element_value_editor(const char* row, gui_window* choice, gui_rect*
   choice->open = 1;
   if (edit) edit->visible = 0;
   if (gui_window* items = choice->last_child()) items->clear_list();
-  const std::string_view current = value_of_row(row);
-  int32_t chosen = -1;
-  for (int32_t i = 0; i < count; ++i) {
-    choice->add_combo_item(names[i]);
-    if (current == names[i]) chosen = i;
-  }
-  choice->select_combo_item(chosen);
+  for (int32_t i = 0; i < count; ++i) choice->add_combo_item(names[i]);
+  choice->select_list_entry(std::string(value_of_row(row)).c_str());
 }
 
 const char* selected_choice_text(const gui_window* choice) {

@@ -328,6 +328,12 @@ struct gui_window {
   void set_active_child(const gui_window* child);
   void add_combo_item(const char* text);
   void select_combo_item(int32_t index);
+  // Drop-down box: selects the first row of its list equal to the text
+  // (ignoring case), scrolled into view, and shows the selected row's text
+  // in its field; no such row leaves the selection as it was.
+  void select_list_entry(const char* text);
+  // Drop-down box: its list re-laid out to show max(4, rows) rows.
+  void fit_drop_down_list();
   int32_t combo_selected_index() const;
   // Slot arrays; out-of-range positions read as null and ignore writes.
   gui_rect* rect_slot(int32_t array, int32_t index) const;

@@ -451,11 +451,31 @@ void gui_window::add_combo_item(const char* value) {
   if (gui_window* list = last_child()) list->add_list_item(value);
 }
 
+namespace {
+
+// A drop-down box's field shows its list's selected row (empty for none).
+void show_chosen_row(gui_window& box, const gui_window& list) {
+  if (gui_rect* field = box.first_rect()) field->set_text(list.selected_item_text());
+}
+
+}  // namespace
+
 void gui_window::select_combo_item(int32_t index) {
   gui_window* list = last_child();
   if (!list) return;
   list->select_list_item(index);
-  if (gui_rect* field = first_rect()) field->set_text(list->selected_item_text());
+  show_chosen_row(*this, *list);
+}
+
+void gui_window::select_list_entry(const char* value) {
+  gui_window* list = last_child();
+  if (!list) return;
+  list->select_list_item_by_text(value);
+  show_chosen_row(*this, *list);
+}
+
+void gui_window::fit_drop_down_list() {
+  if (gui_window* list = last_child()) list->fit_list_to_items();
 }
 
 int32_t gui_window::combo_selected_index() const {

@@ -104,7 +104,7 @@ void fill_swatch(gui_window* w) {
 void show_surface(gui_window* w) {
   const terrain& t = sea_of_scene();
   if (gui_window* box = w->child_slot(surface_array, slot_surface))
-    box->select_combo_item((t.use_refmap ? 2 : 0) + (t.use_refrac ? 1 : 0));
+    box->select_list_entry(surface_modes[(t.use_refmap ? 2 : 0) + (t.use_refrac ? 1 : 0)]);
 }
 
 // Every box, thumb and label from the live values: at the build and when

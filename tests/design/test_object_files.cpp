@@ -3,6 +3,7 @@
 // loaders to the same objects; backups, deleted entries and failed writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "support_design.h"
+#include "tests/scene/support_scenery.h"
 #include "terrain/array.h"
 #include "terrain/decal.h"
 
@@ -268,6 +270,162 @@ TEST_F(object_files_test, the_tile_unit_name_needs_a_grid_under_the_point) {
   char name[64] = "unchanged";
   EXPECT_FALSE(g_scene.tile_objects_file_name(name, sizeof name));
   EXPECT_STREQ(name, "");
+}
+
+// ---------------------------------------------------------------- round trips over a scenery grid
+
+// The Bay scenery with one texture, "grass.jpg", on every cell and tiles of
+// 32 cells: a tile-unit file takes the texture's name and feeds the
+// tile-object generator.
+class scenery_round_trip_test : public design_test {
+ protected:
+  void SetUp() override {
+    design_test::SetUp();
+    write_bay_scenery(folder);
+    write_test_model(folder, "common/hut.x");
+    ASSERT_TRUE(g_scene.terrain.load("Bay"));
+    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", "Bay");
+    terrain& land = g_scene.terrain;
+    land.texture_count = 1;
+    std::snprintf(land.texture_names[0].data(), rule_name_size, "%s", "grass.jpg");
+    std::fill_n(land.texture_map.get(), 64 * 64, uint8_t{0});
+    land.cells_per_patch = 32;
+  }
+  void TearDown() override {
+    g_world.origin_offset = {0, 0, 0};
+    g_world.clear_selection();
+    design_test::TearDown();
+  }
+  float tile() const { return 32.0f * g_scene.terrain.cell_size; }
+  // A hut under the objects root at a world point, turned and scaled.
+  frame* add_hut(float x, float y, float z, float heading, float scale) {
+    frame* f = nullptr;
+    EXPECT_TRUE(create_frame(g_scene.objects, &f, "common\\hut.x"));
+    f->type = frame_type_mesh;
+    f->set_rotation(heading, 0, 0);
+    f->set_scale(scale, scale, scale);
+    f->set_position(x, y, z);
+    return f;
+  }
+  std::vector<scene::object_line> lines() const {
+    std::vector<scene::object_line> out;
+    for (int32_t i = 0; i < g_scene.objects->child_count; ++i) {
+      scene::object_line l;
+      g_scene.object_line_values(g_scene.objects->children[i], &l);
+      out.push_back(l);
+    }
+    return out;
+  }
+  std::string read(const char* file) const { return folder.read(std::string("scenery/Bay/") + file); }
+  // Each loaded entry against the line it was written from.
+  static void expect_same_values(const float* loaded, const scene::object_line& l, size_t k) {
+    const float expected[5] = {l.height, l.value, l.a, l.b, l.c};
+    for (size_t q = 0; q < 5; ++q) EXPECT_NEAR(loaded[q], expected[q], 1e-4f) << k << " " << q;
+  }
+};
+
+// Read as the group it is meant for: an object line naming the file at the
+// position its header gives.
+TEST_F(scenery_round_trip_test, a_relative_file_reads_back_at_its_original_position) {
+  place_camera({800, 40, 900});
+  g_scene.world = eye;
+  add_hut(1000, 3, 1200, 0.5f, 1.5f);
+  add_hut(600, 0, 700, -2.0f, 1);
+  const std::vector<scene::object_line> written = lines();
+  ASSERT_TRUE(g_scene.save_relative_objects("near.txt"));
+  const std::string text = read("near.txt");
+  const std::string marker = "// Original position = ";
+  const size_t at = text.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  float east = 0, north = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + at + marker.size(), "%f\t%f", &east, &north), 2);
+  char group[128];
+  std::snprintf(group, sizeof group, "near.txt\t%f\t%f\t0\t0\t1\t1\t1\n", static_cast<double>(east),
+                static_cast<double>(north));
+  folder.write("scenery/Bay/holder.txt", group);
+
+  ASSERT_TRUE(g_scene.load_objects_file("holder.txt", false));
+  ASSERT_EQ(g_scene.object_count, static_cast<int32_t>(written.size()));
+  for (size_t k = 0; k < written.size(); ++k) {
+    const object_record& r = g_scene.object_records[k];
+    EXPECT_NEAR(r.east, written[k].east, 1e-5) << k;
+    EXPECT_NEAR(r.north, written[k].north, 1e-5) << k;
+    expect_same_values(r.params.data(), written[k], k);
+  }
+  EXPECT_STREQ(g_scene.mesh_names[0].data(), "common\\hut.x");
+}
+
+// Through the generator to the index and back, with the floating origin
+// shifted by part of a tile (the tiles are the grid's, not the world's).
+TEST_F(scenery_round_trip_test, a_tile_unit_file_reads_back_through_the_generator) {
+  g_world.origin_offset = {0.3f * tile(), 0, -0.45f * tile()};
+  const float grid_x[2] = {0.25f * tile(), 0.8f * tile()}, grid_z[2] = {0.6f * tile(), 0.1f * tile()};
+  for (int k = 0; k < 2; ++k)
+    g_world.add_to_selection(add_hut(grid_x[k] - g_world.origin_offset.x, 2.0f * static_cast<float>(k),
+                                     grid_z[k] - g_world.origin_offset.z, 0.25f * static_cast<float>(k + 1), 1));
+  const std::vector<scene::object_line> written = lines();
+  char name[64] = {};
+  ASSERT_TRUE(g_scene.tile_objects_file_name(name, sizeof name));
+  EXPECT_STREQ(name, "grass.txt");
+  ASSERT_TRUE(g_scene.save_tile_unit_objects(name));
+
+  ASSERT_TRUE(g_scene.write_tile_objects_index("tile_objects.txt"));
+  ASSERT_TRUE(g_scene.load_object_index("tile_objects.txt"));
+  ASSERT_EQ(g_scene.mesh_count, 2);
+  ASSERT_EQ(g_scene.object_count, 2);
+  for (size_t k = 0; k < 2; ++k) {
+    const int32_t index = g_scene.object_mesh_index[k];
+    ASSERT_GE(index, 0);
+    EXPECT_NEAR(g_scene.object_records[k].x, grid_x[k], 0.05f) << k;
+    EXPECT_NEAR(g_scene.object_records[k].z, grid_z[k], 0.05f) << k;
+    expect_same_values(g_scene.mesh_placements[static_cast<size_t>(index)].data(), written[k], k);
+  }
+}
+
+// Files edited or made by hand: names longer than the readers' fields,
+// lines short of numbers or over-long, more names than the index holds and
+// entries naming none of them. The readers keep within their tables.
+TEST_F(scenery_round_trip_test, hostile_files_are_read_within_bounds) {
+  const std::string long_name(150, 'h');
+  const std::string tile_name = std::string(45, 'g') + ".x";
+  folder.write("scenery/Bay/grass.txt", "// tile size = 0\n" + tile_name + " 0.5 0.5 1 0 1 1 1\n" +
+                                            "9lives.x 0.5 0.5 0 0 1 1 1\n" + "common\\hut.x 0.25\n" +
+                                            "common\\hut.x " + std::string(300, '7') + "\n" +
+                                            "common\\hut.x nan 0.5 0 0 1 1 1\n" +
+                                            "common\\hut.x 0.5 0.5 0 0 1 1 1 9 9 9\n");
+  ASSERT_TRUE(g_scene.write_tile_objects_index("tile_objects.txt"));
+  ASSERT_TRUE(g_scene.load_object_index("tile_objects.txt"));
+  // The long name cut to its field, the short line, the line with extra
+  // numbers; a digit starts a comment; the over-long and "nan" lines go.
+  ASSERT_EQ(g_scene.mesh_count, 3);
+  EXPECT_EQ(std::string(g_scene.mesh_names[0].data()), tile_name.substr(0, 39));
+  for (int32_t i = 0; i < g_scene.mesh_count; ++i)
+    EXPECT_LT(std::strlen(g_scene.mesh_names[static_cast<size_t>(i)].data()), 40u);
+
+  // An index of more names than it may hold, and entries beyond them.
+  std::string index = "\n[object_index]\n\n" + long_name + "\t0\t0\t1\t1\t1\n";
+  for (int i = 1; i < 1100; ++i) index += "n" + std::to_string(i) + ".x\t0\t0\t1\t1\t1\n";
+  index += "\n[object_list]\n\n10\t20\t0\n10\t20\t1050\n10\t20\t-3\n10\t20\t2147483647\n30\t40\t1023\n";
+  folder.write("scenery/Bay/tile_objects.txt", index);
+  ASSERT_TRUE(g_scene.load_object_index("tile_objects.txt"));
+  EXPECT_EQ(g_scene.mesh_count, 1024);
+  EXPECT_EQ(g_scene.object_count, 2);
+  EXPECT_EQ(g_scene.object_mesh_index[1], 1023);
+  EXPECT_EQ(std::strlen(g_scene.mesh_names[0].data()), static_cast<size_t>(mesh_name_size - 1));
+
+  // A relative file of over-long names and bad numbers, read as a group.
+  folder.write("scenery/Bay/near.txt", long_name + ".x\t1\t2\t0\t0\t1\t1\t1\n" + "common\\hut.x\n" +
+                                           "common\\hut.x\t1\tnorth\t0\n" + "common\\hut.x\t1e39\t0\n");
+  folder.write("scenery/Bay/holder.txt", "near.txt\t" + geo_fields(1000, 1000) + "\t0\t0\t1\t1\t1\n");
+  g_scene.mesh_count = g_scene.object_count = g_scene.indexed_object_count = 0;
+  ASSERT_TRUE(g_scene.load_objects_file("holder.txt", false));
+  EXPECT_EQ(g_scene.object_count, 2);
+  for (int32_t i = 0; i < g_scene.mesh_count; ++i)
+    EXPECT_LT(std::strlen(g_scene.mesh_names[static_cast<size_t>(i)].data()), static_cast<size_t>(mesh_name_size));
+  for (int32_t i = 0; i < g_scene.object_count; ++i) {
+    EXPECT_TRUE(std::isfinite(g_scene.object_records[static_cast<size_t>(i)].x));
+    EXPECT_TRUE(std::isfinite(g_scene.object_records[static_cast<size_t>(i)].z));
+  }
 }
 
 }  // namespace

@@ -263,6 +263,51 @@ TEST(gui_elements, drop_down_box_holds_a_closed_opaque_list) {
   EXPECT_STREQ(w.first_rect()->get_text(), "two");
 }
 
+// Chosen by text as the pages show a current value; the list then fitted
+// to its rows, where it hangs at the box's left.
+TEST(gui_elements, a_drop_down_box_chooses_an_entry_by_text_and_fits_its_list) {
+  gui_driver driver;
+  gui_window w;
+  w.set_frame(0, 0, 0.6f, 0.08f, wk_drop_down);
+  gui_window* list = w.last_child();
+  for (int i = 0; i < 12; ++i) w.add_combo_item(("row " + std::to_string(i)).c_str());
+  w.add_combo_item("Ref+Ref");
+  const gui_rect* body = list->find_rect_by_kind(rk_list_body);
+  const float left = body->x1, top = body->y2;
+  struct entry_case {
+    const char* text;
+    int32_t index;
+    const char* shown;
+  };
+  const entry_case cases[] = {
+      {"ROW 9", 9, "row 9"},
+      {"nowhere", 9, "row 9"},  // no such row: the choice stays
+      {"ref+ref", 12, "Ref+Ref"},
+      {"row 0", 0, "row 0"},
+  };
+  for (const entry_case& c : cases) {
+    w.select_list_entry(c.text);
+    EXPECT_EQ(w.combo_selected_index(), c.index) << c.text;
+    EXPECT_STREQ(w.first_rect()->get_text(), c.shown);
+    const gui_rect* row = list->pressed_rect();
+    ASSERT_NE(row, nullptr);
+    EXPECT_GE(row->y1 + row->offset_y, body->y1 - 1e-5f) << c.text << ": scrolled into view";
+    EXPECT_LE(row->y2 + row->offset_y, body->y2 + 1e-5f) << c.text;
+  }
+
+  w.fit_drop_down_list();
+  EXPECT_NEAR(list->height, 13 * 0.096f, 1e-5f);
+  EXPECT_FLOAT_EQ(body->x1, left);
+  EXPECT_FLOAT_EQ(body->y2, top);
+  // A short list still shows four rows.
+  gui_window two;
+  two.set_frame(0, 0, 0.6f, 0.08f, wk_drop_down);
+  two.add_combo_item("one");
+  two.add_combo_item("two");
+  two.fit_drop_down_list();
+  EXPECT_NEAR(two.last_child()->height, 4 * 0.096f, 1e-5f);
+}
+
 TEST(gui_elements, ray_meets_a_triangle_from_its_front_only) {
   const vec3 a{0, 0, 0}, b{0, 1, 0}, c{1, 1, 0};
   float d = 0;
