@@ -21,11 +21,42 @@ constexpr int fan_points = 64;
 // The fan's vertical radius is R / 0.75: the screen is 4 : 3.
 constexpr float fan_aspect = 0.75f;
 
-void draw_texts(const panel_texts& texts) {
+// The forward panel's column edges in units of s: the columns' left edges,
+// the grid lines and the colour bar's left edge. At the panel's positions
+// the fonts are wider than some columns ("FORWARD" ran into "ALT"): a text
+// is narrowed to end a gap short of the next edge right of its start.
+constexpr float forward_edges[] = {-0.44f, -0.3f, -0.28f, -0.14f, 0.0f, 0.02f, 0.16f, 0.34f, 0.54f};
+constexpr float column_gap = 0.015f;
+
+// Width of a text at size 1 in the units it is laid out in (as the font's
+// layout advances: texels x 2 x text scale / viewport pixels); 0 unknown.
+float text_width(const char* text, int kind) {
+  const texture_font* f = g_overlay.font_of_kind(kind);
+  gfx_viewport vp{};
+  int32_t w = 0, h = 0;
+  if (!f || !g_app.device || g_app.device->get_viewport(&vp) != S_OK || vp.width == 0 || !f->text_extent(text, &w, &h))
+    return 0;
+  return 2.0f * static_cast<float>(w) * g_overlay.effective_text_scale_x / static_cast<float>(vp.width);
+}
+
+// Room of a forward-panel text starting at x; 0 where nothing follows it.
+float forward_room(float x, float s) {
+  for (float edge : forward_edges)
+    if (edge * s > x + 1e-4f) return edge * s - x - column_gap * s;
+  return 0;
+}
+
+// One text batch; with s > 0 the texts keep to the forward panel's columns.
+void draw_texts(const panel_texts& texts, float forward_s = 0) {
   g_overlay.begin_text(texts.font);
   for (int i = 0; i < texts.count; ++i) {
     const panel_text& t = texts.items[static_cast<size_t>(i)];
-    g_overlay.batch_text(t.x, t.y, t.text, t.colour, 1, 1, texts.font);
+    float size_x = 1;
+    if (const float room = forward_s > 0 ? forward_room(t.x, forward_s) : 0; room > 0) {
+      const float w = text_width(t.text, texts.font);
+      if (w > room) size_x = room / w;
+    }
+    g_overlay.batch_text(t.x, t.y, t.text, t.colour, size_x, 1, texts.font);
   }
   g_overlay.flush_text(texts.font);
 }
@@ -156,7 +187,7 @@ void naval_sonar::draw_status_panel(float s, int32_t panel_mode, float range_m, 
 }
 
 void naval_sonar::draw_forward_panel(float s, float range_m, float depth_m) {
-  draw_texts(forward_panel_texts(*this, take_sonar_readings(), s, range_m, depth_m));
+  draw_texts(forward_panel_texts(*this, take_sonar_readings(), s, range_m, depth_m), s);
   draw_textured_rect(0.54f * s, 0.29f * s, 0.6f * s, 0.71f * s, 1, 1, 0, 0, g_overlay.picture_tint,
                      g_world.sonar_ramp);
   int k = 0;
