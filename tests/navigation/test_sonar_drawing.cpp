@@ -2,7 +2,7 @@
 // hard echo and a soft echo of the echo trace's newest column sit on screen
 // at the depths the page's own scale gives for them, on the echo sounder
 // page (GUI and cockpit panel) and in the sonar's echo trace mode (feet);
-// the forward panel's texts keep apart from their neighbours in a row.
+// the panels' texts keep apart from their neighbours in a row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,9 +245,9 @@ TEST_F(echo_trace_test, bottom_hard_and_soft_echoes_sit_at_their_depths_on_the_s
   }
 }
 
-// ---------------------------------------------------------------- forward panel
+// ---------------------------------------------------------------- panels
 
-class forward_panel_test : public ::testing::Test {
+class sonar_panel_test : public ::testing::Test {
  protected:
   void SetUp() override {
     set_headless(true);
@@ -309,42 +309,55 @@ std::vector<text_box> boxes_of(const std::vector<gfx_recorded_draw>& draws, cons
   return out;
 }
 
-TEST_F(forward_panel_test, texts_in_a_row_do_not_overlap) {
-  // The page on a panel (s 1), on the GUI root at 720 rows (s 1.125), and a
-  // page large enough for the bigger font.
-  for (float s : {1.0f, 1.125f, 1.2f}) {
-    SCOPED_TRACE(s);
-    naval_sonar sonar;
-    sonar.text_x = 0.4f * s;
-    sonar.menu_top = 0.71f * s;
-    device->clear_recording();
-    device->set_recording(true);
-    // The free camera as the source: "CAMERA", the longer name; a depth
-    // range of 500 m, the longest value, "1640.4 FT".
-    sonar.draw_forward_panel(s, 500, 500);
-    device->set_recording(false);
-    const texture_font* font = g_overlay.font_of_kind(panel_font(s));
-    ASSERT_NE(font, nullptr);
-    const panel_texts drawn = forward_panel_texts(sonar, take_sonar_readings(), s, 500, 500);
-    ASSERT_NE(drawn.find("FORWARD"), nullptr);
-    ASSERT_NE(drawn.find("CAMERA"), nullptr);
-    const std::vector<text_box> boxes = boxes_of(device->recorded_draws(), font->texture, drawn);
-    ASSERT_EQ(boxes.size(), static_cast<size_t>(drawn.count));
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      const text_box& a = boxes[i];
-      ASSERT_LT(a.x1, a.x2) << a.text << " is drawn";
-      EXPECT_NEAR(a.x1, drawn.items[i].x, 0.01f) << a.text << " starts where the panel puts it";
-      for (size_t j = 0; j < boxes.size(); ++j) {
-        const text_box& b = boxes[j];
-        if (i == j || a.x1 > b.x1) continue;
-        // Rows are 0.05 s apart and the glyph cells taller: a row is its base line.
-        const bool same_row = std::fabs(a.y1 - b.y1) < 0.01f;
-        if (same_row) {
-          EXPECT_LT(a.x2, b.x1) << "\"" << a.text << "\" runs into \"" << b.text << "\"";
+TEST_F(sonar_panel_test, texts_in_a_row_do_not_overlap) {
+  // The forward panel, and the status panel of the synthetic pictures and of
+  // the echo trace; on a panel (s 1), on the GUI root at 720 rows (s 1.125),
+  // and a page large enough for the bigger font.
+  constexpr int forward = -1;
+  for (int mode : {forward, 1, 3})
+    for (float s : {1.0f, 1.125f, 1.2f}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " s " << s);
+      // Laid out as the sonar page lays them out at s.
+      naval_sonar sonar;
+      sonar.text_x = 0.4f * s;
+      sonar.menu_top = 0.71f * s;
+      sonar.fan_right = 0.588f * s;
+      sonar.panel_line_x = 0.38f * s;
+      device->clear_recording();
+      device->set_recording(true);
+      // The free camera as the source: "CAMERA", the longer name; a depth
+      // range of 500 m, the longest value, "1640.4 FT".
+      if (mode == forward)
+        sonar.draw_forward_panel(s, 500, 500);
+      else
+        sonar.draw_status_panel(s, mode, 500, 500);
+      device->set_recording(false);
+      const texture_font* font = g_overlay.font_of_kind(panel_font(s));
+      ASSERT_NE(font, nullptr);
+      const sonar_readings at = take_sonar_readings();
+      const panel_texts drawn = mode == forward ? forward_panel_texts(sonar, at, s, 500, 500)
+                                                : status_panel_texts(sonar, at, s, mode, 500, 500);
+      ASSERT_NE(drawn.find("CAMERA"), nullptr);
+      const std::vector<text_box> boxes = boxes_of(device->recorded_draws(), font->texture, drawn);
+      ASSERT_EQ(boxes.size(), static_cast<size_t>(drawn.count));
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        const text_box& a = boxes[i];
+        ASSERT_LT(a.x1, a.x2) << a.text << " is drawn";
+        EXPECT_NEAR(a.x1, drawn.items[i].x, 0.01f) << a.text << " starts where the panel puts it";
+        if (mode != forward) {
+          EXPECT_LT(a.x2, sonar.fan_right) << a.text << " stays within the panel";
+        }
+        for (size_t j = 0; j < boxes.size(); ++j) {
+          const text_box& b = boxes[j];
+          if (i == j || a.x1 > b.x1) continue;
+          // Rows are 0.05 s apart and the glyph cells taller: a row is its base line.
+          const bool same_row = std::fabs(a.y1 - b.y1) < 0.01f;
+          if (same_row) {
+            EXPECT_LT(a.x2, b.x1) << "\"" << a.text << "\" runs into \"" << b.text << "\"";
+          }
         }
       }
     }
-  }
 }
 
 }  // namespace
