@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "app/d3d_font.h"
 #include "app/globals.h"
@@ -21,11 +22,52 @@ constexpr int fan_points = 64;
 // The fan's vertical radius is R / 0.75: the screen is 4 : 3.
 constexpr float fan_aspect = 0.75f;
 
-void draw_texts(const panel_texts& texts) {
+// At the panels' positions the fonts are wider than some columns
+// ("FORWARD" ran into "ALT", "SOURCE" into "SHIP"): a text is narrowed to end
+// a gap short of whatever starts next to its right - another text of its row
+// or one of the panel's vertical lines, bars and edges.
+struct panel_edge {
+  float x, y1, y2;  // window units
+};
+constexpr float column_gap = 0.015f;  // x s
+
+// Width of a text at size 1 in the units it is laid out in (as the font's
+// layout advances: texels x 2 x text scale / viewport pixels); 0 unknown.
+float text_width(const char* text, int kind) {
+  const texture_font* f = g_overlay.font_of_kind(kind);
+  gfx_viewport vp{};
+  int32_t w = 0, h = 0;
+  if (!f || !g_app.device || g_app.device->get_viewport(&vp) != S_OK || vp.width == 0 || !f->text_extent(text, &w, &h))
+    return 0;
+  return 2.0f * static_cast<float>(w) * g_overlay.effective_text_scale_x / static_cast<float>(vp.width);
+}
+
+// Room of text i up to the nearest start right of it; 0 where none follows.
+float room_of(const panel_texts& texts, int i, std::span<const panel_edge> edges, float s) {
+  const panel_text& t = texts.items[static_cast<size_t>(i)];
+  const float row = 0.01f * s, middle = t.y + 0.015f * s;
+  float next = 1e9f;
+  for (int j = 0; j < texts.count; ++j) {
+    const panel_text& o = texts.items[static_cast<size_t>(j)];
+    if (j != i && std::fabs(o.y - t.y) < row && o.x > t.x + 1e-4f) next = std::min(next, o.x);
+  }
+  for (const panel_edge& e : edges)
+    if (e.x > t.x + 1e-4f && middle >= e.y1 && middle <= e.y2) next = std::min(next, e.x);
+  return next < 1e9f ? std::max(next - t.x - column_gap * s, 0.0f) : 0;
+}
+
+// One text batch; with edges, each text keeps clear of what follows it.
+void draw_texts(const panel_texts& texts, std::span<const panel_edge> edges = {}, float s = 1) {
   g_overlay.begin_text(texts.font);
   for (int i = 0; i < texts.count; ++i) {
     const panel_text& t = texts.items[static_cast<size_t>(i)];
-    g_overlay.batch_text(t.x, t.y, t.text, t.colour, 1, 1, texts.font);
+    float size_x = 1;
+    if (!edges.empty()) {
+      const float room = room_of(texts, i, edges, s);
+      const float w = text_width(t.text, texts.font);
+      if (room > 0 && w > room) size_x = room / w;
+    }
+    g_overlay.batch_text(t.x, t.y, t.text, t.colour, size_x, 1, texts.font);
   }
   g_overlay.flush_text(texts.font);
 }
@@ -145,7 +187,9 @@ panel_texts fan_label_texts(float cx, float cy, float r, float a0, float range_m
 }
 
 void naval_sonar::draw_status_panel(float s, int32_t panel_mode, float range_m, float depth_m) {
-  draw_texts(status_panel_texts(*this, take_sonar_readings(), s, panel_mode, range_m, depth_m));
+  // The colour bar beside its labels, the panel's right end.
+  const panel_edge edges[] = {{0.52f * s, 0.15f * s, 0.56f * s}, {fan_right, -1e9f, 1e9f}};
+  draw_texts(status_panel_texts(*this, take_sonar_readings(), s, panel_mode, range_m, depth_m), edges, s);
   draw_textured_rect(0.52f * s, 0.15f * s, fan_right, 0.56f * s, 1, 1, 0, 0, g_overlay.picture_tint,
                      g_world.sonar_ramp);
   int k = 0;
@@ -156,7 +200,12 @@ void naval_sonar::draw_status_panel(float s, int32_t panel_mode, float range_m, 
 }
 
 void naval_sonar::draw_forward_panel(float s, float range_m, float depth_m) {
-  draw_texts(forward_panel_texts(*this, take_sonar_readings(), s, range_m, depth_m));
+  // The grid's vertical lines and the colour bar.
+  const panel_edge edges[] = {{-0.3f * s, 0.52f * s, 0.75f * s},
+                              {0.0f, 0.52f * s, 0.75f * s},
+                              {0.34f * s, 0.52f * s, 0.75f * s},
+                              {0.54f * s, 0.29f * s, 0.71f * s}};
+  draw_texts(forward_panel_texts(*this, take_sonar_readings(), s, range_m, depth_m), edges, s);
   draw_textured_rect(0.54f * s, 0.29f * s, 0.6f * s, 0.71f * s, 1, 1, 0, 0, g_overlay.picture_tint,
                      g_world.sonar_ramp);
   int k = 0;

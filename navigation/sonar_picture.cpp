@@ -66,11 +66,16 @@ void naval_sonar::render_picture(float x, float y, float z, float range_m, float
   const float constants[4] = {-1.0f / depth_m, y + vertical_origin, gain, noise};
   d->set_pixel_shader_constant_f(0, constants, 1);
   g_scene.terrain.render_depth();
+  // A hull or a pier cut by the source's level shows the picture only the
+  // insides of its submerged faces (its deck lies above and is clipped):
+  // with back faces culled a vessel at the surface would not be drawn.
+  d->set_render_state(RS_CULLMODE, CULL_NONE);
   if (g_scene.anchors) g_scene.anchors->render_sonar();
   if (g_scene.objects) g_scene.objects->render_sonar();
   for (vehicle* v : g_scene.vehicles)
     if (v && !v->is_user_vehicle && v->model_frame && v->model_frame->camera_distance < range_m)
       v->model_frame->render_sonar();
+  d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_app.cull_normal));
   renderer->end_scene(D3DX_FILTER_NONE);
   d->set_texture(1, nullptr);
   d->set_texture(2, nullptr);
