@@ -193,9 +193,9 @@ bool island_flight(const std::string& run) {
                "The trainer 300 m over the island, heading south out to sea.");
 }
 
-// No vehicle of the user's own: the camera stands over the basin west of the
-// launch's berth, looking east along the quay, where the vehicle designer
-// puts a new vehicle on the water below it.
+// No vehicle of the user's own: the camera stands 4 m over the basin west of
+// the launch's berth, heading east, where the vehicle designer puts a new
+// vehicle on the water below it.
 bool boat_yard(const std::string& run) {
   auto s = bay_situation(11.0f, 2.0f, 2.4f);
   const double berth_north = sample_bay::quay_north - sample_bay::quay_face - 2.5;
