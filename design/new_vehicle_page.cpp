@@ -121,7 +121,7 @@ void next(gui_window* w) {
   g_world.read_vehicle_type(name.c_str());
   g_world.play_sound(beep_sound, 0);
   if (!put_new_vehicle_under_camera(name))
-    g_world.print_status("Vehicle [%s] was made but could not be added to the scene", name.c_str());
+    g_world.format_status_text("Vehicle [%s] was made but could not be added to the scene", name.c_str());
   g_overlay.gui_command = components_page_command;
   w->close();
 }

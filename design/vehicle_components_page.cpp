@@ -162,13 +162,13 @@ void click(gui_window* w) {
     v->restore_part_matrices();
     if (!name.empty()) v->add_component(name.c_str(), 0, 0, 0);
     v->rebuild_parts();
-    if (v->component_count == before) g_world.print_status("No component added");
+    if (v->component_count == before) g_world.set_status_text("No component added");
     components_page_vehicle = -1;
   } else if (pressed == w->rect_slot(0, slot_save)) {
     save_vehicle_components(w);
   } else if (pressed == w->rect_slot(0, slot_load)) {
     std::string why;
-    if (!reload_vehicle_components(&why)) g_world.print_status("%s", why.c_str());
+    if (!reload_vehicle_components(&why)) g_world.set_status_text(why.c_str());
     components_page_vehicle = -1;
   }
 }
@@ -230,7 +230,7 @@ void save_vehicle_components(gui_window* w) {
   const char* text = !listed ? "components.cfg could not be written"
                      : pictured ? "Vehicle saved"
                                 : "Vehicle saved, vehicle.jpg could not be written";
-  g_world.print_status("%s", text);
+  g_world.set_status_text(text);
 }
 
 bool reload_vehicle_components(std::string* why) {

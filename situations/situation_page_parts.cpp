@@ -18,8 +18,10 @@ constexpr int32_t image_list_body = 487;
 gui_rect* text_panel(gui_window* w, float x1, float y1, float x2, float y2, int32_t kind) {
   gui_rect* r = add_rect(w, x1, y1, x2, y2, kind, "");
   g_overlay.load_resource_texture(image_list_body, &r->texture, 0);
+  // The text keeps its kind's colour, which the colour scheme gives
+  // against the box's own fill: white text on the light boxes of the
+  // default scheme could not be read.
   r->set_frame_colour(0, 92, 128, 255);
-  r->set_text_colour(255, 255, 255, 255);
   r->framed = 1;
   r->multi_line = 1;
   r->centred = 0;

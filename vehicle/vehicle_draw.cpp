@@ -238,8 +238,10 @@ void vehicle::render_edit_overlays() {
     if (w.components_window_open && selected_component > 0 && selected_component <= component_count) {
       hierarchy* c = components[static_cast<size_t>(selected_component - 1)];
       if (c) {
+        // A component is a hierarchy frame: its box is the one of its model's
+        // parts, in its own axes (its own local box stays empty).
         d->set_transform(TS_WORLD, &c->world);
-        g_world.draw_box_3d(c->local_box_min, c->local_box_max, 0, yellow);
+        g_world.draw_box_3d(c->box_min, c->box_max, 0, yellow);
       }
     }
     d->set_transform(TS_WORLD, &view_frame->world);

@@ -288,6 +288,45 @@ TEST_F(components_page_test, save_without_components_deletes_the_file_and_load_w
   boat->remove_component();
 }
 
+TEST_F(components_page_test, save_vehicle_tells_the_status_line_what_it_wrote) {
+  component("components", "wing_main");
+  open(vehicle_components_page);
+  frame();
+  press_row(available(), 0);
+  click("Add Comp");
+  ASSERT_EQ(boat->component_count, 1);
+  frame();
+  // A folder standing where a file goes makes that file fail to write.
+  const struct {
+    const char* in_the_way;
+    const char* status;
+  } cases[] = {{nullptr, "Vehicle saved"},
+               {"vehicles/Launch/vehicle.jpg", "Vehicle saved, vehicle.jpg could not be written"},
+               {"vehicles/Launch/components.cfg", "components.cfg could not be written"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    std::filesystem::remove(folder.path() + "/vehicles/Launch/components.cfg");
+    std::filesystem::remove(folder.path() + "/vehicles/Launch/vehicle.jpg");
+    if (c.in_the_way) folder.make_folder(c.in_the_way);
+    g_world.set_status_text("");
+    click("Save Vehicle");
+    EXPECT_STREQ(g_world.status_text, c.status);
+    if (!c.in_the_way) {
+      EXPECT_EQ(file("vehicles/Launch/components.cfg"),
+                "// vehicle components file\n// component name, x, y, z\n\nwing_main\t0.00\t0.00\t0.00\n");
+      EXPECT_TRUE(folder.exists("vehicles/Launch/vehicle.jpg"));
+    }
+    if (c.in_the_way) std::filesystem::remove(folder.path() + "/" + c.in_the_way);
+  }
+  // Load Vehicle without the file says so and keeps the component.
+  g_world.set_status_text("");
+  click("Load Vehicle");
+  EXPECT_STREQ(g_world.status_text, "components.cfg could not be read, the vehicle is unchanged");
+  EXPECT_EQ(boat->component_count, 1);
+  boat->selected_component = 1;
+  boat->remove_component();
+}
+
 // ---------------------------------------------------------------- panel
 
 class panel_page_test : public building_test {
@@ -337,9 +376,46 @@ TEST_F(panel_page_test, a_vehicle_without_a_panel_shows_the_help_rows_and_save_c
       << cfg;
   ASSERT_NE(boat->panel, nullptr);
   EXPECT_FLOAT_EQ(boat->panel->z, 1);
+  EXPECT_STREQ(status()->get_text(), "Panel created");
   // A later preferences save keeps the appended keys.
   ASSERT_TRUE(write_vehicle_cfg(*boat, true));
   EXPECT_NE(file("vehicles/Launch/vehicle.cfg").find("new_panel\t[panel_name]"), std::string::npos);
+}
+
+TEST_F(panel_page_test, a_panel_that_cannot_be_created_says_which_file_failed) {
+  const std::string cfg = file("vehicles/Launch/vehicle.cfg");
+  open(panel_design_page);
+  frame();
+  // A folder where panel.cfg goes: nothing is appended, no panel made.
+  folder.make_folder("vehicles/Launch/panels/new_panel/panel.cfg");
+  click("Save Panel");
+  answer(6, true);
+  EXPECT_STREQ(status()->get_text(), "panel.cfg could not be written");
+  EXPECT_EQ(file("vehicles/Launch/vehicle.cfg"), cfg);
+  EXPECT_EQ(boat->panel, nullptr);
+  std::filesystem::remove(folder.path() + "/vehicles/Launch/panels/new_panel/panel.cfg");
+  // Without a vehicle.cfg to append to.
+  std::filesystem::remove(folder.path() + "/vehicles/Launch/vehicle.cfg");
+  frame();
+  click("Save Panel");
+  answer(6, true);
+  EXPECT_STREQ(status()->get_text(), "vehicle.cfg could not be read");
+  EXPECT_EQ(boat->panel, nullptr);
+}
+
+TEST_F(panel_page_test, save_panel_tells_where_it_saved_or_that_it_could_not) {
+  give_panel({"dgmap"});
+  open(panel_design_page);
+  frame();
+  click("Save Panel");
+  answer(5, true);
+  EXPECT_STREQ(status()->get_text(), "Panel saved in panels\\deck");
+  std::filesystem::remove(folder.path() + "/panels/deck/panel.cfg");
+  folder.make_folder("panels/deck/panel.cfg");
+  frame();
+  click("Save Panel");
+  answer(5, true);
+  EXPECT_STREQ(status()->get_text(), "Panel could not be saved in panels\\deck");
 }
 
 TEST_F(panel_page_test, placement_rows_apply_and_a_scale_not_above_zero_is_refused) {

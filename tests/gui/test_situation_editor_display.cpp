@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,6 +127,50 @@ TEST_F(situation_editor_display, list_notes_and_map_draw_where_the_layout_puts_t
   const int notes_area = (px(-0.18f * W) - px(-0.68f * W)) * (py(0.2f * H) - py(0.85f * H));
   EXPECT_GT(changed(-0.68f * W, 0.2f * H, -0.18f * W, 0.85f * H, without), notes_area / 10) << "notes box";
   EXPECT_GT(changed(0.22f * W, B, 0.95f * W, 0.85f * H, without), 200) << "map child";
+}
+
+// Luminance of a read-back pixel, 0 to 255.
+int luminance(uint32_t pixel) {
+  const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+            b = static_cast<int>(pixel & 0xFF);
+  return (299 * r + 587 * g + 114 * b) / 1000;
+}
+
+TEST_F(situation_editor_display, notes_and_summary_text_stands_out_from_its_box) {
+  const float W = g_overlay.base_text_scale_x, H = g_overlay.base_text_scale_y;
+  gui_rect* notes = g_gui.rect_slot(0, 0);
+  gui_rect* summary = g_gui.rect_slot(0, 1);
+  ASSERT_NE(notes, nullptr);
+  ASSERT_NE(summary, nullptr);
+  ASSERT_GT(std::strlen(summary->get_text()), 0u);
+  notes->set_text("Morning in the bay. Cast off and follow the tug out past the lighthouse.");
+  draw();
+  const std::vector<uint32_t> written = pixels;
+  notes->set_text("");
+  summary->set_text("");
+  draw();
+  const std::vector<uint32_t> blank = pixels;
+  const struct {
+    const char* box;
+    float x1, y1, x2, y2;
+  } boxes[] = {{"notes", -0.68f * W, 0.2f * H, -0.18f * W, 0.85f * H},
+               {"summary", -0.16f * W, 0.2f * H, 0.2f * W, 0.85f * H}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.box);
+    // The pixels the text changed: their shade with the text against the
+    // box's own shade behind them.
+    long text_sum = 0, box_sum = 0, n = 0;
+    for (int y = std::max(py(b.y2), 0); y < std::min(py(b.y1), static_cast<int>(height)); ++y)
+      for (int x = std::max(px(b.x1), 0); x < std::min(px(b.x2), static_cast<int>(width)); ++x) {
+        const size_t i = static_cast<size_t>(y) * width + static_cast<size_t>(x);
+        if (written[i] == blank[i]) continue;
+        text_sum += luminance(written[i]);
+        box_sum += luminance(blank[i]);
+        ++n;
+      }
+    ASSERT_GT(n, 50) << "the text draws in its box";
+    EXPECT_GT(std::labs(box_sum / n - text_sum / n), 100) << "text " << text_sum / n << " on a box of " << box_sum / n;
+  }
 }
 
 }  // namespace

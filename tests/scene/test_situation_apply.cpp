@@ -16,6 +16,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "gui/gui.h"
+#include "gui/weather_parts.h"
 #include "situations/situation.h"
 #include "situations/situation_pages.h"
 #include "support_scene.h"
@@ -543,11 +544,7 @@ TEST_F(situation_apply_test, the_editors_start_applies_the_edited_record_unsaved
   s.vehicle_count = 2;
   s.own_index = 0;
   ASSERT_TRUE(write_situation(s, "situations\\Edited.txt", "Two boats"));
-  const std::string saved = [] {
-    std::string t;
-    fs_read_whole_file("situations/Edited.txt", t);
-    return t;
-  }();
+  const std::string saved = text_of("situations/Edited.txt");
   std::snprintf(g_situation.situation_name, situation_name_size, "%s", "Edited");
   // The page's size: the screen's half-width and half-height in GUI units.
   const float scale_x = g_overlay.base_text_scale_x, scale_y = g_overlay.base_text_scale_y;
@@ -559,27 +556,68 @@ TEST_F(situation_apply_test, the_editors_start_applies_the_edited_record_unsaved
   gui_window* page = root.find_page(situation_editor_page);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(g_situation.vehicle_count, 2);
-  // The tug selected, a waypoint at the cursor, then Start (command 8).
-  g_situation.selected_vehicle = 2;
+  auto frames = [page] {
+    for (int i = 0; i < 3; ++i) page->handler(page, event_frame);
+  };
+  auto press = [page](int32_t command) {
+    page->set_pressed_rect(page->rect_slot(1, command));
+    page->handler(page, event_click);
+  };
+  auto drag = [](gui_window* host, gui_window* slider, float value) {
+    ASSERT_NE(slider, nullptr);
+    slider->set_slider_value(value);
+    host->set_active_child(slider);
+    host->handler(host, event_child_dragged);
+  };
+  frames();
+
+  // The tug's row makes it the user's and the selected vehicle; it is
+  // turned, moved to one cursor point and given a waypoint at another.
+  gui_window* vehicle_rows = page->child_slot(0, 1);
+  ASSERT_NE(vehicle_rows, nullptr);
+  vehicle_rows->select_list_item(1);
+  page->set_active_child(vehicle_rows);
+  page->handler(page, event_child_pressed);
+  frames();
+  drag(page, page->child_slot(0, 4), 64);
+  const float tug_heading = 6.2831855f * 64 / 255;
+  g_situation.cursor_east = 5.07f;
+  g_situation.cursor_north = 43.03f;
+  press(16);  // Move To Point
   g_situation.cursor_east = 5.08f;
   g_situation.cursor_north = 43.02f;
-  page->set_pressed_rect(page->rect_slot(1, 13));
-  page->handler(page, event_click);
+  press(13);  // Add Waypoint
+  // The weather child: the time of day, the wind's direction and speed.
+  gui_window* weather = page->child_slot(0, 2);
+  ASSERT_NE(weather, nullptr);
+  drag(weather, weather->child_slot(0, slot_time_of_day), 170);
+  drag(weather, weather->child_slot(0, slot_wind_from), 64);
+  drag(weather, weather->child_slot(0, slot_wind_speed), 120);
+  const float hours = control_value(target_time_control, 170);
+  const float wind = control_value(wind_speed_control, 120);
+  ASSERT_NE(hours, s.time_of_day);
+  ASSERT_NE(wind, s.wind_speed);
+
   g_app.at_start_screen = 1;
-  page->set_pressed_rect(page->rect_slot(1, 8));
-  page->handler(page, event_click);
+  press(8);  // Start
   EXPECT_EQ(g_overlay.gui_command, 1);
   EXPECT_EQ(g_app.at_start_screen, 0);
-  ASSERT_GE(g_scene.present_vehicle_count(), 2);
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
   const vehicle& tug = *at(1);
   EXPECT_STREQ(tug.vehicle_name, "tug");
+  EXPECT_EQ(g_scene.own_vehicle, at(1)) << "the user's vehicle as chosen on the page";
+  EXPECT_NEAR(tug.heading, tug_heading, 1e-5);
+  float x = 0, z = 0;
+  g_world.geo_to_world(5.07f, 43.03f, &x, &z);
+  EXPECT_NEAR(tug.frame->local_x(), x, 0.01);
+  EXPECT_NEAR(tug.frame->local_z(), z, 0.01);
   ASSERT_EQ(tug.waypoint_count, 1);
   EXPECT_FLOAT_EQ(tug.waypoint_east[0], 5.08f);
   EXPECT_FLOAT_EQ(tug.waypoint_north[0], 43.02f);
   EXPECT_EQ(tug.waypoint_index, 1);
-  std::string after;
-  ASSERT_TRUE(fs_read_whole_file("situations/Edited.txt", after));
-  EXPECT_EQ(after, saved) << "Start saves nothing";
+  EXPECT_FLOAT_EQ(g_world.time_of_day, hours);
+  EXPECT_FLOAT_EQ(g_world.wind_speed, wind);
+  EXPECT_EQ(text_of("situations/Edited.txt"), saved) << "Start saves nothing";
   root.clear();
   g_overlay.gui_command = 0;
   g_overlay.base_text_scale_x = scale_x;

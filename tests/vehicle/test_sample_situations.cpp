@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "situations/situation.h"
+#include "situations/situation_pages.h"
 #include "situations/vehicle_script.h"
 #include "terrain/terrain.h"
 #include "tools/datagen/fleet_situation.h"
@@ -137,5 +138,28 @@ TEST_F(sample_situations_test, the_patrol_runs_its_scripts_in_open_water) {
     const vec3& w = r->vehicle_waypoint[1][static_cast<size_t>(k)];
     land.geo_to_world(w.x, w.y, &x, &z);
     EXPECT_LT(land.ground_altitude(x, z), -3) << "waypoint " << k;
+  }
+}
+
+TEST_F(sample_situations_test, the_bays_first_two_samples_are_protected_and_the_boat_yard_leaves_the_user_without_a_vehicle) {
+  ASSERT_TRUE(fs_set_working_folder(tree));
+  const struct {
+    const char* name;
+    bool locked;
+    bool own_vehicle;
+  } files[] = {{"Harbour Departure", true, true}, {"Sailing Race Start", true, true}, {"Island Flight", false, true},
+               {"Harbour Patrol", false, true},   {"Boat Yard", false, false},        {"Sample Bay Fleet", false, true}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    std::string text;
+    ASSERT_TRUE(fs_read_whole_file("situations/" + std::string(f.name) + ".txt", text));
+    // The line stands right before the notes' "@" line, where the pages and
+    // the reader look for it.
+    EXPECT_EQ(text.find("\r\n[protected]\r\n@\r\n") != std::string::npos, f.locked);
+    EXPECT_EQ(situation_file_protected(f.name), f.locked);
+    auto r = std::make_unique<situation>();
+    ASSERT_TRUE(r->read(("situations/" + std::string(f.name) + ".txt").c_str()));
+    EXPECT_EQ(r->is_protected, f.locked);
+    EXPECT_EQ(r->own_index >= 0, f.own_vehicle);
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "support_vehicle.h"
+#include "tools/datagen/sample_components.h"
 
 namespace {
 
@@ -220,4 +222,40 @@ TEST_F(components_test, without_a_components_file_the_elements_file_is_read) {
   EXPECT_EQ(v->component_count, 0);
   ASSERT_NE(v->main_element, nullptr);
   EXPECT_FLOAT_EQ(v->main_element->mass, 700);
+}
+
+TEST_F(components_test, a_boat_of_the_sample_hull_alone_floats_upright) {
+  ASSERT_TRUE(write_sample_components(root));
+  ASSERT_EQ(create_hierarchy(v->model_frame, &v->model), S_OK);
+  // As the new-vehicle page writes it.
+  write("vehicles/Yawl/components.cfg",
+        "// vehicle components file\n// component name, x, y, z\n\nbody_hull\t0.00\t0.00\t0.00\n");
+  v->read_components();
+  ASSERT_EQ(v->component_count, 1);
+  // Weight of every element against the hull's float points: their spring
+  // gives the draught below them, which must leave the deck of the hull's
+  // model dry; they stand fore and aft, port and starboard of the origin
+  // where the hull's mass lies, and can carry the weight together.
+  float weight = 0, stiffness = 0, carried = 0, lowest_point = 1e9f;
+  int fore = 0, aft = 0, port = 0, starboard = 0;
+  for (int32_t i = 0; i < v->element_count; ++i) {
+    const rigid_body* e = v->element_list[static_cast<size_t>(i)];
+    weight += 9.81f * e->mass;
+    if (e->kind != element_point || e->component_link != 1) continue;
+    stiffness += e->wkt;
+    carried += e->max_float;
+    const float x = e->local.m[3][0], y = e->local.m[3][1], z = e->local.m[3][2];
+    lowest_point = std::min(lowest_point, y);
+    fore += z > 0;
+    aft += z < 0;
+    starboard += x > 0;
+    port += x < 0;
+  }
+  ASSERT_GT(stiffness, 0) << "no float points";
+  EXPECT_GT(carried, weight);
+  EXPECT_LT(lowest_point + weight / stiffness, v->components[0]->box_max.y) << "the deck goes under";
+  EXPECT_GE(fore, 1);
+  EXPECT_GE(aft, 1);
+  EXPECT_GE(port, 1);
+  EXPECT_GE(starboard, 1);
 }

@@ -13,6 +13,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
+#include "scene_graph/mesh.h"
 #include "support_world.h"
 #include "vehicle/vehicle_draw_batch.h"
 
@@ -366,4 +367,46 @@ TEST_F(vehicle_draw, every_entry_leaves_the_render_states_and_texture_as_it_foun
   v->tow_cable = nullptr;
   device->set_texture(0, nullptr);
   bound->release();
+}
+
+TEST_F(vehicle_draw, the_components_page_boxes_the_selected_component_round_its_model) {
+  auto v = drawn_vehicle();
+  v->is_user_vehicle = 1;
+  hierarchy* model = nullptr;
+  ASSERT_EQ(create_hierarchy(v->model_frame, &model), S_OK);
+  v->model = model;
+  // A component as loading leaves it: a hierarchy frame whose one part is
+  // a box 2 by 1 by 4 m standing 1 m up in the component's axes; the box
+  // drawn holds the part and the component's origin.
+  hierarchy* part = nullptr;
+  ASSERT_EQ(create_hierarchy(model, &part), S_OK);
+  mesh* block = nullptr;
+  ASSERT_EQ(create_mesh(part, &block), S_OK);
+  block->local_box_min = {-1, -0.5f, -2};
+  block->local_box_max = {1, 0.5f, 2};
+  block->set_position(0, 1, 0);
+  part->set_position(3, 0, 0);
+  part->update_world();
+  part->compute_box();
+  v->components[0] = part;
+  v->component_count = 1;
+  v->selected_component = 1;
+  g_world.components_window_open = 1;
+  device->clear_recording();
+  v->render_edit_overlays();
+  bool boxed = false;
+  for (const gfx_recorded_draw& d : draws()) {
+    if (d.primitive_type != PT_LINESTRIP || d.vertex_count < 8) continue;
+    vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (uint32_t i = 0; i < d.vertex_count; ++i) {
+      const vec3 p = position_of(d.vertex(i));
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    boxed = boxed || (std::fabs(lo.x + 1) < 1e-4f && std::fabs(hi.x - 1) < 1e-4f && std::fabs(lo.y) < 1e-4f &&
+                      std::fabs(hi.y - 1.5f) < 1e-4f && std::fabs(lo.z + 2) < 1e-4f && std::fabs(hi.z - 2) < 1e-4f);
+  }
+  EXPECT_TRUE(boxed) << "no line box round the selected component's part";
+  v->components[0] = nullptr;
+  v->component_count = 0;
 }

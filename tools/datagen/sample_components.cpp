@@ -37,7 +37,14 @@ const std::vector<component>& components() {
        {0.85f, 0.85f, 0.8f, 1},
        {{{0, 0.3f, 0}, {1.0f, 0.4f, 3.0f}}, {{0, 0.3f, 3.3f}, {0.5f, 0.3f, 0.4f}}, {{0, 0.95f, -0.8f}, {0.6f, 0.25f, 0.8f}}},
        "mass\t[element]\n600\t[mass]\n0\t[x]\n0.2\t[y]\n0\t[z]\n"
-       "drag\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n2\t[wing_sur]\n0.3\t[wing_cd0]\n"},
+       "drag\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n2\t[wing_sur]\n0.3\t[wing_cd0]\n"
+       // Four float points at the bilge's corners, 8000 N a metre of depth
+       // each, carry the hull and its elements (some 1200 kg) at about 0.4 m
+       // below them, the deck 0.3 m clear, and keep it upright.
+       "point\t[element]\n-0.9\t[x]\n0\t[y]\n2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
+       "point\t[element]\n0.9\t[x]\n0\t[y]\n2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
+       "point\t[element]\n-0.9\t[x]\n0\t[y]\n-2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
+       "point\t[element]\n0.9\t[x]\n0\t[y]\n-2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"},
       {"body_fuselage",
        {0.9f, 0.9f, 0.95f, 1},
        {{{0, 0, 0}, {0.5f, 0.6f, 3.0f}}, {{0, 0.1f, 3.3f}, {0.3f, 0.35f, 0.35f}}, {{0, 0.55f, 1.0f}, {0.4f, 0.2f, 0.7f}}},

@@ -193,6 +193,23 @@ bool island_flight(const std::string& run) {
                "The trainer 300 m over the island, heading south out to sea.");
 }
 
+// No vehicle of the user's own: the camera stands 4 m over the basin west of
+// the launch's berth, heading east, where the vehicle designer puts a new
+// vehicle on the water below it.
+bool boat_yard(const std::string& run) {
+  auto s = bay_situation(11.0f, 2.0f, 2.4f);
+  const double berth_north = sample_bay::quay_north - sample_bay::quay_face - 2.5;
+  // The sloop at the pier for company.
+  add_vehicle(*s, sample_fleet_folders[1], -120.0, 200.0, 0.0f, south_heading);
+  geo_of(-60.0, berth_north - 15.0, &s->camera_east, &s->camera_north);
+  s->camera_alt = 4.0f;
+  s->camera_beta = east_heading;
+  s->camera_alfa = 0.0f;
+  return write(*s, run, "Boat Yard",
+               "No vehicle of your own: you stand over the basin by the quay.\n"
+               "Design > Vehicle makes a new one from components and puts it on the water below.");
+}
+
 // The scripts the patrol situation runs. The tug: its first four commands
 // run in the first steps, then a leg east for 3 minutes at 6 knots, its two
 // waypoints, and over again. The trainer: south at 1500 ft, two minutes of
@@ -247,7 +264,8 @@ bool write_sample_situations(const std::string& run) {
   if (!ground.load(run, bay_scenery)) return false;
   bay_ground = &ground;
   const bool ok =
-      harbour_departure(run) && sailing_race_start(run) && island_flight(run) && harbour_patrol(run);
+      harbour_departure(run) && sailing_race_start(run) && island_flight(run) && harbour_patrol(run) &&
+      boat_yard(run);
   bay_ground = nullptr;
   return ok;
 }
