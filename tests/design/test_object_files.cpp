@@ -22,16 +22,16 @@
 
 namespace {
 
-constexpr const char* scenery = "Files Test";
+constexpr const char* files_scenery = "Files Test";
 
 class object_files_test : public design_test {
  protected:
   void SetUp() override {
     design_test::SetUp();
-    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", scenery);
+    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", files_scenery);
     folder.write(in_scenery("objects.txt"), "");
   }
-  static std::string in_scenery(const char* file) { return std::string("scenery/") + scenery + "/" + file; }
+  static std::string in_scenery(const char* file) { return std::string("scenery/") + files_scenery + "/" + file; }
   std::string read(const char* file) const { return folder.read(in_scenery(file)); }
   // A plain frame of a type and name under the objects root, at (x, y, z).
   frame* add_named(int32_t type, const char* name, vec3 at = {0, 0, 0}) {

@@ -42,7 +42,7 @@ struct hull_below : frame {
   }
 };
 
-int entry_of(uint32_t texel) {
+int drawn_entry_of(uint32_t texel) {
   for (int i = 0; i < 64; ++i)
     if (echo_palette(i) == texel) return i;
   return -1;
@@ -117,7 +117,7 @@ class echo_trace_test : public vehicle_panel_test {
     if (!picture || picture->lock_rect(0, &locked, nullptr, 0) != S_OK) return out;
     const auto* texels = static_cast<const uint32_t*>(locked.bits);
     const int pitch = locked.pitch / 4;
-    auto at = [&](int row) { return entry_of(texels[row * pitch + echo_picture_size - 1]); };
+    auto at = [&](int row) { return drawn_entry_of(texels[row * pitch + echo_picture_size - 1]); };
     for (int row = 1; row + 1 < echo_picture_size; ++row)
       if (at(row) == 0 && at(row - 1) >= 60) out.push_back({row, at(row + 1)});
     picture->unlock_rect(0);
