@@ -28,8 +28,9 @@ constexpr int32_t slot_slider = 1;
 constexpr int32_t image_play = 495, image_pause = 496, image_stop = 454;
 constexpr int32_t colour_keyed = 1;
 constexpr int32_t answer_save = 2;
-// The page counts a record as this many seconds when it shows times.
-constexpr float seconds_per_record = 0.2f;
+// A record is taken every [replay_time] ms, so that is the time between two
+// records the page shows (the recorder never records faster than 1 ms).
+float seconds_per_record() { return static_cast<float>(std::max(g_app.replay_time, 1)) / 1000.0f; }
 
 uint8_t replay_page_playing = 0;
 
@@ -169,8 +170,8 @@ void slider_dragged(gui_window* w) {
 void per_frame(gui_window* w) {
   const vehicle* v = g_scene.own_vehicle ? g_scene.own_vehicle : scene_vehicle_at(0);
   if (!v) return;
-  const float position = seconds_per_record * static_cast<float>(v->replay_index);
-  const float length = seconds_per_record * static_cast<float>(std::min(v->record_count, vehicle_recording_capacity));
+  const float position = seconds_per_record() * static_cast<float>(v->replay_index);
+  const float length = seconds_per_record() * static_cast<float>(std::min(v->record_count, vehicle_recording_capacity));
   char text[64];
   std::snprintf(text, sizeof text, "%s %3.2f / %3.2f sec", replay_page_playing ? "Playing" : "Stopped",
                 double{position}, double{length});

@@ -63,8 +63,13 @@ TEST_F(instant_replay_page_test, stop_and_the_slider_align_every_vehicle_on_the_
   EXPECT_EQ(first->replay_index, 299);
   EXPECT_EQ(second->replay_index, 499);
   EXPECT_NEAR(second->frame->local.m[3][0], 499, 1e-3) << "the last record itself";
+  // Times follow the recorder's interval, the short one and the long one.
+  g_app.replay_time = 200;
   frame();
   EXPECT_EQ(status(), "Stopped 59.80 / 60.00 sec");
+  g_app.replay_time = 1000;
+  frame();
+  EXPECT_EQ(status(), "Stopped 299.00 / 300.00 sec");
 }
 
 TEST_F(instant_replay_page_test, a_vehicle_without_records_leaves_the_window_alone) {
