@@ -90,23 +90,8 @@ TEST_F(scenery_map_display, the_pictures_water_shows_in_the_shaders_blue_inside_
   ASSERT_NE(g_world.map_picture_shader, nullptr);
   // Blue 128 lies in the band the shader turns into its water blend; the
   // unshaded texel would read (200, 50, 128).
-  image picture;
-  ASSERT_EQ(image_create(picture, image_resource_type::texture, FMT_X8R8G8B8, 64, 64, 1, 1), S_OK);
-  for (size_t i = 0; i + 3 < picture.bytes.size(); i += 4) {
-    picture.bytes[i] = 128;
-    picture.bytes[i + 1] = 50;
-    picture.bytes[i + 2] = 200;
-    picture.bytes[i + 3] = 255;
-  }
-  folder.make_folder("scenery/Pic");
-  ASSERT_EQ(image_write_file("scenery/Pic/map.jpg", picture, image_file_format::jpg, 95), S_OK);
-  std::snprintf(g_world.scenery_names[0].data(), index_name_size, "%s", "Pic");
-  g_world.left_map_x[0] = 4;
-  g_world.lower_map_y[0] = 52;
-  g_world.right_map_x[0] = 6;
-  g_world.upper_map_y[0] = 54;
-  g_world.scenery_order[0] = 0;
-  g_world.scenery_count = 1;
+  write_scenery([](size_t, size_t) { return std::array<uint8_t, 3>{128, 50, 200}; });
+  if (HasFatalFailure()) return;
   g_situation = situation();
   g_situation.map_zoom = 100;
   g_situation.camera_east = 5;
