@@ -148,7 +148,7 @@ namespace {
 // indices.
 struct sampled_row {
   std::vector<float> y;
-  std::vector<int32_t> h;
+  std::vector<int16_t> h;
   std::vector<uint32_t> colour;
   std::vector<float> texture;
   void resize(size_t width) {
@@ -162,7 +162,7 @@ struct sampled_row {
 // Every `step`th height from `src`; a step of 0 as a template argument
 // takes `step` at run time.
 template <int32_t known_step>
-void gather_cells(const int16_t* __restrict src, int32_t* __restrict out, size_t count, int32_t step) {
+void gather_cells(const int16_t* __restrict src, int16_t* __restrict out, size_t count, int32_t step) {
   const auto stride = static_cast<size_t>(known_step ? known_step : step);
   for (size_t j = 0; j < count; ++j) out[j] = src[j * stride];
 }
@@ -210,7 +210,7 @@ float fill_grid_vertices(grid_vertex* v, int32_t first_row, int32_t first_col) {
     const int32_t row = s * i + first_row;
     const bool row_inside = heights && row >= 0 && row < d.rows;
     const size_t a = row_inside ? from : width, b = row_inside ? to : width;
-    int32_t* __restrict h = r.h.data();
+    int16_t* __restrict h = r.h.data();
     float* __restrict y = r.y.data();
     uint32_t* __restrict colour = r.colour.data();
     float* __restrict texture = r.texture.data();
@@ -235,16 +235,18 @@ float fill_grid_vertices(grid_vertex* v, int32_t first_row, int32_t first_col) {
       gather_cells<2>(src, h + a, b - a, 2);
     else
       gather_cells<0>(src, h + a, b - a, s);
-    int32_t row_least = std::numeric_limits<int32_t>::max(), row_most = std::numeric_limits<int32_t>::min();
+    // Kept in 16 bits, where the plain instruction set has minimum and
+    // maximum of several at a time.
+    int16_t row_least = std::numeric_limits<int16_t>::max(), row_most = std::numeric_limits<int16_t>::min();
     for (size_t j = a; j < b; ++j) {
-      const int32_t value = h[j] < lowest_written_height ? 0 : h[j];
+      const int16_t value = h[j] < lowest_written_height ? int16_t{0} : h[j];
       h[j] = value;
-      y[j] = vertical_scale * static_cast<float>(value);
       row_least = std::min(row_least, value);
       row_most = std::max(row_most, value);
     }
-    least_h = any_inside ? std::min(least_h, row_least) : row_least;
-    most_h = any_inside ? std::max(most_h, row_most) : row_most;
+    for (size_t j = a; j < b; ++j) y[j] = vertical_scale * static_cast<float>(h[j]);
+    least_h = any_inside ? std::min<int32_t>(least_h, row_least) : row_least;
+    most_h = any_inside ? std::max<int32_t>(most_h, row_most) : row_most;
     any_inside = true;
     for (size_t j = a; j < b; ++j) {
       const int32_t value = h[j];
