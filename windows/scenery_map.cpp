@@ -798,7 +798,7 @@ uint64_t layers_key(gfx_device* d, const scenery_map_view& v, const situation& s
   k.add(g_overlay.effective_text_scale_x);
   k.add(g_overlay.effective_text_scale_y);
   for (int32_t kind : {0, 1}) k.add(g_overlay.font_of_kind(kind));
-  k.add(g_world.world_map());
+  k.add(g_world.world_map_texture);  // as loaded: the key loads nothing
   k.add(g_world.map_picture_shader);
   const int32_t n = std::clamp(g_world.scenery_count, 0, scenery_index_capacity);
   k.add(n);
