@@ -3,9 +3,16 @@
 #include "design/designer_views.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
 
 #include "app/globals.h"
 #include "app/utilities.h"
@@ -134,12 +141,41 @@ void release_grid_buffers() {
   release(g_designer.indices);
 }
 
+namespace {
+
+// One sampled row of the grid in plain arrays: heights in grid units, the
+// integer heights they came from (inside the matrix), colours and texture
+// indices.
+struct sampled_row {
+  std::vector<float> y;
+  std::vector<int16_t> h;
+  std::vector<uint32_t> colour;
+  std::vector<float> texture;
+  void resize(size_t width) {
+    y.resize(width);
+    h.resize(width);
+    colour.resize(width);
+    texture.resize(width);
+  }
+};
+
+// Every `step`th height from `src`; a step of 0 as a template argument
+// takes `step` at run time.
+template <int32_t known_step>
+void gather_cells(const int16_t* __restrict src, int16_t* __restrict out, size_t count, int32_t step) {
+  const auto stride = static_cast<size_t>(known_step ? known_step : step);
+  for (size_t j = 0; j < count; ++j) out[j] = src[j * stride];
+}
+
+}  // namespace
+
 float fill_grid_vertices(grid_vertex* v, int32_t first_row, int32_t first_col) {
   const designer_state& d = g_designer;
   const int16_t* heights = d.heights.get();
   const uint8_t* map = d.texture_map.get();
   const int32_t last_texture = std::max(d.rules.texture_count - 1, 0);
   const int32_t s = d.step;
+  const float vertical_scale = d.vertical_scale;
   // Colours of the heights of the range, looked up instead of divided out
   // for every vertex (heights outside it, after edits, go the long way).
   const int32_t low = std::max(d.lowest, static_cast<int32_t>(lowest_written_height));
@@ -152,72 +188,151 @@ float fill_grid_vertices(grid_vertex* v, int32_t first_row, int32_t first_col) {
   const int32_t inside_from = first_col >= 0 ? 0 : std::min((-first_col + s - 1) / s, d.grid_cols);
   const int32_t inside_to =
       first_col >= d.cols ? inside_from : std::clamp((d.cols - first_col + s - 1) / s, inside_from, d.grid_cols);
-  // Normals from the rise to the next column and row, leaning away from
-  // rising ground, made for each row once the next is filled (while both
-  // are in the cache); the last row and column keep theirs.
-  // The rises of a row are gathered into plain arrays so that the inverse
-  // roots run several at a time (this file is built without errno from
-  // the square root, whose argument is never below 1 here).
-  static std::vector<float> rise_x, rise_z, scale;
   const auto width = static_cast<size_t>(d.grid_cols);
-  rise_x.resize(width);
-  rise_z.resize(width);
-  scale.resize(width);
-  auto normals = [&](grid_vertex* row) {
-    const grid_vertex* next = row + d.grid_cols;
-    const size_t last = width - 1;
-    float* __restrict x = rise_x.data();
-    float* __restrict z = rise_z.data();
-    float* __restrict n = scale.data();
-    for (size_t j = 0; j < last; ++j) {
-      x[j] = row[j + 1].y - row[j].y;
-      z[j] = next[j].y - row[j].y;
-    }
-    for (size_t j = 0; j < last; ++j) n[j] = 1.0f / std::sqrt(x[j] * x[j] + z[j] * z[j] + 1.0f);
-    for (size_t j = 0; j < last; ++j) {
-      row[j].nx = -x[j] * n[j];
-      row[j].ny = n[j];
-      row[j].nz = -z[j] * n[j];
-    }
-  };
-  auto outside = [](grid_vertex& p) {
-    p.y = 0;
-    p.colour = outside_vertex_colour;
-    p.u1 = 0;
-  };
-  float highest = 0;
-  auto fill_row = [&](int32_t i, grid_vertex* out) {
+  const auto from = static_cast<size_t>(inside_from), to = static_cast<size_t>(inside_to);
+  // Each row is sampled into plain arrays, then written into the buffer
+  // with its normals once the next row is sampled: the loops over the
+  // arrays run several vertices at a time, and every vertex of the buffer
+  // is written in one pass.
+  static std::array<sampled_row, 2> rows;
+  for (sampled_row& r : rows) r.resize(width);
+  static std::vector<float> normal_x, normal_y, normal_z;
+  normal_x.resize(width);
+  normal_y.resize(width);
+  normal_z.resize(width);
+  // The highest vertex follows from the extreme integer heights: the
+  // product with the scale keeps their order.
+  int32_t least_h = 0, most_h = 0;
+  bool any_inside = false;
+
+  const uint32_t* table = colours.data();
+  auto sample = [&](int32_t i, sampled_row& r) {
     const int32_t row = s * i + first_row;
-    if (!heights || row < 0 || row >= d.rows) {
-      for (int32_t j = 0; j < d.grid_cols; ++j) outside(out[j]);
-      return;
-    }
-    for (int32_t j = 0; j < inside_from; ++j) outside(out[j]);
-    for (int32_t j = inside_to; j < d.grid_cols; ++j) outside(out[j]);
-    const size_t first = static_cast<size_t>(row) * static_cast<size_t>(d.cols) +
-                         static_cast<size_t>(first_col + s * inside_from);
-    const int16_t* src = heights + first;
-    const uint8_t* indices = map ? map + first : nullptr;
-    for (int32_t j = inside_from; j < inside_to; ++j, src += s) {
-      grid_vertex& p = out[j];
-      const int32_t h = *src < lowest_written_height ? 0 : *src;
-      p.y = d.vertical_scale * static_cast<float>(h);
-      highest = std::max(highest, p.y);
-      p.colour = h >= low && h <= high ? colours[static_cast<size_t>(h - low)] : height_colour(h);
-      if (indices) {
-        p.u1 = static_cast<float>(std::min<int32_t>(*indices, last_texture));
-        indices += s;
-      } else {
-        p.u1 = 0;
+    const bool row_inside = heights && row >= 0 && row < d.rows;
+    const size_t a = row_inside ? from : width, b = row_inside ? to : width;
+    int16_t* __restrict h = r.h.data();
+    float* __restrict y = r.y.data();
+    uint32_t* __restrict colour = r.colour.data();
+    float* __restrict texture = r.texture.data();
+    auto outside = [&](size_t j0, size_t j1) {
+      for (size_t j = j0; j < j1; ++j) {
+        y[j] = 0;
+        colour[j] = outside_vertex_colour;
+        texture[j] = 0;
       }
+    };
+    outside(0, a);
+    outside(b, width);
+    if (a >= b) return;
+    const size_t first =
+        static_cast<size_t>(row) * static_cast<size_t>(d.cols) + static_cast<size_t>(first_col + s * inside_from);
+    const int16_t* src = heights + first;
+    // The matrix cells one step apart first (the usual steps of 1 and 2
+    // with the step known to the compiler), then the rest on whole rows.
+    if (s == 1)
+      gather_cells<1>(src, h + a, b - a, 1);
+    else if (s == 2)
+      gather_cells<2>(src, h + a, b - a, 2);
+    else
+      gather_cells<0>(src, h + a, b - a, s);
+    // Kept in 16 bits, where the plain instruction set has minimum and
+    // maximum of several at a time.
+    int16_t row_least = std::numeric_limits<int16_t>::max(), row_most = std::numeric_limits<int16_t>::min();
+    for (size_t j = a; j < b; ++j) {
+      const int16_t value = h[j] < lowest_written_height ? int16_t{0} : h[j];
+      h[j] = value;
+      row_least = std::min(row_least, value);
+      row_most = std::max(row_most, value);
+    }
+    for (size_t j = a; j < b; ++j) y[j] = vertical_scale * static_cast<float>(h[j]);
+    least_h = any_inside ? std::min<int32_t>(least_h, row_least) : row_least;
+    most_h = any_inside ? std::max<int32_t>(most_h, row_most) : row_most;
+    any_inside = true;
+    for (size_t j = a; j < b; ++j) {
+      const int32_t value = h[j];
+      colour[j] = value >= low && value <= high ? table[value - low] : height_colour(value);
+    }
+    if (map) {
+      const uint8_t* indices = map + first;
+      for (size_t j = a, k = 0; j < b; ++j, k += static_cast<size_t>(s))
+        texture[j] = static_cast<float>(std::min<int32_t>(indices[k], last_texture));
+    } else {
+      for (size_t j = a; j < b; ++j) texture[j] = 0;
+    }
+  };
+  // Normals from the rise to the next column and row, leaning away from
+  // rising ground; the last row and column keep theirs. (This file is built
+  // without errno from the square root, whose argument is never below 1
+  // here, so the roots run several at a time.)
+  float* __restrict nx = normal_x.data();
+  float* __restrict ny = normal_y.data();
+  float* __restrict nz = normal_z.data();
+  auto write_row = [&](const sampled_row& r, const sampled_row* next, grid_vertex* __restrict out) {
+    const float* __restrict y = r.y.data();
+    const uint32_t* __restrict colour = r.colour.data();
+    const float* __restrict texture = r.texture.data();
+    size_t with_normals = 0;
+    if (next && width > 0) {
+      with_normals = width - 1;
+      const float* __restrict below = next->y.data();
+      for (size_t j = 0; j < with_normals; ++j) {
+        const float x = y[j + 1] - y[j], z = below[j] - y[j];
+        const float n = 1.0f / std::sqrt(x * x + z * z + 1.0f);
+        nx[j] = -x * n;
+        ny[j] = n;
+        nz[j] = -z * n;
+      }
+    }
+    size_t j = 0;
+#if defined(__SSE2__)
+    // Normal and colour lie side by side in the vertex: four vertices'
+    // worth turned from rows into columns and stored 16 bytes at a time.
+    static_assert(offsetof(grid_vertex, ny) == offsetof(grid_vertex, nx) + 4 &&
+                  offsetof(grid_vertex, nz) == offsetof(grid_vertex, nx) + 8 &&
+                  offsetof(grid_vertex, colour) == offsetof(grid_vertex, nx) + 12);
+    for (; j + 4 <= with_normals; j += 4) {
+      __m128 n0 = _mm_loadu_ps(nx + j), n1 = _mm_loadu_ps(ny + j), n2 = _mm_loadu_ps(nz + j);
+      __m128 n3 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + j)));
+      _MM_TRANSPOSE4_PS(n0, n1, n2, n3);
+      auto put = [&](size_t k, __m128 packed) {
+        grid_vertex& p = out[k];
+        p.y = y[k];
+        _mm_storeu_ps(&p.nx, packed);
+        p.u1 = texture[k];
+      };
+      put(j, n0);
+      put(j + 1, n1);
+      put(j + 2, n2);
+      put(j + 3, n3);
+    }
+#endif
+    for (; j < with_normals; ++j) {
+      grid_vertex& p = out[j];
+      p.y = y[j];
+      p.nx = nx[j];
+      p.ny = ny[j];
+      p.nz = nz[j];
+      p.colour = colour[j];
+      p.u1 = texture[j];
+    }
+    for (; j < width; ++j) {
+      grid_vertex& p = out[j];
+      p.y = y[j];
+      p.colour = colour[j];
+      p.u1 = texture[j];
     }
   };
   for (int32_t i = 0; i < d.grid_rows; ++i) {
-    grid_vertex* out = v + static_cast<size_t>(i) * static_cast<size_t>(d.grid_cols);
-    fill_row(i, out);
-    if (i > 0) normals(out - d.grid_cols);
+    sample(i, rows[static_cast<size_t>(i & 1)]);
+    if (i > 0)
+      write_row(rows[static_cast<size_t>((i - 1) & 1)], &rows[static_cast<size_t>(i & 1)],
+                v + static_cast<size_t>(i - 1) * width);
   }
-  return highest;
+  if (d.grid_rows > 0)
+    write_row(rows[static_cast<size_t>((d.grid_rows - 1) & 1)], nullptr,
+              v + static_cast<size_t>(d.grid_rows - 1) * width);
+  if (!any_inside) return 0;
+  return std::max({0.0f, vertical_scale * static_cast<float>(least_h), vertical_scale * static_cast<float>(most_h)});
 }
 
 void update_grid(float target_col, float target_row, int32_t step, float pitch, float heading, bool force) {

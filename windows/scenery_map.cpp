@@ -714,3 +714,219 @@ void end_map_draw(const scenery_map_view& v) {
   g_overlay.clear_clip_rect();
   g_overlay.draw_rect(rect_x1(v), rect_y1(v), rect_x2(v), rect_y2(v), white);
 }
+
+// ---------------------------------------------------------------- the layer cache
+
+namespace {
+
+// A running hash of what the cached layers show (64-bit FNV-1a over the
+// bytes): any change of view, index, lists or drawing state changes it.
+class layer_key {
+ public:
+  void add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001B3ull;
+  }
+  template <typename T>
+  void add(const T& value) {
+    add(&value, sizeof value);
+  }
+  template <typename T, size_t n>
+  void add_first(const std::array<T, n>& values, int32_t count) {
+    add(values.data(), sizeof(T) * static_cast<size_t>(std::clamp(count, 0, static_cast<int32_t>(n))));
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+bool opaque_format(const gfx_texture* t) {
+  if (!t) return false;
+  switch (t->get_format()) {
+    case FMT_X8R8G8B8:
+    case FMT_X8B8G8R8:
+    case FMT_R8G8B8:
+    case FMT_R5G6B5:
+    case FMT_X1R5G5B5:
+    case FMT_X4R4G4B4: return true;
+    default: return false;
+  }
+}
+
+// The first layer covers the whole rect without letting anything through:
+// the world map, or the chosen scenery's picture where it stands in for it.
+bool opaque_base(const scenery_map_view& v, int32_t covering_entry, gfx_texture* picture) {
+  if ((g_overlay.picture_tint >> 24) != 0xFFu) return false;
+  const int32_t e = valid_scenery(covering_entry);
+  if (e) {
+    const auto k = static_cast<size_t>(e - 1);
+    if (map_x(v, g_world.left_map_x[k]) <= rect_x1(v) && map_x(v, g_world.right_map_x[k]) >= rect_x2(v) &&
+        map_y(v, g_world.lower_map_y[k]) <= rect_y1(v) && map_y(v, g_world.upper_map_y[k]) >= rect_y2(v))
+      return opaque_format(picture);
+  }
+  return map_x(v, -180) <= rect_x1(v) && map_x(v, 180) >= rect_x2(v) && map_y(v, -90) <= rect_y1(v) &&
+         map_y(v, 90) >= rect_y2(v) && opaque_format(g_world.world_map());
+}
+
+void draw_layers_directly(const scenery_map_view& v, const situation& s, const scenery_map_lists& l,
+                          int32_t picked_title) {
+  draw_world_map(v, l.picture ? s.scenery_index : 0);
+  draw_sceneries(v, s, l.picture);
+  draw_runways(v, l);
+  draw_locations(v, l, s.selected_mark);
+  if (picked_title >= 0)
+    draw_picked_titles(v, l, picked_title);
+  else
+    draw_titles(v, l);
+  draw_beacons(v, l);
+}
+
+uint64_t layers_key(gfx_device* d, const scenery_map_view& v, const situation& s, const scenery_map_lists& l,
+                    int32_t picked_title) {
+  layer_key k;
+  std::array<mat4, 3> transforms{};
+  d->get_transform(TS_WORLD, &transforms[0]);
+  d->get_transform(TS_VIEW, &transforms[1]);
+  d->get_transform(TS_PROJECTION, &transforms[2]);
+  k.add(transforms);
+  gfx_viewport viewport;
+  d->get_viewport(&viewport);
+  k.add(viewport);
+  k.add(v);
+  k.add(g_overlay.picture_tint);
+  k.add(g_overlay.effective_text_scale_x);
+  k.add(g_overlay.effective_text_scale_y);
+  for (int32_t kind : {0, 1}) k.add(g_overlay.font_of_kind(kind));
+  k.add(g_world.world_map_texture);  // as loaded: the key loads nothing
+  k.add(g_world.map_picture_shader);
+  const int32_t n = std::clamp(g_world.scenery_count, 0, scenery_index_capacity);
+  k.add(n);
+  k.add_first(g_world.scenery_order, n);
+  k.add_first(g_world.scenery_names, n);
+  k.add_first(g_world.left_map_x, n);
+  k.add_first(g_world.right_map_x, n);
+  k.add_first(g_world.lower_map_y, n);
+  k.add_first(g_world.upper_map_y, n);
+  k.add(s.scenery_index);
+  k.add(s.selected_mark);
+  k.add(picked_title);
+  k.add(l.picture);
+  k.add(l.loaded);
+  k.add(l.title_count);
+  k.add_first(l.title_positions, l.title_count);
+  k.add_first(l.title_names, l.title_count);
+  k.add(l.location_count);
+  k.add_first(l.locations, l.location_count);
+  k.add(l.runway_count);
+  k.add_first(l.runways, l.runway_count);
+  k.add(l.beacon_count);
+  k.add_first(l.beacon_positions, l.beacon_count);
+  k.add_first(l.beacon_types, l.beacon_count);
+  k.add_first(l.beacon_colours, l.beacon_count);
+  return k.value();
+}
+
+// Draws the layers into the cache's texture, the device's target, viewport
+// and scissor put back after; false when the texture cannot be had.
+bool redraw_cache(gfx_device* d, map_layer_cache& cache, const gfx_viewport& viewport, const scenery_map_view& v,
+                  const situation& s, const scenery_map_lists& l, int32_t picked_title) {
+  if (cache.texture) {
+    gfx_surface_desc desc;
+    if (cache.texture->get_level_desc(0, &desc) != S_OK || desc.width != viewport.width ||
+        desc.height != viewport.height)
+      release_layer_cache(cache);
+  }
+  if (!cache.texture &&
+      d->create_texture(viewport.width, viewport.height, 1, USAGE_RENDERTARGET, FMT_X8R8G8B8, POOL_DEFAULT,
+                        &cache.texture) != S_OK) {
+    cache.texture = nullptr;
+    return false;
+  }
+  gfx_surface* layers = nullptr;
+  gfx_surface* kept = nullptr;
+  if (cache.texture->get_surface_level(0, &layers) != S_OK || !layers) return false;
+  if (d->get_render_target(0, &kept) != S_OK || !kept) {
+    layers->release();
+    return false;
+  }
+  win_rect scissor{};
+  d->get_scissor_rect(&scissor);
+  const bool drawn = d->set_render_target(0, layers) == S_OK;
+  if (drawn) {
+    d->set_viewport(&viewport);
+    d->set_scissor_rect(&scissor);
+    draw_layers_directly(v, s, l, picked_title);
+    d->set_render_target(0, kept);
+    d->set_viewport(&viewport);
+    d->set_scissor_rect(&scissor);
+  }
+  kept->release();
+  layers->release();
+  return drawn;
+}
+
+// The cache's pixels onto the rect, texel for pixel: texture coordinates
+// from the corners' screen positions (pixel centres on whole numbers),
+// point sampled and unblended.
+void copy_cache(gfx_device* d, const map_layer_cache& cache, const gfx_viewport& viewport,
+                const scenery_map_view& v) {
+  mat4 world, view, projection;
+  d->get_transform(TS_WORLD, &world);
+  d->get_transform(TS_VIEW, &view);
+  d->get_transform(TS_PROJECTION, &projection);
+  const mat4 to_clip = world * view * projection;
+  const auto w = static_cast<float>(viewport.width), h = static_cast<float>(viewport.height);
+  auto texel = [&](float x, float y, float* u, float* t) {
+    const vec3 p = vec3_transform_coord({x, y, 0}, to_clip);
+    *u = (0.5f * (p.x + 1.0f) * w + 0.5f) / w;
+    *t = (0.5f * (1.0f - p.y) * h + 0.5f) / h;
+  };
+  float u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+  texel(rect_x1(v), rect_y1(v), &u1, &v1);
+  texel(rect_x2(v), rect_y2(v), &u2, &v2);
+  uint32_t blend = 0, mag = 0, min = 0;
+  d->get_render_state(RS_ALPHABLENDENABLE, &blend);
+  d->get_sampler_state(0, SAMP_MAGFILTER, &mag);
+  d->get_sampler_state(0, SAMP_MINFILTER, &min);
+  d->set_render_state(RS_ALPHABLENDENABLE, 0);
+  d->set_sampler_state(0, SAMP_MAGFILTER, TEXF_POINT);
+  d->set_sampler_state(0, SAMP_MINFILTER, TEXF_POINT);
+  g_overlay.draw_image_part(rect_x1(v), rect_y1(v), rect_x2(v), rect_y2(v), u1, v1, u2, v2, white, cache.texture);
+  d->set_render_state(RS_ALPHABLENDENABLE, blend);
+  d->set_sampler_state(0, SAMP_MAGFILTER, mag);
+  d->set_sampler_state(0, SAMP_MINFILTER, min);
+}
+
+}  // namespace
+
+void draw_place_layers(map_layer_cache* cache, const scenery_map_view& v, const situation& s,
+                       const scenery_map_lists& l, int32_t picked_title) {
+  gfx_device* d = g_app.device;
+  gfx_viewport viewport;
+  // A device without pixels keeps none; a map with something showing
+  // through it cannot be kept apart from what is behind it.
+  const bool cacheable = cache && d && !d->is_null() && d->get_viewport(&viewport) == S_OK && viewport.x == 0 &&
+                         viewport.y == 0 && viewport.width > 0 && viewport.height > 0 &&
+                         opaque_base(v, l.picture ? s.scenery_index : 0, l.picture);
+  if (!cacheable) {
+    draw_layers_directly(v, s, l, picked_title);
+    return;
+  }
+  const uint64_t key = layers_key(d, v, s, l, picked_title);
+  if (!cache->texture || cache->key != key) {
+    cache->key = 0;
+    if (!redraw_cache(d, *cache, viewport, v, s, l, picked_title)) {
+      draw_layers_directly(v, s, l, picked_title);
+      return;
+    }
+    cache->key = key;
+  }
+  copy_cache(d, *cache, viewport, v);
+}
+
+void release_layer_cache(map_layer_cache& cache) {
+  if (cache.texture) cache.texture->release();
+  cache.texture = nullptr;
+  cache.key = 0;
+}

@@ -64,6 +64,15 @@ struct scenery_map_lists {
   gfx_texture* picture = nullptr;  // the scenery's map.jpg, owned
 };
 
+// The layers under a map's gauges and routes (world map, sceneries and the
+// chosen scenery's places) drawn once into a texture of the back buffer's
+// size and copied onto the map rect while nothing they show changes: full
+// lists cover the rect many times over in blended symbols. Owned by a page.
+struct map_layer_cache {
+  gfx_texture* texture = nullptr;
+  uint64_t key = 0;  // of everything the layers show, when drawn
+};
+
 // ---------------------------------------------------------------- projection
 // The map rect is the page's rect slot 1 (array 0).
 gui_rect* map_rect(gui_window* w);
@@ -173,6 +182,14 @@ void draw_selected_caption(const scenery_map_view& v, const situation& s);
 void draw_routes(const scenery_map_view& v, const situation& s);
 void draw_vehicles(const scenery_map_view& v, const situation& s);
 void end_map_draw(const scenery_map_view& v);
+// The world map, the sceneries, runways, locations, titles and beacons, in
+// that order: through the cache when what lies under the rect is opaque
+// (the cache cannot hold what shows through), else, and without a cache,
+// directly. `picked_title` 1-based draws the editor's titles with that one
+// picked (0 none); negative draws the plain titles.
+void draw_place_layers(map_layer_cache* cache, const scenery_map_view& v, const situation& s,
+                       const scenery_map_lists& l, int32_t picked_title);
+void release_layer_cache(map_layer_cache& cache);
 // The editor's titles: each name beside a square, the picked one (1-based)
 // in yellow over a red square.
 void draw_picked_titles(const scenery_map_view& v, const scenery_map_lists& l, int32_t picked);

@@ -50,6 +50,7 @@ constexpr button buttons[] = {
 
 scenery_map_view view;
 scenery_map_lists lists;
+map_layer_cache layers;
 
 void build(gui_window* w) {
   w->clear();
@@ -236,12 +237,7 @@ void draw(gui_window* w) {
   if (!m || !map_view_usable(view)) return;
   const situation& s = g_situation;
   begin_map_draw(view);
-  draw_world_map(view, lists.picture ? s.scenery_index : 0);
-  draw_sceneries(view, s, lists.picture);
-  draw_runways(view, lists);
-  draw_locations(view, lists, s.selected_mark);
-  draw_picked_titles(view, lists, s.selected_waypoint);
-  draw_beacons(view, lists);
+  draw_place_layers(&layers, view, s, lists, std::max(s.selected_waypoint, 0));
   draw_map_gauges(view, *m, s);
   end_map_draw(view);
 }
@@ -267,6 +263,7 @@ void scenery_map_editor_page(gui_window* window, int event) {
     case event_close:
       lists.loaded = 0;
       release_map_picture(&lists.picture);
+      release_layer_cache(layers);
       break;
     case event_answered: add_title(window); break;
     case event_wheel_forward: wheel_event(window, view, true, &s.map_zoom); break;

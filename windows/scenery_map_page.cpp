@@ -15,6 +15,7 @@ namespace {
 
 scenery_map_view view;
 scenery_map_lists lists;
+map_layer_cache layers;
 
 void press(gui_window* w) {
   gui_rect* m = pressed_map(w, view);
@@ -81,12 +82,7 @@ void draw(gui_window* w) {
   if (!m || !map_view_usable(view)) return;
   const situation& s = g_situation;
   begin_map_draw(view);
-  draw_world_map(view, lists.picture ? s.scenery_index : 0);
-  draw_sceneries(view, s, lists.picture);
-  draw_runways(view, lists);
-  draw_locations(view, lists, s.selected_mark);
-  draw_titles(view, lists);
-  draw_beacons(view, lists);
+  draw_place_layers(&layers, view, s, lists, -1);
   draw_camera_marker(view, s);
   draw_map_gauges(view, *m, s);
   draw_routes(view, s);
@@ -107,6 +103,7 @@ void scenery_map_page(gui_window* window, int event) {
     case event_close:
       lists.loaded = 0;
       release_map_picture(&lists.picture);
+      release_layer_cache(layers);
       break;
     case scenery_map_choose_event: choose(s); break;
     default: break;
