@@ -3,9 +3,15 @@
 // resident memory of the empty world after it. Each run is a fresh process
 // (a second start-up in one process would find the GL context, the effects
 // and the caches made) that runs the program's own entry and ends at the
-// first frame that draws the world. Prints every run,
-// the medians and the targets beside them; run under xvfb-run where there is
-// no display. Options: --runs=N (default 5).
+// first frame that draws the world. It runs in a temporary folder of links
+// to the data tree with default settings and without the last run's
+// "# Last Position", so every run is the first start of a fresh tree (the
+// harbour departure), whatever earlier runs left in build/run. Prints every
+// run, the medians and the targets beside them; run under xvfb-run where
+// there is no display.
+// Options: --runs=N (default 5); --against=PATH, another build of this
+// benchmark, whose runs alternate with this one's (a build before the run
+// folder starts in its own build/run as that is).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,25 +67,21 @@ void gui_then_figures() {
   if (g_app.at_start_screen) return;
   if (!g_app.device || g_app.device->is_null()) {
     std::fprintf(stderr, "bench_startup: no OpenGL 3.3 device\n");
-    std::_Exit(5);
+    leave_run(5);
   }
   wait_for_drawn_frame();
   const double ms = std::chrono::duration<double, std::milli>(bench_clock::now() - entry_time).count();
   std::printf("%.1f %.1f %.1f\n", ms, status_mb("VmRSS:"), processor_ms());
-  std::fflush(stdout);
-  std::_Exit(0);
+  leave_run(0);
 }
 
 // One run of the program's entry in the data tree, ended by its first world
 // frame.
 int one_start_up(const std::string& data_tree) {
-  if (!fs_set_working_folder(data_tree)) {
-    std::fprintf(stderr, "bench_startup: no data tree at %s\n", data_tree.c_str());
-    std::_Exit(2);
-  }
+  enter_run_folder("bench_startup", data_tree, "");
   if (!win_init()) {
     std::fprintf(stderr, "bench_startup: no display; run it under xvfb-run\n");
-    std::_Exit(3);
+    leave_run(3);
   }
   static world_draw_steps steps = real_world_draw_steps();
   steps.gui = gui_then_figures;
@@ -89,13 +91,7 @@ int one_start_up(const std::string& data_tree) {
   options.start_screen = false;
   const int code = win_main(options);
   std::fprintf(stderr, "bench_startup: the program ended (code %d) before its first world frame\n", code);
-  std::_Exit(6);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  leave_run(6);
 }
 
 // Runs one start-up in a child process; false when it gave no figures.
@@ -134,25 +130,45 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], child_switch) == 0) return one_start_up(data_tree);
 
   int runs = default_runs;
-  for (int i = 1; i < argc; ++i)
+  std::string against;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
-  std::vector<double> times, memories, processor_times;
-  for (int i = 0; i < runs; ++i) {
-    double ms = 0, mb = 0, cpu = 0;
-    if (!run_child(self.string(), &ms, &mb, &cpu)) {
-      std::printf("bench_startup: a start-up gave no figures (no display or no GL device?)\n");
-      return 1;
-    }
-    std::printf("run %d: first world frame %.0f ms (processor %.0f ms), resident memory %.0f MB\n", i + 1, ms, cpu,
-                mb);
-    times.push_back(ms);
-    memories.push_back(mb);
-    processor_times.push_back(cpu);
+    if (std::strncmp(argv[i], "--against=", 10) == 0) against = argv[i] + 10;
   }
-  const double t = median(times), m = median(memories);
+  struct build_runs {
+    std::string program, label;
+    std::vector<double> times, memories, processor_times;
+  };
+  std::vector<build_runs> builds{{self.string(), "this build", {}, {}, {}}};
+  if (!against.empty()) builds.push_back({against, "other build", {}, {}, {}});
+  std::printf("bench_startup: %d cores, machine load %.1f before\n", cores_available(), load_average());
+  for (int i = 0; i < runs; ++i) {
+    for (build_runs& b : builds) {
+      double ms = 0, mb = 0, cpu = 0;
+      if (!run_child(b.program, &ms, &mb, &cpu)) {
+        std::printf("bench_startup: a start-up of %s gave no figures (no display or no GL device?)\n",
+                    b.program.c_str());
+        return 1;
+      }
+      std::printf("run %d, %s: first world frame %.0f ms (processor %.0f ms), resident memory %.0f MB\n", i + 1,
+                  b.label.c_str(), ms, cpu, mb);
+      b.times.push_back(ms);
+      b.memories.push_back(mb);
+      b.processor_times.push_back(cpu);
+    }
+  }
+  const build_runs& mine = builds.front();
+  const double t = median_of(mine.times), m = median_of(mine.memories);
   std::printf("first world frame: median %.0f ms of %d runs (target %.0f ms) %s; processor time %.0f ms\n", t, runs,
-              first_frame_target_ms, t <= first_frame_target_ms ? "met" : "MISSED", median(processor_times));
+              first_frame_target_ms, t <= first_frame_target_ms ? "met" : "MISSED", median_of(mine.processor_times));
   std::printf("empty world resident memory: median %.0f MB (target %.0f MB) %s\n", m, resident_target_mb,
               m <= resident_target_mb ? "met" : "MISSED");
+  if (builds.size() > 1) {
+    const build_runs& other = builds.back();
+    std::printf("other build (%s): first world frame median %.0f ms, processor time %.0f ms, resident memory %.0f MB\n",
+                other.program.c_str(), median_of(other.times), median_of(other.processor_times),
+                median_of(other.memories));
+  }
+  std::printf("machine load %.1f after\n", load_average());
   return 0;
 }

@@ -71,17 +71,35 @@ std::string run_folder;
 gfx_surface* corner = nullptr;
 gfx_surface* corner_copy = nullptr;
 
+// Links `folder`/NAME to every entry NAME of `from` that `keep` takes.
+template <typename keep_entry>
+bool link_entries(const std::filesystem::path& from, const std::filesystem::path& folder, keep_entry keep) {
+  namespace sfs = std::filesystem;
+  std::error_code e;
+  for (const sfs::directory_entry& entry : sfs::directory_iterator(from, e)) {
+    const std::string name = entry.path().filename().string();
+    if (!keep(name)) continue;
+    sfs::create_symlink(entry.path(), folder / name, e);
+    if (e) return false;
+  }
+  return !e;
+}
+
 bool make_run_folder(const std::string& data_tree, const std::string& folder, const char* settings) {
   namespace sfs = std::filesystem;
   std::error_code e;
   sfs::remove_all(folder, e);
   if (!sfs::create_directories(folder, e)) return false;
-  for (const sfs::directory_entry& entry : sfs::directory_iterator(data_tree, e)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "qorn.ini") continue;
-    sfs::create_symlink(entry.path(), sfs::path(folder) / name, e);
-    if (e) return false;
-  }
+  if (!link_entries(data_tree, folder, [](const std::string& name) { return name != "qorn.ini" && name != "situations"; }))
+    return false;
+  // The situations but the place the last run of the data tree was left
+  // at, which a start straight into the world would load instead of the
+  // default one.
+  const sfs::path situations = sfs::path(folder) / "situations";
+  if (!sfs::create_directories(situations, e) ||
+      !link_entries(sfs::path(data_tree) / "situations", situations,
+                    [](const std::string& name) { return name.rfind("# Last Position", 0) != 0; }))
+    return false;
   FILE* f = std::fopen((sfs::path(folder) / "qorn.ini").string().c_str(), "w");
   if (!f) return false;
   std::fputs(settings, f);
@@ -91,12 +109,16 @@ bool make_run_folder(const std::string& data_tree, const std::string& folder, co
 
 }  // namespace
 
-void enter_run(const char* name, const std::string& data_tree, const char* settings, int width, int height) {
+void enter_run_folder(const char* name, const std::string& data_tree, const char* settings) {
   run_folder = fs_temp_folder() + "korrin_" + name + "_" + std::to_string(getpid());
   if (!make_run_folder(data_tree, run_folder, settings) || !fs_set_working_folder(run_folder)) {
     std::fprintf(stderr, "%s: cannot lay out a run folder for %s\n", name, data_tree.c_str());
     leave_run(2);
   }
+}
+
+void enter_run(const char* name, const std::string& data_tree, const char* settings, int width, int height) {
+  enter_run_folder(name, data_tree, settings);
   if (!win_init()) {
     std::fprintf(stderr, "%s: no display; run it under xvfb-run\n", name);
     leave_run(3);

@@ -34,7 +34,11 @@ double processor_ms();
 // ------------------------------------------------------------------ child
 
 // Lays out the run folder (links to every entry of `data_tree` but its
-// settings file, `settings` written as this run's), enters it, and opens a
+// settings file and the last run's "# Last Position" situation, `settings`
+// written as this run's) and enters it; on failure it says why on stderr,
+// prefixed with `name`, and leaves with code 2.
+void enter_run_folder(const char* name, const std::string& data_tree, const char* settings);
+// Enters the run folder as enter_run_folder does, and opens a
 // popup window of `width` x `height` named `name`. On failure it says why
 // on stderr, prefixed with `name`, and leaves with code 2 (no run folder)
 // or 3 (no display).
