@@ -207,6 +207,14 @@ int32_t truncate_texels(float v) {
   return static_cast<int32_t>(std::clamp(v, -limit, limit));
 }
 
+// Whether `t` was made on `device`.
+bool made_on(gfx_texture* t, gfx_device* device) {
+  gfx_device* own = nullptr;
+  if (!t || !device || t->get_device(&own) != S_OK) return false;
+  own->release();
+  return own == device;
+}
+
 }  // namespace
 
 texture_font::texture_font(const char* face_name, uint32_t nominal_height, uint32_t font_flags)
@@ -223,6 +231,9 @@ texture_font::~texture_font() {
 }
 
 bool texture_font::font_create(float scale_factor) {
+  // The same size on the same device draws the same glyphs: every fit to
+  // the viewport (a device reset, a window of the same height) asks again.
+  if (texture && scale == scale_factor && made_on(texture, g_app.device)) return true;
   if (texture) texture->release();
   texture = nullptr;
   scale = scale_factor;

@@ -402,9 +402,13 @@ void gui_window::draw() {
   if (small) g_overlay.use_font_set_a();
 }
 
-void gui_window::fit_to_viewport() {
+namespace {
+
+// The text scale and the 2D view of the device's viewport; false without a
+// device.
+bool take_viewport_scale() {
   gfx_device* d = g_app.device;
-  if (!d) return;
+  if (!d) return false;
   gfx_viewport v;
   d->get_viewport(&v);
   const float width = static_cast<float>(std::max<uint32_t>(v.width, 1));
@@ -412,6 +416,13 @@ void gui_window::fit_to_viewport() {
   g_overlay.base_text_scale_x = width / gui_width;
   g_overlay.base_text_scale_y = height / gui_height;
   g_world.view_2d_matrix = mat4_scaling(gui_width / width, gui_height / height, 1.0f);
+  return true;
+}
+
+}  // namespace
+
+void gui_window::fit_to_viewport() {
+  if (!take_viewport_scale()) return;
   g_overlay.create_fonts();
   // A root page builds itself again for the new screen. The start screen
   // becomes the root page of a root without one once the start-up shows it;
@@ -421,6 +432,8 @@ void gui_window::fit_to_viewport() {
 }
 
 void gui::restore_device_objects() {
+  // The fonts are drawn once, at the size the fit below keeps.
+  take_viewport_scale();
   g_overlay.create_device_objects();
   g_gui_context.load_bitmaps();
   fit_to_viewport();

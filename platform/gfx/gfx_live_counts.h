@@ -10,6 +10,9 @@ struct gfx_live_counts {
   int64_t index_buffers = 0;
   int64_t buffer_bytes = 0;
   int64_t textures = 0;
+  // Textures made in all (only ever counted up): beside `textures`, what
+  // was made and dropped again.
+  int64_t textures_made = 0;
   // GL programs the devices keep, one per shader state drawn with, and how
   // many were linked in all: each costs the software rasteriser a few MB of
   // compiled code, so a state that keeps coming new shows as memory growth.

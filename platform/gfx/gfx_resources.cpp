@@ -66,6 +66,7 @@ hresult gfx_resource::get_device(gfx_device** out) const {
 gfx_base_texture::gfx_base_texture(gfx_device* device, uint32_t type, uint32_t pool, uint32_t usage)
     : gfx_resource(device, type, pool, usage) {
   ++gfx_live().textures;
+  ++gfx_live().textures_made;
 }
 
 gfx_base_texture::~gfx_base_texture() {

@@ -430,6 +430,22 @@ TEST_F(font_raster, texels_are_white_with_coverage_in_alpha) {
   EXPECT_TRUE(cell_texels(f, ' ') == std::vector<uint16_t>(cell_texels(f, ' ').size(), 0));
 }
 
+TEST_F(font_raster, asked_again_for_the_size_held_the_font_keeps_its_glyphs) {
+  texture_font f("NULL", 24, 0);
+  ASSERT_TRUE(f.font_create(1.0f));
+  const gfx_texture* first = f.texture;
+  const auto cell = f.glyph('W');
+  ASSERT_TRUE(f.font_create(1.0f));
+  EXPECT_EQ(f.texture, first);
+  // Another size draws the glyphs again.
+  ASSERT_TRUE(f.font_create(0.75f));
+  EXPECT_FLOAT_EQ(f.scale, 0.75f);
+  EXPECT_LT(f.glyph('W')[3] - f.glyph('W')[1], cell[3] - cell[1]);
+  // Back at the first size the cells are the first ones.
+  ASSERT_TRUE(f.font_create(1.0f));
+  EXPECT_EQ(f.glyph('W'), cell);
+}
+
 TEST_F(font_raster, without_a_device_nothing_is_created) {
   g_app.device = nullptr;
   texture_font f("NULL", 16, 0);

@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "gui/gui.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/math/math.h"
 
 namespace {
@@ -22,6 +23,15 @@ struct extent {
   float width() const { return x2 - x1; }
   float height() const { return y2 - y1; }
 };
+
+void drop_font_textures() {
+  for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
+    for (texture_font* f : *set)
+      if (f && f->texture) {
+        f->texture->release();
+        f->texture = nullptr;
+      }
+}
 
 // Pixel extents of the fill and of the outline of one framed rect, drawn on
 // a null device of the given size after the GUI is fitted to it.
@@ -65,12 +75,7 @@ void measure(uint32_t width, uint32_t height, extent& fill, extent& outline) {
     }
     device->clear_recording();
   }
-  for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
-    for (texture_font* f : *set)
-      if (f && f->texture) {
-        f->texture->release();
-        f->texture = nullptr;
-      }
+  drop_font_textures();
   g_app.device = nullptr;
   device->release();
 }
@@ -91,6 +96,31 @@ TEST(gui_refit, a_refit_to_1920_by_1080_keeps_sizes_in_pixels) {
     EXPECT_NEAR(outline.width() - fill.width(), 1.0f, 0.05f);
     EXPECT_NEAR(outline.height() - fill.height(), 1.0f, 0.05f);
   }
+}
+
+TEST(gui_refit, restoring_the_device_objects_draws_each_font_once_at_the_fitted_size) {
+  gfx_device* device = nullptr;
+  ASSERT_EQ(gfx_create_null_device(1280, 720, &device), S_OK);
+  g_app.device = device;
+  g_gui.release_device_objects();
+  g_overlay.release();
+  // The text scale of another screen size.
+  g_overlay.base_text_scale_x = g_overlay.base_text_scale_y = 1.0f;
+  const int64_t live_before = gfx_live().textures, made_before = gfx_live().textures_made;
+  g_gui.restore_device_objects();
+  const int64_t made = gfx_live().textures_made - made_before;
+  EXPECT_GT(made, 0);
+  // Nothing made was thrown away again.
+  EXPECT_EQ(gfx_live().textures - live_before, made);
+  for (texture_font* f : g_overlay.font_set_a) {
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->texture, nullptr);
+    EXPECT_FLOAT_EQ(f->scale, 0.75f);  // half of 720 / 480
+  }
+  g_gui.release_device_objects();
+  g_overlay.release();
+  g_app.device = nullptr;
+  device->release();
 }
 
 }  // namespace
