@@ -14,7 +14,8 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_BUI
   -DKORRIN_BUILD_TSAN=ON > /dev/null
 cmake --build build-tsan
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# Races wholly inside the system's libraries are left out (tools/tsan.supp).
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
 cd build-tsan
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 # Half the cores: the checked programs take several times the memory and
