@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
@@ -71,15 +72,42 @@ std::string run_folder;
 gfx_surface* corner = nullptr;
 gfx_surface* corner_copy = nullptr;
 
-// Links `folder`/NAME to every entry NAME of `from` that `keep` takes.
-template <typename keep_entry>
-bool link_entries(const std::filesystem::path& from, const std::filesystem::path& folder, keep_entry keep) {
+bool is_library(const std::filesystem::path& p) { return p.extension() == ".so"; }
+
+// Whether a plug-in library lies anywhere below `folder`.
+bool holds_library(const std::filesystem::path& folder) {
+  namespace sfs = std::filesystem;
+  std::error_code e;
+  for (sfs::recursive_directory_iterator i(folder, e), end; !e && i != end; i.increment(e))
+    if (i->is_regular_file(e) && is_library(i->path())) return true;
+  return false;
+}
+
+// Links `folder`/NAME to every entry NAME of `from` that `keep` takes. The
+// program loads a plug-in only from a folder that lies inside its working
+// folder, links followed, so the folders that hold a library are copied
+// and the folders above them made of links again.
+bool link_entries(const std::filesystem::path& from, const std::filesystem::path& folder,
+                  const std::function<bool(const std::string&)>& keep) {
   namespace sfs = std::filesystem;
   std::error_code e;
   for (const sfs::directory_entry& entry : sfs::directory_iterator(from, e)) {
     const std::string name = entry.path().filename().string();
     if (!keep(name)) continue;
-    sfs::create_symlink(entry.path(), folder / name, e);
+    const sfs::path to = folder / name;
+    if (entry.is_directory(e) && holds_library(entry.path())) {
+      bool library_here = false;
+      for (const sfs::directory_entry& inner : sfs::directory_iterator(entry.path(), e))
+        library_here = library_here || (inner.is_regular_file(e) && is_library(inner.path()));
+      if (library_here) {
+        sfs::copy(entry.path(), to, sfs::copy_options::recursive, e);
+      } else if (!sfs::create_directories(to, e) ||
+                 !link_entries(entry.path(), to, [](const std::string&) { return true; })) {
+        return false;
+      }
+    } else {
+      sfs::create_symlink(entry.path(), to, e);
+    }
     if (e) return false;
   }
   return !e;
