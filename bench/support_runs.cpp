@@ -72,14 +72,12 @@ std::string run_folder;
 gfx_surface* corner = nullptr;
 gfx_surface* corner_copy = nullptr;
 
-bool is_library(const std::filesystem::path& p) { return p.extension() == ".so"; }
-
-// Whether a plug-in library lies anywhere below `folder`.
+// Whether a plug-in library lies in `folder` itself, or anywhere below it.
+template <typename iterator>
 bool holds_library(const std::filesystem::path& folder) {
-  namespace sfs = std::filesystem;
   std::error_code e;
-  for (sfs::recursive_directory_iterator i(folder, e), end; !e && i != end; i.increment(e))
-    if (i->is_regular_file(e) && is_library(i->path())) return true;
+  for (iterator i(folder, e), end; !e && i != end; i.increment(e))
+    if (i->is_regular_file(e) && i->path().extension() == ".so") return true;
   return false;
 }
 
@@ -95,11 +93,8 @@ bool link_entries(const std::filesystem::path& from, const std::filesystem::path
     const std::string name = entry.path().filename().string();
     if (!keep(name)) continue;
     const sfs::path to = folder / name;
-    if (entry.is_directory(e) && holds_library(entry.path())) {
-      bool library_here = false;
-      for (const sfs::directory_entry& inner : sfs::directory_iterator(entry.path(), e))
-        library_here = library_here || (inner.is_regular_file(e) && is_library(inner.path()));
-      if (library_here) {
+    if (entry.is_directory(e) && holds_library<sfs::recursive_directory_iterator>(entry.path())) {
+      if (holds_library<sfs::directory_iterator>(entry.path())) {
         sfs::copy(entry.path(), to, sfs::copy_options::recursive, e);
       } else if (!sfs::create_directories(to, e) ||
                  !link_entries(entry.path(), to, [](const std::string&) { return true; })) {

@@ -12,6 +12,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_live_counts.h"
 #include "platform/math/math.h"
+#include "support_gui.h"
 
 namespace {
 
@@ -23,15 +24,6 @@ struct extent {
   float width() const { return x2 - x1; }
   float height() const { return y2 - y1; }
 };
-
-void drop_font_textures() {
-  for (auto* set : {&g_overlay.font_set_a, &g_overlay.font_set_b})
-    for (texture_font* f : *set)
-      if (f && f->texture) {
-        f->texture->release();
-        f->texture = nullptr;
-      }
-}
 
 // Pixel extents of the fill and of the outline of one framed rect, drawn on
 // a null device of the given size after the GUI is fitted to it.
@@ -75,7 +67,7 @@ void measure(uint32_t width, uint32_t height, extent& fill, extent& outline) {
     }
     device->clear_recording();
   }
-  drop_font_textures();
+  release_overlay_font_textures();
   g_app.device = nullptr;
   device->release();
 }
