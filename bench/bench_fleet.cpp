@@ -123,14 +123,6 @@ const char* const step_names[step_count] = {"element forces and integration",
                                             "part animation and detail",
                                             "sails, weapons, panel"};
 
-// Processor time of this thread, ms: on a busy machine the wall clock also
-// counts the time the thread waited for a core.
-double thread_processor_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return 1000.0 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
-}
-
 struct step_clock {
   double ms[step_count] = {};
   double whole_ms = 0;
@@ -348,9 +340,11 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   const work before = counters_now();
   const wall_clock::time_point timed_start = wall_clock::now();
   const double timed_processor_start = processor_ms();
+  const double main_thread_start = thread_processor_ms();
   for (int i = 0; i < frames; ++i) frame();
   const double timed_ms = ms_since(timed_start);
   const double timed_processor_ms = processor_ms() - timed_processor_start;
+  const double main_thread_ms = thread_processor_ms() - main_thread_start;
   work all;
   add_difference(all, before, counters_now(), timed_ms);
   const step_clock in_scene = clocks;
@@ -429,6 +423,7 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
   std::printf("fps\t%.2f\n", 1000.0 * frames / timed_ms);
   std::printf("frame_ms\t%.3f\n", timed_ms / frames);
   std::printf("frame_processor_ms\t%.3f\n", timed_processor_ms / frames);
+  std::printf("main_thread_ms\t%.3f\n", main_thread_ms / frames);
   std::printf("draws\t%.1f\n", static_cast<double>(all.draws) / frames);
   std::printf("state_changes\t%.1f\n", static_cast<double>(all.state_changes) / frames);
   std::printf("profiled_ms\t%.3f\n", profiled.ms / profiled_frames);

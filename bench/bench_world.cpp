@@ -475,6 +475,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   const work before = snapshot();
   const wall_clock::time_point timed = wall_clock::now();
   const double timed_processor_start = processor_ms();
+  const double main_thread_start = thread_processor_ms();
   for (int i = 0; i < frames; ++i) {
     const int32_t refresh = g_scene.terrain.next_refresh_ms, shadow = g_world.next_shadow_ms;
     const vec4 height_origins[2] = {g_world.height_origin[0], g_world.height_origin[1]};
@@ -497,6 +498,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   }
   const double timed_ms = ms_since(timed);
   const double timed_processor_ms = processor_ms() - timed_processor_start;
+  const double main_thread_ms = thread_processor_ms() - main_thread_start;
   work all;
   add_difference(all, before, snapshot(), timed_ms);
 
@@ -622,6 +624,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   std::printf("fps\t%.2f\n", 1000.0 * frames / timed_ms);
   std::printf("frame_ms\t%.3f\n", timed_ms / frames);
   std::printf("frame_processor_ms\t%.3f\n", timed_processor_ms / frames);
+  std::printf("main_thread_ms\t%.3f\n", main_thread_ms / frames);
   std::printf("sea_culled_ms\t%.3f\n", middle(faster_wall));
   std::printf("sea_every_tile_ms\t%.3f\n", middle(replaced_wall));
   std::printf("sea_culled_processor_ms\t%.3f\n", middle(faster_cpu));

@@ -64,6 +64,12 @@ double processor_ms() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+double thread_processor_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1000.0 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
 // ------------------------------------------------------------------ child
 
 namespace {
@@ -276,4 +282,21 @@ void print_core_floor(const std::vector<figures>& runs, int cores, double target
   std::printf("  processor %.0f ms a frame (all threads): with all %d cores busy all the time a frame takes at least "
               "%.1f ms, at most %.1f fps; %.1f fps allows at most %.0f ms of processor a frame\n",
               per_frame, cores, least, least > 0 ? 1000.0 / least : 0.0, target_fps, 1000.0 * cores / target_fps);
+  std::vector<double> main_thread, frame;
+  for (const figures& f : runs)
+    if (f.value.count("main_thread_ms") && f.value.count("frame_ms")) {
+      main_thread.push_back(f.value.at("main_thread_ms"));
+      frame.push_back(f.value.at("frame_ms"));
+    }
+  if (main_thread.empty()) return;
+  // The software rasteriser runs the vertex stage and bins the triangles on
+  // the thread that draws; its own threads rasterise a scene once it is
+  // queued, and a new scene waits until the one queued before is done. So
+  // the main thread's work and the rasteriser's follow each other.
+  const double main_ms = median_of(main_thread);
+  const double serial = main_ms + std::max(0.0, per_frame - main_ms) / cores;
+  std::printf("  main thread %.1f ms of processor a frame (the vertex stage and binning, and the program's own work), "
+              "%.1f ms waiting for the rasteriser; one after the other with the rest on %d cores a frame takes at "
+              "least %.1f ms, at most %.1f fps\n",
+              main_ms, std::max(0.0, median_of(frame) - main_ms), cores, serial, serial > 0 ? 1000.0 / serial : 0.0);
 }

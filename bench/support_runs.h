@@ -30,6 +30,8 @@ double median_of(std::vector<double> v);
 // included) so far, ms: on a busy machine it grows far less than the time
 // on the wall.
 double processor_ms();
+// Processor time of the calling thread alone, ms.
+double thread_processor_ms();
 
 // ------------------------------------------------------------------ child
 
