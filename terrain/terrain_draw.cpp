@@ -170,7 +170,11 @@ void terrain::render_textured_all(bool include_outer) {
   // The slices of the volume must not wrap into each other.
   d->set_sampler_state(0, SAMP_ADDRESSW, TADDRESS_CLAMP);
   d->set_sampler_state(1, SAMP_ADDRESSW, TADDRESS_CLAMP);
+  // Drawn in the view and projection that stand, the camera's or a shadow
+  // box's: patches wholly outside it add no pixel.
+  const terrain_patch_view view = terrain_patch_view::of_device();
   walk_patches(*this, include_outer ? patch_walk::tiles_and_land : patch_walk::land_only, [&](terrain_patch& p) {
+    if (!view.may_show(*this, p)) return;
     d->set_texture(0, land_volume(*this, p));
     p.draw_land();
   });

@@ -7,12 +7,12 @@
 #include "platform/gfx/gfx.h"
 #include "terrain/terrain.h"
 
-bool g_water_pass_patches_unculled = false;
+bool g_land_patches_unculled = false;
 
 terrain_patch_view terrain_patch_view::of_device() {
   terrain_patch_view v;
   gfx_device* d = g_app.device;
-  if (g_water_pass_patches_unculled || !d) return v;
+  if (g_land_patches_unculled || !d) return v;
   mat4 view, projection;
   if (d->get_transform(TS_VIEW, &view) != S_OK || d->get_transform(TS_PROJECTION, &projection) != S_OK) return v;
   v.view_projection_ = mat4_multiply(view, projection);

@@ -21,5 +21,6 @@ class terrain_patch_view {
   bool on_ = false;
 };
 
-// Drawing every patch whatever the view: the path the test compares with.
-extern bool g_water_pass_patches_unculled;
+// Drawing every patch whatever the view (the floor, the shores, and the land
+// in the camera's view or in a shadow box): the path the tests compare with.
+extern bool g_land_patches_unculled;

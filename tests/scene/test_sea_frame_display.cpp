@@ -31,7 +31,7 @@ struct sea_frame_display : shared_world_test {
     g_sea_blocks_whole = false;
     g_sea_land_unculled = false;
     g_sea_ring_whole = false;
-    g_water_pass_patches_unculled = false;
+    g_land_patches_unculled = false;
   }
 
   static bool start_world(const char* situation = nullptr) { return use_world("sea_frame_display", situation); }
@@ -144,19 +144,60 @@ TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_start_up_frame_o
   two_inputs_against_four();
 }
 
+// The land drawn into the shadow cascades, the shadow map and the
+// reflection map without the patches outside each view: the same maps as
+// every patch drawn, from fewer vertices.
+TEST_F(sea_frame_display, land_patches_outside_a_shadow_box_left_out_draw_the_same_shadow_maps) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.shadows_on && g_world.reflection_maps_on) << "the start-up world has shadows and a mirror";
+  struct maps {
+    std::vector<std::vector<float>> shadows;
+    std::vector<uint32_t> reflection;
+    uint64_t vertices = 0;
+  };
+  auto maps_now = [] {
+    maps m;
+    const uint64_t before = gfx_vertices_drawn(g_app.device);
+    g_scene.update_shadow_cascades(true);
+    g_scene.place_shadow_map_light();
+    g_scene.render_shadow_map();
+    g_scene.render_reflection_map();
+    m.vertices = gfx_vertices_drawn(g_app.device) - before;
+    for (gfx_texture* t : g_world.shadow_maps) m.shadows.push_back(float_target_texels(t));
+    m.reflection = target_texels(g_world.reflection_texture);
+    return m;
+  };
+  g_land_patches_unculled = true;
+  const maps every = maps_now();
+  g_land_patches_unculled = false;
+  const maps in_box = maps_now();
+  g_land_patches_unculled = true;
+  const maps again = maps_now();
+  g_land_patches_unculled = false;
+
+  ASSERT_FALSE(every.shadows[0].empty());
+  ASSERT_FALSE(every.reflection.empty());
+  ASSERT_EQ(every.shadows, again.shadows) << "the world stood still between the passes";
+  ASSERT_GE(share_alike(every.reflection, again.reflection), 0.999);
+  for (size_t i = 0; i < every.shadows.size(); ++i) EXPECT_EQ(every.shadows[i], in_box.shadows[i]) << "shadow map " << i;
+  EXPECT_GE(share_alike(every.reflection, in_box.reflection), 0.999);
+  EXPECT_EQ(every.vertices, again.vertices);
+  EXPECT_LT(in_box.vertices, every.vertices / 2) << "most of the near land lies outside the shadow boxes";
+}
+
 // The sea floor and the shores drawn into the refraction and shore maps
 // without the land patches outside the view: the maps and the frame are
 // those of every patch drawn.
 TEST_F(sea_frame_display, land_patches_out_of_view_left_out_of_the_water_maps_draw_the_same_maps) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.waves_on && g_world.reflection_maps_on) << "the camera sees the sea with its maps";
-  g_water_pass_patches_unculled = true;
+  g_land_patches_unculled = true;
   const water_maps every = water_maps_now();
-  g_water_pass_patches_unculled = false;
+  g_land_patches_unculled = false;
   const water_maps in_view = water_maps_now();
-  g_water_pass_patches_unculled = true;
+  g_land_patches_unculled = true;
   const water_maps again = water_maps_now();
-  g_water_pass_patches_unculled = false;
+  g_land_patches_unculled = false;
 
   ASSERT_FALSE(every.refraction.empty());
   ASSERT_FALSE(every.shore.empty());

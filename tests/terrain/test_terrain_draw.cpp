@@ -30,7 +30,7 @@ class terrain_draw_test : public patch_test {
     land->create_patch_grids();
   }
   void TearDown() override {
-    g_water_pass_patches_unculled = false;
+    g_land_patches_unculled = false;
     g_world.release_effects();
     g_world.shadows_on = g_world.shadows_near = g_world.caustics_on = 0;
     g_world.camera_above_water = 1;
@@ -98,7 +98,7 @@ int tile_draws(const std::vector<gfx_recorded_draw>& draws) {
 
 TEST_F(terrain_draw_test, each_draw_walks_its_share_of_the_grids_and_never_the_centre_tile) {
   // Every patch, whatever the view, for the floor and the shores.
-  g_water_pass_patches_unculled = true;
+  g_land_patches_unculled = true;
   fill_all(10.0f);  // all land
   const size_t near = full_resolution();
   ASSERT_GT(near, 0u);
@@ -169,6 +169,8 @@ TEST_F(terrain_draw_test, patches_are_placed_at_the_grid_offset_below_the_origin
   land->grid_offset = {100.0f, 0.0f, -200.0f};
   g_world.origin_offset = {0.0f, 1000.0f, 0.0f};
   g_world.water_level = 3.0f;
+  // Every patch, whatever the device's view.
+  g_land_patches_unculled = true;
   const auto land_draws = record([&] { land->render_textured_all(false); });
   ASSERT_EQ(land_draws.size(), 256u);
   EXPECT_FLOAT_EQ(land_draws[0].world.m[3][0], 100.0f - 7680.0f);
