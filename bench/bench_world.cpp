@@ -102,8 +102,9 @@ struct work {
   // where the frame waits at each boundary).
   uint64_t vertices = 0, pixels = 0;
   // Processor time of all threads, ms (parts only): steadier than `ms` on
-  // a loaded machine.
-  double processor = 0;
+  // a loaded machine. And the main thread's alone, where the rasteriser
+  // runs the vertex stage and bins the triangles.
+  double processor = 0, main_processor = 0;
 };
 
 work snapshot() {
@@ -160,7 +161,7 @@ struct part_meter {
   work parts[part_count];
   int current = part_setup;
   wall_clock::time_point since;
-  double since_processor = 0;
+  double since_processor = 0, since_main = 0;
   work counted;
   bool on = false;
   // Where a step hands back to when it ends: the object roots in the frame
@@ -176,6 +177,7 @@ struct part_meter {
     ++openings[p];
     since = wall_clock::now();
     since_processor = processor_ms();
+    since_main = thread_processor_ms();
     counted = snapshot();
     on = true;
     gfx_begin_pixel_count(g_app.device);
@@ -190,6 +192,9 @@ struct part_meter {
     const double processor_now = processor_ms();
     parts[current].processor += processor_now - since_processor;
     since_processor = processor_now;
+    const double main_now = thread_processor_ms();
+    parts[current].main_processor += main_now - since_main;
+    since_main = main_now;
     current = p;
     ++openings[p];
     gfx_begin_pixel_count(g_app.device);
@@ -641,6 +646,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   for (int p = 0; p < part_count; ++p) {
     print_work("part", part_names[p], meter.parts[p], profiled_frames);
     std::printf("part_processor\t%s\t%.3f\n", part_names[p], meter.parts[p].processor / profiled_frames);
+    std::printf("part_main\t%s\t%.3f\n", part_names[p], meter.parts[p].main_processor / profiled_frames);
   }
   std::printf("object_openings\t%.1f\n", static_cast<double>(object_openings) / profiled_frames);
   for (int k = 0; k < 2; ++k) {
@@ -805,8 +811,9 @@ void print_detail(const char* title, const figures& f) {
   for (const auto& r : f.rows)
     if (r[0] == "stage" && r.size() >= 5)
       std::printf("  %31s %-14s %10s %14s %12s\n", "", r[1].c_str(), r[2].c_str(), r[3].c_str(), r[4].c_str());
-  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s %9s\n", "part (waited for at each boundary)", "ms", "share",
-              "draws", "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels", "cpu ms");
+  std::printf("  %-32s %9s %7s %8s %8s %8s %8s %10s %9s %9s %9s %9s\n", "part (waited for at each boundary)", "ms",
+              "share", "draws", "states", "programs", "uniforms", "upload kB", "kvertices", "kpixels", "cpu ms",
+              "main ms");
   double total = 0;
   for (const auto& r : f.rows)
     if (r[0] == "part") total += std::atof(r[2].c_str());
@@ -815,12 +822,14 @@ void print_detail(const char* title, const figures& f) {
     const double ms = std::atof(r[2].c_str());
     // Builds of the benchmark without it write no processor row: "-".
     const auto* processor = r[0] == "part" ? row(f, "part_processor", r[1]) : nullptr;
-    char cpu[32] = "-";
+    const auto* main_thread = r[0] == "part" ? row(f, "part_main", r[1]) : nullptr;
+    char cpu[32] = "-", main_cpu[32] = "-";
     if (processor) std::snprintf(cpu, sizeof cpu, "%.2f", std::atof((*processor)[2].c_str()));
-    std::printf("  %-32s %9.2f %6.1f%% %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f %9.1f %9s\n", r[1].c_str(), ms,
+    if (main_thread) std::snprintf(main_cpu, sizeof main_cpu, "%.2f", std::atof((*main_thread)[2].c_str()));
+    std::printf("  %-32s %9.2f %6.1f%% %8.1f %8.1f %8.1f %8.1f %10.1f %9.1f %9.1f %9s %9s\n", r[1].c_str(), ms,
                 r[0] == "part" && total > 0 ? 100.0 * ms / total : 100.0, std::atof(r[3].c_str()),
                 std::atof(r[4].c_str()), std::atof(r[5].c_str()), std::atof(r[6].c_str()),
-                std::atof(r[7].c_str()) / 1024.0, kilo(r, 8), kilo(r, 9), cpu);
+                std::atof(r[7].c_str()) / 1024.0, kilo(r, 8), kilo(r, 9), cpu, main_cpu);
   }
   const auto* drawn = row(f, "roots", "drawn");
   const auto* left_out = row(f, "roots", "left out");
