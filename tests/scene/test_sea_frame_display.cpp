@@ -116,6 +116,23 @@ water_maps water_maps_now() {
   return m;
 }
 
+// What `now` gives with every land patch drawn, with the patches outside
+// the view left out, and with every patch again.
+template <class maps_fn>
+auto culled_against_every(maps_fn now) {
+  struct three {
+    decltype(now()) every, culled, again;
+  } t;
+  g_land_patches_unculled = true;
+  t.every = now();
+  g_land_patches_unculled = false;
+  t.culled = now();
+  g_land_patches_unculled = true;
+  t.again = now();
+  g_land_patches_unculled = false;
+  return t;
+}
+
 // The start-up world's tests first, then the harbour's.
 
 TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_start_up_frame) {
@@ -174,13 +191,7 @@ TEST_F(sea_frame_display, land_patches_outside_a_shadow_box_left_out_draw_the_sa
     m.reflection = target_texels(g_world.reflection_texture);
     return m;
   };
-  g_land_patches_unculled = true;
-  const maps every = maps_now();
-  g_land_patches_unculled = false;
-  const maps in_box = maps_now();
-  g_land_patches_unculled = true;
-  const maps again = maps_now();
-  g_land_patches_unculled = false;
+  const auto [every, in_box, again] = culled_against_every(maps_now);
 
   ASSERT_FALSE(every.shadows[0].empty());
   ASSERT_FALSE(every.reflection.empty());
@@ -198,13 +209,7 @@ TEST_F(sea_frame_display, land_patches_outside_a_shadow_box_left_out_draw_the_sa
 TEST_F(sea_frame_display, land_patches_out_of_view_left_out_of_the_water_maps_draw_the_same_maps) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.waves_on && g_world.reflection_maps_on) << "the camera sees the sea with its maps";
-  g_land_patches_unculled = true;
-  const water_maps every = water_maps_now();
-  g_land_patches_unculled = false;
-  const water_maps in_view = water_maps_now();
-  g_land_patches_unculled = true;
-  const water_maps again = water_maps_now();
-  g_land_patches_unculled = false;
+  const auto [every, in_view, again] = culled_against_every(water_maps_now);
 
   ASSERT_FALSE(every.refraction.empty());
   ASSERT_FALSE(every.shore.empty());
