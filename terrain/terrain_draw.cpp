@@ -131,11 +131,7 @@ void terrain::set_shores_technique() {
 void terrain::render_shaded() {
   if (!g_world.terrain_effect) return;
   set_shaded_technique();
-  // Patches and tiles wholly outside the camera's view add no pixel.
-  const terrain_patch_view view = terrain_patch_view::of_device();
-  draw_through_effect(*this, patch_walk::tiles_and_land, [&](gfx_effect* e, terrain_patch& p) {
-    if (view.may_show(*this, p)) p.draw_land_effect(e);
-  });
+  draw_through_effect(*this, patch_walk::tiles_and_land, [](gfx_effect* e, terrain_patch& p) { p.draw_land_effect(e); });
 }
 
 void terrain::render_bottom() {

@@ -161,13 +161,6 @@ TEST_F(sea_frame_display, water_of_two_inputs_a_pixel_draws_the_start_up_frame_o
   two_inputs_against_four();
 }
 
-// The land's patches and tiles outside the camera's view left out of the
-// frame.
-TEST_F(sea_frame_display, land_patches_out_of_view_left_out_draw_the_same_start_up_frame) {
-  if (!start_world()) GTEST_SKIP() << "no GL device";
-  faster_against_replaced(&g_land_patches_unculled);
-}
-
 // The land drawn into the shadow cascades, the shadow map and the
 // reflection map without the patches outside each view: the same maps as
 // every patch drawn, from fewer vertices.
