@@ -291,12 +291,12 @@ void print_core_floor(const std::vector<figures>& runs, int cores, double target
   if (main_thread.empty()) return;
   // The software rasteriser runs the vertex stage and bins the triangles on
   // the thread that draws; its own threads rasterise a scene once it is
-  // queued, and a new scene waits until the one queued before is done. So
-  // the main thread's work and the rasteriser's follow each other.
+  // queued. Set beside the frame, the time the two would take one after the
+  // other shows how much of them overlaps.
   const double main_ms = median_of(main_thread);
   const double serial = main_ms + std::max(0.0, per_frame - main_ms) / cores;
   std::printf("  main thread %.1f ms of processor a frame (the vertex stage and binning, and the program's own work), "
-              "%.1f ms waiting for the rasteriser; one after the other with the rest on %d cores a frame takes at "
-              "least %.1f ms, at most %.1f fps\n",
+              "%.1f ms waiting for the rasteriser; with the rest's work shared over %d cores after it, not beside it, "
+              "a frame would take %.1f ms (%.1f fps)\n",
               main_ms, std::max(0.0, median_of(frame) - main_ms), cores, serial, serial > 0 ? 1000.0 / serial : 0.0);
 }
