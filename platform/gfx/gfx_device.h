@@ -43,6 +43,11 @@
 //   available and creation refuses it: the application then makes its
 //   device without it and its report reads "Cant do FullSceneAntiAliasing".
 //   KORRIN_SOFTWARE_MSAA=1 in the environment offers it anyway.
+// - On a software rasteriser the GL side paces the driver's scenes: a
+//   scene goes to the rasteriser's threads every 150 k vertices, and the
+//   first draw that samples a render target drawn since waits for it once
+//   and lets the driver's kept scenes go, so that later draws sampling it do
+//   not wait for all the work queued (gl_internal.h, gl_scene_pacing).
 // - Full screen (windowed false) is the desktop's mode; present scales the
 //   back buffer to the window.
 // - A texture stage without a texture reads opaque white as its texture:

@@ -13,3 +13,9 @@ class gfx_device;
 uint64_t gfx_vertices_drawn(const gfx_device* device);
 void gfx_begin_pixel_count(gfx_device* device);
 uint64_t gfx_end_pixel_count(gfx_device* device);
+// Settles of the scene pacing on a software rasteriser (gl_internal.h,
+// gl_scene_pacing): draws that first waited for the render targets they
+// sample and let the rasteriser's kept scenes go. Only counted up.
+uint64_t gfx_scene_settles(const gfx_device* device);
+// Test and benchmark switch: the scene pacing on a software rasteriser (on).
+extern bool g_gfx_scene_pacing;

@@ -145,6 +145,7 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
   for (uint32_t i = 0; i < gl->samplers.size(); ++i) glBindSampler(i, gl->samplers[i]);
   glGenFramebuffers(1, &gl->read_fbo);
   glGenFramebuffers(1, &gl->resolve_fbo);
+  gl_scenes_create(gl);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   // Direct3D's flat shading takes the first vertex's colour.
@@ -168,6 +169,7 @@ void gl_backend_destroy(gl_backend* gl) {
   gfx_live().programs -= static_cast<int64_t>(gl->programs.size());
   gl->programs.clear();
   for (auto& f : gl->framebuffers) glDeleteFramebuffers(1, &f.fbo);
+  gl_scenes_destroy(gl);
   glDeleteFramebuffers(1, &gl->read_fbo);
   if (gl->pixel_query) glDeleteQueries(1, &gl->pixel_query);
   glDeleteFramebuffers(1, &gl->resolve_fbo);
@@ -202,6 +204,7 @@ void gl_invalidate_state(gl_backend* gl) {
 
 void gl_bind_draw_framebuffer(gl_backend* gl, GLuint fbo) {
   if (gl->cache.draw_framebuffer == fbo) return;
+  gl_scenes_leave_target(gl);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
   gl->cache.draw_framebuffer = fbo;
 }
@@ -210,11 +213,14 @@ GLuint gl_framebuffer_for(gl_backend* gl, gfx_surface* color, gfx_surface* depth
   gl_framebuffer key;
   if (color) color_attachment_of(color, &key.color, &key.color_level, &key.color_face, &key.color_renderbuffer);
   if (depth) key.depth = depth->container_ ? depth->container_->gl_name_ : depth->gl_name_;
+  key.depth_texture = depth && depth->container_;
   for (const gl_framebuffer& f : gl->framebuffers)
     if (f.color == key.color && f.color_level == key.color_level && f.color_face == key.color_face &&
-        f.depth == key.depth && f.color_renderbuffer == key.color_renderbuffer)
+        f.depth == key.depth && f.color_renderbuffer == key.color_renderbuffer &&
+        f.depth_texture == key.depth_texture)
       return f.fbo;
   glGenFramebuffers(1, &key.fbo);
+  gl_scenes_leave_target(gl);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, key.fbo);
   gl->cache.draw_framebuffer = key.fbo;
   if (color) attach_color(GL_DRAW_FRAMEBUFFER, color);
@@ -232,6 +238,7 @@ GLuint gl_framebuffer_for(gl_backend* gl, gfx_surface* color, gfx_surface* depth
 }
 
 void gl_forget_framebuffers(gl_backend* gl, GLuint object) {
+  gl_scenes_forget(gl, object);
   for (size_t i = 0; i < gl->framebuffers.size();) {
     gl_framebuffer& f = gl->framebuffers[i];
     if (f.color == object || f.depth == object) {
@@ -323,6 +330,7 @@ hresult gl_present(gl_backend* gl, gfx_device* device, void* sdl_window) {
   glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (bw == w && bh == h) ? GL_NEAREST : GL_LINEAR);
   if (GLenum e = glGetError(); e != GL_NO_ERROR) platform_log("gfx: present blit error 0x%x", e);
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdl_window));
+  gl_scenes_presented(gl);
   // The context stays on that window until the next GL work: drawing goes to
   // framebuffers of our own, and what the window shows stays readable.
   return S_OK;

@@ -502,6 +502,7 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
   }
   gl_program* p = gl->current_program;
   if (!p || !p->ok) return D3DERR_INVALIDCALL;
+  if (gl_scenes_settle_for(gl, d, p->sampler_units)) apply_render_states(gl, d);
   if (gl->cache.program != p->program) {
     glUseProgram(p->program);
     gl->cache.program = p->program;
@@ -536,7 +537,10 @@ hresult gl_draw(gl_backend* gl, gfx_device* d, const gl_draw_call& call) {
 
   GLenum mode = primitive_mode(call.primitive_type);
   GLsizei count = static_cast<GLsizei>(call.vertex_count);
-  gl->vertices += static_cast<uint64_t>(call.vertex_count) * std::max(call.instance_count, 1u);
+  const uint64_t vertices = static_cast<uint64_t>(call.vertex_count) * std::max(call.instance_count, 1u);
+  gl->vertices += vertices;
+  // A full chunk goes to the rasteriser's threads before this draw is binned.
+  gl_scenes_count_vertices(gl, vertices);
   if (instanced) {
     // The per-instance stream goes into its own buffer, so that orphaning
     // it never drops the vertices just written.

@@ -109,6 +109,7 @@ struct gl_program {
   uint32_t params_serial = 0;
   // Change counters of the device this program last saw.
   uint32_t transform = 0, light = 0, material = 0, clip = 0, texmat = 0, vs_const = 0, ps_const = 0;
+  uint32_t sampler_units = 0;  // bit per texture unit the program samples
   bool ok = false;
 };
 
@@ -161,7 +162,40 @@ struct gl_sampler_cache {
 struct gl_framebuffer {
   GLuint color = 0, color_level = 0, color_face = 0, depth = 0;
   bool color_renderbuffer = false;
+  bool depth_texture = false;
   GLuint fbo = 0;
+};
+
+// Pacing of a software rasteriser's scenes (gl_scenes.cpp).
+//
+// Mesa's software rasteriser bins draws into a scene and hands the scene to
+// its threads when it is flushed (at a change of draw framebuffer, a
+// flush, or when the scene is full), binning on into the next. A finished
+// scene keeps the render targets it drew into until the driver takes it up
+// again for new work, the lowest-numbered free scene first; and a draw
+// that samples a texture any kept or queued scene drew into first waits
+// for all the work queued so far. The shadow maps and the water's maps,
+// drawn before the frame, were such textures at every draw that sampled
+// them: the default scene waited four to six times a frame, and binning
+// and rasterising hardly overlapped.
+//
+// So on a software rasteriser, before the first draw whose program samples
+// a texture drawn into since the last settle, the layer settles: it
+// flushes the open scene, waits for the fence set when the last of those
+// textures was left (work the draw needs done anyway), then flushes a few
+// one-pixel clears of a spare target, one scene each. Queued behind the
+// open scene, each takes up the lowest-numbered finished scene, and with
+// it that scene lets go of what it drew into; the draws after sample
+// without waiting. Between settles a scene is also flushed every so many
+// vertices, so that the threads rasterise it while the next is binned.
+struct gl_scene_pacing {
+  bool on = false;                // the renderer is a software one
+  std::vector<GLuint> written;    // textures drawn into since the last settle
+  GLsync written_done = nullptr;  // set when the last of them was left
+  uint32_t scenes = 0;            // scenes closed since the last settle or present
+  uint64_t open_vertices = 0;     // vertices binned into the open scene
+  GLuint spare_texture = 0, spare_fbo = 0;
+  uint64_t settles = 0;
 };
 
 struct gl_stream {
@@ -214,6 +248,7 @@ struct gl_backend {
   GLuint pixel_query = 0;
   bool pixel_query_running = false;
   uint64_t vertices = 0;
+  gl_scene_pacing pacing;
 };
 
 // Helpers shared by the GL files.
@@ -236,6 +271,19 @@ GLenum gl_texture_target(const gfx_base_texture* t);
 GLuint gl_framebuffer_for(gl_backend* gl, gfx_surface* color, gfx_surface* depth);
 void gl_forget_framebuffers(gl_backend* gl, GLuint object);
 void gl_bind_draw_framebuffer(gl_backend* gl, GLuint fbo);
+// Scene pacing on a software rasteriser (no-ops elsewhere): set up and
+// released with the backend; told when a draw framebuffer is left (before
+// the next is bound), when a texture goes and when a frame was presented;
+// asked before a draw whether the textures on the units its program
+// samples need a settle (true when it settled: the draw's states are then
+// to be applied again); told the vertices of each draw before it is binned.
+void gl_scenes_create(gl_backend* gl);
+void gl_scenes_destroy(gl_backend* gl);
+void gl_scenes_leave_target(gl_backend* gl);
+void gl_scenes_forget(gl_backend* gl, GLuint texture);
+void gl_scenes_presented(gl_backend* gl);
+bool gl_scenes_settle_for(gl_backend* gl, gfx_device* device, uint32_t sampler_units);
+void gl_scenes_count_vertices(gl_backend* gl, uint64_t vertices);
 void gl_bind_texture(gl_backend* gl, uint32_t unit, GLenum target, GLuint texture);
 void gl_invalidate_state(gl_backend* gl);
 gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key& key);

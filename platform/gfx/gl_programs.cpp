@@ -113,7 +113,10 @@ gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key
       char name[8];
       std::snprintf(name, sizeof name, "s%d", i);
       GLint loc = location(program->program, name);
-      if (loc >= 0) glUniform1i(loc, i);
+      if (loc >= 0) {
+        glUniform1i(loc, i);
+        program->sampler_units |= 1u << i;
+      }
     }
     const gfx_param_block* params = vs && vs->params_ ? vs->params_ : (ps ? ps->params_ : nullptr);
     if (params) {
@@ -121,7 +124,10 @@ gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key
       for (const gfx_param& prm : params->params) {
         GLint loc = location(program->program, prm.name);
         program->param_locations.push_back(loc);
-        if (prm.kind == PARAM_TEXTURE && loc >= 0 && prm.unit >= 0) glUniform1i(loc, prm.unit);
+        if (prm.kind == PARAM_TEXTURE && loc >= 0 && prm.unit >= 0) {
+          glUniform1i(loc, prm.unit);
+          program->sampler_units |= 1u << prm.unit;
+        }
       }
     }
   }

@@ -1,0 +1,151 @@
+// Pacing of a software rasteriser's scenes: why and how in gl_internal.h
+// (gl_scene_pacing).
+#include <algorithm>
+
+#include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_resources.h"
+#include "platform/gfx/gfx_system.h"
+#include "platform/gfx/gfx_work_counts.h"
+#include "platform/gfx/gl_internal.h"
+
+bool g_gfx_scene_pacing = true;
+
+namespace {
+
+// A scene goes to the rasteriser's threads after this many vertices. In
+// the default scene 30 k, 60 k and 150 k drew at about the same rate; the
+// fleet, whose binning thread is the busier, does better with fewer scenes.
+constexpr uint64_t chunk_vertices = 150000;
+// Spare scenes a settle hands over beyond the scenes closed since the last
+// settle or present: room for kept scenes those did not take up.
+constexpr uint32_t spare_margin = 4;
+// The driver keeps at most 64 scenes.
+constexpr uint32_t max_spare_scenes = 32;
+
+bool pacing(const gl_backend* gl) { return gl->pacing.on && g_gfx_scene_pacing; }
+
+void make_spare_target(gl_scene_pacing& s) {
+  GLint kept = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &kept);
+  glGenTextures(1, &s.spare_texture);
+  glBindTexture(GL_TEXTURE_2D, s.spare_texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(kept));
+  glGenFramebuffers(1, &s.spare_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.spare_fbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.spare_texture, 0);
+}
+
+bool written(const gl_scene_pacing& s, GLuint texture) {
+  return std::find(s.written.begin(), s.written.end(), texture) != s.written.end();
+}
+
+void settle(gl_backend* gl) {
+  gl_scene_pacing& s = gl->pacing;
+  // The open scene goes to the threads behind the written ones, so that
+  // the spare scenes queue behind work still to do.
+  glFlush();
+  if (s.written_done) {
+    glClientWaitSync(s.written_done, 0, GL_TIMEOUT_IGNORED);
+    glDeleteSync(s.written_done);
+    s.written_done = nullptr;
+  }
+  if (!s.spare_fbo) make_spare_target(s);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.spare_fbo);
+  if (gl->cache.scissor != 0) {
+    glDisable(GL_SCISSOR_TEST);
+    gl->cache.scissor = 0;
+  }
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl->cache.color_mask = 0xF;
+  glClearColor(0, 0, 0, 0);
+  const uint32_t n = std::min(s.scenes + spare_margin, max_spare_scenes);
+  for (uint32_t i = 0; i < n; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+  }
+  // The draw binds its own target again.
+  gl->cache.draw_framebuffer = s.spare_fbo;
+  s.written.clear();
+  s.scenes = 0;
+  s.open_vertices = 0;
+  ++s.settles;
+}
+
+}  // namespace
+
+void gl_scenes_create(gl_backend* gl) {
+  gl->pacing = gl_scene_pacing{};
+  gl->pacing.on = gfx_is_software_renderer(gl->renderer);
+}
+
+void gl_scenes_destroy(gl_backend* gl) {
+  gl_scene_pacing& s = gl->pacing;
+  if (s.written_done) glDeleteSync(s.written_done);
+  if (s.spare_fbo) glDeleteFramebuffers(1, &s.spare_fbo);
+  if (s.spare_texture) glDeleteTextures(1, &s.spare_texture);
+  s = gl_scene_pacing{};
+}
+
+void gl_scenes_leave_target(gl_backend* gl) {
+  if (!pacing(gl)) return;
+  gl_scene_pacing& s = gl->pacing;
+  ++s.scenes;
+  s.open_vertices = 0;
+  const GLuint fbo = gl->cache.draw_framebuffer;
+  for (const gl_framebuffer& f : gl->framebuffers) {
+    if (f.fbo != fbo) continue;
+    bool any = false;
+    auto add = [&](GLuint texture) {
+      if (!written(s, texture)) s.written.push_back(texture);
+      any = true;
+    };
+    if (f.color && !f.color_renderbuffer) add(f.color);
+    if (f.depth && f.depth_texture) add(f.depth);
+    if (any) {
+      if (s.written_done) glDeleteSync(s.written_done);
+      s.written_done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
+    return;
+  }
+}
+
+void gl_scenes_forget(gl_backend* gl, GLuint texture) {
+  std::vector<GLuint>& w = gl->pacing.written;
+  w.erase(std::remove(w.begin(), w.end(), texture), w.end());
+}
+
+void gl_scenes_presented(gl_backend* gl) {
+  // The swap waited for every scene: the next take up the kept ones from
+  // the lowest-numbered again.
+  gl->pacing.scenes = 0;
+  gl->pacing.open_vertices = 0;
+}
+
+bool gl_scenes_settle_for(gl_backend* gl, gfx_device* device, uint32_t sampler_units) {
+  if (!pacing(gl) || gl->pacing.written.empty()) return false;
+  for (uint32_t unit = 0; unit < max_samplers; ++unit) {
+    if (!(sampler_units & (1u << unit))) continue;
+    const gfx_base_texture* t = device->state_.textures[unit];
+    if (t && t->gl_name_ && written(gl->pacing, t->gl_name_)) {
+      settle(gl);
+      return true;
+    }
+  }
+  return false;
+}
+
+void gl_scenes_count_vertices(gl_backend* gl, uint64_t vertices) {
+  if (!pacing(gl)) return;
+  gl_scene_pacing& s = gl->pacing;
+  s.open_vertices += vertices;
+  if (s.open_vertices < chunk_vertices) return;
+  glFlush();
+  ++s.scenes;
+  s.open_vertices = 0;
+}
+
+uint64_t gfx_scene_settles(const gfx_device* device) {
+  return device && device->backend_ ? device->backend_->pacing.settles : 0;
+}
