@@ -29,8 +29,10 @@
 // frames without, since the object part opens between every other step
 // and each opening waits for the GL work), how often each off-screen
 // pass ran and what one run of it costs (on the wall and in processor
-// time, all threads), the peak resident memory and the time from the
-// process's entry to the end of its first world frame.
+// time, all threads), whole frames with the software rasteriser's scenes
+// paced against frames without (platform/gfx/gl_internal.h), the peak
+// resident memory and the time from the process's entry to the end of its
+// first world frame.
 //
 // Options: --frames=N (timed frames, default 200), --profiled=N (frames
 // waited for at each boundary, default 30), --rounds=N (default 1),
@@ -41,8 +43,8 @@
 // the default scene's frame with and without it saved as pictures in
 // --picture-folder=DIR (default ./quality) with the share of pixels that
 // differ; --no-pictures or --pictures-only leave out one half. --quick
-// leaves out of each run the isolated off-screen passes and the sea-culling
-// comparison and warms up for fewer frames.
+// leaves out of each run the isolated off-screen passes, the sea-culling
+// and pacing comparisons and warms up for fewer frames.
 
 #include <algorithm>
 #include <chrono>
@@ -522,6 +524,26 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     (replaced ? replaced_cpu : faster_cpu).push_back(processor_ms() - c0);
   }
   g_sea_tiles_unculled = false;
+
+  // The software rasteriser's scene pacing against none: whole frames,
+  // update and all, in turn.
+  std::vector<double> paced_wall, paced_cpu, unpaced_wall, unpaced_cpu;
+  uint64_t paced_settles = 0;
+  for (int i = 0; i < (quick_run ? 0 : 2 * ab_pairs); ++i) {
+    const bool unpaced = i % 2 == 1;
+    g_gfx_scene_pacing = !unpaced;
+    finish();
+    const uint64_t settles = gfx_scene_settles(g_app.device);
+    const wall_clock::time_point t0 = wall_clock::now();
+    const double c0 = processor_ms();
+    g_scene.update();
+    g_scene.render_scene();
+    finish();
+    (unpaced ? unpaced_wall : paced_wall).push_back(ms_since(t0));
+    (unpaced ? unpaced_cpu : paced_cpu).push_back(processor_ms() - c0);
+    paced_settles += gfx_scene_settles(g_app.device) - settles;
+  }
+  g_gfx_scene_pacing = true;
   auto middle = [](std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -634,6 +656,11 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   std::printf("sea_every_tile_ms\t%.3f\n", middle(replaced_wall));
   std::printf("sea_culled_processor_ms\t%.3f\n", middle(faster_cpu));
   std::printf("sea_every_tile_processor_ms\t%.3f\n", middle(replaced_cpu));
+  std::printf("paced_ms\t%.3f\n", middle(paced_wall));
+  std::printf("unpaced_ms\t%.3f\n", middle(unpaced_wall));
+  std::printf("paced_processor_ms\t%.3f\n", middle(paced_cpu));
+  std::printf("unpaced_processor_ms\t%.3f\n", middle(unpaced_cpu));
+  std::printf("paced_settles\t%.2f\n", paced_wall.empty() ? 0.0 : static_cast<double>(paced_settles) / paced_wall.size());
   std::printf("bare_ms\t%.3f\n", bare_ms);
   std::printf("first_frame_ms\t%.0f\n", first_frame_ms);
   std::printf("peak_mb\t%.0f\n", peak_resident_mb());
@@ -802,6 +829,11 @@ void print_detail(const char* title, const figures& f) {
                 "alternated\n",
                 f.value.at("frame_processor_ms"), f.value.at("sea_culled_ms"), f.value.at("sea_culled_processor_ms"),
                 f.value.at("sea_every_tile_ms"), f.value.at("sea_every_tile_processor_ms"), ab_pairs);
+  if (f.value.count("paced_ms") && f.value.at("paced_ms") > 0)
+    std::printf("  the software rasteriser's scenes paced: frame %.1f ms (processor %.1f ms, %.1f settles) against "
+                "%.1f ms (processor %.1f ms) without, update and render, medians of %d each, alternated\n",
+                f.value.at("paced_ms"), f.value.at("paced_processor_ms"), f.value.at("paced_settles"),
+                f.value.at("unpaced_ms"), f.value.at("unpaced_processor_ms"), ab_pairs);
   std::printf("  resident memory: %.0f MB after start-up (peak %.0f), %.0f MB after the first frame, %.0f MB at the "
               "end\n",
               f.value.at("started_mb"), f.value.at("started_peak_mb"), f.value.at("first_frame_mb"),
