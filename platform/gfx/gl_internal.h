@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -187,13 +188,15 @@ struct gl_framebuffer {
 // open scene, each takes up the lowest-numbered finished scene, and with
 // it that scene lets go of what it drew into; the draws after sample
 // without waiting. Between settles a scene is also flushed every so many
-// vertices, so that the threads rasterise it while the next is binned.
+// vertices, so that the threads rasterise it while the next is binned, with
+// a few such chunks at most queued.
 struct gl_scene_pacing {
   bool on = false;                // the renderer is a software one
   std::vector<GLuint> written;    // textures drawn into since the last settle
   GLsync written_done = nullptr;  // set when the last of them was left
   uint32_t scenes = 0;            // scenes closed since the last settle or present
   uint64_t open_vertices = 0;     // vertices binned into the open scene
+  std::deque<GLsync> chunks;      // fences of the chunks handed over, oldest first
   GLuint spare_texture = 0, spare_fbo = 0;
   uint64_t settles = 0;
 };

@@ -16,6 +16,10 @@ namespace {
 // the default scene 30 k, 60 k and 150 k drew at about the same rate; the
 // fleet, whose binning thread is the busier, does better with fewer scenes.
 constexpr uint64_t chunk_vertices = 150000;
+// Chunks handed over and not yet rasterised, at most: binning waits for
+// the oldest beyond that, so that a slow rasteriser (two cores) does not
+// gather a frame's binned triangles in memory.
+constexpr size_t max_chunks_in_flight = 3;
 // Spare scenes a settle hands over beyond the scenes closed since the last
 // settle or present: room for kept scenes those did not take up.
 constexpr uint32_t spare_margin = 4;
@@ -83,6 +87,7 @@ void gl_scenes_create(gl_backend* gl) {
 void gl_scenes_destroy(gl_backend* gl) {
   gl_scene_pacing& s = gl->pacing;
   if (s.written_done) glDeleteSync(s.written_done);
+  for (GLsync chunk : s.chunks) glDeleteSync(chunk);
   if (s.spare_fbo) glDeleteFramebuffers(1, &s.spare_fbo);
   if (s.spare_texture) glDeleteTextures(1, &s.spare_texture);
   s = gl_scene_pacing{};
@@ -119,8 +124,11 @@ void gl_scenes_forget(gl_backend* gl, GLuint texture) {
 void gl_scenes_presented(gl_backend* gl) {
   // The swap waited for every scene: the next take up the kept ones from
   // the lowest-numbered again.
-  gl->pacing.scenes = 0;
-  gl->pacing.open_vertices = 0;
+  gl_scene_pacing& s = gl->pacing;
+  s.scenes = 0;
+  s.open_vertices = 0;
+  for (GLsync chunk : s.chunks) glDeleteSync(chunk);
+  s.chunks.clear();
 }
 
 bool gl_scenes_settle_for(gl_backend* gl, gfx_device* device, uint32_t sampler_units) {
@@ -141,7 +149,13 @@ void gl_scenes_count_vertices(gl_backend* gl, uint64_t vertices) {
   gl_scene_pacing& s = gl->pacing;
   s.open_vertices += vertices;
   if (s.open_vertices < chunk_vertices) return;
-  glFlush();
+  if (s.chunks.size() >= max_chunks_in_flight) {
+    glClientWaitSync(s.chunks.front(), 0, GL_TIMEOUT_IGNORED);
+    glDeleteSync(s.chunks.front());
+    s.chunks.pop_front();
+  }
+  // The fence flushes the scene.
+  s.chunks.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
   ++s.scenes;
   s.open_vertices = 0;
 }
