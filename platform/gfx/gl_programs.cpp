@@ -126,7 +126,7 @@ gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key
         program->param_locations.push_back(loc);
         if (prm.kind == PARAM_TEXTURE && loc >= 0 && prm.unit >= 0) {
           glUniform1i(loc, prm.unit);
-          program->sampler_units |= 1u << prm.unit;
+          if (static_cast<uint32_t>(prm.unit) < max_samplers) program->sampler_units |= 1u << prm.unit;
         }
       }
     }
