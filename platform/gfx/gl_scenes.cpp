@@ -12,9 +12,10 @@ bool g_gfx_scene_pacing = true;
 
 namespace {
 
-// A scene goes to the rasteriser's threads after this many vertices. In
-// the default scene 30 k, 60 k and 150 k drew at about the same rate; the
-// fleet, whose binning thread is the busier, does better with fewer scenes.
+// A scene goes to the rasteriser's threads after this many vertices.
+// Between 30 k and 400 k the default scene and the fleet drew at about the
+// same rate: smaller chunks cost the binning thread more scenes, larger
+// ones leave the rasteriser's threads idle for longer.
 constexpr uint64_t chunk_vertices = 150000;
 // Chunks handed over and not yet rasterised, at most: binning waits for
 // the oldest beyond that, so that a slow rasteriser (two cores) does not
