@@ -427,6 +427,30 @@ void print_work(const char* key, const char* name, const work& w, double per) {
               w.vertices / per, w.pixels / per);
 }
 
+// A path and the one it is set against, frame for frame in turn, each
+// frame waited for: `use(other)` switches between them, `frame()` runs one.
+struct alternated_frames {
+  std::vector<double> wall, processor, other_wall, other_processor;
+};
+
+template <class use_fn, class frame_fn>
+alternated_frames alternate(int pairs, use_fn use, frame_fn frame) {
+  alternated_frames t;
+  for (int i = 0; i < 2 * pairs; ++i) {
+    const bool other = i % 2 == 1;
+    use(other);
+    finish();
+    const wall_clock::time_point t0 = wall_clock::now();
+    const double c0 = processor_ms();
+    frame();
+    finish();
+    (other ? t.other_wall : t.wall).push_back(ms_since(t0));
+    (other ? t.other_processor : t.processor).push_back(processor_ms() - c0);
+  }
+  use(false);
+  return t;
+}
+
 int one_run(const std::string& data_tree, const std::string& config, int frames, int profiled_frames) {
   enter_run("bench_world", data_tree, settings_of(config), view_width, view_height);
   // The stages of the start: wall and processor time from the entry, and the
@@ -511,39 +535,21 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
 
   // Each faster path against the one it replaces, frame for frame in turn
   // with the world held still, so that the machine's load falls on both.
-  std::vector<double> faster_wall, faster_cpu, replaced_wall, replaced_cpu;
-  for (int i = 0; i < (quick_run ? 0 : 2 * ab_pairs); ++i) {
-    const bool replaced = i % 2 == 1;
-    g_sea_tiles_unculled = replaced;
-    finish();
-    const wall_clock::time_point t0 = wall_clock::now();
-    const double c0 = processor_ms();
-    g_scene.render_scene();
-    finish();
-    (replaced ? replaced_wall : faster_wall).push_back(ms_since(t0));
-    (replaced ? replaced_cpu : faster_cpu).push_back(processor_ms() - c0);
-  }
-  g_sea_tiles_unculled = false;
+  const int pairs = quick_run ? 0 : ab_pairs;
+  const alternated_frames sea = alternate(
+      pairs, [](bool every_tile) { g_sea_tiles_unculled = every_tile; }, [] { g_scene.render_scene(); });
 
   // The software rasteriser's scene pacing against none: whole frames,
   // update and all, in turn.
-  std::vector<double> paced_wall, paced_cpu, unpaced_wall, unpaced_cpu;
   uint64_t paced_settles = 0;
-  for (int i = 0; i < (quick_run ? 0 : 2 * ab_pairs); ++i) {
-    const bool unpaced = i % 2 == 1;
-    g_gfx_scene_pacing = !unpaced;
-    finish();
-    const uint64_t settles = gfx_scene_settles(g_app.device);
-    const wall_clock::time_point t0 = wall_clock::now();
-    const double c0 = processor_ms();
-    g_scene.update();
-    g_scene.render_scene();
-    finish();
-    (unpaced ? unpaced_wall : paced_wall).push_back(ms_since(t0));
-    (unpaced ? unpaced_cpu : paced_cpu).push_back(processor_ms() - c0);
-    paced_settles += gfx_scene_settles(g_app.device) - settles;
-  }
-  g_gfx_scene_pacing = true;
+  const alternated_frames pacing = alternate(
+      pairs, [](bool unpaced) { g_gfx_scene_pacing = !unpaced; },
+      [&] {
+        const uint64_t settles = gfx_scene_settles(g_app.device);
+        g_scene.update();
+        g_scene.render_scene();
+        if (g_gfx_scene_pacing) paced_settles += gfx_scene_settles(g_app.device) - settles;
+      });
   auto middle = [](std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -652,15 +658,16 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   std::printf("frame_ms\t%.3f\n", timed_ms / frames);
   std::printf("frame_processor_ms\t%.3f\n", timed_processor_ms / frames);
   std::printf("main_thread_ms\t%.3f\n", main_thread_ms / frames);
-  std::printf("sea_culled_ms\t%.3f\n", middle(faster_wall));
-  std::printf("sea_every_tile_ms\t%.3f\n", middle(replaced_wall));
-  std::printf("sea_culled_processor_ms\t%.3f\n", middle(faster_cpu));
-  std::printf("sea_every_tile_processor_ms\t%.3f\n", middle(replaced_cpu));
-  std::printf("paced_ms\t%.3f\n", middle(paced_wall));
-  std::printf("unpaced_ms\t%.3f\n", middle(unpaced_wall));
-  std::printf("paced_processor_ms\t%.3f\n", middle(paced_cpu));
-  std::printf("unpaced_processor_ms\t%.3f\n", middle(unpaced_cpu));
-  std::printf("paced_settles\t%.2f\n", paced_wall.empty() ? 0.0 : static_cast<double>(paced_settles) / paced_wall.size());
+  std::printf("sea_culled_ms\t%.3f\n", middle(sea.wall));
+  std::printf("sea_every_tile_ms\t%.3f\n", middle(sea.other_wall));
+  std::printf("sea_culled_processor_ms\t%.3f\n", middle(sea.processor));
+  std::printf("sea_every_tile_processor_ms\t%.3f\n", middle(sea.other_processor));
+  std::printf("paced_ms\t%.3f\n", middle(pacing.wall));
+  std::printf("unpaced_ms\t%.3f\n", middle(pacing.other_wall));
+  std::printf("paced_processor_ms\t%.3f\n", middle(pacing.processor));
+  std::printf("unpaced_processor_ms\t%.3f\n", middle(pacing.other_processor));
+  std::printf("paced_settles\t%.2f\n",
+              pacing.wall.empty() ? 0.0 : static_cast<double>(paced_settles) / pacing.wall.size());
   std::printf("bare_ms\t%.3f\n", bare_ms);
   std::printf("first_frame_ms\t%.0f\n", first_frame_ms);
   std::printf("peak_mb\t%.0f\n", peak_resident_mb());

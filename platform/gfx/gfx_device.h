@@ -45,10 +45,10 @@
 //   KORRIN_SOFTWARE_MSAA=1 in the environment offers it anyway.
 // - On a software rasteriser the GL side paces the driver's scenes: a
 //   scene goes to the rasteriser's threads every 150 k vertices (binning
-//   waits while three such are queued), and the
-//   first draw that samples a render target drawn since waits for it once
-//   and lets the driver's kept scenes go, so that later draws sampling it do
-//   not wait for all the work queued (gl_internal.h, gl_scene_pacing).
+//   waits while three such are queued), and the first draw that samples a
+//   render target drawn since waits for it once and lets the driver's kept
+//   scenes go, so that later draws sampling it do not wait for all the work
+//   queued (gl_internal.h, gl_scene_pacing).
 // - Full screen (windowed false) is the desktop's mode; present scales the
 //   back buffer to the window.
 // - A texture stage without a texture reads opaque white as its texture:
