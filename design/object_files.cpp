@@ -268,12 +268,14 @@ template <class visit>
 void for_each_saved_object(const scene& s, visit&& f) {
   if (g_world.selection_count > 0) {
     for (int32_t i = 0; i < std::min(g_world.selection_count, selection_capacity); ++i)
-      if (const frame* o = g_world.selection[static_cast<size_t>(i)]) f(o);
+      if (const frame* o = g_world.selection[static_cast<size_t>(i)])
+        if (!o->not_saved) f(o);
     return;
   }
   if (!s.objects) return;
   for (int32_t i = 0; i < s.objects->child_count; ++i)
-    if (const frame* o = s.objects->children[i]) f(o);
+    if (const frame* o = s.objects->children[i])
+      if (!o->not_saved) f(o);
 }
 
 // One object line with columns 2 and 3 given.
