@@ -1,7 +1,8 @@
 // The Situation menu's Load and Save dialogs over a running cruise, driven
 // as a user does: the menu walked with F10 and the arrows, rows and buttons
 // clicked, names typed. A load that fails keeps the cruise; a save writes the
-// situation and its picture, or says why it could not.
+// situation and its picture, or says why it could not; and a situation saved
+// after a designer took the camera keeps the user's vehicle.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,7 +33,7 @@ namespace {
 
 // Menus of the bar and entries of the Situation menu, as the walk counts
 // them.
-constexpr int situation_menu = 0;
+constexpr int situation_menu = 0, design_menu = 3;
 constexpr int load_entry = 0, save_entry = 1;
 
 // While it lives, the files' permissions hold for this thread even when it
@@ -266,6 +267,34 @@ TEST_F(situation_dialogs, save_into_an_unwritable_folder_says_so_and_leaves_noth
   for (const char* made : {"situations/Situation 000.txt", "situations/Situation 000.jpg",
                            "situations/Situation 000.jpg.part"})
     EXPECT_FALSE(fs_exists(made)) << made;
+}
+
+TEST_F(situation_dialogs, a_situation_saved_after_a_design_entry_keeps_the_users_vehicle) {
+  struct design_case {
+    const char* entry;
+    int index;
+  };
+  const design_case cases[] = {{"Terrain", 0}, {"Vegetation", 1}, {"Objects", 4}, {"Vehicle", 5}, {"Titles", 7}};
+  for (const design_case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    g_gui.clear();
+    start_cruise();
+    ASSERT_NE(own(), nullptr);
+    choose_entry(design_menu, c.index);
+    gui_window* page = open_dialog(save_entry, save_situation_page);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(click(*page, rk_picture_button_white, "Save"));
+    ASSERT_FALSE(notice_shown()) << g_overlay.message_text;
+
+    situation back;
+    ASSERT_TRUE(back.read("situations\\Situation 000.txt"));
+    EXPECT_EQ(back.own_index, 0);
+    ASSERT_TRUE(g_scene.load_situation("situations\\Situation 000.txt"));
+    ASSERT_NE(own(), nullptr);
+    EXPECT_STREQ(own()->vehicle_name, "launch");
+    fs_delete_file("situations/Situation 000.txt");
+    fs_delete_file("situations/Situation 000.jpg");
+  }
 }
 
 }  // namespace
