@@ -21,6 +21,7 @@
 #include "platform/fs/fs.h"
 #include "platform/log.h"
 #include "platform/win/display_loss.h"
+#include "platform/win/notice_box.h"
 #include "platform/win/resource.h"
 #include "scene/scene_services.h"
 
@@ -44,10 +45,12 @@ bool notice_open() {
 constexpr const char* no_display_text = "No display found: this program needs a display to run (is DISPLAY set?)";
 
 // A reason not to start, told before any window exists: on stderr, and in a
-// message box of its own where there is a display to show it.
+// message box of its own where there is a display to show it, which the
+// user's request to end the program (SIGINT, SIGTERM) ends as well.
 void tell_user_at_start(const std::string& text, bool display) {
   std::fprintf(stderr, "%s\n", text.c_str());
-  if (display && !is_headless()) message_box(nullptr, text.c_str(), g_app.product_name, MB_OK | MB_ICONERROR);
+  if (display && !is_headless())
+    message_box_without_windows(text.c_str(), g_app.product_name, MB_OK | MB_ICONERROR);
 }
 
 // The display went away under the program. Its window system may not be
