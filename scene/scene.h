@@ -104,6 +104,9 @@ struct scene : camera {
 
   int32_t vehicle_count = 0;
   vehicle* own_vehicle = nullptr;
+  // The own vehicle a designer took the free camera from: still the user's
+  // in a saved situation, until another vehicle is chosen or it goes.
+  vehicle* designer_left_vehicle = nullptr;
   std::array<vehicle*, scene_vehicle_slots> vehicles{};
 
   // Object name table: name, five parameters and a present flag, and the

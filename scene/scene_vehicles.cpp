@@ -117,6 +117,7 @@ void scene::forget_vehicle(int32_t index) {
     look_at_target = false;
   }
   if (own_vehicle == v) own_vehicle = nullptr;
+  if (designer_left_vehicle == v) designer_left_vehicle = nullptr;
   // The last vehicle moves into the gap: indexes that named it follow.
   if (g_world.deck_vehicle == index + 1)
     g_world.deck_vehicle = 0;
@@ -253,6 +254,7 @@ void scene::remove_all_vehicles() {
   }
   vehicle_count = 0;
   own_vehicle = nullptr;
+  designer_left_vehicle = nullptr;
 }
 
 void scene::select_vehicle(int32_t index, int32_t camera_mode) {
@@ -291,6 +293,7 @@ void scene::select_vehicle(int32_t index, int32_t camera_mode) {
   }
   vehicle* previous = own_vehicle;
   own_vehicle = v;
+  designer_left_vehicle = nullptr;
   v->set_user_vehicle(true);
   fov = default_fov;
   heading_only = v->type == vehicle_boat && g_app.camera_upright;
