@@ -248,4 +248,24 @@ TEST(port_forwarding, a_gateway_description_just_under_64_kb_is_read_and_one_ove
   EXPECT_EQ(over.soap_count(), 0);
 }
 
+// Each discovery says whether it left a gateway open: after one that found
+// none, the Router page's next query searches again.
+TEST(port_forwarding, a_discovery_that_opens_no_gateway_leaves_none_found) {
+  fake_gateway gateway;
+  std::string missing = gateway.root_url();
+  missing.replace(missing.find("root.xml"), 8, "missing.xml");
+  struct step {
+    std::string url;
+    bool found;
+  };
+  const step steps[] = {{missing, false}, {gateway.root_url(), true}, {missing, false}, {gateway.root_url(), true}};
+  port_forwarding p;
+  for (const step& s : steps) {
+    std::snprintf(p.gateway_url, sizeof p.gateway_url, "%s", s.url.c_str());
+    EXPECT_EQ(p.discover_gateway(), s.found) << s.url;
+    EXPECT_EQ(p.gateway_found, s.found) << s.url;
+    EXPECT_EQ(p.list_mappings(), s.found) << s.url;
+  }
+}
+
 }  // namespace
