@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "network/netplay.h"
 #include "tests/network/support_netplay.h"
@@ -126,6 +129,36 @@ TEST(tracker, a_password_in_the_tracker_address_is_not_logged) {
   ASSERT_TRUE(pump([&] { return host.session.tracker_updates_pending() == 0; }, 10000));
   EXPECT_TRUE(logged(host, "Could not update tracker [http://127.0.0.1:1/t]"));
   for (const std::string& line : host.logs) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+// The program quits right after closing its session: the session goes at
+// once, and the withdrawal still reaches the tracker.
+TEST(tracker, the_withdrawal_reaches_the_tracker_when_the_program_ends_at_once) {
+  server web({{"/t?End", server::reply(200, "ok")}});
+  auto host = std::make_unique<test_player>("Skipper");
+  point_at(*host, web.url("/t"));
+  host->session.use_tracker = true;
+  ASSERT_TRUE(host->host());
+  ASSERT_TRUE(settle(web, *host, 1));
+  host->session.close();
+  host.reset();
+  for (int i = 0; i < 500 && web.request_count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(web.request_count(), 2);
+  EXPECT_EQ(last_path(web), "/t?End");
+}
+
+TEST(tracker, a_tracker_that_never_answers_the_withdrawal_does_not_hold_the_end) {
+  server web({{"/t?End", server::reply(200, "ok"), 0, true}});
+  auto host = std::make_unique<test_player>("Skipper");
+  point_at(*host, web.url("/t"));
+  host->session.use_tracker = true;
+  ASSERT_TRUE(host->host());
+  ASSERT_TRUE(settle(web, *host, 1));
+  host->session.close();
+  const auto start = std::chrono::steady_clock::now();
+  host.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(web.request_count(), 2) << "heard, never answered";
 }
 
 }  // namespace
