@@ -1,6 +1,7 @@
 // The NMEA sentences as values in, text out: fields, hemispheres, rounding
-// at the minute and at a full turn, the simulated date, and sentences left
-// out rather than cut; and what pynmea2 reads of them.
+// at the minute and at a full turn, the simulated date, sentences left out
+// rather than cut, and values off their fields' ranges sent as not
+// available; and what pynmea2 reads of them.
 #include <gtest/gtest.h>
 
 #include <cmath>

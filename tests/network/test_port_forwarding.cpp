@@ -1,78 +1,14 @@
 // Router port forwarding against a fake gateway on loopback: the device's
 // texts, mappings added, listed and removed, refused ports and addresses,
-// and a gateway's hostile texts.
+// and a gateway's hostile texts and descriptions too long to read.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "network/port_forwarding.h"
 #include "../platform/fake_gateway.h"
 
 namespace {
-
-// A device on loopback whose root description is `size` bytes long, served
-// to every request; counts the bytes the client took off the socket.
-class long_description_device {
- public:
-  explicit long_description_device(size_t size) : size_(size) {
-    listener_ = loopback_http_server::listen_on_loopback(port_);
-    if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
-  }
-  ~long_description_device() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listener_ >= 0) ::close(listener_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/root.xml"; }
-  size_t most_sent() const { return most_sent_.load(); }
-
- private:
-  void serve() {
-    while (!stop_) {
-      pollfd waiting{listener_, POLLIN, 0};
-      if (::poll(&waiting, 1, 20) <= 0) continue;
-      const int client = ::accept(listener_, nullptr, nullptr);
-      if (client < 0) continue;
-      // Small buffers on this side, so that what was sent is about what the
-      // client read.
-      const int small = 16384;
-      ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-      answer(client);
-      ::close(client);
-    }
-  }
-  void answer(int client) {
-    std::string request;
-    char chunk[1024];
-    while (request.find("\r\n\r\n") == std::string::npos && !stop_) {
-      pollfd waiting{client, POLLIN, 0};
-      if (::poll(&waiting, 1, 20) <= 0) continue;
-      const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
-      if (n <= 0) return;
-      request.append(chunk, static_cast<size_t>(n));
-    }
-    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(size_) +
-                             "\r\nConnection: close\r\n\r\n<?xml version=\"1.0\"?><root><device><friendlyName>";
-    if (::send(client, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) return;
-    const std::string filler(65536, 'x');
-    size_t sent = head.size();
-    while (sent < size_ && !stop_) {
-      const ssize_t n = ::send(client, filler.data(), std::min(filler.size(), size_ - sent), MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<size_t>(n);
-    }
-    if (sent > most_sent_.load()) most_sent_ = sent;
-  }
-
-  size_t size_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<size_t> most_sent_{0};
-  std::thread thread_;
-};
 
 port_forwarding at(const fake_gateway& gateway) {
   port_forwarding p;
@@ -221,13 +157,17 @@ TEST(port_forwarding, a_later_device_without_a_text_keeps_the_earlier_ones) {
 }
 
 TEST(port_forwarding, a_root_description_over_64_kb_is_refused_without_reading_it_whole) {
-  long_description_device device(64u << 20);
+  // A device that says its description is 64 MB long and sends it.
+  constexpr size_t size = size_t{64} << 20;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(size) +
+                           "\r\nConnection: close\r\n\r\n";
+  loopback_http_server device({{"/root.xml", head, 0, false, size}});
   port_forwarding p;
-  std::snprintf(p.gateway_url, sizeof p.gateway_url, "%s", device.url().c_str());
+  std::snprintf(p.gateway_url, sizeof p.gateway_url, "%s", device.url("/root.xml").c_str());
   EXPECT_FALSE(p.discover_gateway());
   EXPECT_FALSE(p.gateway_found);
   // What the client read and what the kernel's buffers held when it gave up.
-  EXPECT_LT(device.most_sent(), size_t{8} << 20);
+  EXPECT_LT(device.streamed_bytes(), size_t{8} << 20);
 }
 
 TEST(port_forwarding, a_gateway_description_just_under_64_kb_is_read_and_one_over_is_refused) {
