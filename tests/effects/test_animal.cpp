@@ -225,6 +225,36 @@ TEST_F(animal_test, a_near_camera_makes_a_skinned_animal_pause_and_call_then_wal
   EXPECT_EQ(a->anim_slot, animal_anim_walk);
 }
 
+TEST_F(animal_test, a_pause_lasts_at_most_a_billion_ms_whatever_the_change_time) {
+  write_skinned("seal", {"walk", "pause", "loiter"});
+  struct change_case {
+    const char* file_value;  // null: the value is put in the field
+    float field_value;
+    int32_t pause_ms;
+  };
+  const change_case cases[] = {{"1e30", 0, 1000000000},
+                               {"-1e30", 0, -1000000000},
+                               {nullptr, std::nanf(""), 0},
+                               {nullptr, INFINITY, 1000000000},
+                               {nullptr, -INFINITY, -1000000000}};
+  for (const change_case& c : cases) {
+    SCOPED_TRACE(c.file_value ? c.file_value : std::to_string(c.field_value));
+    write_settings("seal", std::string("2 [fps]\n") + (c.file_value ? c.file_value : "10") +
+                               " [change_time]\n30 [rmin]\n0 [loiter_prob]\n");
+    animal* a = make("seal");
+    ASSERT_NE(a, nullptr);
+    if (!c.file_value) a->change_time = c.field_value;
+    place_camera(a->world_x(), 0, a->world_z());
+    g_world.now_ms = 1000;
+    a->pause_until_ms = 0;
+    step(a, 0.1f);
+    ASSERT_EQ(a->anim_slot, animal_anim_pause);
+    EXPECT_EQ(a->pause_until_ms, 1100 + c.pause_ms);
+    frame* f = a;
+    delete_frame(f);
+  }
+}
+
 TEST_F(animal_test, a_re_choice_may_loiter_for_one_loiter_period) {
   write_skinned("seal", {"walk", "pause", "loiter"});
   write_settings("seal", "2 [fps]\n10 [change_time]\n1 [rmin]\n1 [loiter_prob]\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "app/globals.h"
@@ -106,6 +107,42 @@ TEST_F(emplacement_test, a_site_fires_at_most_once_a_reload) {
   }
   EXPECT_GE(shots, 2);
   EXPECT_LE(shots, 3);
+}
+
+TEST_F(emplacement_test, a_reload_no_clock_holds_waits_at_most_a_billion_ms_either_way) {
+  struct reload_case {
+    const char* file_value;  // null: the value is put in the field
+    float field_value;
+    int32_t wait_ms;
+  };
+  const reload_case cases[] = {{"1e30", 0, 1000000000},
+                               {"-1e30", 0, -1000000000},
+                               {nullptr, std::numeric_limits<float>::quiet_NaN(), 0},
+                               {nullptr, std::numeric_limits<float>::infinity(), 1000000000},
+                               {nullptr, -std::numeric_limits<float>::infinity(), -1000000000}};
+  for (const reload_case& c : cases) {
+    SCOPED_TRACE(c.file_value ? c.file_value : std::to_string(c.field_value));
+    write("weapons/odd/weapon.cfg", std::string("600\t[launch_vel]\n-4\t[beta_base_min]\n4\t[beta_base_max]\n") +
+                                        (c.file_value ? c.file_value : "1") + "\t[reload_time]\n");
+    ground_weapon* g = place("odd.wpn");
+    ASSERT_NE(g->weapon, nullptr);
+    if (!c.file_value) g->weapon->reload_time = c.field_value;
+    // On a hill, so that its shell does not end in the sea at once.
+    g->set_position(0, 20, 0);
+    g->update_world();
+    auto boat = make_vehicle(vehicle_boat, 0, 0, 1000);
+    in_scene({boat.get()});
+    g_world.now_ms = 5000;
+    g->update();  // takes the boat as its target
+    ASSERT_EQ(g->weapon->target, boat->frame);
+    g->update();  // fires
+    EXPECT_TRUE(g->weapon->in_flight);
+    EXPECT_EQ(g->next_shot_ms, 5000 + c.wait_ms);
+    g->weapon->target = nullptr;
+    frame* f = g;
+    delete_frame(f);
+    in_scene({});
+  }
 }
 
 TEST_F(emplacement_test, a_broken_site_never_fires_again_and_a_laser_breaks_it) {
