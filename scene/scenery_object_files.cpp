@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/utilities.h"
 #include "platform/fs/fs.h"
+#include "platform/number_text.h"
 #include "scene/scenery_text.h"
 #include "terrain/blinker.h"
 
@@ -140,7 +141,7 @@ void add_runway_and_location(scene& s, const object_record& o) {
 }
 
 uint32_t beacon_rgb(const float* p) {
-  auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu; };
+  auto byte = [](float v) { return static_cast<uint32_t>(truncate_to_int32(v)) & 0xFFu; };
   return 0xC0000000u | byte(p[2]) << 16 | byte(p[3]) << 8 | byte(p[4]);
 }
 
