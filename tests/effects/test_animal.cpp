@@ -16,6 +16,7 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support_animals.h"
+#include "support_clock_spans.h"
 
 namespace {
 
@@ -227,18 +228,8 @@ TEST_F(animal_test, a_near_camera_makes_a_skinned_animal_pause_and_call_then_wal
 
 TEST_F(animal_test, a_pause_lasts_at_most_a_billion_ms_whatever_the_change_time) {
   write_skinned("seal", {"walk", "pause", "loiter"});
-  struct change_case {
-    const char* file_value;  // null: the value is put in the field
-    float field_value;
-    int32_t pause_ms;
-  };
-  const change_case cases[] = {{"1e30", 0, 1000000000},
-                               {"-1e30", 0, -1000000000},
-                               {nullptr, std::nanf(""), 0},
-                               {nullptr, INFINITY, 1000000000},
-                               {nullptr, -INFINITY, -1000000000}};
-  for (const change_case& c : cases) {
-    SCOPED_TRACE(c.file_value ? c.file_value : std::to_string(c.field_value));
+  for (const out_of_range_seconds& c : out_of_range_seconds_cases) {
+    SCOPED_TRACE(c.trace());
     write_settings("seal", std::string("2 [fps]\n") + (c.file_value ? c.file_value : "10") +
                                " [change_time]\n30 [rmin]\n0 [loiter_prob]\n");
     animal* a = make("seal");
@@ -249,7 +240,7 @@ TEST_F(animal_test, a_pause_lasts_at_most_a_billion_ms_whatever_the_change_time)
     a->pause_until_ms = 0;
     step(a, 0.1f);
     ASSERT_EQ(a->anim_slot, animal_anim_pause);
-    EXPECT_EQ(a->pause_until_ms, 1100 + c.pause_ms);
+    EXPECT_EQ(a->pause_until_ms, 1100 + c.span_ms);
     frame* f = a;
     delete_frame(f);
   }

@@ -2,51 +2,28 @@
 // reload no clock can hold, and turning limits given the wrong way round.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "app/globals.h"
 #include "effects/weapon.h"
+#include "support_clock_spans.h"
 #include "support_weapon.h"
 
 namespace {
 
-constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf_value = std::numeric_limits<float>::infinity();
-
 using weapon_file_ranges = weapon_test;
 
-struct reload_case {
-  const char* reload;
-  int32_t wait_ms;
-};
-
 TEST_F(weapon_file_ranges, a_water_bomb_waits_at_most_a_billion_ms_either_way_whatever_its_reload) {
-  const reload_case from_file[] = {{"1e30", 1000000000}, {"-1e30", -1000000000}, {"0.25", 250}};
-  for (const reload_case& c : from_file) {
-    SCOPED_TRACE(c.reload);
-    write_cfg("tank", std::string("1\t[water_bomb]\n") + c.reload + "\t[reload_time]\n");
+  for (const out_of_range_seconds& c : out_of_range_seconds_cases) {
+    SCOPED_TRACE(c.trace());
+    write_cfg("tank", std::string("1\t[water_bomb]\n") + (c.file_value ? c.file_value : "0.25") + "\t[reload_time]\n");
     auto w = load("tank");
     ASSERT_NE(w, nullptr);
+    if (!c.file_value) w->reload_time = c.field_value;
     g_world.now_ms = 5000;
     w->fire();
     EXPECT_EQ(w->rounds_fired, 1);
-    EXPECT_EQ(w->next_release_ms, 5000 + c.wait_ms);
-  }
-  // The file gives no NaN or infinity; what else sets the field might.
-  const struct {
-    float reload;
-    int32_t wait_ms;
-  } in_field[] = {{nan_value, 0}, {inf_value, 1000000000}, {-inf_value, -1000000000}};
-  for (const auto& c : in_field) {
-    SCOPED_TRACE(c.reload);
-    auto w = load("tank");
-    ASSERT_NE(w, nullptr);
-    w->reload_time = c.reload;
-    g_world.now_ms = 5000;
-    w->fire();
-    EXPECT_EQ(w->next_release_ms, 5000 + c.wait_ms);
+    EXPECT_EQ(w->next_release_ms, 5000 + c.span_ms);
   }
 }
 

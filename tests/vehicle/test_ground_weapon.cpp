@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "app/globals.h"
 #include "effects/ground_weapon.h"
 #include "effects/weapon.h"
 #include "support_armed.h"
+#include "tests/effects/support_clock_spans.h"
 
 namespace {
 
@@ -110,18 +110,8 @@ TEST_F(emplacement_test, a_site_fires_at_most_once_a_reload) {
 }
 
 TEST_F(emplacement_test, a_reload_no_clock_holds_waits_at_most_a_billion_ms_either_way) {
-  struct reload_case {
-    const char* file_value;  // null: the value is put in the field
-    float field_value;
-    int32_t wait_ms;
-  };
-  const reload_case cases[] = {{"1e30", 0, 1000000000},
-                               {"-1e30", 0, -1000000000},
-                               {nullptr, std::numeric_limits<float>::quiet_NaN(), 0},
-                               {nullptr, std::numeric_limits<float>::infinity(), 1000000000},
-                               {nullptr, -std::numeric_limits<float>::infinity(), -1000000000}};
-  for (const reload_case& c : cases) {
-    SCOPED_TRACE(c.file_value ? c.file_value : std::to_string(c.field_value));
+  for (const out_of_range_seconds& c : out_of_range_seconds_cases) {
+    SCOPED_TRACE(c.trace());
     write("weapons/odd/weapon.cfg", std::string("600\t[launch_vel]\n-4\t[beta_base_min]\n4\t[beta_base_max]\n") +
                                         (c.file_value ? c.file_value : "1") + "\t[reload_time]\n");
     ground_weapon* g = place("odd.wpn");
@@ -137,7 +127,7 @@ TEST_F(emplacement_test, a_reload_no_clock_holds_waits_at_most_a_billion_ms_eith
     ASSERT_EQ(g->weapon->target, boat->frame);
     g->update();  // fires
     EXPECT_TRUE(g->weapon->in_flight);
-    EXPECT_EQ(g->next_shot_ms, 5000 + c.wait_ms);
+    EXPECT_EQ(g->next_shot_ms, 5000 + c.span_ms);
     g->weapon->target = nullptr;
     frame* f = g;
     delete_frame(f);
