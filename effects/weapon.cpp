@@ -147,6 +147,10 @@ bool read_weapon_cfg(weapon& w, const char* folder) {
     }
   }
   std::fclose(f);
+  // A pair given the wrong way round still bounds the turret and barrel
+  // between its two values.
+  if (w.beta_base_min > w.beta_base_max) std::swap(w.beta_base_min, w.beta_base_max);
+  if (w.gama_base_min > w.gama_base_max) std::swap(w.gama_base_min, w.gama_base_max);
 
   int32_t rounds = 1;
   float reload = 1;

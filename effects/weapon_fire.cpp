@@ -10,6 +10,7 @@
 #include "effects/smoke.h"
 #include "effects/weapon.h"
 #include "effects/weapon_spray.h"
+#include "platform/number_text.h"
 #include "scene_graph/light.h"
 #include "scene_graph/skinned_mesh.h"
 #include "scene_graph/visual.h"
@@ -79,7 +80,7 @@ void weapon::fire() {
       return;
     }
     if (g_world.now_ms >= next_release_ms) {
-      next_release_ms = g_world.now_ms + static_cast<int32_t>(std::min(reload_time * 1000.0f, 1e9f));
+      next_release_ms = g_world.now_ms + clock_span_ms(reload_time);
       if (shell_frame) {
         const vec3 p = shell_frame->world_position();
         g_world.spawn_water_drop(p.x, p.y, p.z, width);
