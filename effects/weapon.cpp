@@ -15,6 +15,7 @@
 #include "effects/flame.h"
 #include "effects/smoke.h"
 #include "effects/weapon_spray.h"
+#include "platform/number_text.h"
 #include "platform/fs/fs.h"
 #include "scene_graph/light.h"
 #include "scene_graph/mesh.h"
@@ -68,16 +69,9 @@ struct cfg_key {
   void (*store)(weapon& w, float v);
 };
 
-// Integer truncation that a huge or odd value cannot make undefined.
-int32_t to_int(float v) {
-  if (!(v > -2147483520.0f)) return v != v ? 0 : INT32_MIN;
-  if (v > 2147483520.0f) return INT32_MAX;
-  return static_cast<int32_t>(v);
-}
-
 #define NUMBER(field) {"[" #field "]", [](weapon& w, float v) { w.field = v; }}
 #define FLAG(field) {"[" #field "]", [](weapon& w, float v) { w.field = v > 0; }}
-#define INTEGER(field) {"[" #field "]", [](weapon& w, float v) { w.field = to_int(v); }}
+#define INTEGER(field) {"[" #field "]", [](weapon& w, float v) { w.field = truncate_to_int32(v); }}
 #define AXIS(key, field, c) {"[" key "]", [](weapon& w, float v) { w.field.c = v; }}
 #define WIDTH(key) {"[" key "]", [](weapon& w, float v) { w.width = v; }}
 
@@ -261,7 +255,7 @@ bool weapon::load(frame* carrier) {
   if (water_cannon || water_drop || rapid_fire) {
     // A rate of 0 or below means a particle at every step; a tiny rate is
     // bounded rather than turned into an interval no integer holds.
-    spray_interval_ms = salvo_rate > 0 ? to_int(std::min(1000.0f / salvo_rate, float(weapon_longest_interval_ms))) : 0;
+    spray_interval_ms = salvo_rate > 0 ? truncate_to_int32(std::min(1000.0f / salvo_rate, float(weapon_longest_interval_ms))) : 0;
     spray = make_weapon_spray(*this, folder);
     if (spray && !rapid_fire) {
       for (frame* f : {carrier, base_frame.get(), turret_frame.get(), barrel_frame.get()}) f->radius = 1000;

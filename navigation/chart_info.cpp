@@ -73,12 +73,6 @@ void write_position(info_column& col, float lon, float lat) {
   col.line("%s", text);
 }
 
-int whole_degrees(float radians) {
-  float d = radians * degrees_per_radian;
-  if (d < 0) d += 360.0f;
-  return static_cast<int>(d);
-}
-
 void write_vessel(info_column& col, const vehicle& v) {
   float heading = v.heading * degrees_per_radian;
   if (heading < 0) heading += 360.0f;
@@ -101,7 +95,7 @@ void write_vessel(info_column& col, const vehicle& v) {
   if (n != 0) {
     col.line("TO WP %c", static_cast<char>('A' + n - 1));
     col.line("DIST %5.2f NM", static_cast<double>(nautical_miles(v.waypoint_distance)));
-    const int bearing = whole_degrees(v.waypoint_bearing);
+    const int bearing = whole_compass_degrees(v.waypoint_bearing);
     col.line("BRG %03d~", bearing);
     col.line("ROUTE %03d~", bearing);
     // Speed made good toward the waypoint.
@@ -125,7 +119,7 @@ void write_vessel(info_column& col, const vehicle& v) {
     }
   }
   col.line("AP SPD %3.1f KT", static_cast<double>(knots(v.ap_speed)));
-  col.line("AP HDG %03d~", static_cast<int>(compass_degrees(v.ap_heading)));
+  col.line("AP HDG %03d~", whole_compass_degrees(v.ap_heading));
   col.gap();
 }
 
@@ -171,7 +165,7 @@ void draw_chart_info(naval_map& c) {
   double miles = 60.0 * std::sqrt(static_cast<double>(dx * dx + dy * dy));
   if (miles > flat_chart_reach) miles = great_circle_miles(camera_lon, camera_lat, cursor_lon, cursor_lat);
   col.line("DIST %3.1f NM", miles);
-  col.line("BRG %03d~", whole_degrees(std::atan2(dx, dy)));
+  col.line("BRG %03d~", whole_compass_degrees(std::atan2(dx, dy)));
   col.end_block();
 
   if (const vehicle* own = g_scene.own_vehicle) write_vessel(col, *own);

@@ -72,8 +72,6 @@ void text(const scope& s, const naval_radar& r, float x, float y, const char* t)
 }
 
 // Whole degrees 0..359 of a compass angle.
-int32_t whole_degrees(float radians) { return static_cast<int32_t>(compass_degrees(radians)); }
-
 void degrees_minutes_seconds(char* out, size_t size, float value, char positive, char negative) {
   const float a = std::fabs(value);
   const int32_t d = static_cast<int32_t>(a);
@@ -164,9 +162,9 @@ void draw_target_block(naval_radar& r, const scope& s, int32_t k, float x, float
   text(s, r, x + 3 * C, y - P, t);
   std::snprintf(t, sizeof t, "RNG: %3.1f NM", nautical_miles(std::sqrt(dx * dx + dz * dz)));
   text(s, r, x + 3 * C, y - 2.5f * P, t);
-  std::snprintf(t, sizeof t, "BRG: %03d~", whole_degrees(std::atan2(dx, dz) - s.R));
+  std::snprintf(t, sizeof t, "BRG: %03d~", whole_compass_degrees(std::atan2(dx, dz) - s.R));
   text(s, r, x + 3 * C, y - 3.5f * P, t);
-  std::snprintf(t, sizeof t, "CSE: %03d~", whole_degrees(r.radar_target_heading(k)));
+  std::snprintf(t, sizeof t, "CSE: %03d~", whole_compass_degrees(r.radar_target_heading(k)));
   text(s, r, x + 4 * C, y, t);
   std::snprintf(t, sizeof t, "SPD: %3.1f KT", knots(r.radar_target_speed(k)));
   text(s, r, x + 4 * C, y - P, t);
@@ -240,7 +238,7 @@ void draw_radar_ppi(naval_radar& r, float page_scale) {
     const float e = r.ebl_bearing - r.bearing_reference;
     lines.line(s.ox, s.oy, s.ox + r.ebl_length * s.ext * s.rx * std::sin(e),
                s.oy + r.ebl_length * s.ext * s.ry * std::cos(e), r.marker_colour);
-    std::snprintf(t, sizeof t, "EBL %03d~", whole_degrees(r.ebl_bearing));
+    std::snprintf(t, sizeof t, "EBL %03d~", whole_compass_degrees(r.ebl_bearing));
     text(s, r, column_x, column_y, t);
     column_y -= s.P;
   }
