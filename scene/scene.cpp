@@ -22,12 +22,30 @@ bool create_graphics_device() { return g_app.create_device(); }
 // Height of the free camera above the water at start-up, m.
 constexpr float start_camera_height = 10.0f;
 
+// Tells the root's pages and the external displays' pages of their close
+// and takes them down; the root stays.
+void close_gui_pages() {
+  g_gui.close();
+  g_gui.clear();
+  for (gui_window& page : g_gui.external) {
+    page.close();
+    page.clear();
+  }
+}
+
 }  // namespace
 
 scene::~scene() {
   // Start-up made the graphics system but shut-down never ran (the program
   // ended another way): release everything now.
-  if (g_app.direct3d || g_app.device) shut_down();
+  if (g_app.direct3d || g_app.device) {
+    shut_down();
+    return;
+  }
+  // Pages still open are told of their close now, while this scene and the
+  // world they read still exist: the root outlives both, and its own
+  // destructor would tell them after both are gone.
+  close_gui_pages();
 }
 
 bool scene::start_up() {
@@ -96,14 +114,9 @@ void scene::shut_down() {
   unload_scenery(true);
   // The root page goes with its pictures and sounds while the device and
   // the sound device still exist; the root stays, empty and open.
-  g_gui.close();
-  g_gui.clear();
   // The external displays' pages are built at start whether or not their
   // windows are shown, and hold pictures of the device too.
-  for (gui_window& page : g_gui.external) {
-    page.close();
-    page.clear();
-  }
+  close_gui_pages();
   g_gui.handler = nullptr;
   g_gui.open = 1;
   g_gui.release_device_objects();

@@ -78,9 +78,12 @@ struct audio_state {
   LPALPROCESSUPDATESSOFT process = nullptr;
 };
 
+// Never destroyed: made at the first sound, after the program's globals,
+// it would go before them at exit, while the scene's destructor still
+// releases its sounds through it.
 audio_state& state() {
-  static audio_state s;
-  return s;
+  static audio_state* s = new audio_state;
+  return *s;
 }
 
 int sound_calls = 0;

@@ -43,6 +43,8 @@ class object_files_test : public design_test {
   }
   template <class kind>
   kind* adopt(kind* f, const char* name) {
+    // Owned, so the objects root deletes it with the scenery.
+    f->owned = true;
     f->set_name(name);
     g_scene.objects->add_child(f);
     return f;

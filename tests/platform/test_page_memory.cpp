@@ -106,7 +106,7 @@ bool leak_check_finds_leaks() {
 // stack slot of the test still holds the addresses.
 void* held_block = nullptr;
 uintptr_t hidden_block = 0;
-constexpr uintptr_t scramble = 0x5A5A5A5A5A5A5A5Au;
+constexpr uintptr_t address_mask = 0x5A5A5A5A5A5A5A5Au;
 
 __attribute__((noinline)) void make_held_block(size_t bytes) {
   held_block = page_memory_allocate(bytes);
@@ -114,13 +114,13 @@ __attribute__((noinline)) void make_held_block(size_t bytes) {
 }
 
 __attribute__((noinline)) void make_hidden_block(size_t bytes) {
-  hidden_block = reinterpret_cast<uintptr_t>(page_memory_allocate(bytes)) ^ scramble;
+  hidden_block = reinterpret_cast<uintptr_t>(page_memory_allocate(bytes)) ^ address_mask;
 }
 
 __attribute__((noinline)) void free_blocks(size_t bytes) {
   std::free(*static_cast<void**>(held_block));
   page_memory_free(held_block, bytes);
-  page_memory_free(reinterpret_cast<void*>(hidden_block ^ scramble), bytes);
+  page_memory_free(reinterpret_cast<void*>(hidden_block ^ address_mask), bytes);
   held_block = nullptr;
   hidden_block = 0;
 }

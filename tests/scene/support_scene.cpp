@@ -40,6 +40,11 @@ std::string temp_work_folder::read(const std::string& relative) const {
 bool temp_work_folder::exists(const std::string& relative) const { return fs_exists(path_ + "/" + relative); }
 
 void reset_setting_owners() {
+  // The world's textures, effects and render targets hold references on
+  // the device (and the wave textures on g_app's cache): a plain
+  // assignment below would drop them unreleased.
+  g_world.release_resources();
+  g_world.release_effects();
   g_app.reset();
   g_sound = sound_manager{};
   g_speech = speech{};

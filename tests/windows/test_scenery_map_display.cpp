@@ -37,6 +37,8 @@ struct scenery_map_display : page_display_test {
   void TearDown() override {
     g_world.scenery_count = saved_count;
     g_situation = situation();
+    // The shaders SetUp loaded hold the window's device, which closes below.
+    g_world.release_resources();
     page_display_test::TearDown();
   }
   // A scenery "Pic" over 4..6 east and 52..54 north whose picture is
