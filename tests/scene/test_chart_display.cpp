@@ -1,19 +1,22 @@
 // The scenery chart over the started harbour: its picture of the
 // surroundings read back (the photographic picture tells water from land
 // as the ground does; the chart-colour picture is clear where no object
-// stands), and its page: the marine chart on the screen, and driven through
-// its handler the caption, the contours round the island, the modes, the
-// zoom limits and moving the launch with MOV SL.
+// stands), and its page: the marine chart on the screen, and driven
+// through its handler the caption, the contours round the island, the
+// modes, the zoom limits, moving the launch with MOV SL, and a move to a
+// point of another scenery.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/globals.h"
 #include "navigation/nav_units.h"
 #include "navigation/naval_map.h"
+#include "network/netplay.h"
 #include "scene_graph/frame.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
@@ -259,6 +262,80 @@ TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
   map_window_proc(w, event_drag);
   EXPECT_FLOAT_EQ(c.distance_ends[1][0], map->x1 + 0.5f);
   EXPECT_FLOAT_EQ(c.distance_ends[0][0], ex);
+  g_gui.close_page(map_window_proc);
+}
+
+std::vector<int32_t> scene_messages;
+void keep_scene_message(int32_t type, int32_t) { scene_messages.push_back(type); }
+
+TEST_F(chart_display, move_to_point_in_the_browsed_scenery_switches_to_it_and_keeps_the_fleet_on_the_globe) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  vehicle* own = g_scene.own_vehicle;
+  ASSERT_NE(own, nullptr);
+  g_gui.open_page(map_window_proc, 0);
+  gui_window* w = chart_page();
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    g_scene.update();
+    g_scene.render_scene();
+  }
+  naval_map& c = gui_chart;
+  ASSERT_STREQ(c.scenery_name, "Sample Bay");
+  // Where the other vehicles stand on the globe.
+  struct kept {
+    const vehicle* v;
+    float lon, lat;
+  };
+  std::vector<kept> fleet;
+  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+    const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (!v || v == own || !v->frame) continue;
+    kept k{v, 0, 0};
+    const vec3 p = v->frame->world_position();
+    g_world.world_to_geo(&k.lon, &k.lat, p.x, p.z);
+    fleet.push_back(k);
+  }
+  ASSERT_FALSE(fleet.empty());
+
+  auto click = [&](const char* text) {
+    for (int32_t i = 0; i < w->rect_count; ++i)
+      if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), text) == 0) {
+        w->set_pressed_rect(r);
+        map_window_proc(w, event_click);
+        return;
+      }
+    ADD_FAILURE() << text;
+  };
+  auto answer = [&](const char* input) {
+    g_overlay.message_answer = 1;
+    std::snprintf(g_overlay.message_input, sizeof g_overlay.message_input, "%s", input);
+    map_window_proc(w, event_answered);
+  };
+  click("SCENERY");
+  answer("Gull Rock");
+  ASSERT_GT(c.browsed_scenery, 0);
+  // The marker at the middle of the browsed scenery: the islet's strip.
+  const float lon = c.centre_lon, lat = c.centre_lat;
+  scene_messages.clear();
+  netplay_session::scene_message_hook = keep_scene_message;
+  click("MOV TP");
+  answer("On ground");
+  netplay_session::scene_message_hook = nullptr;
+
+  EXPECT_STREQ(g_world.scenery_name, "Gull Rock");
+  float own_lon = 0, own_lat = 0;
+  const vec3 p = own->frame->world_position();
+  g_world.world_to_geo(&own_lon, &own_lat, p.x, p.z);
+  EXPECT_NEAR(own_lon, lon, 1e-4f);
+  EXPECT_NEAR(own_lat, lat, 1e-4f);
+  for (const kept& k : fleet) {
+    float now_lon = 0, now_lat = 0;
+    const vec3 q = k.v->frame->world_position();
+    g_world.world_to_geo(&now_lon, &now_lat, q.x, q.z);
+    EXPECT_NEAR(now_lon, k.lon, 1e-4f) << k.v->vehicle_name;
+    EXPECT_NEAR(now_lat, k.lat, 1e-4f) << k.v->vehicle_name;
+  }
+  EXPECT_EQ(std::count(scene_messages.begin(), scene_messages.end(), 11), 1) << "the camera's new place";
   g_gui.close_page(map_window_proc);
 }
 
