@@ -1,10 +1,10 @@
 // The scenery chart over the started harbour: its picture of the
 // surroundings read back (the photographic picture tells water from land
 // as the ground does; the chart-colour picture is clear where no object
-// stands), and its page: the marine chart on the screen, and driven
-// through its handler the caption, the contours round the island, the
-// modes, the zoom limits, moving the launch with MOV SL, and a move to a
-// point of another scenery.
+// stands; the 3D picture shows the channel's buoys), and its page: the
+// marine chart on the screen, and driven through its handler the caption,
+// the contours round the island, the modes, the zoom limits, moving the
+// launch with MOV SL, and a move to a point of another scenery.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +262,52 @@ TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
   map_window_proc(w, event_drag);
   EXPECT_FLOAT_EQ(c.distance_ends[1][0], map->x1 + 0.5f);
   EXPECT_FLOAT_EQ(c.distance_ends[0][0], ex);
+  g_gui.close_page(map_window_proc);
+}
+
+// Texels of a chart picture strongly of one primary colour: 0 red, 1 green.
+int primary_texels(const std::vector<uint32_t>& texels, int channel) {
+  int n = 0;
+  for (uint32_t t : texels) {
+    const int r = static_cast<int>(t >> 16) & 0xFF, g = static_cast<int>(t >> 8) & 0xFF, b = static_cast<int>(t & 0xFF);
+    if (channel == 0 ? r > 160 && g < 90 && b < 90 : g > 160 && r < 90 && b < 90) ++n;
+  }
+  return n;
+}
+
+TEST_F(chart_display, the_3d_chart_shows_the_channels_buoys) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_GT(g_scene.beacon_count, 0) << "the channel's marks";
+  g_gui.open_page(map_window_proc, 0);
+  gui_window* w = chart_page();
+  ASSERT_NE(w, nullptr);
+  gui_rect* three_d = nullptr;
+  for (int32_t i = 0; i < w->rect_count; ++i)
+    if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), "3D") == 0) three_d = r;
+  ASSERT_NE(three_d, nullptr);
+  w->set_pressed_rect(three_d);
+  map_window_proc(w, event_click);
+  naval_map& c = gui_chart;
+  ASSERT_TRUE(c.three_d);
+  // The perspective picture of the page, drawn on its next frames.
+  auto picture = [&] {
+    c.render_now = 1;
+    for (int i = 0; i < 2; ++i) {
+      g_scene.update();
+      g_scene.render_scene();
+    }
+    return target_texels(g_world.pass_textures[picture_chart_0 + c.render_slot]);
+  };
+  const std::vector<uint32_t> with_marks = picture();
+  ASSERT_EQ(with_marks.size(), 1024u * 1024u);
+  const int32_t marks = g_scene.beacon_count;
+  g_scene.beacon_count = 0;
+  const std::vector<uint32_t> without = picture();
+  g_scene.beacon_count = marks;
+  // The red and the green lateral mark as symbols of their colour laid on
+  // the water, beside what the buoys' own models show.
+  EXPECT_GT(primary_texels(with_marks, 0), primary_texels(without, 0) + 40);
+  EXPECT_GT(primary_texels(with_marks, 1), primary_texels(without, 1) + 40);
   g_gui.close_page(map_window_proc);
 }
 
