@@ -106,6 +106,8 @@ TEST_F(chart_browse_test, the_place_files_of_the_browsed_scenery) {
        "5.12 43.01 0.5 800\n", 2, 1, 1, "Harbour"},
       {"an 80-character title", "", "5.12 43.02 " + long_title + "\n5.13 43.03 Second\n", "", 0, 2, 0,
        std::string(39, 'x')},
+      {"a title line of 300 characters", "", "5.12 43.02 " + std::string(289, 'y') + "\n5.13 43.03 Second\n", "",
+       0, 2, 0, std::string(39, 'y')},
       {"numbers that are not", "5.12 43.02 1\nnan 43 0\n5.13 43.03 0\n", "inf 43.02 Lost\n",
        "5.12 43.01 0.5 inf\n", 1, 0, 0, ""},
   };
