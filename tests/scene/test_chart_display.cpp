@@ -30,6 +30,19 @@ struct chart_display : world_window_test {
 
 gui_window* chart_page() { return g_gui.find_page(map_window_proc); }
 
+// The page's rect that reads `text`, or null.
+gui_rect* page_button(gui_window* w, const char* text) {
+  for (int32_t i = 0; i < w->rect_count; ++i)
+    if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), text) == 0) return r;
+  return nullptr;
+}
+
+// A click on the rect as the pointer gives it to the page.
+void click_page(gui_window* w, gui_rect* r) {
+  w->set_pressed_rect(r);
+  map_window_proc(w, event_click);
+}
+
 TEST_F(chart_display, the_photographic_picture_tells_water_from_land) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   g_world.request_render_passes(pass_pictures);
@@ -170,15 +183,8 @@ TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
   };
   const mode_case modes[] = {{"PHOTO", 0, 0, 0, 0}, {"TOPO", 0, 0, 1, 0}, {"OBJCT", 0, 1, 1, 1},
                              {"3D", 1, 1, 0, 0},    {"MARIN", 0, 1, 1, 0}};
-  auto button = [&](const char* text) -> gui_rect* {
-    for (int32_t i = 0; i < w->rect_count; ++i)
-      if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), text) == 0) return r;
-    return nullptr;
-  };
-  auto click = [&](gui_rect* r) {
-    w->set_pressed_rect(r);
-    map_window_proc(w, event_click);
-  };
+  auto button = [&](const char* text) { return page_button(w, text); };
+  auto click = [&](gui_rect* r) { click_page(w, r); };
   for (const mode_case& m : modes) {
     click(button(m.text));
     EXPECT_EQ(c.three_d, m.three_d) << m.text;
@@ -281,12 +287,9 @@ TEST_F(chart_display, the_3d_chart_shows_the_channels_buoys) {
   g_gui.open_page(map_window_proc, 0);
   gui_window* w = chart_page();
   ASSERT_NE(w, nullptr);
-  gui_rect* three_d = nullptr;
-  for (int32_t i = 0; i < w->rect_count; ++i)
-    if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), "3D") == 0) three_d = r;
+  gui_rect* three_d = page_button(w, "3D");
   ASSERT_NE(three_d, nullptr);
-  w->set_pressed_rect(three_d);
-  map_window_proc(w, event_click);
+  click_page(w, three_d);
   naval_map& c = gui_chart;
   ASSERT_TRUE(c.three_d);
   // The perspective picture of the page, drawn on its next frames.
@@ -344,13 +347,9 @@ TEST_F(chart_display, move_to_point_in_the_browsed_scenery_switches_to_it_and_ke
   ASSERT_FALSE(fleet.empty());
 
   auto click = [&](const char* text) {
-    for (int32_t i = 0; i < w->rect_count; ++i)
-      if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), text) == 0) {
-        w->set_pressed_rect(r);
-        map_window_proc(w, event_click);
-        return;
-      }
-    ADD_FAILURE() << text;
+    gui_rect* r = page_button(w, text);
+    EXPECT_NE(r, nullptr) << text;
+    if (r) click_page(w, r);
   };
   auto answer = [&](const char* input) {
     g_overlay.message_answer = 1;

@@ -323,22 +323,23 @@ TEST_F(autopilot_page_test, a_held_heading_past_a_whole_turn_reads_within_one_tu
   // 388.6 degrees, as a heading turned past north by the steps or a script
   // is held.
   const float held = 2 * math_pi + 0.5f;
-  boat->ap_flags = ap_hdg;
-  boat->ap_heading = held;
-  open(marine_autopilot_page);
-  drawn_texts.clear();
-  draw(page);
-  EXPECT_TRUE(shows("28.6~"));
-  EXPECT_FALSE(shows("388.6~"));
-  root.clear();
-  fly();
-  boat->ap_flags = ap_hdg;
-  boat->ap_heading = held;
-  open(aviation_autopilot_page);
-  drawn_texts.clear();
-  draw(page);
-  EXPECT_TRUE(shows("28~"));
-  EXPECT_FALSE(shows("388~"));
+  const struct {
+    bool aviation;
+    const char *reads, *not_reads;
+  } pages[] = {{false, "28.6~", "388.6~"}, {true, "28~", "388~"}};
+  for (const auto& p : pages) {
+    if (p.aviation) {
+      root.clear();
+      fly();
+    }
+    boat->ap_flags = ap_hdg;
+    boat->ap_heading = held;
+    open(p.aviation ? aviation_autopilot_page : marine_autopilot_page);
+    drawn_texts.clear();
+    draw(page);
+    EXPECT_TRUE(shows(p.reads)) << p.reads;
+    EXPECT_FALSE(shows(p.not_reads)) << p.not_reads;
+  }
   set_font_text_observer(nullptr);
   release_overlay_font_textures();
 }
