@@ -42,13 +42,17 @@ void ask(naval_map& c, const char* caption, const char* text, int32_t kind, int3
 }
 
 // The frame the camera's position is set on: itself, or with a parent its
-// local place under it.
+// local place under it. A free camera is turned by its look angles at every
+// update, so a new heading goes into both of them (negated, as the camera
+// keeps its look heading).
 void place_camera(float x, float y, float z, float heading, bool turn) {
   if (g_scene.parent) {
     g_scene.set_position(0, 0, 0);
   } else {
     if (turn) {
       g_scene.local = mat4_rotation_y(heading);
+      g_scene.look_heading = g_scene.pointer.look_heading = -heading;
+      g_scene.pointer.commit_look();
     }
     g_scene.set_position(x, y, z);
   }

@@ -27,6 +27,13 @@ void chart_camera_geo(float* lon, float* lat);
 // Cosine of a latitude in degrees.
 float cos_degrees(float degrees);
 
+// A light of the scene as the marine charts mark it at (x, y), `size` times
+// the flat chart's symbol, in its colour with a black outline: a beam (kind
+// 2) as a disc, a light decal (1) as a narrow wedge hanging below the
+// point, a blinking light (0) or one of a definition (3) as a small tower;
+// other kinds nothing.
+void draw_chart_light(float x, float y, float size, int32_t kind, uint32_t colour);
+
 // Layer 7: the scale bar and the wind rose; layer 10: the camera, the
 // object ranges, the distance tool and the cursor read-out.
 void draw_chart_scale_and_rose(naval_map& c);

@@ -212,9 +212,7 @@ void draw_titles_and_locations(naval_map& c) {
   }
 }
 
-// 6. Lights, on the marine charts: a beam as a disc, a light decal as a
-// narrow wedge hanging below its point, blinking lights and lights of a
-// definition as a small tower.
+// 6. Lights, on the marine charts.
 void draw_lights(naval_map& c) {
   const scene& s = g_scene;
   const int32_t count = std::clamp(s.beacon_count, 0, beacon_capacity);
@@ -225,23 +223,7 @@ void draw_lights(naval_map& c) {
     if (!near_centre(c, p[0], p[1], r)) continue;
     float x, y;
     point(c, p[0], p[1], &x, &y);
-    const uint32_t colour = s.beacon_colours[static_cast<size_t>(i)];
-    switch (s.beacon_kinds[static_cast<size_t>(i)]) {
-      case 2:
-        g_overlay.fill_circle(x, y, 0.05f, colour, 18, 0, 0.75f);
-        g_overlay.draw_circle(x, y, 0.05f, black, 18, 0, 0.75f);
-        break;
-      case 1:
-        g_overlay.fill_sector(x, y, 0.05f, 0, colour, 2.88f, 0);
-        g_overlay.draw_sector(x, y, 0.05f, 0, black, 2.88f, 0);
-        break;
-      case 0:
-      case 3:
-        g_overlay.fill_trapezoid(x - 0.015f, y, x + 0.015f, y + 0.075f, colour);
-        g_overlay.draw_trapezoid(x - 0.015f, y, x + 0.015f, y + 0.075f, black);
-        break;
-      default: break;
-    }
+    draw_chart_light(x, y, 1, s.beacon_kinds[static_cast<size_t>(i)], s.beacon_colours[static_cast<size_t>(i)]);
   }
 }
 
@@ -380,6 +362,26 @@ constexpr chart_layer layers[] = {
 };
 
 }  // namespace
+
+void draw_chart_light(float x, float y, float size, int32_t kind, uint32_t colour) {
+  const float r = 0.05f * size, half_base = 0.015f * size, height = 0.075f * size;
+  switch (kind) {
+    case 2:
+      g_overlay.fill_circle(x, y, r, colour, 18, 0, 0.75f);
+      g_overlay.draw_circle(x, y, r, black, 18, 0, 0.75f);
+      break;
+    case 1:
+      g_overlay.fill_sector(x, y, r, 0, colour, 2.88f, 0);
+      g_overlay.draw_sector(x, y, r, 0, black, 2.88f, 0);
+      break;
+    case 0:
+    case 3:
+      g_overlay.fill_trapezoid(x - half_base, y, x + half_base, y + height, colour);
+      g_overlay.draw_trapezoid(x - half_base, y, x + half_base, y + height, black);
+      break;
+    default: break;
+  }
+}
 
 void draw_chart_layers(naval_map& c) {
   for (const chart_layer& layer : layers) layer.draw(c);

@@ -4,12 +4,16 @@
 // transparent ground, from straight above; mode 1 the textured land with
 // the sea bottom in cyan and the objects above the sea level, from above;
 // mode 2 the same in perspective from behind and above, with the chart's
-// figures, names, routes and vessels drawn into the picture.
+// figures, names, buoys, routes and vessels drawn into the picture. The
+// object arrays read the view and projection from the shared view
+// globals: the pass puts its own there while it draws.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include "app/globals.h"
+#include "navigation/chart_drawing.h"
 #include "navigation/nav_units.h"
 #include "navigation/naval_map.h"
 #include "platform/gfx/gfx.h"
@@ -82,20 +86,40 @@ void draw_figures(const naval_map& c, float eye_x, float eye_z, float size) {
   g_overlay.flush_text(1);
 }
 
+// A point (longitude, latitude) within the chart's reach (half its width
+// about the centre, each way) at world (x, z), and its label scale k; false
+// beyond the reach or behind the eye.
+bool placed_label(const naval_map& c, const std::array<float, 2>& p, float eye_z, float size, float* x, float* z,
+                  float* k) {
+  const float reach = c.map_half_width / c.units_per_deg_lon;
+  if (std::fabs(p[0] - c.centre_lon) >= reach || std::fabs(p[1] - c.centre_lat) >= reach) return false;
+  g_world.geo_to_world(p[0], p[1], x, z);
+  return label_scale(*z, eye_z, size, k);
+}
+
 void draw_place_names(const naval_map& c, float eye_z, float size) {
   const int32_t n = std::clamp(c.title_count, 0, chart_place_capacity);
   if (!n || c.units_per_deg_lon <= 0) return;
-  const float reach = c.map_half_width / c.units_per_deg_lon;
   g_overlay.begin_text(1);
   for (int32_t i = 0; i < n; ++i) {
-    const auto& p = c.title_positions[static_cast<size_t>(i)];
-    if (std::fabs(p[0] - c.centre_lon) >= reach || std::fabs(p[1] - c.centre_lat) >= reach) continue;
     float x = 0, z = 0, k = 0;
-    g_world.geo_to_world(p[0], p[1], &x, &z);
-    if (!label_scale(z, eye_z, size, &k)) continue;
+    if (!placed_label(c, c.title_positions[static_cast<size_t>(i)], eye_z, size, &x, &z, &k)) continue;
     g_overlay.batch_text(x, z, c.title_names[static_cast<size_t>(i)].data(), white, k, k, 1);
   }
   g_overlay.flush_text(1);
+}
+
+// The lights of the scene within the chart's reach, as the marine chart
+// marks them, laid on the water and sized like the labels.
+void draw_buoys(const naval_map& c, float eye_z, float size) {
+  const scene& s = g_scene;
+  const int32_t n = std::clamp(s.beacon_count, 0, beacon_capacity);
+  if (!c.scenery_in_view || !c.marine || !n || c.units_per_deg_lon <= 0) return;
+  for (int32_t i = 0; i < n; ++i) {
+    float x = 0, z = 0, t = 0;
+    if (!placed_label(c, s.beacon_positions[static_cast<size_t>(i)], eye_z, size, &x, &z, &t)) continue;
+    draw_chart_light(x, z, t, s.beacon_kinds[static_cast<size_t>(i)], s.beacon_colours[static_cast<size_t>(i)]);
+  }
 }
 
 void draw_line_list(const chart_vertex* v, int count, bool strip) {
@@ -211,6 +235,7 @@ void draw_labels(naval_map& c, float eye_x, float eye_z, float size) {
   draw_figures(c, eye_x, eye_z, size);
   draw_place_names(c, eye_z, size);
   d->set_transform(TS_WORLD, &flat);
+  draw_buoys(c, eye_z, size);
   draw_routes(c, eye_z, size);
   draw_vessel_names(eye_z, size);
   draw_camera_mark(eye_z, size);
@@ -253,6 +278,7 @@ void render_chart_picture(naval_map& c, float x, float y, float z, float size, i
     d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
     d->set_transform(TS_VIEW, &view);
     d->set_transform(TS_PROJECTION, &projection);
+    const shared_view_scope shared(view, projection);
     if (mode == 0) {
       g_app.set_default_states(true);
       // Every pixel takes the fog colour: the objects' shapes in sand.

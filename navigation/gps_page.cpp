@@ -92,6 +92,7 @@ void build(gps_receiver& r, gui_window* w) {
   r.screen_centre_x = 0.5f * (r.screen_left + r.screen_right);
   r.screen_centre_y = 0.5f * (r.screen_top + r.screen_bottom);
   set_bezel_frame(w, -0.74f * s, -0.72f * s, 0.74f * s, 0.69f * s + 0.08f, "GPS MAP");
+  if (gui_rect* size = w->find_rect_by_kind(rk_size_box)) size->visible = 1;
   gui_rect* screen = add_rect(w, -0.69f * s, -0.65f * s, 0.3f * s, 0.65f * s, rk_plain, nullptr);
   screen->set_fill_colour(255, 255, 255, 255);
   screen->filled = 1;

@@ -18,10 +18,12 @@ constexpr float nautical_miles(float metres) { return metres / metres_per_nautic
 constexpr float feet(float metres) { return metres * feet_per_metre; }
 
 // Radians to degrees for a compass read-out: one turn is added to a negative
-// angle, so -pi/2 reads 270 (an angle more than a turn out stays outside).
+// angle and then taken off one past a whole turn, so -pi/2 reads 270 and
+// 2 pi + 0.5 reads 28.6 (an angle more than a turn out stays outside).
 constexpr float compass_degrees(float radians) {
   float d = radians * degrees_per_radian;
   if (d < 0) d += 360.0f;
+  if (d > 360.0f) d -= 360.0f;
   return d;
 }
 

@@ -43,7 +43,8 @@ struct panel_text {
   uint32_t colour = 0;
 };
 struct panel_texts {
-  std::array<panel_text, 48> items{};
+  // A depth scale labels every tick but its first.
+  std::array<panel_text, depth_scale_max_ticks> items{};
   int count = 0;
   int font = 5;
   void add(float x, float y, uint32_t colour, const char* format, ...) __attribute__((format(printf, 5, 6)));

@@ -172,12 +172,7 @@ void render_radar_echoes(naval_radar& r, float x, float z, float half_width) {
     light.range = 100000.0f;
     d->set_light(0, &light);
     d->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, water_echo, 1.0f, 0);
-    // The land's effects read the shared view and projection.
-    mat4* shared_view = g_world.view_globals.view;
-    mat4* shared_projection = g_world.view_globals.projection;
-    const mat4 kept_shared_view = *shared_view, kept_shared_projection = *shared_projection;
-    *shared_view = view;
-    *shared_projection = projection;
+    const shared_view_scope shared(view, projection);
     g_app.set_default_states(true);
     d->set_transform(TS_VIEW, &view);
     d->set_transform(TS_PROJECTION, &projection);
@@ -205,8 +200,6 @@ void render_radar_echoes(naval_radar& r, float x, float z, float half_width) {
     if (r.tracks_on) render_vehicles(half_width, true);
     render_vehicles(half_width, false);
     g_app.no_culling = kept_culling;
-    *shared_view = kept_shared_view;
-    *shared_projection = kept_shared_projection;
     if (had_light) d->set_light(0, &kept_light);
   });
 }

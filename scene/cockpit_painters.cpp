@@ -118,7 +118,9 @@ attitude view_attitude() {
 
 attitude attitude_values(const vehicle* own) {
   if (g_app.flight_data_page_shown || !own) return view_attitude();
-  return {own->pitch, own->heading, own->roll, 0, 0};
+  // The vehicle keeps its bank with the sign opposite to the camera's roll
+  // (a right bank positive); the picture turns by the camera's.
+  return {own->pitch, own->heading, -own->roll, 0, 0};
 }
 
 // A labelled tape along y (the speed and altitude tapes): ticks every ten

@@ -48,6 +48,32 @@ bool draw_into_texture(gfx_texture* target, gfx_render_to_surface* renderer, dra
   return began;
 }
 
+// An off-screen pass's view and projection put into the shared view
+// globals, which the object arrays' programs and the land's effects read,
+// for as long as it lives; the camera's go back when it ends.
+class shared_view_scope {
+ public:
+  shared_view_scope(const mat4& view, const mat4& projection)
+      : view_(g_world.view_globals.view),
+        projection_(g_world.view_globals.projection),
+        kept_view_(*view_),
+        kept_projection_(*projection_) {
+    *view_ = view;
+    *projection_ = projection;
+  }
+  ~shared_view_scope() {
+    *view_ = kept_view_;
+    *projection_ = kept_projection_;
+  }
+  shared_view_scope(const shared_view_scope&) = delete;
+  shared_view_scope& operator=(const shared_view_scope&) = delete;
+
+ private:
+  mat4* view_;
+  mat4* projection_;
+  mat4 kept_view_, kept_projection_;
+};
+
 // The light box of a shadow pass: yaw and pitch of the light direction L
 // (normalised; the direction the light travels), the view looking along L
 // from `eye`, and an orthographic projection of extent e and depth `far`.

@@ -102,14 +102,13 @@ bool read_scenery_titles(const char* scenery, int32_t* count, float* positions, 
   std::string text;
   if (!fs_read_whole_file(place_file(scenery, "titles.txt"), text)) return false;
   scenery_line_cursor lines(text);
+  // Every line is read, however long: only its first 79 characters after
+  // the position make the title.
+  lines.set_limit(text.size());
   std::string_view line;
   bool too_long = false;
   *count = std::clamp(*count, 0, capacity);
   while (lines.next(&line, &too_long)) {
-    if (too_long) {
-      if (name_cut) *name_cut = true;
-      continue;
-    }
     std::string_view rest = line;
     float east = 0, north = 0;
     const std::string_view a = next_scenery_word(&rest), b = next_scenery_word(&rest);

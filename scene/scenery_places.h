@@ -13,10 +13,10 @@ bool read_scenery_locations(const char* scenery, int32_t* count, float* table, i
 // runways.txt: east, north, heading (rad), length (m); four floats an entry.
 bool read_scenery_runways(const char* scenery, int32_t* count, float* table, int32_t capacity);
 // titles.txt: east, north and the rest of the line, of which at most 79
-// characters are read; leading blanks and control codes are skipped and the
-// name is cut to fit `name_size` (always terminated). Two floats a position.
-// *name_cut, when given, is set when a name was cut or a line was too long to
-// be read at all: a rewrite from the table would lose text.
+// characters are read, whatever the line's length; leading blanks and
+// control codes are skipped and the name is cut to fit `name_size` (always
+// terminated). Two floats a position. *name_cut, when given, is set when a
+// name was cut: a rewrite from the table would lose text.
 bool read_scenery_titles(const char* scenery, int32_t* count, float* positions, char* names, int32_t name_size,
                          int32_t capacity, bool* name_cut = nullptr);
 // beacons.txt: one beacon a line (at most 119 characters), east, north, the

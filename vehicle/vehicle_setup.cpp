@@ -226,7 +226,7 @@ void vehicle::bind_panel_gauges(struct panel* p) {
       &fuel_fraction,     &alpha,            &heading,          &pitch,
       &beta,              &roll,             &speed,            &altitude,
       &vertical_speed,    &turn_rate,        &load_factor,      &height_above_ground,
-      &waypoint_index,    &waypoint_distance, &waypoint_bearing, &g_world.camera_east,
+      &waypoint_index,    &waypoint_bearing, &waypoint_distance, &g_world.camera_east,
       &g_world.camera_north, g_world.scenery_name, vehicle_name, &flaps_lever,
       &brake,             &spoilers_lever,   &trim,             &gear_position,
       &rotor_speed,       &torque,           &stick_x,          &stick_y,

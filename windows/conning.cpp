@@ -221,8 +221,8 @@ void draw_centre_column(const vehicle& v, float s, float l) {
   draw_lever(h, y, l, v.throttle_right);
 
   y -= 6 * l;
-  const float x = v.applied_stick_x;
-  const float rudder = v.steer_angle * x * x * (x < 0 ? -1.0f : 1.0f) * degrees_per_radian;
+  // The row reads the helm (-1..1) as an angle in radians.
+  const float rudder = v.applied_stick_x * degrees_per_radian;
   const float rudder_x = scale_box(s, l, y, y + 0.2f * s, rudder);
   y -= 0.5f * l;
   label(rudder_x - l, y, value_colour, "Rudder %3.1f ~", static_cast<double>(rudder));

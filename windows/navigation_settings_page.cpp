@@ -21,9 +21,6 @@ constexpr int slot_adf = 1, slot_nav1 = 2, slot_nav2 = 3, slot_dme1 = 4, slot_dm
 constexpr int slot_select_adf = 6, slot_select_nav1 = 7, slot_select_nav2 = 8, slot_reset = 9, slot_calibrate = 10;
 constexpr int slot_search = 11;
 constexpr int list_array = 0, list_slot = 1;
-// Page slot 0: the navaids the list was built from, so that a row of a table
-// that changed under the page is not tuned.
-constexpr int page_slot_rows = 0;
 
 struct labelled_field {
   const char* label;
@@ -82,6 +79,7 @@ void show_distance(gui_window* w, int slot, int32_t receiver) {
 
 // A list row: the kind, the name and the frequency; a navaid of no known
 // kind still has its row, since row i stands for navaid i.
+constexpr size_t row_text_size = 96;
 void row_text(char* out, size_t size, const navaid& n) {
   static constexpr const char* kinds[] = {"---", "ADF", "VOR", "ILS"};
   const char* kind = n.kind >= 1 && n.kind <= 3 ? kinds[n.kind] : kinds[0];
@@ -121,13 +119,12 @@ void build(gui_window* w) {
   show_tuning(w, slot_nav2, 3);
   const int32_t count = navaid_count();
   if (list) {
-    char row[96];
+    char row[row_text_size];
     for (int32_t i = 0; i < count; ++i) {
       row_text(row, sizeof row, g_world.navaids[static_cast<size_t>(i)]);
       list->add_list_item(row);
     }
   }
-  w->set_page_slot(page_slot_rows, static_cast<uint64_t>(count));
   w->draw_events = 1;
 }
 
@@ -136,10 +133,15 @@ void click(gui_window* w) {
   if (!pressed) return;
   const gui_window* list = w->child_slot(list_array, list_slot);
   const int32_t row = list ? list->selected_list_index() : -1;
-  // A row from a table that has changed since the list was made names
-  // another navaid, or none: it is not tuned.
-  const bool row_current = row >= 0 && row < navaid_count() &&
-                           w->page_slot(page_slot_rows) == static_cast<uint64_t>(navaid_count());
+  // A row of a table that has changed since the list was made (another
+  // scenery's, as long or not) names another navaid, or none: only a row
+  // that still reads as its navaid is tuned.
+  bool row_current = false;
+  if (row >= 0 && row < navaid_count()) {
+    char text[row_text_size];
+    row_text(text, sizeof text, g_world.navaids[static_cast<size_t>(row)]);
+    row_current = std::strcmp(list->selected_item_text(), text) == 0;
+  }
   struct select_button {
     int button, field;
     int32_t receiver;

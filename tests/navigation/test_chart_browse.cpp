@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +22,7 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-struct index_entry {
+struct scenery_entry {
   const char* name;
   float west, south, east, north;
 };
@@ -41,9 +42,9 @@ class chart_browse_test : public ::testing::Test {
     fsys::remove_all(folder);
     g_world.scenery_count = saved_count;
   }
-  void set_index(std::initializer_list<index_entry> entries) {
+  void set_index(std::initializer_list<scenery_entry> entries) {
     int32_t i = 0;
-    for (const index_entry& e : entries) {
+    for (const scenery_entry& e : entries) {
       std::snprintf(g_world.scenery_names[static_cast<size_t>(i)].data(), index_name_size, "%s", e.name);
       g_world.left_map_x[static_cast<size_t>(i)] = e.west;
       g_world.lower_map_y[static_cast<size_t>(i)] = e.south;
@@ -105,6 +106,8 @@ TEST_F(chart_browse_test, the_place_files_of_the_browsed_scenery) {
        "5.12 43.01 0.5 800\n", 2, 1, 1, "Harbour"},
       {"an 80-character title", "", "5.12 43.02 " + long_title + "\n5.13 43.03 Second\n", "", 0, 2, 0,
        std::string(39, 'x')},
+      {"a title line of 300 characters", "", "5.12 43.02 " + std::string(289, 'y') + "\n5.13 43.03 Second\n", "",
+       0, 2, 0, std::string(39, 'y')},
       {"numbers that are not", "5.12 43.02 1\nnan 43 0\n5.13 43.03 0\n", "inf 43.02 Lost\n",
        "5.12 43.01 0.5 inf\n", 1, 0, 0, ""},
   };
@@ -163,6 +166,7 @@ class chart_move_test : public chart_browse_test {
     g_world.camera_east = 0;
     saved_world = g_scene.world;
     saved_local = g_scene.local;
+    saved_look = {g_scene.look_pitch, g_scene.look_heading, g_scene.pointer.look_pitch, g_scene.pointer.look_heading};
   }
   void TearDown() override {
     g_world.time_of_day = saved.time_of_day;
@@ -173,6 +177,11 @@ class chart_move_test : public chart_browse_test {
     g_world.scenery_loaded = saved.loaded;
     g_scene.world = saved_world;
     g_scene.local = saved_local;
+    g_scene.look_pitch = saved_look[0];
+    g_scene.look_heading = saved_look[1];
+    g_scene.pointer.look_pitch = saved_look[2];
+    g_scene.pointer.look_heading = saved_look[3];
+    g_scene.pointer.commit_look();
     chart_browse_test::TearDown();
   }
   struct kept {
@@ -182,6 +191,7 @@ class chart_move_test : public chart_browse_test {
     uint8_t loaded;
   } saved{};
   mat4 saved_world, saved_local;
+  std::array<float, 4> saved_look{};
 };
 
 TEST_F(chart_move_test, the_clock_follows_the_zone_of_the_point_once) {
@@ -214,17 +224,23 @@ TEST_F(chart_move_test, the_clock_follows_the_zone_of_the_point_once) {
   }
 }
 
-TEST_F(chart_move_test, the_free_camera_lands_at_the_place_facing_its_heading) {
+TEST_F(chart_move_test, the_free_camera_lands_at_the_place_and_keeps_its_heading_after_a_frame) {
+  // A place 300 m from the world's origin, so that the frame moves no
+  // floating origin.
+  float lon = 0, lat = 0;
+  g_world.world_to_geo(&lon, &lat, 300, -200);
   chart->location_count = 1;
-  chart->locations[0] = {5.12f, 43.02f, 1.0f};
+  chart->locations[0] = {lon, lat, 1.0f};
   chart->selected_location = 1;
   move_to_point(*chart, false);
-  float lon = 0, lat = 0;
+  // The next update rebuilds the free camera from its look angles.
+  g_scene.camera::update(g_scene.pointer.look_pitch, g_scene.pointer.look_heading);
   const vec3 p = g_scene.world_position();
-  g_world.world_to_geo(&lon, &lat, p.x, p.z);
-  EXPECT_NEAR(lon, 5.12f, 1e-4f);
-  EXPECT_NEAR(lat, 43.02f, 1e-4f);
+  EXPECT_NEAR(p.x, 300.0f, 0.5f);
+  EXPECT_NEAR(p.z, -200.0f, 0.5f);
   EXPECT_NEAR(frame_heading(&g_scene), 1.0f, 1e-3f);
+  g_scene.camera::update(g_scene.pointer.look_pitch, g_scene.pointer.look_heading);
+  EXPECT_NEAR(frame_heading(&g_scene), 1.0f, 1e-3f) << "and after the next one";
 }
 
 }  // namespace

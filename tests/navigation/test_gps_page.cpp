@@ -61,6 +61,14 @@ TEST_F(gps_page_test, the_page_in_the_root_uses_the_global_receiver_and_its_fift
   EXPECT_EQ(page->frame_events, 1);
 }
 
+TEST_F(gps_page_test, the_size_box_shows_and_maximises_the_page) {
+  gui_rect* size = page->find_rect_by_kind(rk_size_box);
+  ASSERT_NE(size, nullptr);
+  EXPECT_TRUE(size->visible);
+  driver.click(root, *page, *size);
+  EXPECT_EQ(page->maximised, 1);
+}
+
 TEST_F(gps_page_test, buttons_by_page) {
   struct row {
     int page;

@@ -81,6 +81,16 @@ TEST(nav_units, whole_compass_degrees_are_defined_for_every_angle) {
   for (const row& r : rows) EXPECT_EQ(whole_compass_degrees(r.radians), r.degrees) << r.radians;
 }
 
+TEST(nav_units, compass_degrees_fold_a_turn_each_way_once) {
+  const struct {
+    float radians, degrees;
+  } rows[] = {
+      {-math_half_pi, 270}, {math_two_pi, 360}, {math_two_pi + 0.5f, 28.64789f}, {5 * math_pi, 540},
+      {-math_two_pi - 0.5f, -28.64789f},
+  };
+  for (const auto& r : rows) EXPECT_NEAR(compass_degrees(r.radians), r.degrees, 1e-3f) << r.radians;
+}
+
 }  // namespace
 
 namespace {

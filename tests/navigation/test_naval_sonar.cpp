@@ -127,6 +127,18 @@ TEST(depth_scale, a_source_hundreds_of_km_up_stays_within_the_vertices) {
   EXPECT_EQ(sonar.depth_scale(-0.69f, -0.6f, 0.45f, 0.65f, sonar.zoom, 0.03f, nullptr), 2 + 2 * 126);
 }
 
+TEST(depth_scale, every_tick_of_a_long_range_carries_its_label) {
+  static naval_sonar sonar;
+  panel_texts labels;
+  // 600 km of water column: ticks every 5 km, as many as the scale draws.
+  const float zoom = 1.0f / 750000.0f;
+  const int ticks = (sonar.depth_scale(-0.69f, -0.6f, 0.45f, 0.65f, zoom, 0.03f, &labels) - 2) / 2;
+  ASSERT_EQ(ticks, depth_scale_max_ticks - 1);
+  ASSERT_EQ(labels.count, ticks);
+  EXPECT_STREQ(labels.items[0].text, "5000");
+  EXPECT_STREQ(labels.items[static_cast<size_t>(ticks - 1)].text, "630000");
+}
+
 // A frame that reports a hit a fixed distance below the ray's origin.
 struct hit_frame : frame {
   float below = 0;

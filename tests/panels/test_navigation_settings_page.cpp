@@ -174,6 +174,7 @@ TEST_F(navigation_settings, a_row_of_a_table_that_changed_is_refused) {
   // Another scenery's table of three: row 3 names nothing now, and row 0
   // another navaid than the list shows.
   g_world.navaid_count = 3;
+  std::snprintf(g_world.navaids[0].name, sizeof g_world.navaids[0].name, "%s", "GUL");
   select_and_press(3, "<< Select", 0);
   EXPECT_STREQ(field_text("ADF"), "000.00");
   select_and_press(0, "<< Select", 0);
@@ -183,6 +184,22 @@ TEST_F(navigation_settings, a_row_of_a_table_that_changed_is_refused) {
   EXPECT_EQ(list()->list_item_count(), 3);
   select_and_press(0, "<< Select", 0);
   EXPECT_STREQ(field_text("ADF"), "375.00");
+}
+
+TEST_F(navigation_settings, a_row_naming_another_beacon_of_a_table_as_long_is_refused) {
+  // A new scenery with as many navaids: row 0 (SBY 375 on the list) is now
+  // another scenery's beacon; row 3 still names HELI.
+  navaid& other = g_world.navaids[0];
+  std::snprintf(other.name, sizeof other.name, "%s", "GUL");
+  other.values[1] = 280.0f;
+  select_and_press(0, "<< Select", 0);
+  EXPECT_STREQ(field_text("ADF"), "000.00");
+  select_and_press(3, "<< Select", 0);
+  EXPECT_STREQ(field_text("ADF"), "  9.50");
+  // The rebuilt page lists the new beacon and tunes it.
+  navigation_settings_page(&page, event_build);
+  select_and_press(0, "<< Select", 0);
+  EXPECT_STREQ(field_text("ADF"), "280.00");
 }
 
 }  // namespace

@@ -1,19 +1,22 @@
 // The scenery chart over the started harbour: its picture of the
 // surroundings read back (the photographic picture tells water from land
 // as the ground does; the chart-colour picture is clear where no object
-// stands), and its page: the marine chart on the screen, and driven through
-// its handler the caption, the contours round the island, the modes, the
-// zoom limits and moving the launch with MOV SL.
+// stands; the 3D picture shows the channel's buoys), and its page: the
+// marine chart on the screen, and driven through its handler the caption,
+// the contours round the island, the modes, the zoom limits, moving the
+// launch with MOV SL, and a move to a point of another scenery.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/globals.h"
 #include "navigation/nav_units.h"
 #include "navigation/naval_map.h"
+#include "network/netplay.h"
 #include "scene_graph/frame.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
@@ -26,6 +29,19 @@ struct chart_display : world_window_test {
 
 
 gui_window* chart_page() { return g_gui.find_page(map_window_proc); }
+
+// The page's rect that reads `text`, or null.
+gui_rect* page_button(gui_window* w, const char* text) {
+  for (int32_t i = 0; i < w->rect_count; ++i)
+    if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), text) == 0) return r;
+  return nullptr;
+}
+
+// A click on the rect as the pointer gives it to the page.
+void click_page(gui_window* w, gui_rect* r) {
+  w->set_pressed_rect(r);
+  map_window_proc(w, event_click);
+}
 
 TEST_F(chart_display, the_photographic_picture_tells_water_from_land) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
@@ -167,15 +183,8 @@ TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
   };
   const mode_case modes[] = {{"PHOTO", 0, 0, 0, 0}, {"TOPO", 0, 0, 1, 0}, {"OBJCT", 0, 1, 1, 1},
                              {"3D", 1, 1, 0, 0},    {"MARIN", 0, 1, 1, 0}};
-  auto button = [&](const char* text) -> gui_rect* {
-    for (int32_t i = 0; i < w->rect_count; ++i)
-      if (gui_rect* r = w->rect_at(i); r && std::strcmp(r->get_text(), text) == 0) return r;
-    return nullptr;
-  };
-  auto click = [&](gui_rect* r) {
-    w->set_pressed_rect(r);
-    map_window_proc(w, event_click);
-  };
+  auto button = [&](const char* text) { return page_button(w, text); };
+  auto click = [&](gui_rect* r) { click_page(w, r); };
   for (const mode_case& m : modes) {
     click(button(m.text));
     EXPECT_EQ(c.three_d, m.three_d) << m.text;
@@ -259,6 +268,119 @@ TEST_F(chart_display, the_page_follows_the_harbour_and_takes_its_controls) {
   map_window_proc(w, event_drag);
   EXPECT_FLOAT_EQ(c.distance_ends[1][0], map->x1 + 0.5f);
   EXPECT_FLOAT_EQ(c.distance_ends[0][0], ex);
+  g_gui.close_page(map_window_proc);
+}
+
+// Texels of a chart picture strongly of one primary colour: 0 red, 1 green.
+int primary_texels(const std::vector<uint32_t>& texels, int channel) {
+  int n = 0;
+  for (uint32_t t : texels) {
+    const int r = static_cast<int>(t >> 16) & 0xFF, g = static_cast<int>(t >> 8) & 0xFF, b = static_cast<int>(t & 0xFF);
+    if (channel == 0 ? r > 160 && g < 90 && b < 90 : g > 160 && r < 90 && b < 90) ++n;
+  }
+  return n;
+}
+
+TEST_F(chart_display, the_3d_chart_shows_the_channels_buoys) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_GT(g_scene.beacon_count, 0) << "the channel's marks";
+  g_gui.open_page(map_window_proc, 0);
+  gui_window* w = chart_page();
+  ASSERT_NE(w, nullptr);
+  gui_rect* three_d = page_button(w, "3D");
+  ASSERT_NE(three_d, nullptr);
+  click_page(w, three_d);
+  naval_map& c = gui_chart;
+  ASSERT_TRUE(c.three_d);
+  // The perspective picture of the page, drawn on its next frames.
+  auto picture = [&] {
+    c.render_now = 1;
+    for (int i = 0; i < 2; ++i) {
+      g_scene.update();
+      g_scene.render_scene();
+    }
+    return target_texels(g_world.pass_textures[picture_chart_0 + c.render_slot]);
+  };
+  const std::vector<uint32_t> with_marks = picture();
+  ASSERT_EQ(with_marks.size(), 1024u * 1024u);
+  const int32_t marks = g_scene.beacon_count;
+  g_scene.beacon_count = 0;
+  const std::vector<uint32_t> without = picture();
+  g_scene.beacon_count = marks;
+  // The red and the green lateral mark as symbols of their colour laid on
+  // the water, beside what the buoys' own models show.
+  EXPECT_GT(primary_texels(with_marks, 0), primary_texels(without, 0) + 40);
+  EXPECT_GT(primary_texels(with_marks, 1), primary_texels(without, 1) + 40);
+  g_gui.close_page(map_window_proc);
+}
+
+std::vector<int32_t> scene_messages;
+void keep_scene_message(int32_t type, int32_t) { scene_messages.push_back(type); }
+
+TEST_F(chart_display, move_to_point_in_the_browsed_scenery_switches_to_it_and_keeps_the_fleet_on_the_globe) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  vehicle* own = g_scene.own_vehicle;
+  ASSERT_NE(own, nullptr);
+  g_gui.open_page(map_window_proc, 0);
+  gui_window* w = chart_page();
+  ASSERT_NE(w, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    g_scene.update();
+    g_scene.render_scene();
+  }
+  naval_map& c = gui_chart;
+  ASSERT_STREQ(c.scenery_name, "Sample Bay");
+  // Where the other vehicles stand on the globe.
+  struct kept {
+    const vehicle* v;
+    float lon, lat;
+  };
+  std::vector<kept> fleet;
+  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+    const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (!v || v == own || !v->frame) continue;
+    kept k{v, 0, 0};
+    const vec3 p = v->frame->world_position();
+    g_world.world_to_geo(&k.lon, &k.lat, p.x, p.z);
+    fleet.push_back(k);
+  }
+  ASSERT_FALSE(fleet.empty());
+
+  auto click = [&](const char* text) {
+    gui_rect* r = page_button(w, text);
+    EXPECT_NE(r, nullptr) << text;
+    if (r) click_page(w, r);
+  };
+  auto answer = [&](const char* input) {
+    g_overlay.message_answer = 1;
+    std::snprintf(g_overlay.message_input, sizeof g_overlay.message_input, "%s", input);
+    map_window_proc(w, event_answered);
+  };
+  click("SCENERY");
+  answer("Gull Rock");
+  ASSERT_GT(c.browsed_scenery, 0);
+  // The marker at the middle of the browsed scenery: the islet's strip.
+  const float lon = c.centre_lon, lat = c.centre_lat;
+  scene_messages.clear();
+  netplay_session::scene_message_hook = keep_scene_message;
+  click("MOV TP");
+  answer("On ground");
+  netplay_session::scene_message_hook = nullptr;
+
+  EXPECT_STREQ(g_world.scenery_name, "Gull Rock");
+  float own_lon = 0, own_lat = 0;
+  const vec3 p = own->frame->world_position();
+  g_world.world_to_geo(&own_lon, &own_lat, p.x, p.z);
+  EXPECT_NEAR(own_lon, lon, 1e-4f);
+  EXPECT_NEAR(own_lat, lat, 1e-4f);
+  for (const kept& k : fleet) {
+    float now_lon = 0, now_lat = 0;
+    const vec3 q = k.v->frame->world_position();
+    g_world.world_to_geo(&now_lon, &now_lat, q.x, q.z);
+    EXPECT_NEAR(now_lon, k.lon, 1e-4f) << k.v->vehicle_name;
+    EXPECT_NEAR(now_lat, k.lat, 1e-4f) << k.v->vehicle_name;
+  }
+  EXPECT_EQ(std::count(scene_messages.begin(), scene_messages.end(), 11), 1) << "the camera's new place";
   g_gui.close_page(map_window_proc);
 }
 

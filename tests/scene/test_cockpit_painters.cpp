@@ -12,6 +12,7 @@
 #include "effects/weapon.h"
 #include "platform/canvas/canvas.h"
 #include "scene/cockpit_painters.h"
+#include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -62,11 +63,19 @@ class cockpit_painter_test : public ::testing::Test {
     return false;
   }
   colorref at(float x, float y) const { return dc.get_pixel(overlay::gdi_x(x), overlay::gdi_y(y)); }
+  // The first ground row from the top of a pixel column of the attitude
+  // indicator: where its horizon crosses the column.
+  int horizon_row(int column) const {
+    for (int row = 0; row < 480; ++row)
+      if (dc.get_pixel(column, row) == rgb(84, 52, 14)) return row;
+    return 480;
+  }
 
   canvas dc;
   canvas_font font;
   painted_texts log;
   std::unique_ptr<vehicle> plane;
+  float camera_roll = 0;
 };
 
 TEST_F(cockpit_painter_test, without_an_own_vehicle_the_camera_feeds_the_tapes_and_no_text_block_is_written) {
@@ -170,19 +179,32 @@ TEST_F(cockpit_painter_test, the_attitude_indicator_fills_sky_and_ground_by_the_
   EXPECT_EQ(at(0.95f, -0.95f), sky);
 }
 
-TEST_F(cockpit_painter_test, the_roll_turns_the_ladder_and_the_horizon) {
+TEST_F(cockpit_painter_test, a_right_bank_tilts_the_horizon_left_on_the_panel_and_in_the_head_up_display) {
+  // A right bank of 0.5 rad: the body's right axis dips below the horizon.
+  frame body;
+  body.world = mat4_rotation_z(-0.5f);
+  const float camera_bank = frame_roll(&body);
+  ASSERT_LT(camera_bank, 0) << "the camera's roll of a right bank";
   g_scene.own_vehicle = plane.get();
   plane->pitch = 0;
-  plane->roll = 0.5f;
-  paint(cockpit_display::attitude_indicator);
-  // Turned by +0.5 rad in the picture's y-down frame, the horizon falls to
-  // the right: a point under the middle on the right lies above it.
-  const colorref sky = rgb(60, 92, 170), ground = rgb(84, 52, 14);
-  EXPECT_EQ(at(0.5f, -0.2f), sky);
-  EXPECT_EQ(at(-0.5f, 0.2f), ground);
-  const painted_text* zero = log.find("0");
-  ASSERT_NE(zero, nullptr);
-  EXPECT_TRUE(zero->turned);
+  // The vehicle keeps its bank with the opposite sign.
+  plane->roll = -camera_bank;
+  float camera_pitch = 0, camera_heading = 0;
+  g_world.view_globals.pitch = &camera_pitch;
+  g_world.view_globals.heading = &camera_heading;
+  g_world.view_globals.roll = &camera_roll;
+  camera_roll = camera_bank;
+  // The pilot's view turns left against the bank: the horizon stands higher
+  // on the right of the picture than on the left, by tan(bank) a column.
+  const int half_span = 100;
+  for (const uint8_t head_up : {0, 1}) {
+    g_app.flight_data_page_shown = head_up;
+    paint(cockpit_display::attitude_indicator);
+    const int left = horizon_row(320 - half_span), right = horizon_row(320 + half_span);
+    EXPECT_LT(right, left) << "head-up display shown: " << int{head_up};
+    EXPECT_NEAR(left - right, 2 * half_span * std::tan(0.5f), 3) << "head-up display shown: " << int{head_up};
+  }
+  g_world.view_globals = neutral_view_pointers();
 }
 
 TEST_F(cockpit_painter_test, an_empty_station_shows_empty_over_its_number) {

@@ -102,6 +102,11 @@ TEST(vehicle_record, the_gauge_table_points_into_the_vehicle_in_slot_order) {
   EXPECT_EQ(p.gauge_sources[66], &v->light_on[128]);
   EXPECT_EQ(p.gauge_sources[72], &v->anim_position[0]);
   EXPECT_EQ(p.gauge_sources[74], &v->applied_stick_x);
+  // The waypoint's bearing (radians) before its distance (metres): the
+  // compass needles and plug-ins read them by these numbers.
+  EXPECT_EQ(p.gauge_sources[24], &v->waypoint_index);
+  EXPECT_EQ(p.gauge_sources[25], &v->waypoint_bearing);
+  EXPECT_EQ(p.gauge_sources[26], &v->waypoint_distance);
   auto other = std::make_unique<vehicle>();
   panel q;
   other->bind_panel_gauges(&q);

@@ -1,15 +1,20 @@
 // The two autopilot pages on hand-made own vehicles: whole steps of held
 // values, the mode buttons, the take-off programme, the repeat of a held
-// step button on two open instances, and the gain slider.
+// step button on two open instances, the gain slider, and a held heading
+// read within one turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "app/d3d_font.h"
 #include "app/globals.h"
 #include "navigation/nav_units.h"
+#include "platform/math/math.h"
 #include "support_windows.h"
 #include "vehicle/autopilot.h"
 #include "windows/autopilot_common.h"
@@ -331,6 +336,40 @@ TEST_F(autopilot_page_test, marine_gain_slider_reads_back_what_it_shows) {
   page->handler(page, event_reshown);
   draw(page);
   EXPECT_FLOAT_EQ(gain->slider_value(), 255) << "clamped to the slider's range";
+}
+
+std::vector<std::string> drawn_texts;
+void keep_text(const char* text, float, float, uint32_t) { drawn_texts.emplace_back(text); }
+
+TEST_F(autopilot_page_test, a_held_heading_past_a_whole_turn_reads_within_one_turn) {
+  g_overlay.create_fonts();
+  g_overlay.use_font_set_a();
+  set_font_text_observer(keep_text);
+  auto shows = [](const char* text) {
+    return std::find(drawn_texts.begin(), drawn_texts.end(), text) != drawn_texts.end();
+  };
+  // 388.6 degrees, as a heading turned past north by the steps or a script
+  // is held.
+  const float held = 2 * math_pi + 0.5f;
+  const struct {
+    bool aviation;
+    const char *reads, *not_reads;
+  } pages[] = {{false, "28.6~", "388.6~"}, {true, "28~", "388~"}};
+  for (const auto& p : pages) {
+    if (p.aviation) {
+      root.clear();
+      fly();
+    }
+    boat->ap_flags = ap_hdg;
+    boat->ap_heading = held;
+    open(p.aviation ? aviation_autopilot_page : marine_autopilot_page);
+    drawn_texts.clear();
+    draw(page);
+    EXPECT_TRUE(shows(p.reads)) << p.reads;
+    EXPECT_FALSE(shows(p.not_reads)) << p.not_reads;
+  }
+  set_font_text_observer(nullptr);
+  release_overlay_font_textures();
 }
 
 }  // namespace

@@ -133,6 +133,72 @@ TEST_F(conning_page_test, ten_degrees_of_pitch_or_roll_reach_the_end_of_their_ba
   EXPECT_TRUE(wrote("Roll -25.0 ~"));
 }
 
+TEST_F(conning_page_test, the_rudder_reads_the_helm_in_degrees_and_its_marker_stops_at_42) {
+  open(conning_window_proc);
+  // The rudder box hangs 6 L under the lever row: 20.5 L under the top of
+  // the rate-of-turn box; its marker hangs from 0.25 L under its top.
+  const float marker_y = 0.75f * s - 20.5f * l + 0.2f * s - 0.25f * l;
+  struct rudder_case {
+    float helm;
+    const char* text;
+    float marker_x;  // of the half width
+  };
+  const rudder_case cases[] = {
+      {0.5f, "Rudder 28.6 ~", 28.64789f / 42.0f},
+      {-0.25f, "Rudder -14.3 ~", -14.32394f / 42.0f},
+      {1.0f, "Rudder 57.3 ~", 1.0f},  // past the stop
+      {-1.0f, "Rudder -57.3 ~", -1.0f},
+  };
+  for (const rudder_case& c : cases) {
+    boat->applied_stick_x = c.helm;
+    const auto boxes = draw();
+    EXPECT_TRUE(wrote(c.text)) << c.text;
+    const float x = c.marker_x * 0.3f * s;
+    EXPECT_EQ(count_boxes(boxes, x - 0.26f * l, any, x + 0.26f * l, marker_y), 1) << c.text;
+  }
+}
+
+TEST_F(conning_page_test, the_autopilot_rows_read_the_held_and_the_actual_heading_and_speed) {
+  open(conning_window_proc);
+  boat->auto_pilot_on = 0;
+  draw();
+  EXPECT_TRUE(wrote("OFF"));
+  boat->auto_pilot_on = 1;
+  boat->ap_heading = -0.5f * 3.14159265f;
+  boat->heading = 2 * 3.14159265f + 0.5f;  // a heading past a whole turn
+  boat->ap_altitude = 5;                   // the held speed, m/s
+  boat->speed = 2;
+  boat->rpm_1 = 1200;
+  boat->rpm_2 = 800.7f;
+  draw();
+  for (const char* text : {"Autopilot", "ON", "Set HDG", "270.0~", "Act HDG", "28.6~", "Set SPD", "9.7 KT", "Act SPD",
+                           "3.9 KT", "PORT", "STBD", "800 RPM", "1200 RPM"})
+    EXPECT_TRUE(wrote(text)) << text;
+}
+
+TEST_F(conning_page_test, wind_and_current_read_where_they_come_from) {
+  open(conning_window_proc);
+  struct flow_case {
+    float wind_direction, wind_speed, current_x, current_z;
+    const char *wind, *wind_knots, *current, *drift;
+  };
+  const flow_case cases[] = {
+      {0.5f * 3.14159265f, 4, 3, 4, "270.0~", "7.8 KT", "216.9~", "9.7 KT"},
+      {1.5f * 3.14159265f, 0, 0, -2, "90.0~", "0.0 KT", "360.0~", "3.9 KT"},
+      {-0.25f * 3.14159265f, 2, -1, 0, "135.0~", "3.9 KT", "90.0~", "1.9 KT"},
+  };
+  for (const flow_case& c : cases) {
+    g_world.wind_direction = c.wind_direction;
+    g_world.wind_speed = c.wind_speed;
+    g_world.current_x = c.current_x;
+    g_world.current_z = c.current_z;
+    draw();
+    for (const char* text : {"Wind", c.wind, "Speed", c.wind_knots, "Current", c.current, "Drift", c.drift})
+      EXPECT_TRUE(wrote(text)) << text << " of wind " << c.wind_direction;
+  }
+  g_world.wind_direction = g_world.wind_speed = g_world.current_x = g_world.current_z = 0;
+}
+
 TEST_F(conning_page_test, latitude_and_longitude_of_exactly_zero_read_north_and_east) {
   open(conning_window_proc);
   draw();
