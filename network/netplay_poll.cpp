@@ -10,11 +10,14 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "network/netplay.h"
+#include "platform/math/math.h"
 #include "platform/net/host_lookup.h"
+#include "terrain/terrain_patch.h"
 
 void set_peer_timeouts(ENetPeer* peer);
 
@@ -25,6 +28,18 @@ constexpr size_t header_bytes = 4;
 uint32_t read_header(const uint8_t* data) {
   return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
          static_cast<uint32_t>(data[3]) << 24;
+}
+
+// A vehicle's state names its place in metres of the scene (east, up,
+// south) with the floating origin added: as far from the scenery's origin
+// as one turn of the globe at most, and the altitudes a place in degrees may
+// have.
+constexpr float most_scene_distance = math_two_pi * static_cast<float>(earth_radius);
+
+bool places_in_world(const vehicle_state_payload& p) {
+  const vec3& at = p.record.position;
+  return std::fabs(at.x) <= most_scene_distance && std::fabs(at.z) <= most_scene_distance &&
+         netplay_place_in_world(0.0f, 0.0f, at.y);
 }
 
 // A payload that names places goes into its buffer only when they all lie
@@ -280,7 +295,7 @@ bool netplay_session::store_payload(uint16_t type, const uint8_t* data, size_t s
     case netplay_vehicle_list: return take_placed(data, size, &vehicle_list, outside_world);
     case netplay_vehicle_added: return take_placed(data, size, &vehicle_added, outside_world);
     case netplay_vehicle_removed: return decode_payload(data, size, &vehicle_removed);
-    case netplay_vehicle_state: return decode_payload(data, size, &vehicle_state);
+    case netplay_vehicle_state: return take_placed(data, size, &vehicle_state, outside_world);
     case netplay_ping: return decode_payload(data, size, &ping);
     case netplay_pong:
     case netplay_session_closed: return decode_payload(data, size, &reply);

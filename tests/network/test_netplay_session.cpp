@@ -302,6 +302,7 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   ASSERT_TRUE(raw.send(hello));
   ASSERT_TRUE(pump([&] { return std::string(a.session.players[2].name) == "mallory"; }));
   const auto h_applied = h.applied, a_applied = a.applied;
+  const auto h_states = h.states, a_states = a.states;
   const size_t a_status = a.status.size();
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -461,6 +462,7 @@ TEST(netplay_session, places_outside_the_world_are_refused_and_logged_once_per_p
   ASSERT_TRUE(raw.send(hello));
   ASSERT_TRUE(pump([&] { return std::string(a.session.players[2].name) == "mallory"; }));
   const auto h_applied = h.applied, a_applied = a.applied;
+  const auto h_states = h.states, a_states = a.states;
   const uint32_t far = std::bit_cast<uint32_t>(1e30f);
   std::vector<bytes> sent;
   for (int i = 0; i < 3; ++i) {
@@ -487,6 +489,11 @@ TEST(netplay_session, places_outside_the_world_are_refused_and_logged_once_per_p
     put_u32_at(p, 44, far);  // east
     sent.push_back(p);
   }
+  for (size_t at : {44, 48, 52}) {
+    bytes p = payload(netplay_vehicle_state, 148);
+    put_u32_at(p, at, far);  // one axis of vehicle 0's world position
+    sent.push_back(p);
+  }
   for (const bytes& b : sent) ASSERT_TRUE(raw.send(b));
   bytes done = payload(netplay_chat, 132);
   put_text(done, 4, "done");
@@ -494,6 +501,8 @@ TEST(netplay_session, places_outside_the_world_are_refused_and_logged_once_per_p
   ASSERT_TRUE(pump([&] { return a.saw_status("mallory - done"); }));
   EXPECT_EQ(h.applied, h_applied);
   EXPECT_EQ(a.applied, a_applied);
+  EXPECT_EQ(h.states, h_states);
+  EXPECT_EQ(a.states, a_states);
   int lines = 0;
   for (const std::string& l : h.logs) lines += l.find("outside the world") != std::string::npos ? 1 : 0;
   EXPECT_EQ(lines, 1);
