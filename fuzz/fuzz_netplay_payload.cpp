@@ -1,7 +1,8 @@
 // Netplay payloads as a peer sends them: the input is one payload, header
 // first. A payload its decoder takes must encode to a payload the decoder
 // takes again unchanged, with its counts and slots inside their arrays,
-// its texts terminated and its positions finite; applied to a client's
+// its texts terminated, its weather within the pages' ranges and, as the
+// session takes them, its places in the world; applied to a client's
 // session (over a scene table that only checks what reaches it), it must
 // leave the player table sound.
 #include <cmath>
@@ -19,10 +20,6 @@ void check_text(const char* text, size_t n) {
   if (!std::memchr(text, 0, n)) std::abort();
 }
 
-void check_finite(float v) {
-  if (!std::isfinite(v)) std::abort();
-}
-
 int32_t clock_ms(netplay_session&) { return 0; }
 void text_sink(netplay_session&, const char* text) { check_text(text, 4096); }
 void sound(netplay_session&, int32_t) {}
@@ -33,17 +30,17 @@ void fill_waypoints(netplay_session&, waypoints_payload&) {}
 void fill_vehicle_list(netplay_session&, vehicle_list_payload&) {}
 bool fill_vehicle_added(netplay_session&, vehicle_added_payload&) { return false; }
 void apply_position(netplay_session&, const position_payload& p) {
-  check_finite(p.east);
-  check_finite(p.north);
-  check_finite(p.altitude);
+  if (!netplay_place_in_world(p.east, p.north, p.altitude)) std::abort();
 }
 void apply_weather(netplay_session&, const weather_payload& p) {
   if (!(p.rain >= 0 && p.rain <= 1 && p.cloud_cover >= 0 && p.cloud_cover <= 1 && p.sea_r >= 0 && p.sea_r <= 1))
     std::abort();
+  // A few of the pages' ends: the wind, the visibility and the water level.
+  if (!(p.wind_speed >= 0 && p.wind_speed <= 25.5f && p.fog_air >= 128 && std::fabs(p.water_level) <= 32768))
+    std::abort();
 }
 void apply_waypoints(netplay_session&, const waypoints_payload& p, int32_t) {
-  if (p.count < 0 || p.count > netplay_waypoint_limit) std::abort();
-  for (int32_t i = 0; i < p.count; ++i) check_finite(p.east[static_cast<size_t>(i)]);
+  if (p.count < 0 || p.count > netplay_waypoint_limit || !places_in_world(p)) std::abort();
 }
 void apply_vehicle_list(netplay_session&, const vehicle_list_payload& p) {
   if (p.count < 0 || p.count > netplay_vehicle_limit) std::abort();
@@ -92,11 +89,11 @@ bool take_payload(uint16_t type, const uint8_t* data, size_t size) {
   switch (type) {
     case netplay_chat:
     case netplay_hello: return take(data, size, &s.chat);
-    case netplay_position: return take(data, size, &s.position);
+    case netplay_position: return take(data, size, &s.position) && places_in_world(s.position);
     case netplay_weather: return take(data, size, &s.weather);
-    case netplay_waypoints: return take(data, size, &s.waypoints);
-    case netplay_vehicle_list: return take(data, size, &s.vehicle_list);
-    case netplay_vehicle_added: return take(data, size, &s.vehicle_added);
+    case netplay_waypoints: return take(data, size, &s.waypoints) && places_in_world(s.waypoints);
+    case netplay_vehicle_list: return take(data, size, &s.vehicle_list) && places_in_world(s.vehicle_list);
+    case netplay_vehicle_added: return take(data, size, &s.vehicle_added) && places_in_world(s.vehicle_added);
     case netplay_vehicle_removed: return take(data, size, &s.vehicle_removed);
     case netplay_vehicle_state: return take(data, size, &s.vehicle_state);
     case netplay_player_joined:

@@ -40,6 +40,20 @@ constexpr int32_t netplay_events_per_poll = 64;
 // Closing waits at most this long in all for the peers to be told (a peer
 // that keeps sending would otherwise hold it for good), ms.
 constexpr int32_t netplay_close_drain_ms = 1000;
+// ENet peers of a hosting program: 23 clients and a few connections beyond
+// them (told at once that the session is full).
+constexpr int32_t netplay_host_peers = 32;
+// A join the host has seen begin must complete (the player's hello) within
+// this, ms. A joining program gives up when it is not connected within
+// netplay_connect_wait_ms and says hello in the poll that connects it, so
+// twice that leaves a round trip and a long frame of room: no join its
+// program still waits for is cut off.
+constexpr int32_t netplay_join_complete_ms = 2 * netplay_connect_wait_ms;
+// Joins from one address the host holds while they have not completed.
+// Players behind one router share its address, and a few of them may join
+// at the same moment; more than this is an address filling the session
+// with joins it never completes, and the rest are turned away at once.
+constexpr int32_t netplay_pending_joins_per_address = 4;
 
 struct netplay_session {
   netplay_session();
@@ -100,8 +114,9 @@ struct netplay_session {
   bool start(bool host, const char* name, const char* address, const char* port);
   // Ends the session and tells the peers; idle afterwards.
   void close();
-  // Once per scene update: the join's deadline and up to
-  // `netplay_events_per_poll` connects, disconnects and payloads.
+  // Once per scene update: the join's deadline, the host's joins that have
+  // not completed, up to `netplay_events_per_poll` connects, disconnects
+  // and payloads, and the last chat line received spoken.
   void poll();
 
   // Sends the stored payload of a type (10 to 24) to the player in the slot,
@@ -179,7 +194,9 @@ struct netplay_session {
   void on_connect(_ENetPeer* peer);
   void on_disconnect(_ENetPeer* peer);
   void receive_message(_ENetPeer* peer, const uint8_t* data, size_t size);
-  bool store_payload(uint16_t type, const uint8_t* data, size_t size);
+  // False when the payload was refused; *outside_world then tells whether
+  // for a place outside the world.
+  bool store_payload(uint16_t type, const uint8_t* data, size_t size, bool* outside_world);
   size_t encode_buffer(uint16_t type, uint8_t* out) const;
   uint32_t* buffer_header(uint16_t type);
   void relay_message(uint32_t header, int32_t slot);
@@ -188,6 +205,31 @@ struct netplay_session {
   void remove_slot(int32_t slot);
   void drain_and_destroy();
   void status(const char* format, ...);
+  void speak_latest_chat();
+
+  // What the session notes of each ENet peer of its host (by the peer's
+  // place in ENet's list), for the connection that holds it now: when it
+  // was first seen, whether its join completed, whether a place it sent
+  // outside the world was logged.
+  struct peer_note {
+    bool used = false;
+    uint32_t connect_id = 0;
+    int32_t seen_ms = 0;
+    bool joined = false;
+    bool place_logged = false;
+  };
+  peer_note* note_of(const _ENetPeer* peer);
+  bool joining(const _ENetPeer* peer);
+  int32_t joins_pending_from(uint32_t address, const _ENetPeer* besides);
+  void watch_joins();
+  void drop_join(_ENetPeer* peer);
+  void leave_table(int32_t slot);
+  void refuse_place(const _ENetPeer* peer);
+  std::array<peer_note, netplay_host_peers> peer_notes_{};
+  // The last chat line a poll received, spoken once the poll is done: a
+  // line spoken cuts off the one before, so only the last could be heard.
+  char latest_chat_[netplay_text_size] = {};
+  bool chat_to_speak_ = false;
 
   _ENetHost* enet_host_ = nullptr;
   _ENetPeer* server_peer_ = nullptr;

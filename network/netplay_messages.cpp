@@ -8,6 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "gui/weather_parts.h"
+#include "terrain/terrain_patch.h"
 #include "vehicle/vehicle_state_codec.h"
 
 namespace {
@@ -273,7 +275,116 @@ bool all_finite(const std::array<float, n>& values, int32_t count) {
 
 float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// ---- The world a received place may lie in.
+
+constexpr float most_east = 360.0f;
+constexpr float most_north = 90.0f;
+// The deepest sea floor lies 10,994 m down; above an earth radius the
+// whole globe is a small disc in the view, and nothing the scene draws or
+// moves reaches there.
+constexpr float least_altitude = -11000.0f;
+constexpr auto most_altitude = static_cast<float>(earth_radius);
+
+// ---- The weather pages' ranges, which a received weather is held to.
+
+constexpr float two_pi = 6.2831853f;
+// A weather control's slider runs over these steps.
+constexpr float first_step = 0.0f, last_step = 255.0f;
+// The Water Settings page: underwater visibility one metre a step from 1 m,
+// the swell 50 steps a unit, the bump 255 steps a unit.
+constexpr float least_sea_visibility = 1.0f, most_sea_visibility = 255.0f;
+constexpr float most_swell = 255.0f / 50.0f;
+// No page sets the visibility above the fog layer: the sky makes it twenty
+// times the camera's altitude, up to the altitude where the globe shows
+// (15,240 m), and a forecast draws it up to 150 km.
+constexpr float most_visibility_above = 20.0f * 15240.0f;
+// The wave cell follows from the wave height and the swell (the sea builds
+// it anew from them): from 0.5 m for the calmest sea to under 14 m for the
+// highest waves at the longest swell.
+constexpr float least_wave_cell = 0.5f, most_wave_cell = 14.0f;
+// The water-level slider moves the level by 12.75 m a drag, as often as
+// the user drags it; the land's heights are whole metres in 16 bits, and a
+// level beyond them floods or drains every ground alike.
+constexpr float least_water_level = -32768.0f, most_water_level = 32767.0f;
+
+constexpr double current_margin = 1.0e-6;
+
+struct value_range {
+  float least, most;
+};
+
+value_range range_of(const weather_control& c) {
+  const float a = control_value(c, first_step), b = control_value(c, last_step);
+  return {std::min(a, b), std::max(a, b)};
+}
+
+void hold(float& v, value_range r) { v = std::clamp(v, r.least, r.most); }
+
+// The date: the first day of the first year the weather page offers to the
+// last day of its last.
+value_range date_range() {
+  // A year past the last, and no year at all, each come back as an end.
+  const int32_t years = parse_year("99999") - parse_year("");
+  const value_range days = range_of(date_control);
+  return {encode_date(static_cast<int32_t>(days.least), 0), encode_date(static_cast<int32_t>(days.most), years)};
+}
+
+void hold_weather(weather_payload& w) {
+  // The forecast's and the situation's clock reaches 24:00.
+  hold(w.time_of_day, range_of(target_time_control));
+  hold(w.time_offset, date_range());
+  w.wind_direction = std::fmod(w.wind_direction, two_pi);
+  if (w.wind_direction < 0.0f) w.wind_direction += two_pi;
+  // fmod of a value just below 0 may round up to a whole turn.
+  if (!(w.wind_direction < two_pi)) w.wind_direction = 0.0f;
+  hold(w.wind_speed, range_of(wind_speed_control));
+  hold(w.fog_air, range_of(visibility_control));
+  hold(w.fog_sea, {least_sea_visibility, most_sea_visibility});
+  hold(w.fog_above, {range_of(visibility_control).least, most_visibility_above});
+  hold(w.cloud_cover, range_of(clouds_control));
+  hold(w.fog_alt, range_of(fog_altitude_control));
+  hold(w.cloud_base, range_of(cloud_base_control));
+  hold(w.buffet_cell_size, range_of(gust_size_control));
+  hold(w.buffet_scale_x, range_of(gust_horizontal_control));
+  hold(w.buffet_scale_y, range_of(gust_vertical_control));
+  for (float* v : {&w.rain, &w.hail, &w.snow, &w.k_bump, &w.sea_r, &w.sea_g, &w.sea_b}) *v = unit(*v);
+  hold(w.k_swell, {0.0f, most_swell});
+  hold(w.wave_cell, {least_wave_cell, most_wave_cell});
+  hold(w.wave_height, range_of(wave_height_control));
+  hold(w.water_level, {least_water_level, most_water_level});
+  // The current's speed as the advanced page allows, its direction kept;
+  // a hair below the top, so that rounding the two parts to single
+  // precision cannot leave it above and a second holding changes nothing.
+  const double most_current = range_of(current_speed_control).most;
+  const double speed = std::hypot(static_cast<double>(w.current_x), static_cast<double>(w.current_z));
+  if (speed > most_current) {
+    const double k = most_current / speed * (1.0 - current_margin);
+    w.current_x = static_cast<float>(w.current_x * k);
+    w.current_z = static_cast<float>(w.current_z * k);
+  }
+}
+
+template <size_t n>
+bool all_in_world(const std::array<float, n>& east, const std::array<float, n>& north,
+                  const std::array<float, n>& altitude, int32_t count) {
+  for (int32_t i = 0; i < count && i < static_cast<int32_t>(n); ++i) {
+    const auto k = static_cast<size_t>(i);
+    if (!netplay_place_in_world(east[k], north[k], altitude[k])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool netplay_place_in_world(float east, float north, float altitude) {
+  return std::fabs(east) <= most_east && std::fabs(north) <= most_north && altitude >= least_altitude &&
+         altitude <= most_altitude;
+}
+
+bool places_in_world(const position_payload& p) { return netplay_place_in_world(p.east, p.north, p.altitude); }
+bool places_in_world(const waypoints_payload& p) { return all_in_world(p.east, p.north, p.altitude, p.count); }
+bool places_in_world(const vehicle_list_payload& p) { return all_in_world(p.east, p.north, p.altitude, p.count); }
+bool places_in_world(const vehicle_added_payload& p) { return netplay_place_in_world(p.east, p.north, p.altitude); }
 
 size_t netplay_payload_size(uint32_t type) {
   const type_entry* e = entry_of(type);
@@ -332,13 +443,7 @@ bool decode_payload(const uint8_t* in, size_t size, weather_payload* p) {
                           t.current_z};
   for (float v : values)
     if (!finite(v)) return false;
-  t.cloud_cover = unit(t.cloud_cover);
-  t.rain = unit(t.rain);
-  t.hail = unit(t.hail);
-  t.snow = unit(t.snow);
-  t.sea_r = unit(t.sea_r);
-  t.sea_g = unit(t.sea_g);
-  t.sea_b = unit(t.sea_b);
+  hold_weather(t);
   *p = t;
   return true;
 }

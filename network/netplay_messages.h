@@ -155,6 +155,18 @@ struct header_payload {
   uint32_t header = 0;
 };
 
+// Where a place a peer names may lie: degrees east within one turn of the
+// prime meridian either way (the scenery projection does not wrap at the
+// date line, so places beyond a scenery that reaches it count on past
+// 180), degrees north -90..90, and an altitude from below the deepest sea
+// floor to one earth radius above the sea.
+bool netplay_place_in_world(float east, float north, float altitude);
+// Every place a payload names, up to its count, lies in the world.
+bool places_in_world(const position_payload& p);
+bool places_in_world(const waypoints_payload& p);
+bool places_in_world(const vehicle_list_payload& p);
+bool places_in_world(const vehicle_added_payload& p);
+
 // The sea colour travels as byte / 255 and comes back as 255 times the
 // value, truncated, which gives every byte back unchanged.
 float sea_channel_to_wire(int32_t byte);
@@ -174,8 +186,10 @@ size_t encode_payload(const player_table_payload& p, uint8_t* out);
 size_t encode_payload(const header_payload& p, uint8_t* out);
 
 // Each is false, leaving `p` as it was, for a payload that is not a sound
-// one of its type (see above); cover, intensities and sea colour that lie
-// outside 0..1 are brought into it.
+// one of its type (see above). Every weather value comes into the range
+// its control on the weather, advanced weather or water page allows (the
+// wind's direction wrapped into one turn, a current too fast shortened
+// along its direction).
 bool decode_payload(const uint8_t* in, size_t size, text_payload* p);
 bool decode_payload(const uint8_t* in, size_t size, position_payload* p);
 bool decode_payload(const uint8_t* in, size_t size, weather_payload* p);

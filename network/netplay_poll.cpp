@@ -2,16 +2,22 @@
 // relaying, and the dispatch of received payloads.
 //
 // A peer is trusted with nothing: a payload of the wrong length or with
-// counts, slots or texts outside its arrays is dropped before it touches
-// the session's buffers; the host takes a payload only from a peer that
-// holds a slot, and passes on only what its own scene accepted.
+// counts, slots, texts or places outside its arrays or the world is dropped
+// before it touches the session's buffers; the host takes a payload only
+// from a peer that holds a slot, and passes on only what its own scene
+// accepted. A join must complete (the player's hello) in its time, and one
+// address holds only a few joins that have not.
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "network/netplay.h"
+#include "platform/math/math.h"
 #include "platform/net/host_lookup.h"
+#include "terrain/terrain_patch.h"
 
 void set_peer_timeouts(ENetPeer* peer);
 
@@ -22,6 +28,44 @@ constexpr size_t header_bytes = 4;
 uint32_t read_header(const uint8_t* data) {
   return static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 |
          static_cast<uint32_t>(data[3]) << 24;
+}
+
+// A vehicle's state names its place in metres of the scene (east, up,
+// south) with the floating origin added: as far from the scenery's origin
+// as one turn of the globe at most, and the altitudes a place in degrees may
+// have.
+constexpr float most_scene_distance = math_two_pi * static_cast<float>(earth_radius);
+
+bool places_in_world(const vehicle_state_payload& p) {
+  const vec3& at = p.record.position;
+  return std::fabs(at.x) <= most_scene_distance && std::fabs(at.z) <= most_scene_distance &&
+         netplay_place_in_world(0.0f, 0.0f, at.y);
+}
+
+// A payload that names places goes into its buffer only when they all lie
+// in the world.
+template <class P>
+bool take_placed(const uint8_t* data, size_t size, P* buffer, bool* outside_world) {
+  P received;
+  if (!decode_payload(data, size, &received)) return false;
+  if (!places_in_world(received)) {
+    *outside_world = true;
+    return false;
+  }
+  *buffer = received;
+  return true;
+}
+
+// A connection that is being made or stands (not one going).
+bool live(const ENetPeer& p) {
+  switch (p.state) {
+    case ENET_PEER_STATE_CONNECTING:
+    case ENET_PEER_STATE_ACKNOWLEDGING_CONNECT:
+    case ENET_PEER_STATE_CONNECTION_PENDING:
+    case ENET_PEER_STATE_CONNECTION_SUCCEEDED:
+    case ENET_PEER_STATE_CONNECTED: return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -39,7 +83,83 @@ void netplay_session::poll() {
     if (enet_host_service(enet_host_, &event, 0) <= 0) break;
     handle_event(event);
   }
-  if (network_up && !connected) check_deadline();
+  speak_latest_chat();
+  if (!network_up) return;
+  if (!connected) check_deadline();
+  watch_joins();
+}
+
+void netplay_session::speak_latest_chat() {
+  if (!chat_to_speak_) return;
+  chat_to_speak_ = false;
+  scene_link.speak(*this, latest_chat_);
+}
+
+netplay_session::peer_note* netplay_session::note_of(const ENetPeer* peer) {
+  if (!enet_host_ || !peer) return nullptr;
+  const ptrdiff_t i = peer - enet_host_->peers;
+  const auto count = static_cast<ptrdiff_t>(std::min(enet_host_->peerCount, peer_notes_.size()));
+  if (i < 0 || i >= count) return nullptr;
+  peer_note& n = peer_notes_[static_cast<size_t>(i)];
+  // ENet reuses its peers: a new connection starts a new note.
+  if (!n.used || n.connect_id != peer->connectID) {
+    n = {};
+    n.used = true;
+    n.connect_id = peer->connectID;
+    n.seen_ms = scene_link.clock_ms(*this);
+  }
+  return &n;
+}
+
+// On the host: a connection being made, or made without its hello yet.
+bool netplay_session::joining(const ENetPeer* peer) {
+  if (!peer || !live(*peer)) return false;
+  const peer_note* n = note_of(peer);
+  return n && !n->joined;
+}
+
+int32_t netplay_session::joins_pending_from(uint32_t address, const ENetPeer* besides) {
+  int32_t n = 0;
+  for (size_t i = 0; enet_host_ && i < enet_host_->peerCount; ++i) {
+    const ENetPeer* p = &enet_host_->peers[i];
+    if (p != besides && p->address.host == address && joining(p)) ++n;
+  }
+  return n;
+}
+
+// The host's joins that have not completed: one past its time, or beyond
+// what its address may hold, is sent away.
+void netplay_session::watch_joins() {
+  if (!is_host || !enet_host_) return;
+  const int32_t now = scene_link.clock_ms(*this);
+  for (size_t i = 0; i < enet_host_->peerCount && i < peer_notes_.size(); ++i) {
+    ENetPeer* p = &enet_host_->peers[i];
+    if (p->state == ENET_PEER_STATE_DISCONNECTED) peer_notes_[i].used = false;
+    if (!joining(p)) continue;
+    if (now - note_of(p)->seen_ms > netplay_join_complete_ms ||
+        joins_pending_from(p->address.host, p) >= netplay_pending_joins_per_address)
+      drop_join(p);
+  }
+}
+
+// A slot it took is given up as when its player leaves; the peer is told
+// and forgotten at once, without waiting for an answer it may never give.
+void netplay_session::drop_join(ENetPeer* peer) {
+  const int32_t slot = slot_of_peer(peer);
+  if (slot > 0) leave_table(slot);
+  if (peer_note* n = note_of(peer)) n->used = false;
+  enet_peer_disconnect_now(peer, 0);
+}
+
+void netplay_session::refuse_place(const ENetPeer* peer) {
+  peer_note* n = note_of(peer);
+  if (!n || n->place_logged) return;
+  n->place_logged = true;
+  const uint32_t a = peer->address.host;
+  char text[96];
+  std::snprintf(text, sizeof text, "A place outside the world from [%u.%u.%u.%u:%u] was refused", a & 0xffu,
+                (a >> 8) & 0xffu, (a >> 16) & 0xffu, a >> 24, static_cast<unsigned>(peer->address.port));
+  scene_link.log(*this, text);
 }
 
 void netplay_session::handle_event(ENetEvent& event) {
@@ -57,6 +177,10 @@ void netplay_session::handle_event(ENetEvent& event) {
 }
 
 void netplay_session::on_connect(ENetPeer* peer) {
+  if (is_host && joins_pending_from(peer->address.host, peer) >= netplay_pending_joins_per_address) {
+    drop_join(peer);
+    return;
+  }
   // Slots are used from the first on without gaps: the first free one is
   // the count. A participant beyond the table is sent away at once.
   const int32_t slot = player_count;
@@ -94,14 +218,8 @@ void netplay_session::on_disconnect(ENetPeer* peer) {
     const int32_t slot = slot_of_peer(peer);
     // The host's own slot is never a peer's.
     if (slot <= 0) return;
-    release_player_vehicles(slot);
     status("%s has disconnected", players[static_cast<size_t>(slot)].name);
-    player_change = {};
-    player_change.address = players[static_cast<size_t>(slot)].address;
-    player_change.port = players[static_cast<size_t>(slot)].port;
-    player_change.slot = slot;
-    remove_slot(slot);
-    send_message(netplay_player_left, every_player_slot);
+    leave_table(slot);
     return;
   }
   if (peer != server_peer_) return;
@@ -111,6 +229,17 @@ void netplay_session::on_disconnect(ENetPeer* peer) {
   close();
   status("Host disconnected - Session is closed");
   scene_link.sound(*this, netplay_mark_sound);
+}
+
+// The host gives up a player's slot and tells everyone.
+void netplay_session::leave_table(int32_t slot) {
+  release_player_vehicles(slot);
+  player_change = {};
+  player_change.address = players[static_cast<size_t>(slot)].address;
+  player_change.port = players[static_cast<size_t>(slot)].port;
+  player_change.slot = slot;
+  remove_slot(slot);
+  send_message(netplay_player_left, every_player_slot);
 }
 
 uint32_t* netplay_session::buffer_header(uint16_t type) {
@@ -156,17 +285,17 @@ size_t netplay_session::encode_buffer(uint16_t type, uint8_t* out) const {
 }
 
 // Decoding into the type's buffer; a refused payload leaves it as it was.
-bool netplay_session::store_payload(uint16_t type, const uint8_t* data, size_t size) {
+bool netplay_session::store_payload(uint16_t type, const uint8_t* data, size_t size, bool* outside_world) {
   switch (type) {
     case netplay_chat:
     case netplay_hello: return decode_payload(data, size, &chat);
-    case netplay_position: return decode_payload(data, size, &position);
+    case netplay_position: return take_placed(data, size, &position, outside_world);
     case netplay_weather: return decode_payload(data, size, &weather);
-    case netplay_waypoints: return decode_payload(data, size, &waypoints);
-    case netplay_vehicle_list: return decode_payload(data, size, &vehicle_list);
-    case netplay_vehicle_added: return decode_payload(data, size, &vehicle_added);
+    case netplay_waypoints: return take_placed(data, size, &waypoints, outside_world);
+    case netplay_vehicle_list: return take_placed(data, size, &vehicle_list, outside_world);
+    case netplay_vehicle_added: return take_placed(data, size, &vehicle_added, outside_world);
     case netplay_vehicle_removed: return decode_payload(data, size, &vehicle_removed);
-    case netplay_vehicle_state: return decode_payload(data, size, &vehicle_state);
+    case netplay_vehicle_state: return take_placed(data, size, &vehicle_state, outside_world);
     case netplay_ping: return decode_payload(data, size, &ping);
     case netplay_pong:
     case netplay_session_closed: return decode_payload(data, size, &reply);
@@ -261,7 +390,14 @@ void netplay_session::receive_message(ENetPeer* peer, const uint8_t* data, size_
   const bool table_message =
       type == netplay_player_joined || type == netplay_player_left || type == netplay_player_table;
   if (is_host && (table_message || type == netplay_session_closed)) return;
-  if (!store_payload(type, data, size)) return;
+  bool outside_world = false;
+  if (!store_payload(type, data, size, &outside_world)) {
+    if (outside_world) refuse_place(peer);
+    return;
+  }
+  // The hello completes a join.
+  if (is_host && type == netplay_hello)
+    if (peer_note* n = note_of(peer)) n->joined = true;
   const player_slot& sender = players[static_cast<size_t>(slot)];
 
   switch (type) {

@@ -31,7 +31,10 @@ bool netplay_session::apply_scene_message(uint32_t header, int32_t slot) {
   char text[128];
   switch (header_type(header)) {
     case netplay_chat:
-      scene_link.speak(*this, chat.text);
+      // Spoken once the poll is done, with the lines after it.
+      std::memset(latest_chat_, 0, sizeof latest_chat_);
+      std::memcpy(latest_chat_, chat.text, strnlen(chat.text, sizeof latest_chat_ - 1));
+      chat_to_speak_ = true;
       return true;
     case netplay_position:
       std::snprintf(text, sizeof text, "Setting Position [%4.6f E, %4.6f N, %3.1f M]", static_cast<double>(position.east),

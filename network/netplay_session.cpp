@@ -19,9 +19,7 @@
 
 namespace {
 
-// ENet hosts: a hosting program takes 23 clients and a few connections
-// beyond them (told at once that the session is full); a client one peer.
-constexpr size_t host_peers = 32;
+constexpr size_t host_peers = netplay_host_peers;
 constexpr size_t client_peers = 1;
 constexpr size_t channels = 2;
 // Every connection: give up after 32 unanswered reliable sends, and never
@@ -86,6 +84,8 @@ bool netplay_session::open_network() {
   player_count = 0;
   own_slot = 0;
   players = {};
+  peer_notes_ = {};
+  chat_to_speak_ = false;
   if (enet_initialize() != 0) {
     scene_link.log(*this, "An error occurred while trying to create Enet server.");
     return false;

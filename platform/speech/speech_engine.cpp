@@ -3,9 +3,13 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <thread>
 
 #include "platform/audio/audio.h"
 
@@ -15,17 +19,26 @@ namespace {
 constexpr int playback_buffer_ms = 200;
 constexpr int full_volume = 100;
 
+// A test fake's hold lasts at most this long, ms: a fake speaking on the
+// caller's thread would otherwise hold the caller for good.
+constexpr int hold_limit_ms = 5000;
+
 speech_recording* recording = nullptr;
 bool engine_open = false;
 std::atomic<long> samples_dropped{0};
+// The speaking thread's lines and the caller's go into one fake.
+std::mutex notes_mutex;
 
-void note(const std::string& line) {
+void note_into(speech_recording* fake, const std::string& line) {
+  std::lock_guard<std::mutex> lock(notes_mutex);
   try {
-    recording->calls.push_back(line);
+    fake->calls.push_back(line);
   } catch (...) {
     // A test fake out of memory records nothing more.
   }
 }
+
+void note(const std::string& line) { note_into(recording, line); }
 
 void copy_name(char* to, size_t size, const char* from) {
   if (!from) from = "";
@@ -65,12 +78,139 @@ int drop_samples(short*, int count, espeak_EVENT*) {
   return 0;
 }
 
+// What a say and a purge do, on the speaking thread or, where that thread
+// could not be started, on the caller's.
+void say_now(speech_recording* fake, const std::string& voice, const std::wstring& text) {
+  if (fake) {
+    for (int waited = 0; fake->hold.load() && waited < hold_limit_ms; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fake->hold = false;
+    note_into(fake, "purge");
+    note_into(fake, "say " + voice + ": " + utf8_of(text.c_str()));
+    return;
+  }
+  espeak_Cancel();
+  if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) return;
+  // Plain wide-character text: neither markup nor phoneme input.
+  espeak_Synth(text.c_str(), (text.size() + 1) * sizeof(wchar_t), 0, POS_CHARACTER, 0, espeakCHARS_WCHAR, nullptr,
+               nullptr);
+}
+
+void purge_now(speech_recording* fake) {
+  if (fake)
+    note_into(fake, "purge");
+  else
+    espeak_Cancel();
+}
+
+// The speaking thread and the one piece of work handed to it: the latest
+// text, or a purge. Every field but the thread is under the mutex.
+class speaker {
+ public:
+  explicit speaker(speech_recording* fake) : fake_(fake), thread_([this] { run(); }) {}
+  ~speaker() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  speaker(const speaker&) = delete;
+  speaker& operator=(const speaker&) = delete;
+
+  // False when the text could not be copied (out of memory).
+  bool say(const char* voice, const wchar_t* text) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      try {
+        voice_ = voice;
+        text_ = text;
+      } catch (...) {
+        return false;
+      }
+      pending_ = true;
+    }
+    wake_.notify_all();
+    return true;
+  }
+  void purge() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      pending_ = false;
+      purge_ = true;
+    }
+    wake_.notify_all();
+  }
+  // Until nothing is waiting and nothing under way.
+  void finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !purge_ && !busy_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || pending_ || purge_; });
+      if (quit_) return;
+      // A say purges before it speaks: a purge asked for before it is done.
+      const bool speak = pending_;
+      std::string voice;
+      std::wstring text;
+      if (speak) {
+        voice.swap(voice_);
+        text.swap(text_);
+      }
+      pending_ = purge_ = false;
+      busy_ = true;
+      lock.unlock();
+      if (speak)
+        say_now(fake_, voice, text);
+      else
+        purge_now(fake_);
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  speech_recording* const fake_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::string voice_;
+  std::wstring text_;
+  bool pending_ = false, purge_ = false, busy_ = false, quit_ = false;
+  // Last: it starts once everything above stands.
+  std::thread thread_;
+};
+
+// Not a static object: the program's speech object may close the engine
+// from its own destructor at exit, after this file's statics are gone.
+speaker* worker = nullptr;
+
+void start_worker(speech_recording* fake) {
+  try {
+    worker = new speaker(fake);
+  } catch (...) {
+    // No thread to be had: the caller speaks itself.
+    worker = nullptr;
+  }
+}
+
+void end_worker() {
+  delete worker;
+  worker = nullptr;
+}
+
 }  // namespace
 
 bool speech_engine_open(bool aloud) {
   if (recording) {
     note(aloud ? "open" : "open silent");
-    return !recording->open_fails;
+    if (recording->open_fails) return false;
+    if (recording->threaded && !worker) start_worker(recording);
+    return true;
   }
   if (engine_open) return true;
   audio_route_library_messages_to_log();
@@ -83,10 +223,12 @@ bool speech_engine_open(bool aloud) {
   if (!aloud) espeak_SetSynthCallback(drop_samples);
   espeak_SetParameter(espeakVOLUME, full_volume, 0);
   engine_open = true;
+  start_worker(nullptr);
   return true;
 }
 
 void speech_engine_finish() {
+  if (worker) worker->finish();
   if (!recording && engine_open) espeak_Synchronize();
 }
 
@@ -131,33 +273,31 @@ int speech_engine_voices(speech_voice_info* out, int capacity, int* available) {
 
 bool speech_engine_say(const char* voice, const wchar_t* text) {
   if (!voice || !text) return false;
-  if (recording) {
-    note("purge");
-    note(std::string("say ") + voice + ": " + utf8_of(text));
-    return true;
+  if (worker) return worker->say(voice, text);
+  if (!recording && !engine_open) return false;
+  try {
+    say_now(recording, voice, text);
+  } catch (...) {
+    return false;
   }
-  if (!engine_open) return false;
-  espeak_Cancel();
-  if (espeak_SetVoiceByName(voice) != EE_OK) return false;
-  const size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
-  // Plain wide-character text: neither markup nor phoneme input.
-  return espeak_Synth(text, bytes, 0, POS_CHARACTER, 0, espeakCHARS_WCHAR, nullptr, nullptr) == EE_OK;
+  return true;
 }
 
 void speech_engine_purge() {
-  if (recording) {
-    note("purge");
-    return;
-  }
-  if (engine_open) espeak_Cancel();
+  if (worker)
+    worker->purge();
+  else if (recording || engine_open)
+    purge_now(recording);
 }
 
 void speech_engine_close() {
   if (recording) {
+    end_worker();
     note("close");
     return;
   }
   if (!engine_open) return;
+  end_worker();
   espeak_Terminate();
   engine_open = false;
 }

@@ -7,6 +7,14 @@
 //   card (see audio_output_audible) it speaks into a callback that drops
 //   the samples, as the silent sound output does, so that it never looks
 //   for the card and prints that there is none.
+// - The caller never waits for espeak-ng: cutting off a message, choosing
+//   the voice and starting the synthesis can each take as long as a
+//   message's synthesis, so a say or a purge only hands the work to the
+//   layer's speaking thread and returns. A text handed over while that
+//   thread is busy replaces one handed over before it and not yet begun:
+//   a burst of messages costs the caller nothing and its last one is
+//   heard. The thread runs from speech_engine_open to speech_engine_close,
+//   which joins it before espeak-ng ends.
 // - Texts are spoken as plain text only: no markup and no phoneme input is
 //   ever enabled, so a message cannot change how it is spoken.
 // - Every say first discards what is being spoken and what is queued
@@ -16,6 +24,7 @@
 //   then the others in espeak-ng's listing order.
 // - A recording fake stands in for espeak-ng in tests: while one is set,
 //   every operation is written into it as a line and nothing is spoken.
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -45,8 +54,17 @@ struct speech_recording {
   std::vector<std::string> voices;
   bool open_fails = false;
   // One line a call: "open" (aloud) or "open silent", "voices", "purge",
-  // "say <voice>: <text>" (the text in UTF-8), "close".
+  // "say <voice>: <text>" (the text in UTF-8), "close". Read them once
+  // speech_engine_finish has returned when speaking is threaded.
   std::vector<std::string> calls;
+  // Set before the open: says and purges go through the speaking thread as
+  // they do for espeak-ng, which writes their lines. Otherwise they are
+  // written at once by the caller.
+  bool threaded = false;
+  // While set, the speaking thread waits before it speaks a text, as a
+  // voice busy with a long message would (at most a few seconds, then it
+  // clears the flag itself).
+  std::atomic<bool> hold{false};
 };
 // Sends every operation to the recording instead of espeak-ng; null goes
 // back to espeak-ng.

@@ -60,6 +60,47 @@ TEST_F(speech_test, empty_text_and_speech_off_speak_nothing_but_stop_acts) {
   EXPECT_EQ(recording.calls, (lines{"purge"}));
 }
 
+std::vector<std::string> says_in(const lines& calls) {
+  std::vector<std::string> out;
+  for (const std::string& c : calls)
+    if (c.rfind("say ", 0) == 0) out.push_back(c);
+  return out;
+}
+
+// Speaking runs on the speech layer's own thread: the caller never waits
+// for the voice, and lines handed over while it is busy replace each other,
+// so a burst costs the caller nothing and its last line is heard.
+TEST_F(speech_test, a_burst_waits_for_nobody_and_only_its_last_line_follows) {
+  recording.threaded = true;
+  start();
+  // The voice is busy with whatever line it takes first.
+  recording.hold = true;
+  for (int i = 1; i <= 100; ++i) g_speech.speak(("line " + std::to_string(i)).c_str());
+  recording.hold = false;
+  speech_engine_finish();
+  const std::vector<std::string> says = says_in(recording.calls);
+  ASSERT_FALSE(says.empty());
+  EXPECT_LE(says.size(), 2u) << "the line under way and the last one";
+  EXPECT_EQ(says.back(), "say English: line 100");
+}
+
+TEST_F(speech_test, stop_drops_the_line_waiting_cuts_the_one_under_way_and_release_ends_the_thread) {
+  recording.threaded = true;
+  start();
+  recording.hold = true;
+  g_speech.speak("first");
+  g_speech.speak("second");
+  g_speech.stop();
+  recording.hold = false;
+  speech_engine_finish();
+  EXPECT_LE(says_in(recording.calls).size(), 1u) << "the line waiting is never spoken";
+  ASSERT_FALSE(recording.calls.empty());
+  EXPECT_EQ(recording.calls.back(), "purge") << "what was under way is cut";
+  g_speech.speak("third");
+  g_speech.release();
+  EXPECT_EQ(recording.calls.back(), "close") << "the thread has ended before the engine closes";
+}
+
 TEST_F(speech_test, the_voice_slots_keep_24_and_a_voice_outside_them_is_silent) {
   recording.voices.clear();
   for (int i = 0; i < 30; ++i) recording.voices.push_back("Voice " + std::to_string(i));

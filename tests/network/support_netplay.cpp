@@ -55,7 +55,10 @@ bool fill_vehicle_added(netplay_session&, vehicle_added_payload& p) {
 }
 void speak(netplay_session& s, const char* text) { of(s).spoken.emplace_back(text); }
 void apply_position(netplay_session& s, const position_payload&) { of(s).applied.push_back(netplay_position); }
-void apply_weather(netplay_session& s, const weather_payload&) { of(s).applied.push_back(netplay_weather); }
+void apply_weather(netplay_session& s, const weather_payload& w) {
+  of(s).applied.push_back(netplay_weather);
+  of(s).weather = w;
+}
 void apply_waypoints(netplay_session& s, const waypoints_payload&, int32_t owner) {
   of(s).applied.push_back(netplay_waypoints);
   of(s).waypoint_owners.push_back(owner);
@@ -146,9 +149,11 @@ struct raw_peer::state {
   ENetPeer* peer = nullptr;
 };
 
-raw_peer::raw_peer() : state_(std::make_unique<state>()) {
+raw_peer::raw_peer(const char* local_address) : state_(std::make_unique<state>()) {
   enet_initialize();
-  state_->host = enet_host_create(nullptr, 1, 2, 0, 0);
+  ENetAddress local{};
+  if (local_address) enet_address_set_host(&local, local_address);
+  state_->host = enet_host_create(local_address ? &local : nullptr, 1, 2, 0, 0);
   raw_peers().push_back(this);
 }
 
@@ -159,13 +164,25 @@ raw_peer::~raw_peer() {
   enet_deinitialize();
 }
 
-bool raw_peer::connect(int32_t port) {
+bool raw_peer::connect(int32_t port, int32_t wait_ms) {
   if (!state_->host) return false;
   ENetAddress a{};
   enet_address_set_host(&a, "127.0.0.1");
   a.port = static_cast<enet_uint16>(port);
   state_->peer = enet_host_connect(state_->host, &a, 2, 0);
-  return state_->peer && pump([this] { return connected; });
+  return state_->peer && pump([this] { return connected; }, wait_ms);
+}
+
+bool raw_peer::knock(int32_t port) {
+  if (!state_->host) return false;
+  ENetAddress a{};
+  enet_address_set_host(&a, "127.0.0.1");
+  a.port = static_cast<enet_uint16>(port);
+  state_->peer = enet_host_connect(state_->host, &a, 2, 0);
+  if (!state_->peer) return false;
+  enet_host_flush(state_->host);
+  silent = true;
+  return true;
 }
 
 bool raw_peer::send(const std::vector<uint8_t>& bytes, bool reliable) {
@@ -180,7 +197,7 @@ bool raw_peer::send(const std::vector<uint8_t>& bytes, bool reliable) {
 }
 
 void raw_peer::service() {
-  if (!state_->host) return;
+  if (!state_->host || silent) return;
   ENetEvent e{};
   while (enet_host_service(state_->host, &e, 0) > 0) {
     if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;

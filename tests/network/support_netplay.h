@@ -34,6 +34,8 @@ struct test_player {
   std::vector<std::pair<int32_t, int32_t>> states;
   std::vector<int32_t> released;
   std::vector<int32_t> waypoint_owners;
+  // The last weather applied, as the scene took it.
+  weather_payload weather{};
   int32_t vehicle_count = 3;
   bool accept_states = true;
   std::string scenery;
@@ -44,19 +46,27 @@ bool pump(const std::function<bool()>& done, int32_t limit_ms = 3000);
 // Polls every live player for a while, for what should not arrive.
 void pump_for(int32_t ms);
 
-// A bare ENet peer that says what a test wants, byte for byte.
+// A bare ENet peer that says what a test wants, byte for byte, from
+// 127.0.0.1 or from another loopback address ("127.0.0.2").
 class raw_peer {
  public:
-  raw_peer();
+  explicit raw_peer(const char* local_address = nullptr);
   ~raw_peer();
   raw_peer(const raw_peer&) = delete;
   raw_peer& operator=(const raw_peer&) = delete;
-  bool connect(int32_t port);
+  // Connects, waiting at most `wait_ms` for the connection to stand.
+  bool connect(int32_t port, int32_t wait_ms = 3000);
+  // Asks the host for a connection and never answers again: on the host's
+  // side the connection stays half made.
+  bool knock(int32_t port);
+  // From now on the peer answers nothing, not even with a goodbye.
+  void go_silent() { silent = true; }
   bool send(const std::vector<uint8_t>& bytes, bool reliable = true);
   // Services the peer once (called by pump); counts received payloads.
   void service();
   int32_t received = 0;
   bool connected = false;
+  bool silent = false;
 
  private:
   struct state;

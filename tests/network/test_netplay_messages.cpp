@@ -1,10 +1,12 @@
 // The netplay payloads byte for byte: each type's size and the offsets of
 // its fields, decoding back what was encoded, the sea colour's round trip,
-// and a table of payloads no session builds, each refused with the
+// weather values held to the pages' ranges, places inside and outside the
+// world, and a table of payloads no session builds, each refused with the
 // buffer left as it was.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -31,6 +33,26 @@ bytes encoded(const P& p) {
   bytes b(netplay_max_payload + 16, 0xee);
   b.resize(encode_payload(p, b.data()));
   return b;
+}
+
+// The weather a program starts with.
+weather_payload calm_weather() {
+  weather_payload w;
+  w.time_of_day = 10;
+  w.time_offset = 132;
+  w.wind_speed = 5;
+  w.fog_air = 10000;
+  w.fog_sea = 50;
+  w.fog_above = 150000;
+  w.fog_alt = 1000;
+  w.cloud_base = 1000;
+  w.buffet_cell_size = 5;
+  w.buffet_scale_x = 1;
+  w.buffet_scale_y = 2;
+  w.wave_cell = 1;
+  w.k_bump = 1;
+  w.wave_height = 1;
+  return w;
 }
 
 TEST(netplay_messages, every_type_has_its_size_reliability_and_relaying) {
@@ -67,7 +89,7 @@ TEST(netplay_messages, fields_lie_at_their_offsets_and_decode_back) {
   EXPECT_STREQ(chat_back.text, "ahoy");
   EXPECT_EQ(chat_back.header, chat.header);
 
-  weather_payload w;
+  weather_payload w = calm_weather();
   w.header = netplay_weather;
   w.time_of_day = 13.5f;
   w.cloud_cover = 0.25f;
@@ -200,6 +222,128 @@ TEST(netplay_messages, cover_intensities_and_sea_colour_come_into_0_to_1) {
   EXPECT_EQ(back.rain, 0.0f);
   EXPECT_EQ(back.snow, 1.0f);
   EXPECT_EQ(sea_channel_from_wire(back.sea_g), 255);
+}
+
+// Each weather value a peer sends comes into the range its control on the
+// weather, advanced weather or water page allows; the values a program
+// starts with pass unchanged.
+TEST(netplay_messages, weather_values_are_held_to_what_the_pages_allow) {
+  const weather_payload calm = calm_weather();
+  const bytes calm_bytes = encoded(calm);
+  weather_payload calm_back;
+  ASSERT_TRUE(decode_payload(calm_bytes.data(), calm_bytes.size(), &calm_back));
+  EXPECT_EQ(encoded(calm_back), calm_bytes);
+
+  constexpr float huge = 1e30f, two_pi = 6.2831853f;
+  struct row {
+    const char* what;
+    size_t offset;
+    float sent;
+    float weather_payload::*field;
+    float least, most;  // where the held value must lie
+  };
+  const row rows[] = {
+      {"time of day past midnight", 4, huge, &weather_payload::time_of_day, 24.0f, 24.001f},
+      {"time of day below 0", 4, -5, &weather_payload::time_of_day, 0, 0},
+      {"date past the last year", 8, huge, &weather_payload::time_offset, 4704, 4704},
+      {"date before the first", 8, -huge, &weather_payload::time_offset, 0, 0},
+      {"wind direction past a turn", 12, 7, &weather_payload::wind_direction, 7 - two_pi - 1e-5f, 7 - two_pi + 1e-5f},
+      {"wind direction below 0", 12, -1, &weather_payload::wind_direction, two_pi - 1 - 1e-5f, two_pi - 1 + 1e-5f},
+      {"wind direction huge", 12, huge, &weather_payload::wind_direction, 0, two_pi},
+      {"wind speed", 16, huge, &weather_payload::wind_speed, 25.5f, 25.5f},
+      {"wind speed below 0", 16, -3, &weather_payload::wind_speed, 0, 0},
+      {"visibility", 20, huge, &weather_payload::fog_air, 25628, 25628},
+      {"visibility 0", 20, 0, &weather_payload::fog_air, 128, 128},
+      {"visibility under water", 24, huge, &weather_payload::fog_sea, 255, 255},
+      {"visibility under water 0", 24, 0, &weather_payload::fog_sea, 1, 1},
+      {"visibility above the fog", 28, huge, &weather_payload::fog_above, 304800, 304800},
+      {"fog altitude", 52, huge, &weather_payload::fog_alt, 6375, 6375},
+      {"fog altitude below 0", 52, -huge, &weather_payload::fog_alt, 0, 0},
+      {"cloud base", 56, huge, &weather_payload::cloud_base, 6375, 6375},
+      {"gust size 0", 76, 0, &weather_payload::buffet_cell_size, 1, 1},
+      {"gust size", 76, huge, &weather_payload::buffet_cell_size, 25.5f, 25.5f},
+      {"gust speed across", 80, huge, &weather_payload::buffet_scale_x, 10.2f, 10.2f},
+      {"gust speed up", 84, -huge, &weather_payload::buffet_scale_y, 0, 0},
+      {"swell", 108, huge, &weather_payload::k_swell, 5.1f, 5.1f},
+      {"wave cell", 112, huge, &weather_payload::wave_cell, 0.5f, 14},
+      {"wave cell 0", 112, 0, &weather_payload::wave_cell, 0.5f, 14},
+      {"bump", 116, huge, &weather_payload::k_bump, 1, 1},
+      {"wave height", 136, huge, &weather_payload::wave_height, 12.75f, 12.75f},
+      {"wave height 0", 136, 0, &weather_payload::wave_height, 0.1f, 0.1f},
+      {"water level", 140, huge, &weather_payload::water_level, 32767, 32767},
+      {"water level below", 140, -huge, &weather_payload::water_level, -32768, -32768},
+      {"current east", 144, huge, &weather_payload::current_x, 10.19f, 10.2f},
+      {"current north", 148, -huge, &weather_payload::current_z, -10.2f, -10.19f},
+  };
+  for (const row& r : rows) {
+    bytes b = calm_bytes;
+    put_f32(b, r.offset, r.sent);
+    weather_payload back;
+    ASSERT_TRUE(decode_payload(b.data(), b.size(), &back)) << r.what;
+    const float v = back.*r.field;
+    // Single precision of the ends: a few units in the last place.
+    EXPECT_GE(v, r.least - 1e-6f * (1 + std::fabs(r.least))) << r.what;
+    EXPECT_LE(v, r.most + 1e-6f * (1 + std::fabs(r.most))) << r.what;
+  }
+  // A current faster than the page allows keeps its direction.
+  bytes b = calm_bytes;
+  put_f32(b, 144, 30);
+  put_f32(b, 148, -40);
+  weather_payload back;
+  ASSERT_TRUE(decode_payload(b.data(), b.size(), &back));
+  EXPECT_NEAR(back.current_x, 10.2f * 0.6f, 1e-4f);
+  EXPECT_NEAR(back.current_z, -10.2f * 0.8f, 1e-4f);
+}
+
+// A place a peer names must lie in the world the scene can hold, in every
+// payload that names places; an entry beyond a payload's count is no place.
+TEST(netplay_messages, places_outside_the_world_are_told_apart_in_every_payload_that_names_them) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct place {
+    const char* what;
+    float east, north, altitude;
+    bool in_world;
+  };
+  const place places[] = {
+      {"the harbour", 10.5f, 53.25f, 2.0f, true},
+      {"past the date line", -200.0f, 10.0f, 0.0f, true},
+      {"more than a turn east", 361.0f, 0.0f, 0.0f, false},
+      {"more than a turn west", -361.0f, 0.0f, 0.0f, false},
+      {"the south pole", 0.0f, -90.0f, 0.0f, true},
+      {"past the north pole", 0.0f, 90.5f, 0.0f, false},
+      {"on the deepest sea floor", 0.0f, 0.0f, -10994.0f, true},
+      {"below it", 0.0f, 0.0f, -11001.0f, false},
+      {"high above the globe", 0.0f, 0.0f, 6.0e6f, true},
+      {"farther than an earth radius", 0.0f, 0.0f, 7.0e6f, false},
+      {"1e30 everywhere", 1e30f, 1e30f, 1e30f, false},
+      {"an infinite altitude", 0.0f, 0.0f, inf, false},
+  };
+  const place& harbour = places[0];
+  for (const place& p : places) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(netplay_place_in_world(p.east, p.north, p.altitude), p.in_world);
+    EXPECT_EQ(places_in_world(position_payload{11, p.east, p.north, p.altitude}), p.in_world);
+    vehicle_added_payload added{15, "skiff"};
+    added.east = p.east;
+    added.north = p.north;
+    added.altitude = p.altitude;
+    EXPECT_EQ(places_in_world(added), p.in_world);
+
+    waypoints_payload w;
+    vehicle_list_payload list;
+    for (size_t i : {0, 1}) {
+      const place& at = i == 0 ? harbour : p;
+      w.east[i] = list.east[i] = at.east;
+      w.north[i] = list.north[i] = at.north;
+      w.altitude[i] = list.altitude[i] = at.altitude;
+    }
+    w.count = list.count = 2;
+    EXPECT_EQ(places_in_world(w), p.in_world);
+    EXPECT_EQ(places_in_world(list), p.in_world);
+    w.count = list.count = 1;
+    EXPECT_TRUE(places_in_world(w));
+    EXPECT_TRUE(places_in_world(list));
+  }
 }
 
 // Each case is a sound payload of its type with one thing made wrong.

@@ -1,7 +1,9 @@
 // Netplay sessions on loopback, several in one program: the player table
 // and its compaction, the greeting of a new player, relaying and owner
 // keys, ping and pong, a join nobody answers, the host closing, and peers
-// that send what no session would.
+// that send what no session would: malformed payloads, a chat flood,
+// weather beyond the pages' ranges, places outside the world, and joins
+// that never complete.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,10 +12,12 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support_netplay.h"
@@ -298,6 +302,7 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   ASSERT_TRUE(raw.send(hello));
   ASSERT_TRUE(pump([&] { return std::string(a.session.players[2].name) == "mallory"; }));
   const auto h_applied = h.applied, a_applied = a.applied;
+  const auto h_states = h.states, a_states = a.states;
   const size_t a_status = a.status.size();
 
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -385,6 +390,162 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   a.session.send_chat("still here");
   ASSERT_TRUE(pump([&] { return h.saw_status("alice - still here"); }));
   EXPECT_FALSE(h.saw_status("mallory - "));
+}
+
+// A flood of chat lines: the status line shows every one, but a poll speaks
+// at most one, the last it received (a line spoken cuts off the one before,
+// so the others would not be heard anyway).
+TEST(netplay_session, a_chat_flood_speaks_at_most_the_last_line_of_each_poll) {
+  test_player h("harbour");
+  ASSERT_TRUE(h.host());
+  raw_peer raw;
+  ASSERT_TRUE(raw.connect(h.session.local_port()));
+  ASSERT_TRUE(pump([&] { return h.session.player_count == 2; }));
+  const size_t shown = h.status.size();
+  constexpr int lines = 200;
+  for (int i = 1; i <= lines; ++i) {
+    bytes chat = payload(netplay_chat, 132);
+    put_text(chat, 4, ("flood line " + std::to_string(i)).c_str());
+    ASSERT_TRUE(raw.send(chat)) << i;
+  }
+  // The last line each poll showed, for the polls that showed any.
+  std::vector<std::string> last_of_poll;
+  const std::string last = " - flood line " + std::to_string(lines);
+  for (int i = 0; i < 5000 && !h.saw_status(last); ++i) {
+    const size_t before = h.status.size();
+    h.session.poll();
+    raw.service();
+    if (h.status.size() > before) last_of_poll.push_back(h.status.back().substr(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(h.saw_status(last));
+  EXPECT_EQ(h.status.size(), shown + lines) << "every line was shown";
+  ASSERT_LT(last_of_poll.size(), static_cast<size_t>(lines)) << "the lines came in batches";
+  EXPECT_EQ(h.spoken, last_of_poll);
+}
+
+// Weather a peer sends is held to what the weather pages' controls allow
+// before the host applies it and passes it on.
+TEST(netplay_session, weather_from_a_peer_is_held_to_the_pages_ranges_where_applied_and_relayed) {
+  test_player h("harbour"), a("alice");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  raw_peer raw;
+  ASSERT_TRUE(raw.connect(h.session.local_port()));
+  ASSERT_TRUE(pump([&] { return a.session.player_count == 3; }));
+  bytes w = payload(netplay_weather, 152);
+  put_u32_at(w, 16, std::bit_cast<uint32_t>(1e30f));   // wind speed
+  put_u32_at(w, 140, std::bit_cast<uint32_t>(1e30f));  // water level
+  put_u32_at(w, 144, std::bit_cast<uint32_t>(-1e30f)); // current east
+  const size_t before = a.applied.size();
+  ASSERT_TRUE(raw.send(w));
+  ASSERT_TRUE(pump([&] { return a.applied.size() > before; }));
+  for (const test_player* p : {&h, &a}) {
+    EXPECT_FLOAT_EQ(p->weather.wind_speed, 25.5f) << p->name;
+    EXPECT_FLOAT_EQ(p->weather.water_level, 32767.0f) << p->name;
+    EXPECT_NEAR(p->weather.current_x, -10.2f, 1e-4f) << p->name;
+    EXPECT_EQ(p->weather.current_z, 0.0f) << p->name;
+  }
+}
+
+// Positions are refused when they lie outside the world: the host's scene
+// and the other players never see them, and the host's log says so once
+// for the peer however often it tries.
+TEST(netplay_session, places_outside_the_world_are_refused_and_logged_once_per_peer) {
+  test_player h("harbour"), a("alice");
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(a.join(h));
+  raw_peer raw;
+  ASSERT_TRUE(raw.connect(h.session.local_port()));
+  bytes hello = payload(netplay_hello, 132);
+  put_text(hello, 4, "mallory");
+  ASSERT_TRUE(raw.send(hello));
+  ASSERT_TRUE(pump([&] { return std::string(a.session.players[2].name) == "mallory"; }));
+  const auto h_applied = h.applied, a_applied = a.applied;
+  const auto h_states = h.states, a_states = a.states;
+  const uint32_t far = std::bit_cast<uint32_t>(1e30f);
+  std::vector<bytes> sent;
+  for (int i = 0; i < 3; ++i) {
+    bytes p = payload(netplay_position, 16);
+    for (size_t at : {4, 8, 12}) put_u32_at(p, at, far);
+    sent.push_back(p);
+  }
+  {
+    bytes p = payload(netplay_waypoints, 776);
+    put_u32_at(p, 4, 1);
+    put_u32_at(p, 520, far);  // altitude of waypoint 0
+    sent.push_back(p);
+  }
+  {
+    bytes p = payload(netplay_vehicle_list, 1256);
+    put_u32_at(p, 4, 1);
+    put_text(p, 8, "tug");
+    put_u32_at(p, 1064, far);  // north of vehicle 0
+    sent.push_back(p);
+  }
+  {
+    bytes p = payload(netplay_vehicle_added, 56);
+    put_text(p, 4, "skiff");
+    put_u32_at(p, 44, far);  // east
+    sent.push_back(p);
+  }
+  for (size_t at : {44, 48, 52}) {
+    bytes p = payload(netplay_vehicle_state, 148);
+    put_u32_at(p, at, far);  // one axis of vehicle 0's world position
+    sent.push_back(p);
+  }
+  for (const bytes& b : sent) ASSERT_TRUE(raw.send(b));
+  bytes done = payload(netplay_chat, 132);
+  put_text(done, 4, "done");
+  ASSERT_TRUE(raw.send(done));
+  ASSERT_TRUE(pump([&] { return a.saw_status("mallory - done"); }));
+  EXPECT_EQ(h.applied, h_applied);
+  EXPECT_EQ(a.applied, a_applied);
+  EXPECT_EQ(h.states, h_states);
+  EXPECT_EQ(a.states, a_states);
+  int lines = 0;
+  for (const std::string& l : h.logs) lines += l.find("outside the world") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1);
+}
+
+// One address fills the host with joins that never complete: connections
+// that go silent once made and requests never answered. The host keeps a
+// few of them at most, none past the time a join takes, and every other
+// player still gets in.
+TEST(netplay_session, joins_that_never_complete_are_bounded_per_address_and_timed_out) {
+  test_player h("harbour");
+  ASSERT_TRUE(h.host());
+  const int32_t port = h.session.local_port();
+  std::vector<std::unique_ptr<raw_peer>> hostile;
+  // The host may turn some away before their connection stands.
+  for (int i = 0; i < 10; ++i) {
+    hostile.push_back(std::make_unique<raw_peer>("127.0.0.2"));
+    hostile.back()->connect(port, 300);
+    hostile.back()->go_silent();
+  }
+  for (int i = 0; i < 10; ++i) {
+    hostile.push_back(std::make_unique<raw_peer>("127.0.0.2"));
+    ASSERT_TRUE(hostile.back()->knock(port)) << i;
+  }
+  pump_for(200);
+  EXPECT_LE(h.session.player_count, 1 + netplay_pending_joins_per_address)
+      << "slots held by joins that never completed";
+
+  // While they wait, every slot they do not hold is there for a player.
+  std::vector<std::unique_ptr<test_player>> players;
+  for (int32_t i = h.session.player_count; i < netplay_slot_count; ++i) {
+    players.push_back(std::make_unique<test_player>(("p" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(players.back()->join(h)) << i;
+  }
+  // Once the time a join takes has passed, their slots are free again.
+  h.clock += netplay_join_complete_ms + 1;
+  ASSERT_TRUE(pump([&] { return h.session.player_count == 1 + static_cast<int32_t>(players.size()); }));
+  while (h.session.player_count < netplay_slot_count) {
+    players.push_back(std::make_unique<test_player>(("q" + std::to_string(h.session.player_count)).c_str()));
+    ASSERT_TRUE(players.back()->join(h)) << h.session.player_count;
+  }
+  EXPECT_EQ(h.session.player_count, netplay_slot_count);
+  for (int32_t i = 1; i < netplay_slot_count; ++i) EXPECT_NE(h.session.players[static_cast<size_t>(i)].name[0], 0) << i;
 }
 
 }  // namespace
