@@ -319,6 +319,7 @@ int win_main(const start_options& options) {
     g_app.log_message("Could not lock %s (%s): a second run on this folder would go unnoticed", instance_lock_file,
                       std::strerror(errno));
   install_log_on_fatal_signal(&g_app);
+  g_app.start_log_file();
 
   if (!display) {
     g_app.log_message("%s", no_display_text);
