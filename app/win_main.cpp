@@ -1,5 +1,7 @@
 #include "app/win_main.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -79,9 +81,19 @@ constexpr uint32_t start_screen_look_ms = 10;
 // The tick count wraps at 31 bits.
 uint32_t ms_since(uint32_t then) { return (get_tick_count() - then) & 0x7FFFFFFFu; }
 
-void wait_at_start_screen(const frame_steps& steps, uint32_t frame_began, uint32_t last_message) {
-  const uint32_t frame_ms = ms_since(last_message) < start_screen_busy_ms ? start_screen_busy_frame_ms
-                                                                           : start_screen_idle_frame_ms;
+void wait_at_start_screen(const frame_steps& steps, uint32_t frame_began, uint32_t last_message,
+                          bool* handed_back) {
+  const bool idle = ms_since(last_message) >= start_screen_busy_ms;
+  const uint32_t frame_ms = idle ? start_screen_idle_frame_ms : start_screen_busy_frame_ms;
+  // What a cruise freed (some 80 MB after the fleet, much of it let go by
+  // the graphics driver in the frames after) stays with the process unless
+  // handed back; once the start screen is idle it is, once a visit.
+  if (!g_app.at_start_screen) {
+    *handed_back = false;
+  } else if (idle && !*handed_back) {
+    *handed_back = true;
+    malloc_trim(0);
+  }
   win_msg msg{};
   while (g_app.at_start_screen && !g_app.halted && ms_since(frame_began) < frame_ms &&
          !peek_message(&msg, nullptr, 0, 0, false))
@@ -107,6 +119,7 @@ window_class main_window_class() {
 int run_message_loop(const frame_steps& steps) {
   win_msg msg{};
   uint32_t last_message = get_tick_count();
+  bool handed_back = false;
   while (msg.message != WM_QUIT) {
     if (peek_message(&msg, nullptr, 0, 0, true)) {
       last_message = get_tick_count();
@@ -129,7 +142,7 @@ int run_message_loop(const frame_steps& steps) {
     }
     // A negative [sleep_time] from the settings file would sleep for weeks.
     steps.sleep(g_app.sleep_time > 0 ? static_cast<uint32_t>(g_app.sleep_time) : 0);
-    wait_at_start_screen(steps, frame_began, last_message);
+    wait_at_start_screen(steps, frame_began, last_message, &handed_back);
     if (g_app.reset_pending) steps.reset_device();
   }
   return static_cast<int>(msg.wp);
