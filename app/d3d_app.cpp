@@ -14,6 +14,7 @@ d3d_application::~d3d_application() {
 }
 
 void d3d_application::reset() {
+  stop_log_file();
   release_cached_textures();
   if (direct3d) direct3d->release();
   static_cast<d3d_application_fields&>(*this) = d3d_application_fields{};

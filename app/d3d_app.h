@@ -185,6 +185,9 @@ struct d3d_application_fields {
   // Cleared when this run must leave the data tree as it found it (no data
   // tree there, or another run holds it): the log then stays unwritten.
   uint8_t log_to_file = 1;
+  // "Logfile.txt" open for appending while each line goes there as it is
+  // logged (from start_log_file to write_log_file), else -1.
+  int32_t log_file = -1;
   texture_cache cache;
 
   // Device part.
@@ -242,7 +245,15 @@ class d3d_application : public d3d_application_fields {
   // Log and result check.
   void log_message(const char* format, ...);
   bool check_hr(hresult result, const char* source_file, int line);
+  // Replaces "Logfile.txt" with the log so far and from then on appends each
+  // line the log takes, so that a run killed or crashed still leaves its
+  // log; the file never holds more than the log text.
+  void start_log_file();
+  // Replaces "Logfile.txt" with the whole log text and stops the appending.
+  // Every end of the program calls it, some more than once.
   void write_log_file();
+  // Stops the appending and leaves the file as it is.
+  void stop_log_file();
 
   // Device.
   bool create_device();

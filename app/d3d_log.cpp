@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
@@ -17,19 +18,23 @@ namespace {
 constexpr const char* log_file_name = "Logfile.txt";
 std::atomic<d3d_application*> fatal_log_owner{nullptr};
 
+// Plain write(2) calls only: it also serves the signal handler.
+void write_all(int fd, const char* p, size_t len) {
+  while (len > 0) {
+    const ssize_t n = write(fd, p, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
 extern "C" void write_log_and_die(int sig) {
   d3d_application* app = fatal_log_owner.exchange(nullptr);
   if (app && app->log_to_file) {
     int fd = open(log_file_name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
-      size_t len = strnlen(app->log_text, log_capacity);
-      const char* p = app->log_text;
-      while (len > 0) {
-        ssize_t n = write(fd, p, len);
-        if (n <= 0) break;
-        p += n;
-        len -= static_cast<size_t>(n);
-      }
+      write_all(fd, app->log_text, strnlen(app->log_text, log_capacity));
       close(fd);
     }
   }
@@ -50,7 +55,10 @@ void d3d_application::log_message(const char* format, ...) {
   line[n + 1] = 0;
   size_t used = strnlen(log_text, log_capacity);
   size_t add = static_cast<size_t>(n) + 1;
-  if (used + add < static_cast<size_t>(log_capacity)) std::memcpy(log_text + used, line, add + 1);
+  if (used + add >= static_cast<size_t>(log_capacity)) return;
+  std::memcpy(log_text + used, line, add + 1);
+  // Only the lines the text keeps: the file stays as long as the text.
+  if (log_file >= 0) write_all(log_file, line, add);
 }
 
 bool d3d_application::check_hr(hresult result, const char* source_file, int line) {
@@ -62,9 +70,21 @@ bool d3d_application::check_hr(hresult result, const char* source_file, int line
 }
 
 void d3d_application::write_log_file() {
+  stop_log_file();
   if (!log_to_file) return;
   // Replaced as a whole so that a crash while writing never leaves half a log.
   fs_write_file_atomic(log_file_name, log_text, strnlen(log_text, log_capacity));
+}
+
+void d3d_application::start_log_file() {
+  write_log_file();
+  if (!log_to_file) return;
+  log_file = open(fs_native_path(log_file_name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+}
+
+void d3d_application::stop_log_file() {
+  if (log_file >= 0) close(log_file);
+  log_file = -1;
 }
 
 void install_log_on_fatal_signal(d3d_application* app) {

@@ -1,5 +1,7 @@
 #include "app/win_main.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -80,6 +82,39 @@ void show_main_window_for_start_up() {
   while (peek_message(&msg, g_app.main_window, WM_SIZE, WM_SIZE, true)) dispatch_message(&msg);
 }
 
+// The start screen is a still picture over which the user picks. Drawn
+// frame after frame it kept a processor busy (some 40 ms of rasterising a
+// frame on the software device), so between two of its frames the loop
+// waits for a message, looking every 10 ms: for 3 s after the last one,
+// long enough for the fades of the pages and the preview, it draws ten
+// frames a second; after that one a second, for the news that arrives.
+constexpr uint32_t start_screen_busy_frame_ms = 100;
+constexpr uint32_t start_screen_idle_frame_ms = 1000;
+constexpr uint32_t start_screen_busy_ms = 3000;
+constexpr uint32_t start_screen_look_ms = 10;
+
+// The tick count wraps at 31 bits.
+uint32_t ms_since(uint32_t then) { return (get_tick_count() - then) & 0x7FFFFFFFu; }
+
+void wait_at_start_screen(const frame_steps& steps, uint32_t frame_began, uint32_t last_message,
+                          bool* handed_back) {
+  const bool idle = ms_since(last_message) >= start_screen_busy_ms;
+  const uint32_t frame_ms = idle ? start_screen_idle_frame_ms : start_screen_busy_frame_ms;
+  // What a cruise freed (some 80 MB after the fleet, much of it let go by
+  // the graphics driver in the frames after) stays with the process unless
+  // handed back; once the start screen is idle it is, once a visit.
+  if (!g_app.at_start_screen) {
+    *handed_back = false;
+  } else if (idle && !*handed_back) {
+    *handed_back = true;
+    malloc_trim(0);
+  }
+  win_msg msg{};
+  while (g_app.at_start_screen && !g_app.halted && ms_since(frame_began) < frame_ms &&
+         !peek_message(&msg, nullptr, 0, 0, false))
+    steps.sleep(start_screen_look_ms);
+}
+
 }  // namespace
 
 const frame_steps& scene_frame_steps() {
@@ -98,8 +133,11 @@ window_class main_window_class() {
 
 int run_message_loop(const frame_steps& steps) {
   win_msg msg{};
+  uint32_t last_message = get_tick_count();
+  bool handed_back = false;
   while (msg.message != WM_QUIT) {
     if (peek_message(&msg, nullptr, 0, 0, true)) {
+      last_message = get_tick_count();
       translate_message(&msg);
       dispatch_message(&msg);
       continue;
@@ -108,6 +146,7 @@ int run_message_loop(const frame_steps& steps) {
       steps.sleep(100);
       continue;
     }
+    const uint32_t frame_began = get_tick_count();
     steps.update();
     steps.render();
     if (g_app.close_after_notice && !notice_open()) {
@@ -118,6 +157,7 @@ int run_message_loop(const frame_steps& steps) {
     }
     // A negative [sleep_time] from the settings file would sleep for weeks.
     steps.sleep(g_app.sleep_time > 0 ? static_cast<uint32_t>(g_app.sleep_time) : 0);
+    wait_at_start_screen(steps, frame_began, last_message, &handed_back);
     if (g_app.reset_pending) steps.reset_device();
   }
   return static_cast<int>(msg.wp);
@@ -335,6 +375,7 @@ int win_main(const start_options& options) {
     g_app.log_message("Could not lock %s (%s): a second run on this folder would go unnoticed", instance_lock_file,
                       std::strerror(errno));
   install_log_on_fatal_signal(&g_app);
+  g_app.start_log_file();
 
   if (!display) {
     g_app.log_message("%s", no_display_text);

@@ -145,5 +145,14 @@ void scene_proxie::end_cruise() {
   g_scene.stop_all_sounds();
   g_netplay.close();
   g_scene.unload_scenery(true);
+  // The targets of the passes (shadow, water and height maps, some 30 MB)
+  // serve only a cruise: the next one plans its passes before its first
+  // draw and makes them again.
+  shadows_on = caustics_on = reflection_maps_on = below_dense_altitude = 0;
+  release_render_targets();
+  render_passes_made = 0;
+  // No world runs from here: a step before the menu opens would plan the
+  // passes of an empty world and make their targets again.
+  g_app.at_start_screen = 1;
   g_overlay.gui_command = main_menu_command;
 }

@@ -149,3 +149,90 @@ TEST(log_file, write_replaces_the_file_with_the_whole_text) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(log_file, a_killed_run_leaves_its_lines_and_none_of_the_last_run) {
+  char dir[] = "/tmp/korrin_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/Logfile.txt";
+  {
+    std::ofstream old(path);
+    old << "the last run's log\n";
+  }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    if (chdir(dir) != 0) _exit(3);
+    g_app.reset();
+    g_app.log_message("Adapter is %s", "test adapter");
+    g_app.start_log_file();
+    g_app.log_message("Sea worker started");
+    // Running on until it is killed: nothing of the exit's writing runs.
+    if (write(ready[1], "r", 1) != 1) _exit(4);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(file_text(path), "Adapter is test adapter\nSea worker started\n") << "while the run goes on";
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(file_text(path), "Adapter is test adapter\nSea worker started\n") << "after the kill";
+  std::remove(path.c_str());
+  rmdir(dir);
+}
+
+TEST(log_file, the_file_holds_what_the_log_holds_and_no_more) {
+  char dir[] = "/tmp/korrin_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  g_app.reset();
+  g_app.start_log_file();
+  // 300 lines of 255 characters: the log takes 250 of them.
+  const std::string chunk(254, 'x');
+  for (int i = 0; i < 300; ++i) g_app.log_message("%s", chunk.c_str());
+  g_app.log_message("%s", std::string(248, 'y').c_str());
+  ASSERT_EQ(std::strlen(g_app.log_text), 63999u);
+  EXPECT_EQ(file_text("Logfile.txt").size(), 63999u);
+  EXPECT_TRUE(file_text("Logfile.txt") == g_app.log_text);
+  // The end's writing leaves it the same, and a line after it reaches only
+  // the next writing.
+  g_app.write_log_file();
+  EXPECT_TRUE(file_text("Logfile.txt") == g_app.log_text);
+  g_app.reset();
+  g_app.start_log_file();
+  g_app.log_message("one");
+  g_app.write_log_file();
+  g_app.log_message("two");
+  EXPECT_EQ(file_text("Logfile.txt"), "one\n");
+  g_app.write_log_file();
+  EXPECT_EQ(file_text("Logfile.txt"), "one\ntwo\n");
+  // A run that must leave the folder as it found it writes nothing.
+  std::remove("Logfile.txt");
+  g_app.reset();
+  g_app.log_to_file = 0;
+  g_app.start_log_file();
+  g_app.log_message("three");
+  EXPECT_FALSE(std::ifstream("Logfile.txt").good());
+  g_app.reset();
+  ASSERT_EQ(chdir(cwd), 0);
+  rmdir(dir);
+}
+
+}  // namespace

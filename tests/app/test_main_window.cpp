@@ -33,6 +33,27 @@ const frame_steps test_steps{
     },
 };
 
+// A clock that only the loop's sleeps move, for the waits of the start
+// screen; the loop quits once it reads 8 s.
+uint32_t clock_ms = 0;
+std::vector<uint32_t> render_times;
+uint32_t input_at_ms = 0;
+
+const frame_steps clocked_steps{
+    [] {},
+    [] { render_times.push_back(clock_ms); },
+    [] { return true; },
+    [](uint32_t ms) {
+      clock_ms += ms;
+      pin_tick_count(clock_ms);
+      if (input_at_ms != 0 && clock_ms >= input_at_ms) {
+        input_at_ms = 0;
+        post_message(g_app.main_window, WM_MOUSEMOVE, 0, make_lparam(400, 300));
+      }
+      if (clock_ms >= 8000) post_quit_message(7);
+    },
+};
+
 class main_window_test : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +71,8 @@ class main_window_test : public ::testing::Test {
     set_main_window(g_app.main_window);
   }
   void TearDown() override {
+    unpin_tick_count();
+    g_app.at_start_screen = 0;
     g_app.use_external_camera = g_app.use_external_map = g_app.use_external_radar = g_app.use_external_horiz = 0;
     g_app.create_external_windows();
     win_shutdown();
@@ -107,6 +130,47 @@ TEST_F(main_window_test, paused_simulation_keeps_the_loop_running) {
   run_message_loop(test_steps);
   EXPECT_EQ(rec.updates, 3);
   EXPECT_EQ(rec.renders, 3);
+}
+
+TEST_F(main_window_test, the_start_screen_draws_at_once_after_input_and_seldom_when_left_alone) {
+  const struct {
+    const char* what;
+    uint32_t input_at_ms;
+  } cases[] = {{"left alone", 0}, {"the mouse moved", 5530}};
+  for (const auto& c : cases) {
+    drain();
+    clock_ms = 0;
+    pin_tick_count(clock_ms);
+    render_times.clear();
+    input_at_ms = c.input_at_ms;
+    g_app.at_start_screen = 1;
+    run_message_loop(clocked_steps);
+    ASSERT_GE(render_times.size(), 2u) << c.what;
+    // Ten frames a second for 3 s from the start and from the input, one a
+    // second between.
+    uint32_t last_input = 0;
+    bool drawn_for_input = false;
+    for (size_t i = 1; i < render_times.size(); ++i) {
+      const uint32_t before = render_times[i - 1], now = render_times[i];
+      if (c.input_at_ms && before < c.input_at_ms && now >= c.input_at_ms) {
+        EXPECT_LE(now, c.input_at_ms + 10) << c.what << ": drawn at the next look for input";
+        last_input = c.input_at_ms;
+        drawn_for_input = true;
+        continue;
+      }
+      EXPECT_EQ(now - before, before - last_input < 3000 ? 100u : 1000u) << c.what << ", frame at " << before;
+    }
+    EXPECT_EQ(drawn_for_input, c.input_at_ms != 0) << c.what;
+  }
+  // A cruise draws frame after frame.
+  drain();
+  clock_ms = 0;
+  pin_tick_count(clock_ms);
+  g_app.at_start_screen = 0;
+  g_app.sleep_time = 20;
+  render_times.clear();
+  run_message_loop(clocked_steps);
+  EXPECT_EQ(render_times.size(), 400u);
 }
 
 TEST_F(main_window_test, pending_reset_repeats_after_the_frame) {

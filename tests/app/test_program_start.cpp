@@ -105,6 +105,23 @@ TEST_F(program_start_test, the_window_shows_every_loading_frame_and_the_device_e
   EXPECT_TRUE(fs_exists("qorn.ini"));
 }
 
+// The log file as the first loading frame with a device finds it.
+std::string log_during_run;
+void read_log_at_first_frame(const char* text) {
+  if (held_device || !g_app.device) return;
+  watch_frame(text);
+  fs_read_whole_file("Logfile.txt", log_during_run);
+}
+
+TEST_F(program_start_test, the_log_file_holds_this_runs_lines_while_it_runs) {
+  ASSERT_TRUE(fs_write_file_atomic("Logfile.txt", "the last run's log\n", 19));
+  log_during_run.clear();
+  set_loading_frame_observer(read_log_at_first_frame);
+  EXPECT_EQ(win_main(), 0);
+  EXPECT_EQ(log_during_run.find("the last run's log"), std::string::npos) << log_during_run;
+  EXPECT_NE(log_during_run.find("Adapter is "), std::string::npos) << log_during_run;
+}
+
 TEST_F(program_start_test, without_a_display_the_program_says_so_and_ends_with_an_error) {
   saved_variable display("DISPLAY"), wayland("WAYLAND_DISPLAY");
   unsetenv("DISPLAY");

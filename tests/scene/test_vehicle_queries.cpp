@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -232,6 +233,37 @@ TEST_F(vehicle_queries, each_water_release_leaves_the_effects_when_it_has_fallen
   EXPECT_EQ(g_scene.effects->child_count, 3);
   for (int step = 0; step < 400 && g_scene.effects->child_count > 0; ++step) g_scene.effects->update();
   EXPECT_EQ(g_scene.effects->child_count, 0) << "no dead drop stays behind";
+  delete_frame(g_scene.effects);
+  g_world.last_effect = nullptr;
+}
+
+TEST_F(vehicle_queries, many_shots_keep_the_effects_count_flat_and_every_effect_goes_when_done) {
+  ASSERT_TRUE(create_frame(nullptr, &g_scene.effects, "effects"));
+  frame* muzzle = nullptr;
+  ASSERT_TRUE(create_frame(nullptr, &muzzle, "muzzle"));
+  g_world.real_frame_time = g_world.frame_time = 1.0f / 60;
+  auto run_seconds = [](int seconds) {
+    for (int step = 0; step < 60 * seconds; ++step) g_scene.effects->update();
+  };
+  // A shot a second, each with what shells and crashes make: smoke at the
+  // muzzle, a blast, a smoke burst and a splash burst, and the white smoke
+  // and fire that burn out in about 50 s.
+  std::vector<int> counts;
+  for (int shot = 0; shot < 120; ++shot) {
+    ASSERT_NE(g_world.spawn_muzzle_smoke(muzzle, 300, 0.5f), nullptr);
+    ASSERT_NE(g_world.spawn_blast(0, 2, 0, nullptr, 25), nullptr);
+    ASSERT_NE(g_world.spawn_smoke_burst(0, 2, 0, nullptr, 10), nullptr);
+    ASSERT_NE(g_world.spawn_splash_burst(0, 2, 0, nullptr, 10), nullptr);
+    ASSERT_NE(g_world.spawn_white_smoke(0, 2, 0, nullptr, 2), nullptr);
+    ASSERT_NE(g_world.spawn_smoke_emitter(0, 2, 0, nullptr, 2), nullptr);
+    run_seconds(1);
+    counts.push_back(g_scene.effects->child_count);
+  }
+  EXPECT_LE(counts[119], counts[70]) << "the count levels off once the first plumes burn out";
+  EXPECT_LE(counts[119], 2 * 60 + 4 * 5) << "plumes of about a minute, bursts of a few seconds";
+  run_seconds(70);
+  EXPECT_EQ(g_scene.effects->child_count, 0) << "every finished effect has gone";
+  delete_frame(muzzle);
   delete_frame(g_scene.effects);
   g_world.last_effect = nullptr;
 }

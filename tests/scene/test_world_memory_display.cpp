@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "run_together.h"
 #include "support_world_frame.h"
 
@@ -102,6 +103,43 @@ TEST_F(world_memory_display, one_channel_shadow_maps_hold_the_depths_of_four_cha
     EXPECT_EQ(differ, 0u) << "map " << k;
   }
   EXPECT_GT(casters, 0u) << "casters were drawn into the maps";
+}
+
+
+// A cruise ended: the start screen holds the device's textures of a start
+// screen that never had a cruise, not the targets of the cruise's passes.
+struct cruise_end_display : world_window_test {
+  cruise_end_display() : world_window_test("cruise_end_display", true) {}
+
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      g_scene.update();
+      g_scene.render_scene();
+    }
+  }
+};
+
+TEST_F(cruise_end_display, the_start_screen_after_a_cruise_holds_the_textures_of_a_fresh_one) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  const int64_t fresh = gfx_live().textures;
+  ASSERT_TRUE(g_scene.load_situation("situations\\Harbour Departure.txt"));
+  frames(10);
+  ASSERT_NE(g_world.render_passes_made, 0u) << "the cruise drew its passes";
+  const int64_t cruising = gfx_live().textures;
+  g_world.end_cruise();
+  frames(3);
+  ASSERT_TRUE(g_app.at_start_screen);
+  EXPECT_LE(gfx_live().textures, fresh) << "of " << cruising << " while cruising";
+  EXPECT_EQ(g_world.shadow_maps[0], nullptr);
+  EXPECT_EQ(g_world.reflection_texture, nullptr);
+  EXPECT_EQ(g_world.shadows_on, 0);
+  // The next cruise makes its targets again before drawing into them.
+  ASSERT_TRUE(g_scene.load_situation("situations\\Harbour Departure.txt"));
+  g_app.at_start_screen = 0;
+  frames(3);
+  EXPECT_EQ(g_world.shadows_on, 1);
+  EXPECT_NE(g_world.shadow_maps[0], nullptr);
+  EXPECT_NE(g_world.reflection_texture, nullptr);
 }
 
 }  // namespace
