@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "gui/gui.h"
+#include "gui/main_pages.h"
 #include "platform/math/math.h"
 #include "support_gui.h"
 
@@ -318,3 +319,36 @@ TEST_F(routing, handles_set_their_cursor_and_leaving_the_gui_brings_the_arrow_ba
 }
 
 }  // namespace
+
+// The wheel over a page is the page's: over the keys list it scrolls the
+// list, and the camera leaves it alone; off the pages it is the camera's.
+TEST_F(routing, the_wheel_over_a_page_scrolls_its_text_and_not_the_camera) {
+  g_gui.open_page(keys_page);
+  gui_window* page = g_gui.find_page(keys_page);
+  ASSERT_NE(page, nullptr);
+  gui_window* box = nullptr;
+  for (int32_t i = 0; i < page->child_count; ++i)
+    if (page->child_at(i)->kind == wk_text_box) box = page->child_at(i);
+  ASSERT_NE(box, nullptr);
+  gui_rect* text = box->find_rect_by_kind(rk_text);
+  ASSERT_NE(text, nullptr);
+  driver.refresh(g_gui);
+  float x, y;
+  centre(*text, x, y);
+  int px, py;
+  pixel_of(*box, x, y, px, py);
+
+  g_app.gui_has_wheel = 0;
+  g_gui.mouse_move(px, py, 0);
+  EXPECT_EQ(g_app.gui_has_wheel, 1) << "over the page the camera does not take the wheel";
+  const float top = text->offset_y;
+  key(WM_MOUSEWHEEL, static_cast<int>(static_cast<uint32_t>(-120 & 0xFFFF) << 16));
+  const float down = text->offset_y;
+  EXPECT_GT(down, top) << "a notch towards the user scrolls the list down";
+  key(WM_MOUSEWHEEL, 120 << 16);
+  EXPECT_LT(text->offset_y, down) << "and a notch away scrolls it back up";
+
+  // The right edge of the screen holds no page.
+  g_gui.mouse_move(view_w - 5, view_h / 2, 0);
+  EXPECT_EQ(g_app.gui_has_wheel, 0);
+}
