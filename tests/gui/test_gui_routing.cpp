@@ -83,12 +83,17 @@ struct routing : ::testing::Test {
     x = (x1 + x2) * 0.5f;
     y = (y1 + y2) * 0.5f;
   }
-  bool press(gui_window& w, const gui_rect& r) {
+  // The pixel of the main window at the centre of a rect of window w, the
+  // GUI laid out first.
+  void centre_pixel(const gui_window& w, const gui_rect& r, int& px, int& py) {
     driver.refresh(g_gui);
     float x, y;
     centre(r, x, y);
-    int px, py;
     pixel_of(w, x, y, px, py);
+  }
+  bool press(gui_window& w, const gui_rect& r) {
+    int px, py;
+    centre_pixel(w, r, px, py);
     return g_gui.mouse_down(px, py, 1);
   }
   void key(uint32_t message, int code) { g_gui.on_key_message(nullptr, message, static_cast<wparam>(code), 0); }
@@ -99,11 +104,8 @@ TEST_F(routing, hover_press_drag_and_release_reach_the_page_under_the_pointer) {
   gui_window* a = g_gui.find_page(page_a);
   gui_rect* go = gui_driver::find(*a, rk_button, "Go");
   ASSERT_NE(go, nullptr);
-  driver.refresh(g_gui);
-  float x, y;
-  centre(*go, x, y);
   int px, py;
-  pixel_of(*a, x, y, px, py);
+  centre_pixel(*a, *go, px, py);
   log_a.clear();
 
   g_gui.mouse_move(px, py, 0);
@@ -332,11 +334,8 @@ TEST_F(routing, the_wheel_over_a_page_scrolls_its_text_and_not_the_camera) {
   ASSERT_NE(box, nullptr);
   gui_rect* text = box->find_rect_by_kind(rk_text);
   ASSERT_NE(text, nullptr);
-  driver.refresh(g_gui);
-  float x, y;
-  centre(*text, x, y);
   int px, py;
-  pixel_of(*box, x, y, px, py);
+  centre_pixel(*box, *text, px, py);
 
   g_app.gui_has_wheel = 0;
   g_gui.mouse_move(px, py, 0);
