@@ -210,5 +210,6 @@ TEST(win_services, the_shell_opens_nothing_without_an_opener_on_the_path) {
     ::setenv("PATH", kept.c_str(), 1);
   else
     ::unsetenv("PATH");
+  fs_remove_directory(empty);
   EXPECT_FALSE(opened);
 }
