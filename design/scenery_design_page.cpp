@@ -202,9 +202,12 @@ void build(gui_window* w) {
   show(w, row_resolution, "%4.2f", d.cell_size);
 
   situation& s = g_situation;
+  // On a screen taller than 4:3 the square's sides follow the width: the
+  // map then stops short of the column of labels and above the Go To
+  // button.
   s.child_x1 = -1.0f * u;
-  s.child_y1 = -0.9f * u;
-  s.child_x2 = 0.5f * u;
+  s.child_y1 = std::max(-0.9f * u, -0.78f * Y);
+  s.child_x2 = std::min(0.5f * u, 0.43f * X);
   s.child_y2 = 0.8f * u;
   w->open_page(new_scenery_map_page);
 

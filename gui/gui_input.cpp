@@ -28,6 +28,27 @@ void to_window_units(const gui_window* w, float x, float y, float& wx, float& wy
   wy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
 }
 
+// The innermost open window whose shown rects cover the point of root units
+// (x, y), or null: the page under the pointer also where none of its rects
+// reacts to hovering.
+gui_window* window_under(gui_window* w, float x, float y) {
+  if (!w || !w->open || w->degenerate) return nullptr;
+  for (int32_t i = w->child_count - 1; i >= 0; --i)
+    if (gui_window* inner = window_under(w->child_at(i), x, y)) return inner;
+  float wx = 0, wy = 0;
+  to_window_units(w, x, y, wx, wy);
+  for (const auto& r : w->rects) {
+    if (!r || !r->visible) continue;
+    float x1, y1, x2, y2;
+    r->shown_corners(x1, y1, x2, y2);
+    if (wx >= x1 && wx <= x2 && wy >= y1 && wy <= y2) return w;
+  }
+  return nullptr;
+}
+
+// Lines a text box scrolls for one notch of the wheel.
+constexpr int32_t wheel_lines = 3;
+
 // A press on a row or an edit field gives it the focus; an edit field also
 // starts the editor on a copy of its text. A text the editor cannot hold is
 // not edited: the buffer must never carry another field's text into this one.
@@ -620,6 +641,14 @@ void gui_window::on_key_message(hwnd, uint32_t message, wparam wp, lparam) {
         root->key_down(forward ? VK_UP : VK_DOWN);
         return;
       }
+      // A text under the pointer, such as the keys list, scrolls.
+      gui_window* box = nullptr;
+      for (int32_t i = root->child_count - 1; i >= 0 && !box; --i)
+        box = window_under(root->child_at(i), g_overlay.pointer_x, g_overlay.pointer_y);
+      if (box && box->kind == wk_text_box) {
+        for (int32_t i = 0; i < wheel_lines; ++i) box->text_box_key(forward ? VK_UP : VK_DOWN);
+        return;
+      }
       const int32_t event = forward ? event_wheel_forward : event_wheel_back;
       root->send_event_to_tree(event);
       gui_window* marker = resolve(c.marker_window);
@@ -706,6 +735,14 @@ void gui::mouse_move(int32_t x, int32_t y, int32_t buttons) {
   if (!hover(rx, ry)) {
     restore_arrow();
     g_gui_context.tooltip_rect = {};
+  }
+  // The wheel over a page is the page's: the camera does not zoom under it.
+  for (int32_t i = child_count - 1; i >= 0; --i) {
+    gui_window* page = child_at(i);
+    if (is_dialog(page) && window_under(page, rx, ry)) {
+      g_app.gui_has_wheel = 1;
+      break;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // menus with F10 and the arrows.
 #include "gui/menu_bar.h"
 
+#include <cstdio>
 #include <string>
 
 #include "app/globals.h"
@@ -200,7 +201,12 @@ void run_entry(gui_window* root, const menu_entry& e) {
       g_app.at_start_screen = 1;
       break;
     case ea::manual: open_manual(); break;
-    case ea::ping: g_netplay.send_message(netplay_ping, every_player_slot); break;
+    case ea::ping:
+      if (g_netplay.connected)
+        g_netplay.send_message(netplay_ping, every_player_slot);
+      else
+        g_world.set_status_text("Ping: there is no network session (Network > Connect)");
+      break;
   }
 }
 
@@ -406,11 +412,17 @@ bool menu_walk_key(gui_window* root, uint32_t message, int32_t code) {
 
 bool open_manual() {
   const std::string native = fs_native_path(manual_path);
+  char text[status_text_size];
   if (!fs_exists(native)) {
     g_app.log_message("The manual %s is missing", manual_path);
+    std::snprintf(text, sizeof text, "The manual %s is missing", manual_path);
+    g_world.set_status_text(text);
     return false;
   }
   std::string absolute = native;
   if (absolute.empty() || absolute[0] != '/') absolute = fs_working_folder() + "/" + native;
-  return shell_open(absolute.c_str());
+  if (shell_open(absolute.c_str())) return true;
+  std::snprintf(text, sizeof text, "No program could open the manual %s", manual_path);
+  g_world.set_status_text(text);
+  return false;
 }

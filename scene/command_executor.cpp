@@ -111,6 +111,12 @@ void raise_or_lower(scene& s, bool up) {
   }
   frame* f = v->frame;
   const float surface = std::max(v->ground_altitude, v->sea_altitude);
+  if (up && v->docked) {
+    // Lines made fast at the berth would hold the lifted boat hanging on
+    // its side from the quay: it leaves its berth free.
+    v->docked = 0;
+    v->refresh_dock_lines();
+  }
   if (up)
     f->move_by(0, raise_step, 0);
   else if (f->world_y() - surface < raise_step)

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/fs/fs.h"
@@ -363,6 +365,24 @@ void sleep_ms(uint32_t ms) {
 
 namespace {
 std::atomic<bool (*)(const char*)> shell_open_hook{nullptr};
+
+// The desktop's opener is a program found on the PATH; the forked child
+// cannot tell the caller that it was missing.
+bool opener_on_path(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    std::string file(dir.empty() ? "." : dir);
+    file += '/';
+    file += name;
+    if (::access(file.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
 }  // namespace
 
 void set_shell_open_hook(bool (*hook)(const char* target)) { shell_open_hook.store(hook); }
@@ -370,6 +390,7 @@ void set_shell_open_hook(bool (*hook)(const char* target)) { shell_open_hook.sto
 bool shell_open(const char* target) {
   if (!target || !target[0]) return false;
   if (auto hook = shell_open_hook.load()) return hook(target);
+  if (!opener_on_path("xdg-open")) return false;
   // Two forks so that the opener is never left as a zombie of ours.
   pid_t child = fork();
   if (child < 0) return false;

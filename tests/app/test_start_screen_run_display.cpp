@@ -1,17 +1,21 @@
 // The program in-process under Xvfb: it starts on its start screen, and a
 // click on Resume made of synthetic SDL mouse events either enters the world
 // with the menu bar or, when the last position cannot be read, stays on the
-// start screen with a notice.
+// start screen with a notice; in the cruise a key tapped between two frames
+// opens its page.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/data_tree.h"
 #include "app/globals.h"
 #include "app/win_main.h"
 #include "gui/main_pages.h"
+#include "navigation/navigation.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/log.h"
@@ -38,6 +42,13 @@ struct run_state {
   // still showed, and its text.
   bool settings_notice_seen = false;
   std::string notice_text;
+  // In the cruise, taps of these keys (each pressed and released within
+  // one frame), one every few frames, and whether each one's page then
+  // showed.
+  std::vector<std::pair<SDL_Scancode, SDL_Keycode>> taps;
+  std::vector<page_handler> tap_pages;
+  std::vector<bool> tap_opened;
+  int tapped_at = -1;
 };
 run_state run;
 
@@ -134,6 +145,20 @@ void gui_then_script() {
       post_quit_message(0);
     }
   } else if (!g_app.at_start_screen && g_gui.handler == main_menu_bar) {
+    if (!run.taps.empty()) {
+      const size_t done = run.tap_opened.size();
+      if (run.tapped_at >= 0 && run.frames < run.tapped_at + 3) return;
+      if (run.tapped_at >= 0) run.tap_opened.push_back(g_gui.page_open(run.tap_pages[done]));
+      if (run.tap_opened.size() == run.taps.size()) {
+        run.result = outcome::cruise;
+        post_quit_message(0);
+        return;
+      }
+      const auto& [scancode, key] = run.taps[run.tap_opened.size()];
+      push_key(static_cast<SDL_Window*>(native_window(g_app.main_window)), scancode, key);
+      run.tapped_at = run.frames;
+      return;
+    }
     if (run.escape_back) {
       push_key(static_cast<SDL_Window*>(native_window(g_app.main_window)), SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
       run.escaped = true;
@@ -248,6 +273,21 @@ TEST_F(start_screen_run, escape_answered_yes_in_the_cruise_goes_back_to_the_star
   EXPECT_TRUE(run.escaped);
   EXPECT_TRUE(run.answered_quit);
   EXPECT_EQ(run.result, outcome::back_at_start);
+}
+
+// A quick typist's tap, or any tap on a loaded machine, comes down and up
+// between two frames; it opens its page as a held key does.
+TEST_F(start_screen_run, a_key_tapped_within_one_frame_opens_its_page) {
+  situation s;
+  ASSERT_TRUE(write_situation(s, "situations\\# Last Position.txt", ""));
+  run.taps = {{SDL_SCANCODE_G, SDLK_g}, {SDL_SCANCODE_W, SDLK_w}, {SDL_SCANCODE_M, SDLK_m}};
+  run.tap_pages = {gps_window_proc, weather_time_page, map_window_proc};
+  EXPECT_EQ(win_main(), 0);
+  EXPECT_EQ(run.result, outcome::cruise);
+  ASSERT_EQ(run.tap_opened.size(), 3u);
+  EXPECT_TRUE(run.tap_opened[0]) << "G: the GPS page";
+  EXPECT_TRUE(run.tap_opened[1]) << "W: the weather page";
+  EXPECT_TRUE(run.tap_opened[2]) << "M: the map";
 }
 
 }  // namespace

@@ -136,6 +136,28 @@ TEST_F(scenery_design_page_test, opening_shows_the_loaded_scenery_its_header_and
   EXPECT_FLOAT_EQ(g_situation.map_zoom, 300.0f);
 }
 
+// On a screen of any shape the area map keeps clear of the page's labels,
+// fields and buttons: drawn over them it would hide them.
+TEST_F(scenery_design_page_test, the_area_map_leaves_the_labels_fields_and_buttons_free) {
+  const float kept_x = g_overlay.base_text_scale_x, kept_y = g_overlay.base_text_scale_y;
+  // 1280 x 1024, 1280 x 720 and 1024 x 768 pixels in GUI units.
+  const float screens[][2] = {{2.0f, 2.1333f}, {2.0f, 1.5f}, {1.6f, 1.6f}};
+  for (const auto& screen : screens) {
+    g_overlay.base_text_scale_x = screen[0];
+    g_overlay.base_text_scale_y = screen[1];
+    open_page();
+    const situation& m = g_situation;
+    for (int32_t i = 0; i < root.rect_count; ++i) {
+      const gui_rect* r = root.rect_at(i);
+      if (!r || !r->visible || r->kind == rk_background) continue;
+      const bool apart = r->x2 <= m.child_x1 || r->x1 >= m.child_x2 || r->y2 <= m.child_y1 || r->y1 >= m.child_y2;
+      EXPECT_TRUE(apart) << screen[0] << " x " << screen[1] << ": the map covers \"" << r->get_text() << "\"";
+    }
+  }
+  g_overlay.base_text_scale_x = kept_x;
+  g_overlay.base_text_scale_y = kept_y;
+}
+
 struct apply_case {
   const char* name;
   const char *west, *east, *south, *north, *typed_rows;

@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "gui/gui.h"
+#include "gui/main_pages.h"
 #include "platform/math/math.h"
 #include "support_gui.h"
 
@@ -82,12 +83,17 @@ struct routing : ::testing::Test {
     x = (x1 + x2) * 0.5f;
     y = (y1 + y2) * 0.5f;
   }
-  bool press(gui_window& w, const gui_rect& r) {
+  // The pixel of the main window at the centre of a rect of window w, the
+  // GUI laid out first.
+  void centre_pixel(const gui_window& w, const gui_rect& r, int& px, int& py) {
     driver.refresh(g_gui);
     float x, y;
     centre(r, x, y);
-    int px, py;
     pixel_of(w, x, y, px, py);
+  }
+  bool press(gui_window& w, const gui_rect& r) {
+    int px, py;
+    centre_pixel(w, r, px, py);
     return g_gui.mouse_down(px, py, 1);
   }
   void key(uint32_t message, int code) { g_gui.on_key_message(nullptr, message, static_cast<wparam>(code), 0); }
@@ -98,11 +104,8 @@ TEST_F(routing, hover_press_drag_and_release_reach_the_page_under_the_pointer) {
   gui_window* a = g_gui.find_page(page_a);
   gui_rect* go = gui_driver::find(*a, rk_button, "Go");
   ASSERT_NE(go, nullptr);
-  driver.refresh(g_gui);
-  float x, y;
-  centre(*go, x, y);
   int px, py;
-  pixel_of(*a, x, y, px, py);
+  centre_pixel(*a, *go, px, py);
   log_a.clear();
 
   g_gui.mouse_move(px, py, 0);
@@ -318,3 +321,33 @@ TEST_F(routing, handles_set_their_cursor_and_leaving_the_gui_brings_the_arrow_ba
 }
 
 }  // namespace
+
+// The wheel over a page is the page's: over the keys list it scrolls the
+// list, and the camera leaves it alone; off the pages it is the camera's.
+TEST_F(routing, the_wheel_over_a_page_scrolls_its_text_and_not_the_camera) {
+  g_gui.open_page(keys_page);
+  gui_window* page = g_gui.find_page(keys_page);
+  ASSERT_NE(page, nullptr);
+  gui_window* box = nullptr;
+  for (int32_t i = 0; i < page->child_count; ++i)
+    if (page->child_at(i)->kind == wk_text_box) box = page->child_at(i);
+  ASSERT_NE(box, nullptr);
+  gui_rect* text = box->find_rect_by_kind(rk_text);
+  ASSERT_NE(text, nullptr);
+  int px, py;
+  centre_pixel(*box, *text, px, py);
+
+  g_app.gui_has_wheel = 0;
+  g_gui.mouse_move(px, py, 0);
+  EXPECT_EQ(g_app.gui_has_wheel, 1) << "over the page the camera does not take the wheel";
+  const float top = text->offset_y;
+  key(WM_MOUSEWHEEL, static_cast<int>(static_cast<uint32_t>(-120 & 0xFFFF) << 16));
+  const float down = text->offset_y;
+  EXPECT_GT(down, top) << "a notch towards the user scrolls the list down";
+  key(WM_MOUSEWHEEL, 120 << 16);
+  EXPECT_LT(text->offset_y, down) << "and a notch away scrolls it back up";
+
+  // The right edge of the screen holds no page.
+  g_gui.mouse_move(view_w - 5, view_h / 2, 0);
+  EXPECT_EQ(g_app.gui_has_wheel, 0);
+}

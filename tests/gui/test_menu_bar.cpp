@@ -254,6 +254,12 @@ TEST_F(menu_bar_test, ping_opens_nothing) {
   EXPECT_EQ(root.child_count, children);
 }
 
+TEST_F(menu_bar_test, ping_without_a_session_says_there_is_none) {
+  ASSERT_FALSE(g_netplay.connected);
+  choose(4, "Ping");
+  EXPECT_STREQ(g_world.status_text, "Ping: there is no network session (Network > Connect)");
+}
+
 TEST_F(menu_bar_test, design_terrain_and_vegetation_replace_each_other_and_toggle) {
   choose(3, "Vegetation");
   ASSERT_NE(root.find_page(vegetation_design_page), nullptr);
@@ -414,7 +420,17 @@ TEST_F(manual_test, a_missing_manual_is_logged_and_not_handed_to_the_shell) {
   choose(6, "Manual");
   EXPECT_TRUE(shell_targets.empty());
   EXPECT_NE(std::strstr(g_app.log_text, "help\\index.htm"), nullptr);
+  EXPECT_STREQ(g_world.status_text, "The manual help\\index.htm is missing");
   EXPECT_FALSE(open_manual());
+}
+
+TEST_F(manual_test, a_manual_no_program_opens_is_told_in_the_status_line) {
+  std::filesystem::create_directories(folder + "/help");
+  std::fclose(std::fopen((folder + "/help/index.htm").c_str(), "w"));
+  shell_answer = false;
+  choose(6, "Manual");
+  EXPECT_EQ(shell_targets.size(), 1u);
+  EXPECT_STREQ(g_world.status_text, "No program could open the manual help\\index.htm");
 }
 
 }  // namespace

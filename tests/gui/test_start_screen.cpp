@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,26 @@ TEST_F(start_screen_test, a_last_position_without_its_picture_says_so_in_the_pre
   show();
   EXPECT_EQ(preview()->texture, nullptr);
   EXPECT_STREQ(preview()->get_text(), "The last position has no picture");
+}
+
+// `--hour` without a situation: the start screen shows as ever, and the
+// hour is the clock of the cruise then started from it.
+TEST_F(start_screen_test, the_hour_of_the_command_line_waits_for_the_cruise_started_from_the_screen) {
+  situation s;
+  ASSERT_TRUE(write_situation(s, "situations\\# Last Position.txt", ""));
+  set_cruise_start_hour(22.0f);
+  show();
+  frames(2);
+  EXPECT_EQ(g_app.at_start_screen, 1);
+  EXPECT_EQ(root.handler, start_screen);
+  EXPECT_GT(std::abs(g_world.time_of_day - 22.0f), 0.5f) << "the start screen keeps the clock";
+  driver.click(root, root, *button("   Resume"));
+  EXPECT_EQ(g_app.at_start_screen, 0);
+  EXPECT_NEAR(g_world.time_of_day, 22.0f, 1e-3f);
+  // Asked once: a later cruise keeps its own clock.
+  g_world.time_of_day = 9.0f;
+  ASSERT_TRUE(start_cruise_from_file(&root, "situations\\# Last Position.txt"));
+  EXPECT_GT(std::abs(g_world.time_of_day - 22.0f), 0.5f);
 }
 
 class start_screen_news_test : public start_screen_test {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/fs/fs.h"
@@ -194,3 +196,20 @@ TEST(win_services, clipboard_text_is_bounded) {
 }
 
 }  // namespace
+
+// Without a program to open it with, the shell says it opened nothing, so
+// that the caller can tell the user.
+TEST(win_services, the_shell_opens_nothing_without_an_opener_on_the_path) {
+  const char* old = std::getenv("PATH");
+  const std::string kept = old ? old : "";
+  const std::string empty = fs_temp_folder() + "korrin_no_opener";
+  ASSERT_TRUE(fs_create_directories(empty));
+  ::setenv("PATH", empty.c_str(), 1);
+  const bool opened = shell_open("/tmp/korrin_no_such_manual.htm");
+  if (old)
+    ::setenv("PATH", kept.c_str(), 1);
+  else
+    ::unsetenv("PATH");
+  fs_remove_directory(empty);
+  EXPECT_FALSE(opened);
+}

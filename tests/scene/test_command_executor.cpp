@@ -166,6 +166,25 @@ TEST_F(command_executor_test, raise_and_lower_move_the_own_vehicle_or_push_the_c
   }
 }
 
+// Raised from its berth, a boat leaves its lines behind: held by them it
+// would hang from the quay and capsize; lowered, it stays made fast.
+TEST_F(command_executor_test, raising_a_docked_boat_casts_off_its_lines_and_lowering_keeps_them) {
+  vehicle* v = own("tug");
+  ASSERT_NE(v, nullptr);
+  v->sea_altitude = 0;
+  v->ground_altitude = -40;
+  v->frame->set_position(0, 0, 0);
+  v->apply_dock_flags(3);
+  ASSERT_EQ(v->docked, 1);
+  execute_command(52);
+  EXPECT_EQ(v->docked, 1);
+  execute_command(51);
+  EXPECT_EQ(v->docked, 0);
+  EXPECT_EQ(v->dock_flags & 3, 0);
+  EXPECT_NEAR(v->frame->world_y(), 30.48f, 1e-3);
+  EXPECT_EQ(v->crashed, 0);
+}
+
 TEST_F(command_executor_test, the_panel_switch_loads_the_default_panel_when_it_comes_on) {
   // A compass board of no instruments, in a folder of the test's own.
   temp_work_folder folder;

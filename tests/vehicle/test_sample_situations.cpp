@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/globals.h"
@@ -24,6 +25,7 @@
 #include "tools/datagen/sample_placement.h"
 #include "tools/datagen/sample_situations.h"
 #include "tools/datagen/sample_world.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/sample_fleet_folders.h"
 #include "vehicle/vehicle.h"
 
@@ -139,6 +141,61 @@ TEST_F(sample_situations_test, the_patrol_runs_its_scripts_in_open_water) {
     land.geo_to_world(w.x, w.y, &x, &z);
     EXPECT_LT(land.ground_altitude(x, z), -3) << "waypoint " << k;
   }
+}
+
+// The departure's text: start the engine, cast off and follow the tug out
+// past the lighthouse. The tug sails its route under its autopilot with its
+// engine running, and the way from the launch's berth along that route out
+// to sea is deeper than the tug's draught, and so than the launch's.
+TEST_F(sample_situations_test, harbour_departure_sends_the_tug_out_past_the_lighthouse_through_deep_water) {
+  ASSERT_TRUE(fs_set_working_folder(tree));
+  ASSERT_TRUE(land.load("Sample Bay"));
+  auto r = std::make_unique<situation>();
+  ASSERT_TRUE(r->read("situations/Harbour Departure.txt"));
+  int tug = -1;
+  for (int i = 0; i < r->vehicle_count; ++i)
+    if (std::string(r->vehicle_name[static_cast<size_t>(i)].data()) == sample_fleet_folders[2]) tug = i;
+  ASSERT_GE(tug, 0);
+  const int launch = r->own_index;
+  ASSERT_GE(launch, 0);
+  EXPECT_NE(r->vehicle_auto_flags[tug] & ap_nav, 0) << "the autopilot follows the waypoints";
+  EXPECT_NE(r->vehicle_auto_flags[tug] & ap_alt, 0) << "and holds the speed";
+  EXPECT_GT(r->vehicle_apspeed[tug], 1.0f);
+  EXPECT_NE(r->vehicle_other_flags[tug] & 1, 0) << "the engine runs";
+  ASSERT_GE(r->waypoint_count[tug], 2);
+  EXPECT_EQ(r->vehicle_next_waypoint[tug], 1);
+
+  // m: the tug's draught and a margin for the waves and the grid.
+  constexpr float least_depth = 3.0f;
+  std::vector<std::pair<float, float>> way;
+  float x = 0, z = 0;
+  land.geo_to_world(r->vehicle_east[launch], r->vehicle_north[launch], &x, &z);
+  way.emplace_back(x, z);
+  land.geo_to_world(r->vehicle_east[tug], r->vehicle_north[tug], &x, &z);
+  way.emplace_back(x, z);
+  for (int k = 0; k < r->waypoint_count[tug]; ++k) {
+    const vec3& w = r->vehicle_waypoint[tug][static_cast<size_t>(k)];
+    land.geo_to_world(w.x, w.y, &x, &z);
+    way.emplace_back(x, z);
+  }
+  for (size_t leg = 1; leg < way.size(); ++leg) {
+    const auto [x0, z0] = way[leg - 1];
+    const auto [x1, z1] = way[leg];
+    const int steps = static_cast<int>(std::hypot(x1 - x0, z1 - z0) / 5.0f) + 1;
+    for (int k = 0; k <= steps; ++k) {
+      const float t = static_cast<float>(k) / static_cast<float>(steps);
+      const float px = x0 + t * (x1 - x0), pz = z0 + t * (z1 - z0);
+      const float ground = land.ground_altitude(px, pz);
+      if (ground > -least_depth) {
+        ADD_FAILURE() << "leg " << leg << " runs over " << ground << " m at " << px << ", " << pz;
+        break;
+      }
+    }
+  }
+  // The route ends out at sea, over 500 m south of the lighthouse on the
+  // breakwater (318 m south of the bay's centre at 43.05 N).
+  const vec3& last = r->vehicle_waypoint[tug][static_cast<size_t>(r->waypoint_count[tug] - 1)];
+  EXPECT_LT(last.y, 43.05f - (318.0f + 500.0f) / 111120.0f);
 }
 
 TEST_F(sample_situations_test, the_bays_first_two_samples_are_protected_and_the_boat_yard_leaves_the_user_without_a_vehicle) {

@@ -1,7 +1,8 @@
 #pragma once
 // The shape of the Sample Bay scenery: an island with two hills, sand
 // beaches, a harbour basin behind a breakwater with a low waterfront and a
-// quay on its northern side, and open sea shelving to 40 m. The generator
+// quay on its northern side, a channel dredged from its mouth, and open sea
+// shelving to 40 m. The generator
 // samples it into the elevation matrix; the tests compare the loaded grid
 // against it at the same geographic positions.
 //
@@ -45,6 +46,12 @@ constexpr double harbour_east = 0.0, harbour_north = 0.0;
 constexpr double basin_radius = 300.0, breakwater_width = 45.0;
 constexpr double basin_depth = -8.0, breakwater_top = 3.0;
 constexpr double mouth_east = 150.0;
+// The channel dredged to the basin's depth from inside the mouth, south-east
+// between the lateral marks, to where the sea is deeper than the basin; m
+// from the tile's centre, and its half-width.
+constexpr double channel_start_east = 200.0, channel_start_north = -200.0;
+constexpr double channel_end_east = 520.0, channel_end_north = -560.0;
+constexpr double channel_half_width = 50.0;
 
 // The quay along the basin's northern edge: its line (where the object
 // stands, at the sea level) lies quay_north m north of the tile's centre,
@@ -62,6 +69,17 @@ constexpr double waterfront_height = 1.0, waterfront_width = 60.0, waterfront_ri
 inline double smoothstep(double t) {
   t = std::clamp(t, 0.0, 1.0);
   return t * t * (3.0 - 2.0 * t);
+}
+
+// Whether a point lies over the channel: within its half-width of the
+// line between its two ends.
+inline bool in_channel(double e, double n) {
+  const double de = channel_end_east - channel_start_east, dn = channel_end_north - channel_start_north;
+  const double length = std::hypot(de, dn);
+  const double pe = e - channel_start_east, pn = n - channel_start_north;
+  const double along = (pe * de + pn * dn) / length;
+  const double across = std::abs(pe * dn - pn * de) / length;
+  return along >= 0.0 && along <= length && across <= channel_half_width;
 }
 
 inline double hill_height(const hill& h, double e, double n) {
@@ -87,6 +105,7 @@ inline double height_at_metres(double e, double n) {
         (h - waterfront_height) * smoothstep((r - basin_radius - waterfront_width) / waterfront_rise);
   if (r < basin_radius + breakwater_width && n < harbour_north && e < harbour_east + mouth_east)
     return std::max(h, breakwater_top);
+  if (in_channel(e, n)) return std::min(h, basin_depth);
   return h;
 }
 

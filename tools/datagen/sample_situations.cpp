@@ -14,6 +14,7 @@
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/sample_bay_shape.h"
 #include "tools/datagen/sample_placement.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/sample_fleet_folders.h"
 
 namespace {
@@ -21,6 +22,9 @@ namespace {
 constexpr const char* bay_scenery = "Sample Bay";
 constexpr float east_heading = 1.5707964f;
 constexpr float south_heading = 3.1415927f;
+// The bit of [vehicle_other_flags] that starts a vehicle with its engine
+// running.
+constexpr int32_t engine_running = 1;
 
 // Degrees of a point metres east and north of the bay's centre.
 void geo_of(double e, double n, float* lon, float* lat) {
@@ -137,9 +141,20 @@ bool harbour_departure(const std::string& run) {
   // The sloop at the pier, the submarine surfaced in the basin.
   add_vehicle(*s, sample_fleet_folders[1], -120.0, 200.0, 0.0f, south_heading);
   add_vehicle(*s, sample_fleet_folders[3], 120.0, 120.0, 0.0f, 0.4f);
-  // The tug works the approaches as traffic: new legs within 3 km, 1 km
-  // long, at 5 m/s.
-  const int tug = add_vehicle(*s, sample_fleet_folders[2], 600.0, -700.0, 0.0f, 2.6f);
+  // The tug to follow lies in the basin off the launch's bow, its engine
+  // running, and its autopilot takes it at 3 m/s through the mouth, down
+  // the dredged channel between the lateral marks and out to sea west of
+  // the cardinal marks. Out there it works the approaches as traffic: new
+  // legs within 3 km, 1 km long, at 5 m/s.
+  const int tug = add_vehicle(*s, sample_fleet_folders[2], 40.0, 230.0, 0.0f, 2.786f);
+  const double route[][2] = {{sample_bay::channel_start_east, sample_bay::channel_start_north},
+                             {sample_bay::channel_end_east, sample_bay::channel_end_north},
+                             {450.0, -1400.0}};
+  add_route(*s, tug, route);
+  s->vehicle_next_waypoint[tug] = 1;
+  s->vehicle_auto_flags[tug] = ap_alt | ap_hdg | ap_nav;
+  s->vehicle_apspeed[tug] = 3.0f;
+  s->vehicle_other_flags[tug] = engine_running;
   s->vehicle_traffic[tug] = vec3{3000.0f, 1000.0f, 5.0f};
   // The car on the quay road, the others on the plain behind the houses.
   if (!add_at_rest(*s, run, sample_fleet_folders[7], -100.0, 330.0, east_heading) ||
