@@ -322,6 +322,8 @@ class design_menu_test : public editor_page_test {
     g_scene.vehicle_count = 1;
   }
   void TearDown() override {
+    // An editor left open is told of its close while its controls stand.
+    root.close();
     root.clear();
     if (boat) {
       g_scene.attach_camera(false);
@@ -364,26 +366,56 @@ TEST_F(design_menu_test, objects_takes_the_camera_off_the_own_vehicle_and_hides_
   EXPECT_NE(root.find_page(object_design_page), nullptr);
 }
 
-TEST_F(design_menu_test, leaving_an_editor_puts_the_own_vehicle_at_the_editors_spot) {
+// Design > Elevations, leave; Design > Textures, leave: the camera stood
+// away from the own vehicle (over the quay, say), where the editors began.
+TEST_F(design_menu_test, a_round_trip_through_both_editors_leaves_the_own_vehicle_where_it_was) {
+  write_file("situations/.keep", "");
   own_boat();
   g_scene.own_vehicle = boat.get();
+  g_scene.terrain.cell_size = cell;
+  boat->frame->set_position(100, 0.5f, 200);
+  boat->frame->update_world();
+  const vec3 was = boat->frame->world_position();
+  const vec3 origin = g_world.origin_offset;
+  g_world.camera_east = 0.01f;
+  g_world.camera_north = 0.02f;
+  for (const char* entry : {"Elevations", "Textures"}) {
+    choose(entry);
+    open(std::string(entry) == "Elevations" ? elevation_editor_page : texture_editor_page);
+    click(slot_exit);
+    EXPECT_EQ(g_overlay.gui_command, 1) << entry;
+    const vec3 at = boat->frame->world_position();
+    EXPECT_EQ(at.x, was.x) << entry;
+    EXPECT_EQ(at.y, was.y) << entry;
+    EXPECT_EQ(at.z, was.z) << entry;
+    EXPECT_EQ(g_world.origin_offset.y, origin.y) << entry;
+  }
+  g_app.at_start_screen = 0;
+}
+
+TEST_F(design_menu_test, leaving_an_editor_turns_the_view_to_the_editors_look) {
+  own_boat();
+  g_scene.own_vehicle = boat.get();
+  leave_editor(true);
+  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, g_designer.view_pitch) << "a free camera looks down by the pitch";
+  g_scene.target = boat->view_frame;
+  leave_editor(true);
+  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, -g_designer.view_pitch) << "a chase camera stays above its target";
+  g_scene.target = nullptr;
+}
+
+TEST_F(design_menu_test, leaving_an_editor_without_an_own_vehicle_takes_the_camera_to_the_editors_spot) {
   g_scene.terrain.cell_size = cell;
   editor_camera.target_col = 10;
   editor_camera.target_row = 20;
   g_designer.view_altitude = 2;
   leave_editor(true);
   // No scenery loaded: grid metres are world metres.
-  const vec3 at = boat->frame->world_position();
+  const vec3 at = g_scene.world_position();
   EXPECT_NEAR(at.x + g_world.origin_offset.x, 10 * cell, 0.5f);
   EXPECT_NEAR(at.z + g_world.origin_offset.z, 20 * cell, 0.5f);
   EXPECT_NEAR(at.y + g_world.origin_offset.y, 2 * cell, 0.01f);
-  EXPECT_EQ(boat->model_frame->local.m[3][0], 0.0f) << "the body stays on the vehicle's pose";
   EXPECT_EQ(g_overlay.gui_command, 1);
-  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, g_designer.view_pitch) << "a free camera looks down by the pitch";
-  g_scene.target = boat->view_frame;
-  leave_editor(true);
-  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, -g_designer.view_pitch) << "a chase camera stays above its target";
-  g_scene.target = nullptr;
 }
 
 }  // namespace
