@@ -88,10 +88,22 @@ class editor_page_test : public scenery_designer_test {
     driver.move_to(root, root, dx, dy);
     driver.release(root);
   }
+  // A Shift drag on the view: it moves, and strokes still pending are
+  // written back first.
+  void shift_drag() {
+    driver.shift = true;
+    drag(1, 0.0f, 0.1f);
+    driver.shift = false;
+  }
   static float highest_vertex() {
     float y = -1e9f;
     for (const grid_vertex& v : grid_vertices()) y = std::max(y, v.y);
     return y;
+  }
+  // The held matrix's height and texture index at cell (row, col).
+  static int16_t height_at(int32_t row, int32_t col) { return held_heights()[static_cast<size_t>(row * side + col)]; }
+  static int32_t texture_at(int32_t row, int32_t col) {
+    return g_designer.texture_map[static_cast<size_t>(row * side + col)];
   }
   static int16_t highest_cell() {
     const std::vector<int16_t> h = held_heights();
@@ -160,9 +172,7 @@ TEST_F(editor_page_test, a_brush_paints_in_the_grid_and_a_shift_drag_writes_it_b
   EXPECT_NEAR(highest_vertex(), 5.0f / cell, 1e-4f) << "Altitude Offset 5 m";
   EXPECT_EQ(highest_cell(), 0) << "strokes stay in the grid";
   const float row = editor_camera.target_row;
-  driver.shift = true;
-  drag(1, 0.0f, 0.1f);
-  driver.shift = false;
+  shift_drag();
   EXPECT_EQ(highest_cell(), 5);
   EXPECT_NE(editor_camera.target_row, row) << "Shift moves while a brush is chosen";
 }
@@ -231,11 +241,83 @@ TEST_F(editor_page_test, switching_editors_keeps_the_target_on_the_same_ground) 
   EXPECT_NEAR(editor_camera.target_row, 40, 1.0);
 }
 
+// The elevation editor over a coast: sea in the southern half of the
+// matrix, land in the northern half (rows 32 up).
+std::vector<int16_t> coast(int16_t sea, int16_t land) {
+  std::vector<int16_t> h(side * side, sea);
+  for (int32_t i = side / 2; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) h[static_cast<size_t>(i * side + j)] = land;
+  return h;
+}
+
+TEST_F(editor_page_test, apply_water_depth_writes_the_strokes_back_and_takes_the_typed_depths_in_whole_metres) {
+  write_scenery(side, side, coast(0, 10), 0.0, side * cell / 111120.0);
+  open(elevation_editor_page);
+  field(1)->set_text("1");
+  commit(0, "5");
+  click(slot_add);
+  press_view(1);
+  // Typed, not yet committed: the button commits them.
+  field(3)->set_text("-20.4");
+  field(4)->set_text("-2.6");
+  click(6);  // "Apply Water Depth"
+  EXPECT_STREQ(field(3)->get_text(), "-20.4");
+  EXPECT_STREQ(field(4)->get_text(), "-2.6");
+  EXPECT_EQ(highest_cell(), 15) << "the stroke written back first";
+  EXPECT_EQ(height_at(0, 0), -21) << "the floor, in whole metres below";
+  EXPECT_EQ(height_at(10, 20), -21);
+  EXPECT_EQ(height_at(31, 20), -3) << "the shelf along the coast";
+  EXPECT_EQ(height_at(40, 20), 10) << "the land stays";
+  EXPECT_EQ(g_designer.lowest, -21);
+}
+
+TEST_F(editor_page_test, smooth_land_and_smooth_water_each_smooth_their_own_side) {
+  std::vector<int16_t> h = coast(-10, 10);
+  h[static_cast<size_t>(48 * side + 48)] = 100;
+  h[static_cast<size_t>(16 * side + 16)] = -100;
+  write_scenery(side, side, h, 0.0, side * cell / 111120.0);
+  open(elevation_editor_page);
+  click(10);  // "Smooth Land"
+  EXPECT_GT(height_at(48, 48), 10);
+  EXPECT_LT(height_at(48, 48), 100) << "the peak smoothed";
+  EXPECT_EQ(height_at(16, 16), -100) << "the water left";
+  click(11);  // "Smooth Water"
+  EXPECT_GT(height_at(16, 16), -100) << "the hole smoothed";
+  EXPECT_LT(height_at(16, 16), -10);
+  EXPECT_EQ(height_at(0, 0), -10) << "the border never changes";
+}
+
+TEST_F(editor_page_test, exported_bitmaps_import_back_into_the_matrix) {
+  std::vector<int16_t> h = coast(-40, 20);
+  for (int32_t i = side / 2; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) h[static_cast<size_t>(i * side + j)] = static_cast<int16_t>(20 + 2 * j);
+  for (int32_t i = 0; i < side / 2; ++i) h[static_cast<size_t>(i * side + 7)] = static_cast<int16_t>(-5 - i);
+  write_scenery(side, side, h, 0.0, side * cell / 111120.0);
+  open(elevation_editor_page);
+  click(12);  // "Export Bitmaps"
+  EXPECT_STREQ(g_world.status_text, "Height bitmaps written");
+  for (const char* file : {"elevation.bmp", "depth.bmp", "export_params.txt"})
+    EXPECT_TRUE(file_exists(std::string("scenery/Design/") + file)) << file;
+  // The sea made 5 m deep everywhere, then the bitmaps read back.
+  field(3)->set_text("-5");
+  field(4)->set_text("-1");
+  click(6);
+  ASSERT_EQ(height_at(5, 20), -5);
+  click(13);  // "Import Bitmaps"
+  EXPECT_STREQ(g_world.status_text, "Height bitmaps read");
+  const std::vector<int16_t> back = held_heights();
+  ASSERT_EQ(back.size(), h.size());
+  // Within the grey levels' steps: 146 m of land and 40 m of sea in 255.
+  for (size_t k = 0; k < h.size(); ++k) EXPECT_NEAR(back[k], h[k], 1.0) << k;
+}
+
 // The texture editor over a scenery.txt of `count` textures t0.jpg ...,
 // texture i taking the ground from 100 x i to 100 x i + 99 m; the ground
 // stands at 5 m, its north-east quarter at 150 m.
 class texture_page_test : public editor_page_test {
  protected:
+  // The page's own buttons.
+  static constexpr int32_t slot_generate = 6, slot_clear_mapping = 7, slot_add_texture = 10, slot_apply_rules = 12;
   void write_rules(int32_t count) {
     std::vector<int16_t> h(side * side, 5);
     for (int32_t i = side / 2; i < side; ++i)
@@ -247,6 +329,12 @@ class texture_page_test : public editor_page_test {
     write_file("scenery/Design/scenery.txt", text + "0\n");
   }
   std::string tile_text(int32_t i) { return root.rect_slot(tile_slots, i)->get_text(); }
+  // The set brush with a tile's texture, and one stroke at the view's centre.
+  void paint_view(int32_t tile) {
+    click(slot_set);
+    driver.click(root, root, *root.rect_slot(tile_slots, tile));
+    press_view(1);
+  }
   void answer(int32_t code, const char* text) {
     g_overlay.message_tag = code;
     g_overlay.message_answer = 1;
@@ -296,6 +384,102 @@ TEST_F(texture_page_test, a_tile_sets_the_value_and_the_rule_fields) {
   float painted = 0;
   for (const grid_vertex& v : grid_vertices()) painted = std::max(painted, v.u1);
   EXPECT_EQ(painted, 2.0f);
+}
+
+TEST_F(texture_page_test, save_writes_the_strokes_into_txt_bmp_and_the_list_into_scenery_txt) {
+  write_rules(3);
+  open(texture_editor_page);
+  paint_view(2);
+  EXPECT_EQ(texture_at(32, 32), 1) << "strokes stay in the grid";
+  click(slot_save);
+  EXPECT_STREQ(g_world.status_text, "scenery.txt and txt.bmp written");
+  EXPECT_EQ(texture_at(32, 32), 2);
+  // As the page reads them when it opens again.
+  open(elevation_editor_page);
+  open(texture_editor_page);
+  EXPECT_EQ(g_designer.rules.texture_count, 3);
+  EXPECT_EQ(tile_text(2), "2 - t2.jpg");
+  EXPECT_EQ(texture_at(32, 32), 2);
+  EXPECT_EQ(texture_at(60, 60), 1);
+}
+
+TEST_F(texture_page_test, generate_mapping_drops_the_strokes_and_maps_by_the_rules) {
+  write_rules(2);
+  set_editor_camera(16, 16, 10, 1, editor_lowest_pitch, 0);
+  open(texture_editor_page);
+  click(slot_clear_mapping);
+  ASSERT_EQ(texture_at(60, 60), 0);
+  paint_view(1);
+  click(slot_generate);
+  EXPECT_EQ(texture_at(60, 60), 1) << "the high quarter by its rule";
+  EXPECT_EQ(texture_at(16, 16), 0);
+  // A move writes back strokes still pending: there are none.
+  shift_drag();
+  EXPECT_EQ(texture_at(16, 16), 0);
+}
+
+TEST_F(texture_page_test, clear_mapping_drops_the_strokes_and_gives_every_cell_the_first_texture) {
+  write_rules(2);
+  set_editor_camera(16, 16, 10, 1, editor_lowest_pitch, 0);
+  open(texture_editor_page);
+  ASSERT_EQ(texture_at(60, 60), 1);
+  paint_view(1);
+  click(slot_clear_mapping);
+  shift_drag();
+  for (int32_t k = 0; k < side * side; ++k) ASSERT_EQ(g_designer.texture_map[static_cast<size_t>(k)], 0) << k;
+}
+
+TEST_F(texture_page_test, apply_rules_with_index_7_and_three_textures_gives_rule_2) {
+  write_rules(3);
+  open(texture_editor_page);
+  const texture_rule first = g_designer.rules.textures[0], second = g_designer.rules.textures[1];
+  const char* typed[] = {"140", "160", "0", "5", "1"};
+  for (int32_t i = 0; i < 5; ++i) field(3 + i)->set_text(typed[i]);
+  field(8)->set_text("7");
+  click(slot_apply_rules);
+  const texture_rule& r = g_designer.rules.textures[2];
+  EXPECT_FLOAT_EQ(r.min_alt, 140);
+  EXPECT_FLOAT_EQ(r.max_alt, 160);
+  EXPECT_FLOAT_EQ(r.min_slope, 0);
+  EXPECT_FLOAT_EQ(r.max_slope, 5);
+  EXPECT_FLOAT_EQ(r.probability, 1);
+  EXPECT_FLOAT_EQ(g_designer.rules.textures[0].min_alt, first.min_alt);
+  EXPECT_FLOAT_EQ(g_designer.rules.textures[1].max_alt, second.max_alt);
+  EXPECT_EQ(texture_at(60, 60), 1) << "rule 1 still comes first at 150 m";
+  // Rule 1 moved above the high quarter: rule 2 takes it.
+  const char* moved[] = {"200", "299", "0", "5", "1"};
+  for (int32_t i = 0; i < 5; ++i) field(3 + i)->set_text(moved[i]);
+  field(8)->set_text("1");
+  click(slot_apply_rules);
+  EXPECT_EQ(texture_at(60, 60), 2);
+}
+
+TEST_F(texture_page_test, add_texture_asks_for_a_picture_and_undo_brings_the_saved_list_back) {
+  write_rules(3);
+  open(texture_editor_page);
+  click(slot_add_texture);
+  EXPECT_STREQ(g_overlay.message_text, "Select Texture To Add");
+  EXPECT_EQ(g_overlay.message_kind, 5) << "a file choice";
+  EXPECT_EQ(g_overlay.message_tag, 3);
+  answer(3, "t3.jpg");
+  EXPECT_EQ(g_designer.rules.texture_count, 4);
+  EXPECT_EQ(tile_text(3), "3 - t3.jpg");
+  click(slot_undo);
+  EXPECT_EQ(g_designer.rules.texture_count, 3);
+  EXPECT_EQ(tile_text(3), "");
+}
+
+TEST_F(texture_page_test, undo_with_the_list_unchanged_reads_the_saved_map_again) {
+  write_rules(2);
+  set_editor_camera(16, 16, 10, 1, editor_lowest_pitch, 0);
+  open(texture_editor_page);
+  paint_view(1);
+  shift_drag();
+  ASSERT_EQ(texture_at(16, 16), 1) << "written back by the move";
+  click(slot_undo);
+  EXPECT_EQ(texture_at(16, 16), 0);
+  EXPECT_EQ(g_designer.rules.texture_count, 2);
+  EXPECT_EQ(tile_text(1), "1 - t1.jpg");
 }
 
 // The Design menu over the editor test's scenery.
