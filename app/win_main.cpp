@@ -20,6 +20,8 @@
 #include "network/nmea_output.h"
 #include "platform/fs/fs.h"
 #include "platform/log.h"
+#include "platform/win/display_loss.h"
+#include "platform/win/notice_box.h"
 #include "platform/win/resource.h"
 #include "scene/scene_services.h"
 
@@ -43,10 +45,23 @@ bool notice_open() {
 constexpr const char* no_display_text = "No display found: this program needs a display to run (is DISPLAY set?)";
 
 // A reason not to start, told before any window exists: on stderr, and in a
-// message box of its own where there is a display to show it.
+// message box of its own where there is a display to show it, which the
+// user's request to end the program (SIGINT, SIGTERM) ends as well.
 void tell_user_at_start(const std::string& text, bool display) {
   std::fprintf(stderr, "%s\n", text.c_str());
-  if (display && !is_headless()) message_box(nullptr, text.c_str(), g_app.product_name, MB_OK | MB_ICONERROR);
+  if (display && !is_headless())
+    message_box_without_windows(text.c_str(), g_app.product_name, MB_OK | MB_ICONERROR);
+}
+
+// The display went away under the program. Its window system may not be
+// called again and the frame it was in will not finish, so nothing of the
+// normal end runs: no shut-down, no settings or last position written
+// from a world caught half-way. Only the log is written, whole.
+void end_without_display() {
+  constexpr const char* text = "The display was lost: the program ends without saving its settings";
+  std::fprintf(stderr, "%s\n", text);
+  g_app.log_message("%s", text);
+  g_app.write_log_file();
 }
 
 // The main window goes on screen before start-up, where its mode places it,
@@ -291,6 +306,7 @@ void enter_first_screen(const start_options& options) {
 
 int win_main(const start_options& options) {
   set_platform_log_sink(log_platform_line);
+  set_display_lost_handler(end_without_display, exit_no_display);
   load_string(string_product_name, g_app.product_name, sizeof g_app.product_name);
   load_string(string_version, g_app.version_text, sizeof g_app.version_text);
   // Headless mode is only ever asked for by the caller (tests); the program

@@ -1,9 +1,12 @@
 // Design mode's state on the world object: the selection, the hidden and
 // ignored side lists, the design click and the rectangle selection.
 //
-// The lists hold plain pointers into the scene's object roots and own
-// nothing; the scene empties them (clear_design_lists) before it unloads
-// the objects, and an object deleted here leaves all three.
+// The lists point into the scene's object roots and own nothing. Each entry
+// is a reference that reads null once its object is destroyed, by this
+// mode, by a vehicle letting go of its dock anchors or by a scenery unload;
+// the lists close over such gaps before they are counted or walked. The
+// scene still empties them when the objects unload: a new scenery starts
+// with nothing selected.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,32 +38,33 @@ bool within(const frame* f, const frame* ancestor) {
   return false;
 }
 
-int32_t index_in(const frame* const* list, int32_t count, const frame* f) {
+using design_list = std::array<watch_ref<frame>, selection_capacity>;
+
+int32_t index_in(const design_list& list, int32_t count, const frame* f) {
   for (int32_t i = 0; i < std::clamp(count, 0, selection_capacity); ++i)
-    if (list[i] == f) return i;
+    if (list[static_cast<size_t>(i)] == f) return i;
   return -1;
 }
 
-// Takes out every entry lying in the subtree of `gone`, keeping the order.
-template <size_t n>
-void drop_subtree(std::array<frame*, n>& list, int32_t& count, const frame* gone) {
+// Closes the list over the entries whose objects have gone, keeping the
+// order.
+void drop_gone(design_list& list, int32_t& count) {
   int32_t kept = 0;
-  for (int32_t i = 0; i < std::clamp(count, 0, static_cast<int32_t>(n)); ++i)
-    if (!within(list[static_cast<size_t>(i)], gone)) list[static_cast<size_t>(kept++)] = list[static_cast<size_t>(i)];
-  for (int32_t i = kept; i < count; ++i) list[static_cast<size_t>(i)] = nullptr;
+  for (int32_t i = 0; i < std::clamp(count, 0, selection_capacity); ++i)
+    if (frame* f = list[static_cast<size_t>(i)]) list[static_cast<size_t>(kept++)] = f;
+  for (int32_t i = kept; i < selection_capacity; ++i) list[static_cast<size_t>(i)] = nullptr;
   count = kept;
 }
 
-template <size_t n>
-bool append(std::array<frame*, n>& list, int32_t& count, frame* f) {
-  if (!f || count >= static_cast<int32_t>(n) || index_in(list.data(), count, f) >= 0) return false;
+bool append(design_list& list, int32_t& count, frame* f) {
+  drop_gone(list, count);
+  if (!f || count >= selection_capacity || index_in(list, count, f) >= 0) return false;
   list[static_cast<size_t>(count++)] = f;
   return true;
 }
 
-template <size_t n>
-void empty(std::array<frame*, n>& list, int32_t& count) {
-  list.fill(nullptr);
+void empty(design_list& list, int32_t& count) {
+  for (watch_ref<frame>& entry : list) entry = nullptr;
   count = 0;
 }
 
@@ -120,11 +124,12 @@ void scene_proxie::add_to_selection(frame* f) {
 }
 
 bool scene_proxie::is_selected(const frame* f) const {
-  return f && index_in(selection.data(), selection_count, f) >= 0;
+  return f && index_in(selection, selection_count, f) >= 0;
 }
 
 bool scene_proxie::remove_from_selection(frame* f) {
-  const int32_t at = f ? index_in(selection.data(), selection_count, f) : -1;
+  drop_gone(selection, selection_count);
+  const int32_t at = f ? index_in(selection, selection_count, f) : -1;
   if (at < 0) return false;
   f->show_box = false;
   current_design_object = nullptr;
@@ -144,7 +149,7 @@ void scene_proxie::clear_selection() {
 }
 
 void scene_proxie::replace_in_selection(frame* old_frame, frame* new_frame) {
-  const int32_t at = old_frame ? index_in(selection.data(), selection_count, old_frame) : -1;
+  const int32_t at = old_frame ? index_in(selection, selection_count, old_frame) : -1;
   if (at < 0 || !new_frame) return;
   old_frame->show_box = false;
   new_frame->show_box = true;
@@ -196,14 +201,13 @@ void scene_proxie::delete_selection() {
       inside_other = j != i && selection[static_cast<size_t>(j)] && f != selection[static_cast<size_t>(j)] &&
                      within(f, selection[static_cast<size_t>(j)]);
     if (inside_other) continue;
-    // Show All, Reset All and a page close must not touch it again.
-    drop_subtree(hidden_objects, hidden_count, f);
-    drop_subtree(ignored_objects, ignored_count, f);
     g_scene.forget_picked_object(f);
     delete_frame(f);
   }
   current_design_object = nullptr;
   empty(selection, selection_count);
+  drop_gone(hidden_objects, hidden_count);
+  drop_gone(ignored_objects, ignored_count);
 }
 
 void scene_proxie::pick_design_object(int32_t x, int32_t y) {

@@ -373,6 +373,13 @@ bool import_scenery(scene_proxie& world, const char* folder, bool has_grid) {
   if (!convert_scenery_files(maps)) return false;
   append_to_index(world, maps);
   g_app.log_message("Imported scenery %s", folder);
+  if (g_import.objects_cut) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The [%s] scenery holds more objects than a scenery can load: only its first %d were imported.",
+                  folder, static_cast<int>(import_object_limit));
+    message_box(g_app.main_window, text, import_caption, MB_OK | MB_ICONINFORMATION);
+  }
   world.play_sound(sound_mark, 0);
   return true;
 }

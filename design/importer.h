@@ -20,6 +20,10 @@ struct import_settings {
   float longitude_step = 0;  // degrees per source cell at the middle latitude
   float west_edge = 0;       // degrees east
   float north_value = 0;     // the northern edge lies at minus this latitude
+  // Object lines this import has written so far, and whether a conversion
+  // stopped at the most one import writes.
+  int32_t objects_written = 0;
+  bool objects_cut = false;
 };
 extern import_settings g_import;
 

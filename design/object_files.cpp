@@ -283,12 +283,14 @@ template <class visit>
 void for_each_saved_object(const scene& s, visit&& f) {
   if (g_world.selection_count > 0) {
     for (int32_t i = 0; i < std::min(g_world.selection_count, selection_capacity); ++i)
-      if (const frame* o = g_world.selection[static_cast<size_t>(i)]) f(o);
+      if (const frame* o = g_world.selection[static_cast<size_t>(i)])
+        if (!o->not_saved) f(o);
     return;
   }
   if (!s.objects) return;
   for (int32_t i = 0; i < s.objects->child_count; ++i)
-    if (const frame* o = s.objects->children[i]) f(o);
+    if (const frame* o = s.objects->children[i])
+      if (!o->not_saved) f(o);
 }
 
 // One object line with columns 2 and 3 given.
@@ -617,19 +619,20 @@ bool scene::save_user_objects(int32_t* left_out) {
   } else {
     text = write_from_tables(*this, left_out);
   }
-  if (objects && objects->child_count > 0) {
-    if (!text.empty() && text.back() != '\n') text += "\n";
-    text += "\n// User objects added in geographic coordinates\n\n";
-    for (int32_t i = 0; i < objects->child_count; ++i) {
-      const frame* f = objects->children[i];
-      object_line l;
-      if (!f) continue;
-      if (!object_line_values(f, &l)) {
-        if (left_out) ++*left_out;
-        continue;
-      }
-      text += formatted_line(l.name, l, "\n");
+  std::string added;
+  for (int32_t i = 0; objects && i < objects->child_count; ++i) {
+    const frame* f = objects->children[i];
+    object_line l;
+    if (!f || f->not_saved) continue;
+    if (!object_line_values(f, &l)) {
+      if (left_out) ++*left_out;
+      continue;
     }
+    added += formatted_line(l.name, l, "\n");
+  }
+  if (!added.empty()) {
+    if (!text.empty() && text.back() != '\n') text += "\n";
+    text += "\n// User objects added in geographic coordinates\n\n" + added;
   }
   out.write(text);
   return commit(out);

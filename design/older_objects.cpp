@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -26,6 +27,12 @@ constexpr int value_count = 7;
 constexpr size_t max_name_length = 39;
 // Group files nest at most this deep; a deeper reference is ignored.
 constexpr int max_group_depth = 12;
+// Lines one conversion reads from group files at most, however often they
+// are named: groups naming groups several times each are read at every
+// naming, and past the objects an import writes the list only repeats
+// itself.
+constexpr int64_t max_group_lines = import_object_limit;
+static_assert(import_object_limit == object_capacity, "an import writes what the object reader holds");
 // Lines of the sound list, terminator excluded.
 constexpr size_t max_radio_line = 259;
 constexpr int radio_numbers = 8;
@@ -37,8 +44,24 @@ constexpr float feet_per_metre = 3.28084f;
 
 bool contains(std::string_view text, const char* word) { return text.find(word) != std::string_view::npos; }
 
-void write_object_line(FILE* out, const std::string& name, const float* v) {
+// Counts one more object of this import; false, logged once, when it would
+// be one more than the import writes.
+bool room_for_object() {
+  if (g_import.objects_written >= import_object_limit) {
+    if (!g_import.objects_cut)
+      g_app.log_message("Import stopped at %d objects: a scenery loads no more", static_cast<int>(import_object_limit));
+    g_import.objects_cut = true;
+    return false;
+  }
+  ++g_import.objects_written;
+  return true;
+}
+
+// False, writing nothing, once the import has written all it may.
+bool write_object_line(FILE* out, const std::string& name, const float* v) {
+  if (!room_for_object()) return false;
   std::fprintf(out, "%s\t%f\t%f\t%f\t%f\t%f\t%f\t%f\n", name.c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+  return true;
 }
 
 // ---- The keyword table: older names to current names and tags ----------
@@ -165,6 +188,13 @@ void place_in_group(const group_placement& g, const std::string& name, float* v)
 
 // ---- The object list ---------------------------------------------------
 
+// A list file of the conversion, read once however often it is named.
+struct list_text {
+  std::string native_path;
+  bool read = false;
+  std::string text;
+};
+
 // One conversion of the scenery's list: the record is shared by every
 // nesting level, so that a group's own line is the record its file is
 // entered with, and values a line leaves out keep the previous line's.
@@ -173,18 +203,44 @@ struct list_conversion {
   int depth = 0;
   std::string name;
   std::array<float, value_count> v{};
+  // By path; a std::map keeps each text in place while more are added.
+  std::map<std::string, list_text> texts;
+  // The files being converted, outermost first, as the file system spells
+  // them: a group naming one of them is refused.
+  std::vector<std::string> open;
+  int64_t group_lines = 0;
+  bool groups_stopped = false;
 
   // False when the source could not be read.
   bool convert(const std::string& path, const group_placement* group);
 };
 
 bool list_conversion::convert(const std::string& path, const group_placement* group) {
-  std::string text;
-  if (path.empty() || !fs_read_whole_file(path, text)) return false;
-  scenery_line_cursor lines(text);
+  if (path.empty() || (group && groups_stopped)) return false;
+  const auto [at, added] = texts.try_emplace(path);
+  list_text& source = at->second;
+  if (added) {
+    source.native_path = fs_native_path(path);
+    source.read = fs_read_whole_file(path, source.text);
+  }
+  if (!source.read) return false;
+  for (const std::string& o : open)
+    if (o == source.native_path) {
+      g_app.log_message("Import skipped group %s: it is being converted already", path.c_str());
+      return false;
+    }
+  open.push_back(source.native_path);
+  scenery_line_cursor lines(source.text);
   std::string_view line;
   bool too_long = false;
-  while (lines.next(&line, &too_long)) {
+  while (!g_import.objects_cut && lines.next(&line, &too_long)) {
+    if (group && (groups_stopped || ++group_lines > max_group_lines)) {
+      if (!groups_stopped)
+        g_app.log_message("Import stopped reading group %s: groups gave more than %d lines in this import",
+                          path.c_str(), static_cast<int>(max_group_lines));
+      groups_stopped = true;
+      break;
+    }
     if (too_long) {
       g_app.log_message("Import skipped line %d of %s: longer than %d characters", lines.number(), path.c_str(),
                         static_cast<int>(scenery_line_limit));
@@ -210,7 +266,7 @@ bool list_conversion::convert(const std::string& path, const group_placement* gr
       std::string converted = name;
       std::array<float, value_count> values = v;
       convert_object_name(converted, values.data());
-      write_object_line(out, converted, values.data());
+      if (!write_object_line(out, converted, values.data())) break;
       continue;
     }
     if (depth >= max_group_depth) continue;
@@ -224,6 +280,7 @@ bool list_conversion::convert(const std::string& path, const group_placement* gr
     convert(group_path, &inner);
     --depth;
   }
+  open.pop_back();
   return true;
 }
 
@@ -376,6 +433,7 @@ bool convert_radio_file(const std::string& radio_path, FILE* out) {
     while (end < name_line.size() && static_cast<unsigned char>(name_line[end]) >= 32) ++end;
     const std::string name = lower_cased(name_line.substr(0, end));
     if (name.empty() || !contains(name, ".wav")) continue;
+    if (!room_for_object()) break;
     char items[radio_numbers][32];
     const float values[radio_numbers] = {a[0], a[1], 0.0f, 0.0f, a[6], a[6], a[6]};
     for (int k = 0; k < 7; ++k) format_number(items[k], sizeof items[k], values[k]);
@@ -423,7 +481,7 @@ bool convert_object_map(const std::string& map_path, FILE* out, std::string& rea
         std::array<float, value_count> v = records[k].v;
         v[0] = g_import.west_edge + (v[0] + static_cast<float>(c)) * longitude_step;
         v[1] = south + (v[1] + static_cast<float>(r)) * latitude_step;
-        write_object_line(out, records[k].name, v.data());
+        if (!write_object_line(out, records[k].name, v.data())) return true;
       }
     }
   return true;

@@ -7,6 +7,11 @@
 #include <string>
 #include <string_view>
 
+// One import writes at most this many objects: the scenery's object reader
+// holds no more. The conversions below stop there, log it once and leave
+// `objects_cut` of g_import set.
+constexpr int32_t import_object_limit = 2097152;
+
 // The text with its ASCII letters lower-cased, as the older names are
 // compared and written.
 std::string lower_cased(std::string_view text);
@@ -16,8 +21,9 @@ std::string lower_cased(std::string_view text);
 void write_import_header(FILE* out);
 
 // Writes the import header and the scenery's own "objects.txt" converted,
-// group files included (nested at most 12 deep); false when the list could
-// not be opened (the header stands alone then).
+// group files included (nested at most 12 deep, a group naming one being
+// converted refused); false when the list could not be opened (the header
+// stands alone then).
 bool convert_objects_file(FILE* out);
 
 // The older object name changed into the current name or section tag, and

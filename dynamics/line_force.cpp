@@ -36,7 +36,6 @@ void rigid_body::line_force(float dt) {
       attached_body = nullptr;
       return;
     }
-    attached_frame->tied_by_line = true;
     other = attached_frame->world_position();
     if (g_world.frame_time > 0) other_velocity = attached_frame->displacement * (1.0f / g_world.frame_time);
   } else if (attached_body) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "platform/math/math.h"
+#include "scene_graph/watch_ref.h"
 
 class frame;
 
@@ -204,9 +205,11 @@ struct rigid_body {
   float line_max_force = 1000;
   float rest_length = 100, line_length = 100;
   float line_stiffness = 100, line_damping = 100;
-  frame* attached_frame = nullptr;
+  // The world object a line is tied to; it reads null once the object is
+  // destroyed, which unties the line.
+  watch_ref<frame> attached_frame;
   // Another vehicle's node a line is tied to, or that a bumper ray hit.
-  rigid_body* attached_body = nullptr;
+  watch_ref<rigid_body> attached_body;
   // Frame clock (ms) until which the external force and torque act.
   int32_t external_until = 0;
   int32_t bumper_query_time = 0;
@@ -232,6 +235,8 @@ struct rigid_body {
   // Root: its position at the end of the last frame whose state was finite,
   // where a body whose state turned to NaN starts again.
   vec3 last_finite_position;
+  // The references that lines of other vehicles and the designer keep.
+  watch_list watchers;
 
   rigid_body();
   ~rigid_body();

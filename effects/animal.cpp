@@ -16,6 +16,7 @@
 #include "platform/dynlib/dynlib.h"
 #include "platform/fs/fs.h"
 #include "platform/math/math.h"
+#include "platform/number_text.h"
 #include "platform/random.h"
 #include "scene/scene_proxie.h"
 #include "scene_graph/mesh.h"
@@ -372,7 +373,7 @@ void animal::update_built_in() {
         anim_rate = 0.5f * fps;
         anim_time = 0;
         change_timer = 0;
-        pause_until_ms = g_world.now_ms + static_cast<int32_t>(1000 * change_time);
+        pause_until_ms = g_world.now_ms + clock_span_ms(change_time);
         anim_slot = animal_anim_pause;
         play_slot(anim_slot);
         play_call();

@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/utilities.h"
 #include "platform/fs/fs.h"
+#include "platform/number_text.h"
 #include "effects/weapon.h"
 #include "scene_graph/mesh.h"
 #include "vehicle/vehicle.h"
@@ -91,7 +92,7 @@ void ground_weapon::update() {
     if (now >= next_search_ms && !w.in_flight) {
       if (w.target && now >= next_shot_ms) {
         w.fire();
-        next_shot_ms = now + static_cast<int32_t>(std::fmin(w.reload_time * 1000.0f, 1e9f));
+        next_shot_ms = now + clock_span_ms(w.reload_time);
       } else {
         w.target = nullptr;
         if (w.weapon_guided) next_search_ms = now + 1000;

@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
+#include "platform/number_text.h"
 #include "platform/random.h"
 #include "scene_graph/owned_frames.h"
 
@@ -35,7 +36,7 @@ constexpr float corner_v[6] = {0, 0, 1, 1, 1, 0};
 // Every emitter draws from this one array (main thread only).
 std::array<coloured_vertex, 6 * smoke_particle_capacity> batch;
 
-uint32_t channel(float v) { return static_cast<uint32_t>(std::clamp(static_cast<int32_t>(v), 0, 255)); }
+uint32_t channel(float v) { return static_cast<uint32_t>(std::clamp(truncate_to_int32(v), 0, 255)); }
 
 }  // namespace
 
@@ -75,9 +76,9 @@ bool smoke::init(const char* texture_path) {
 }
 
 void smoke::set_colour(float r, float g, float b) {
-  colour_r = static_cast<int32_t>(r);
-  colour_g = static_cast<int32_t>(g);
-  colour_b = static_cast<int32_t>(b);
+  colour_r = truncate_to_int32(r);
+  colour_g = truncate_to_int32(g);
+  colour_b = truncate_to_int32(b);
 }
 
 void smoke::release() {

@@ -147,6 +147,10 @@ bool read_weapon_cfg(weapon& w, const char* folder) {
     }
   }
   std::fclose(f);
+  // A pair given the wrong way round still bounds the turret and barrel
+  // between its two values.
+  if (w.beta_base_min > w.beta_base_max) std::swap(w.beta_base_min, w.beta_base_max);
+  if (w.gama_base_min > w.gama_base_max) std::swap(w.gama_base_min, w.gama_base_max);
 
   int32_t rounds = 1;
   float reload = 1;
@@ -167,7 +171,10 @@ bool read_weapon_cfg(weapon& w, const char* folder) {
   return true;
 }
 
-weapon::~weapon() { release(); }
+weapon::~weapon() {
+  watchers.let_go();
+  release();
+}
 
 namespace {
 
@@ -206,10 +213,12 @@ bool weapon::load(frame* carrier) {
   utilities::find_in_vehicle_folder(folder, sizeof folder);
   if (!read_weapon_cfg(*this, folder)) return false;
 
-  if (!create_frame(carrier, &base_frame, "base")) return false;
-  create_frame(base_frame, &turret_frame, "turret");
-  if (turret_frame) create_frame(turret_frame, &barrel_frame, "barrel");
-  if (barrel_frame) create_frame(barrel_frame, &shell_frame, "shell");
+  frame* made = nullptr;
+  if (!create_frame(carrier, &made, "base")) return false;
+  base_frame = made;
+  if (create_frame(base_frame, &made, "turret")) turret_frame = made;
+  if (turret_frame && create_frame(turret_frame, &made, "barrel")) barrel_frame = made;
+  if (barrel_frame && create_frame(barrel_frame, &made, "shell")) shell_frame = made;
   if (!turret_frame || !barrel_frame || !shell_frame) {
     release();
     return false;
@@ -230,14 +239,15 @@ bool weapon::load(frame* carrier) {
   }
   mesh* barrel_model = load_part(barrel_frame, folder, "barrel.x", scale, carrier);
   const std::string animated = model_path(folder, "barrel_a.x");
-  if (!animated.empty() && create_skinned_mesh(barrel_frame, &barrel_animation) == S_OK && barrel_animation) {
-    if (barrel_animation->load(animated.c_str()) == S_OK) {
-      barrel_animation->set_scale(scale, scale, scale);
-      barrel_animation->pick_owner = carrier;
+  CSkinnedMesh* animation = nullptr;
+  if (!animated.empty() && create_skinned_mesh(barrel_frame, &animation) == S_OK && animation) {
+    if (animation->load(animated.c_str()) == S_OK) {
+      animation->set_scale(scale, scale, scale);
+      animation->pick_owner = carrier;
+      barrel_animation = animation;
     } else {
-      frame* f = barrel_animation;
+      frame* f = animation;
       delete_frame(f);
-      barrel_animation = nullptr;
     }
   }
   mesh* shell_model = load_part(shell_frame, folder, "shell.x", scale, carrier);
@@ -254,8 +264,8 @@ bool weapon::load(frame* carrier) {
     spray_interval_ms = salvo_rate > 0 ? to_int(std::min(1000.0f / salvo_rate, float(weapon_longest_interval_ms))) : 0;
     spray = make_weapon_spray(*this, folder);
     if (spray && !rapid_fire) {
-      for (frame* f : {carrier, base_frame, turret_frame, barrel_frame}) f->radius = 1000;
-      reinterpret_cast<frame*>(spray)->radius = 1000;
+      for (frame* f : {carrier, base_frame.get(), turret_frame.get(), barrel_frame.get()}) f->radius = 1000;
+      spray->radius = 1000;
     }
   } else if (bomb) {
     if (create_frame(nullptr, &ccip_frame, "ccip") && g_scene.managed) {
@@ -263,14 +273,18 @@ bool weapon::load(frame* carrier) {
       g_scene.managed->add_child(ccip_frame);
     }
   }
-  if (laser_weapon && create_visual(barrel_frame, &beam) == S_OK && beam) {
+  visual* made_beam = nullptr;
+  if (laser_weapon && create_visual(barrel_frame, &made_beam) == S_OK && made_beam) {
+    beam = made_beam;
     beam->set_texture("graphics\\sun.dds", 0);
     beam->set_name("laser_beam");
     beam->make_laser_beam();
     beam->beam_width = width;
     beam->flare_size = 10 * width;
     beam->beam_length = 10000 * width;
-    if (create_smoke(beam, &trail_smoke) == S_OK && trail_smoke) {
+    smoke* made_smoke = nullptr;
+    if (create_smoke(beam, &made_smoke) == S_OK && made_smoke) {
+      trail_smoke = made_smoke;
       trail_smoke->particle_count = 64;
       trail_smoke->start_size = beam->flare_size;
       trail_smoke->growth = 2 * beam->flare_size;
@@ -326,26 +340,14 @@ void weapon::apply_volume() {
 }
 
 void weapon::release() {
-  frame* f = nullptr;
-  if (muzzle_light) {
-    f = muzzle_light;
-    delete_frame(f);
-    muzzle_light = nullptr;
-  }
-  delete_weapon_spray(spray);
-  if (trail_smoke) delete_smoke(trail_smoke);
-  if (rocket_flame) {
-    f = rocket_flame;
-    delete_frame(f);
-    rocket_flame = nullptr;
-  }
-  if (barrel_animation) {
-    f = barrel_animation;
-    delete_frame(f);
-    barrel_animation = nullptr;
-  }
-  if (shell_frame) delete_frame(shell_frame);
-  if (base_frame) delete_frame(base_frame);
+  // What the carrier took with it already reads null here.
+  delete_frame(muzzle_light);
+  delete_frame(spray);
+  delete_frame(trail_smoke);
+  delete_frame(rocket_flame);
+  delete_frame(barrel_animation);
+  delete_frame(shell_frame);
+  delete_frame(base_frame);
   turret_frame = barrel_frame = nullptr;
   pilot_mesh = nullptr;
   beam = nullptr;

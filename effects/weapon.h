@@ -4,6 +4,11 @@
 // the models on them, its effect objects and four sound buffers. Vehicles
 // carry up to 24 of them as weapon stations, a ground weapon owns one.
 //
+// The carrier owns the chain: a carrier that goes first (a vehicle's model,
+// the effects root at a scenery change) takes the chain with it, so the
+// weapon holds it, and its aim, through references that then read null. The
+// bomb sight is the weapon's own, hung unowned under the run-time root.
+//
 // Built from "weapons\<name>\weapon.cfg" (one value and a bracketed key a
 // line). Lengths metres, angles radians, times seconds unless a name says
 // ms; the shell flies in world coordinates while `in_flight`.
@@ -13,6 +18,7 @@
 #include <cstdint>
 
 #include "platform/math/math_types.h"
+#include "scene_graph/watch_ref.h"
 
 class frame;
 struct visual;
@@ -35,10 +41,10 @@ enum weapon_sound_slot : int32_t { weapon_sound_fire = 0, weapon_sound_flight = 
 constexpr int32_t weapon_longest_interval_ms = 60000;
 
 struct weapon {
-  smoke* trail_smoke = nullptr;
-  flame* rocket_flame = nullptr;
-  sprinkle* spray = nullptr;
-  visual* beam = nullptr;
+  watch_ref<smoke> trail_smoke;
+  watch_ref<flame> rocket_flame;
+  watch_ref<sprinkle> spray;
+  watch_ref<visual> beam;
   vec3 work_vector;
   vec3 sound_velocity;
   vec3 target_vector;
@@ -48,16 +54,17 @@ struct weapon {
   vec3 turret_offset;
   vec3 barrel_offset;
   vec3 launch_offset;
-  light* muzzle_light = nullptr;
-  frame* base_frame = nullptr;
-  frame* turret_frame = nullptr;
-  frame* barrel_frame = nullptr;
-  frame* shell_frame = nullptr;
+  watch_ref<light> muzzle_light;
+  watch_ref<frame> base_frame;
+  watch_ref<frame> turret_frame;
+  watch_ref<frame> barrel_frame;
+  watch_ref<frame> shell_frame;
   // Not owned: the aim, or the bomb-sight marker.
-  frame* target = nullptr;
+  watch_ref<frame> target;
+  // Owned, though it hangs in the run-time root.
   frame* ccip_frame = nullptr;
-  mesh* pilot_mesh = nullptr;
-  CSkinnedMesh* barrel_animation = nullptr;
+  watch_ref<mesh> pilot_mesh;
+  watch_ref<CSkinnedMesh> barrel_animation;
   std::array<sound_buffer*, weapon_sound_count> sounds{};
   bool bomb = false;
   bool rapid_fire = false;
@@ -113,6 +120,8 @@ struct weapon {
   float kill_radius = 25;
   // The spray's shot interval, ms, from [salvo_rate] (0: every step).
   int32_t spray_interval_ms = 0;
+  // The references that others (the world's firing weapon) keep to it.
+  watch_list watchers;
 
   weapon() = default;
   weapon(const weapon&) = delete;
@@ -148,6 +157,10 @@ struct weapon {
 
   // The shell goes back onto the barrel, at rest.
   void stow_shell();
+  // The end of a shell's round, whether it landed or a scenery change took
+  // it from the sky: the shell back on its barrel, and the rounds counted,
+  // so that a launcher spent under limited ammunition stays empty.
+  void land_shell();
 
  private:
   void flight_step();

@@ -10,6 +10,7 @@
 #include "effects/smoke.h"
 #include "effects/weapon.h"
 #include "effects/weapon_spray.h"
+#include "platform/number_text.h"
 #include "scene_graph/light.h"
 #include "scene_graph/skinned_mesh.h"
 #include "scene_graph/visual.h"
@@ -49,7 +50,8 @@ void weapon::rearm_sound() {
 
 void weapon::light_muzzle(frame* under, float range) {
   if (!muzzle_light) {
-    if (create_light(under, &muzzle_light) != S_OK) muzzle_light = nullptr;
+    light* made = nullptr;
+    if (create_light(under, &made) == S_OK) muzzle_light = made;
   }
   if (!muzzle_light) return;
   muzzle_light->set_color(1, 0.8f, 0.5f);
@@ -78,7 +80,7 @@ void weapon::fire() {
       return;
     }
     if (g_world.now_ms >= next_release_ms) {
-      next_release_ms = g_world.now_ms + static_cast<int32_t>(std::min(reload_time * 1000.0f, 1e9f));
+      next_release_ms = g_world.now_ms + clock_span_ms(reload_time);
       if (shell_frame) {
         const vec3 p = shell_frame->world_position();
         g_world.spawn_water_drop(p.x, p.y, p.z, width);
@@ -130,12 +132,15 @@ void weapon::fire() {
     idle = false;
     return;
   }
-  if (!shell_frame || !barrel_frame || !base_frame) return;
+  // A launcher whose rounds are spent, or whose mount is broken, stays so.
+  if (idle || !shell_frame || !barrel_frame || !base_frame) return;
   rounds_fired += 1;
   play(sounds[weapon_sound_flight], false, true);
   light_muzzle(shell_frame, 100);
   const bool rocket = burn_time != 0 && explodes_in_water;
-  if (rocket && !rocket_flame && create_flame(shell_frame, &rocket_flame) == S_OK && rocket_flame) {
+  flame* made_flame = nullptr;
+  if (rocket && !rocket_flame && create_flame(shell_frame, &made_flame) == S_OK && made_flame) {
+    rocket_flame = made_flame;
     rocket_flame->peak_wavelength = 0.5f;
     rocket_flame->diameter = 0.5f;
     rocket_flame->build();
@@ -143,7 +148,9 @@ void weapon::fire() {
     rocket_flame->set_position(0, 0, -shell_length);
     play(sounds[weapon_sound_fire], true);
   }
-  if (!trail_smoke && create_smoke(shell_frame, &trail_smoke) == S_OK && trail_smoke) {
+  smoke* made_smoke = nullptr;
+  if (!trail_smoke && create_smoke(shell_frame, &made_smoke) == S_OK && made_smoke) {
+    trail_smoke = made_smoke;
     trail_smoke->set_position(0, 0, -shell_length);
     trail_smoke->particle_count = 256;
     trail_smoke->start_size = 0.25f;
@@ -179,16 +186,7 @@ void weapon::fire() {
 
 void weapon::reset(bool make_idle) {
   if (in_flight) {
-    if (trail_smoke) delete_smoke(trail_smoke);
-    if (rocket_flame) {
-      frame* f = rocket_flame;
-      delete_frame(f);
-      rocket_flame = nullptr;
-    }
-    if (muzzle_light) muzzle_light->active = false;
-    stow_shell();
-    target = nullptr;
-    in_flight = false;
+    land_shell();
   } else if (spray_on) {
     stop_weapon_spray(spray);
     spray_on = false;
@@ -379,28 +377,26 @@ void weapon::end_flight(vec3 p, bool in_water, bool under_ground, bool object_hi
     g_world.spawn_blast(p.x, p.y, p.z, nullptr, kill_radius);
   }
   g_world.apply_blast(p.x, p.y, p.z, kill_radius);
-  if (trail_smoke) delete_smoke(trail_smoke);
-  if (rocket_flame) {
-    frame* f = rocket_flame;
-    delete_frame(f);
-    rocket_flame = nullptr;
-  }
+  land_shell();
+}
+
+void weapon::land_shell() {
+  delete_frame(trail_smoke);
+  delete_frame(rocket_flame);
   if (muzzle_light) muzzle_light->active = false;
   stow_shell();
-  if (rounds_fired >= max_rounds) {
-    if (g_app.limited_ammo) {
-      if (shell_frame) shell_frame->active = false;
-      target = nullptr;
-      idle = true;
-      return;
-    }
-    if (shell_frame) shell_frame->active = true;
-    idle = false;
-    rearm_sound();
-    rounds_fired = 0;
-  }
   target = nullptr;
   in_flight = false;
+  if (rounds_fired < max_rounds) return;
+  if (g_app.limited_ammo) {
+    if (shell_frame) shell_frame->active = false;
+    idle = true;
+    return;
+  }
+  if (shell_frame) shell_frame->active = true;
+  idle = false;
+  rearm_sound();
+  rounds_fired = 0;
 }
 
 void weapon::laser_step() {

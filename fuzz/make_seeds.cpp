@@ -624,6 +624,91 @@ void blinker_definition_seeds() {
   put_text("blinker_definition", "wide_colours.def", "2\n0.5 1\n4.0 0\n2\n0 1e10 -1e10 300.5\n3.0 -0.5 65536 2e9\n0\n");
 }
 
+// A router's root description, as a gateway serves it.
+void gateway_description_seeds() {
+  put_text("gateway_description", "router.xml",
+           "<?xml version=\"1.0\"?>\r\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\">\r\n"
+           "<specVersion><major>1</major><minor>0</minor></specVersion>\r\n<device>\r\n"
+           "<deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType>\r\n"
+           "<friendlyName>Harbour Router</friendlyName>\r\n<manufacturer>Quay Works</manufacturer>\r\n"
+           "<modelName>QW-1</modelName>\r\n<modelNumber>1.0</modelNumber>\r\n"
+           "<serialNumber>0001</serialNumber>\r\n<presentationURL>http://192.168.1.1/</presentationURL>\r\n"
+           "</device>\r\n</root>\r\n");
+  put_text("gateway_description", "odd.xml",
+           "<root><device><friendlyName>&amp;<![CDATA[x]]></friendlyName><modelName></modelName>"
+           "<friendlyName>second</friendlyName></device>");
+}
+
+// Older files met at start-up: an older aircraft file, a sound list and a
+// small 8-bit bitmap.
+void older_files_seeds() {
+  put_text("older_files", "plane.cfg",
+           "500 [MASS]\n2 [has_engine]\n500 [hp]\n2 [eng_type]\n0 [glider_type]\n2 [glider_type]\n");
+  put_text("older_files", "radio.txt", "1.5 2.5 3 4 5 6 7 8\r\nHorn.WAV\r\n9 8 7 6 5 4 0.25 2\nbell.wav\n");
+  uint8_t cells[32 * 32];
+  for (int k = 0; k < 32 * 32; ++k) cells[k] = static_cast<uint8_t>(k % 7);
+  put("older_files", "obj.bmp", texture_map_bitmap(cells, 32, 32));
+}
+
+// weapon.cfg of each kind and a stores.cfg naming the target's weapon.
+void weapon_files_seeds() {
+  put_text("weapon_files", "gun.cfg",
+           "800\t[launch_vel]\n0\t[fixed_rotation]\n0\t[fixed_elevation]\n-1\t[beta_base_min]\n"
+           "1\t[beta_base_max]\n0.5\t[reload_time]\n");
+  put_text("weapon_files", "water_cannon.cfg",
+           "1\t[water_cannon]\n40\t[launch_vel]\n30\t[salvo_rate]\n0.4\t[water_width]\n3\t[burn_time]\n"
+           "6\t[time_max]\n0\t[fixed_rotation]\n0.3\t[gama_base]\n-0.5\t[gama_base_min]\n0.8\t[gama_base_max]\n");
+  put_text("weapon_files", "rocket.cfg",
+           "2\t[mass]\n30\t[launch_vel]\n2\t[burn_time]\n80\t[thrust]\n1\t[weapon_guided]\n6\t[time_max]\n");
+  put_text("weapon_files", "water_bomb.cfg", "1\t[water_bomb]\n2\t[max_rounds]\n-1e30\t[reload_time]\n");
+  put_text("weapon_files", "laser.cfg", "1\t[LASER_weapon]\n0.05\t[laser_width]\n0.15\t[burn_time]\n");
+  put_text("weapon_files", "stores.cfg",
+           "2\t[stations]\ngun\t[weapon]\n0\t[x]\n4.3\t[y]\n3.5\t[z]\n"
+           "gun\t[weapon]\n1.2\t[x]\n4.3\t[y]\n0.6\t[z]\n");
+}
+
+void animal_cfg_seeds() {
+  put_text("animal_cfg", "gull.cfg",
+           "20\t[min_alt]\n60\t[max_alt]\n6\t[min_vel]\n12\t[max_vel]\n2.5\t[fps]\n0.4\t[homing_constant]\n"
+           "0.02\t[min_angle_flap]\n8\t[change_time]\n");
+  put_text("animal_cfg", "seal.cfg",
+           "0\t[min_alt]\n0\t[max_alt]\n1\t[min_vel]\n2\t[max_vel]\n2\t[fps]\n30\t[rmin]\n200\t[rmax]\n"
+           "10\t[change_time]\n0.5\t[loiter_prob]\n1\t[night]\n");
+  put_text("animal_cfg", "fish.cfg", "-3 [MIN_ALT]\r\n-1 [max_alt]\r\n1e30 [change_time]\r\n0.3 [scale]\r\n");
+}
+
+void robot_script_seeds() {
+  put_text("robot_script", "ferry.txt",
+           "on_water\nset_speed 6\nset_fps 10\nmove 0 0 420 0\nmove 0 0 30 3.1416\nwait 15\n"
+           "set_sound horn2.wav\nplay\nwait 3\nset_frame 2\nstop\ngoto 0\n");
+  put_text("robot_script", "crane.txt",
+           "on_ground\nset_position 1 0 2 0.5\nmove 2 0 0 1.57\nplay_loop\nwait 1\non_road\non_air\ngoto 1\n");
+}
+
+void vehicle_script_seeds() {
+  put_text("vehicle_script", "patrol.txt",
+           "verbal on\ntakeoff\nengage all range 2 fire 1\nuntil time 2\nfly heading 90\ndone\n"
+           "until distance 1\nturn left\nlights on\nprint Harbour Patrol\nland\nstay\n");
+  put_text("vehicle_script", "harbour.txt",
+           "engine on\nhorn\nwait 2\nmoveby 0.1 0.2\nanchor\nthrusters on\ngear down\nrandom 3\n"
+           "restart\n");
+}
+
+void trackers_seeds() {
+  put_text("trackers", "trackers.txt",
+           "Harbour tracker\r\nhttp://tracker.example/list\r\nSecond\r\nhttps://other.example/x\r\n");
+  put_text("trackers", "listing.html",
+           "<html><pre>\n1\t2\t3\t12:00\t0\t127.0.0.1\t6\tBay\tHarbour\t2502\n"
+           "1\t2\t3\t13:00\t0\tquay.example\t6\tBay\tPier\t99999\n\n</pre></html>");
+}
+
+void older_objects_seeds() {
+  put_text("older_objects", "objects.txt",
+           "// older list\nTower 1 2 3 1 1 1 1\nGroup.txt 10 20 0 0.5 1 1 1\nRoadAsphalt 0 0 1 2 3 4 5\n"
+           "LightArray5 1 1 1 1 1 1 9\nBlink1 1 1 0 0 1 1 1\nSphere 0 0 10 2 1 1 1\n");
+  put_text("older_objects", "set.def", "2\nHouse 0.5 0.25 0.1 0 1 1 1\nFloat_buoy 0 0 0 0 3 3 3\n");
+}
+
 }  // namespace
 
 // Font matching (the font cache's seeds) leaves fontconfig's caches for the
@@ -656,5 +741,13 @@ int main(int argc, char** argv) {
   netplay_payload_seeds();
   situation_seeds();
   blinker_definition_seeds();
+  gateway_description_seeds();
+  older_files_seeds();
+  weapon_files_seeds();
+  animal_cfg_seeds();
+  robot_script_seeds();
+  vehicle_script_seeds();
+  trackers_seeds();
+  older_objects_seeds();
   return all_written ? 0 : 1;
 }

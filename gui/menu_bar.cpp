@@ -143,9 +143,10 @@ void open_vehicle_designer(gui_window* root) {
 }
 
 // The designers fly freely: the cockpit panel goes and the camera leaves
-// the own vehicle.
+// the own vehicle, which stays the user's in what is saved meanwhile.
 void free_camera() {
   g_app.panel_shown = 0;
+  if (g_scene.own_vehicle) g_scene.designer_left_vehicle = g_scene.own_vehicle;
   g_scene.attach_camera(false);
 }
 

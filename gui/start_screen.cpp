@@ -90,10 +90,10 @@ gui_window* top_of(gui_window* w) {
   return w;
 }
 
-// A notice from the start screen, in the GUI root the screen belongs to.
-void show_notice(gui_window* owner, const char* text) {
+// A notice in the GUI root the asking page belongs to.
+void show_notice(gui_window* owner, const char* caption, const char* text) {
   gui* root = dynamic_cast<gui*>(top_of(owner));
-  (root ? root : &g_gui)->message_box(owner, "Resume", text, 1, 0, "");
+  (root ? root : &g_gui)->message_box(owner, caption, text, 1, 0, "");
 }
 
 void release_horns() {
@@ -259,7 +259,7 @@ void click(gui_window* w) {
     if (!fs_exists(last_position_file)) {
       // The music plays on: nothing starts.
       g_world.play_sound(sound_click, 0);
-      show_notice(w, no_last_position_text);
+      show_notice(w, "Resume", no_last_position_text);
       return;
     }
     click_sound(sound_click);
@@ -352,13 +352,14 @@ void set_cruise_start_hour(float hour) { state.cruise_hour = hour; }
 
 bool start_cruise_from_file(gui_window* owner, const char* path) {
   if (!g_scene.load_situation(path)) {
-    // Nothing runs: the screen stays the menu and says why.
-    g_app.at_start_screen = 1;
+    // Nothing changed: the start screen stays, or the cruise that was
+    // running runs on, and the notice says why.
     char text[300];
     std::snprintf(text, sizeof text, "The situation could not be loaded from \"%s\".", path ? path : "");
+    const bool resume = path && std::strcmp(path, last_position_file) == 0;
     // The last position asked for (--resume) before any cruise ended.
-    const bool no_last_position = path && std::strcmp(path, last_position_file) == 0 && !fs_exists(path);
-    show_notice(owner, no_last_position ? no_last_position_text : text);
+    const bool no_last_position = resume && !fs_exists(path);
+    show_notice(owner, resume ? "Resume" : "Load Situation", no_last_position ? no_last_position_text : text);
     return false;
   }
   g_overlay.gui_command = 1;

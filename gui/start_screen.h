@@ -26,7 +26,8 @@ void release_start_screen_sounds();
 // Opens the last position or a chosen situation: the file is read first;
 // only when that succeeds does the cruise start (menu bar, `in_menu`
 // cleared, the clock of the command line or of the computer). A failure
-// keeps the current screen and shows a notice. True when the cruise starts.
+// keeps the current screen and any cruise running and shows a notice. True
+// when the cruise starts.
 bool start_cruise_from_file(gui_window* owner, const char* path);
 
 // Runs once the start screen hands over to a cruise: the hour the command

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "platform/number_text.h"
+
 namespace {
 
 // snprintf's count is what it would have written; the text itself is cut
@@ -92,3 +94,5 @@ int format_latitude_seconds(char* out, size_t size, float north) {
 int format_longitude_seconds(char* out, size_t size, float east) {
   return format_seconds(out, size, east, 'E', 'W');
 }
+
+int32_t whole_compass_degrees(float radians) { return truncate_to_int32(compass_degrees(radians)); }

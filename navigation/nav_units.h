@@ -4,6 +4,7 @@
 // minute (or seconds) with the hemisphere letter. Texts are written with a
 // bounded format and always terminated.
 #include <cstddef>
+#include <cstdint>
 
 constexpr float knots_per_metre_per_second = 1.945f;
 constexpr float metres_per_nautical_mile = 1852.0f;
@@ -23,6 +24,10 @@ constexpr float compass_degrees(float radians) {
   if (d < 0) d += 360.0f;
   return d;
 }
+
+// Its whole degrees, cut toward zero as the read-outs show them, for every
+// angle: NaN reads 0 and an angle beyond the int range the nearest int.
+int32_t whole_compass_degrees(float radians);
 
 // Nautical miles on the great circle between two points (degrees) of a
 // sphere of radius 6366707 m. Near the antipode rounding takes the cosine

@@ -7,17 +7,19 @@
 
 namespace {
 
-// Writes the low `width` bits of value, most significant first.
+// Writes the low `width` bits of value, most significant first. A field
+// wider than the 64 bits of the value (the destination) repeats its
+// sign above them, as two's complement does.
 void put(std::string* bits, int64_t value, int width) {
   const uint64_t v = static_cast<uint64_t>(value);
-  for (int i = width - 1; i >= 0; --i) bits->push_back(((v >> i) & 1u) ? '1' : '0');
+  for (int i = width - 1; i >= 0; --i) {
+    const bool one = i < 64 ? ((v >> i) & 1u) != 0 : value < 0;
+    bits->push_back(one ? '1' : '0');
+  }
 }
 
-// value × scale truncated toward zero, or `missing` when not finite.
-int64_t scaled(float value, double scale, int64_t missing) {
-  if (!std::isfinite(value)) return missing;
-  return static_cast<int64_t>(std::trunc(static_cast<double>(value) * scale));
-}
+// value × scale truncated toward zero; the caller keeps value in range.
+int64_t scaled(float value, double scale) { return static_cast<int64_t>(std::trunc(static_cast<double>(value) * scale)); }
 
 }  // namespace
 
@@ -62,9 +64,14 @@ std::string ais_position_bits(int32_t mmsi, float sog_knots, float north, float 
   put(&bits, 0, 8);  // turn
   put(&bits, speed, 10);
   put(&bits, 1, 1);  // accuracy
-  put(&bits, scaled(east, 600000.0, 181 * 600000), 28);
-  put(&bits, scaled(north, 600000.0, 91 * 600000), 27);
-  put(&bits, scaled(cog_degrees, 10.0, 3600), 12);
+  // Off the globe a position is not available as a whole (lon 181, lat 91):
+  // a chart moves no target to half of it.
+  const bool on_globe = std::fabs(north) <= 90.0f && std::fabs(east) <= 180.0f;
+  put(&bits, on_globe ? scaled(east, 600000.0) : 181 * 600000, 28);
+  put(&bits, on_globe ? scaled(north, 600000.0) : 91 * 600000, 27);
+  // 3600 is "not available".
+  const bool course_known = cog_degrees >= 0.0f && cog_degrees < 360.0f;
+  put(&bits, course_known ? scaled(cog_degrees, 10.0) : 3600, 12);
   put(&bits, 511, 9);  // heading not available
   put(&bits, 1, 6);    // second
   put(&bits, 0, 2);    // maneuver

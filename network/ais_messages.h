@@ -16,9 +16,11 @@ constexpr size_t ais_payload_limit = 999;
 std::string ais_sixbit_text(std::string_view text, int32_t n);
 std::string uppercase_copy(std::string_view text);
 
-// Bit texts of the two messages. A value that is not finite is sent as AIS's
-// "not available" (speed 1023, lon 181, lat 91, course 360); a speed of
-// 102.2 kn or more is sent as 1022.
+// Bit texts of the two messages. A value outside its field's range is sent
+// as AIS's "not available": a speed that is not a number as 1023, a
+// position off the globe (or not a number) as lon 181 and lat 91 together,
+// a course outside 0..360 as 360. A speed of 102.2 kn or more is sent as
+// 1022, a negative one as 0.
 std::string ais_position_bits(int32_t mmsi, float sog_knots, float north, float east, float cog_degrees);
 std::string ais_static_bits(int32_t mmsi, std::string_view name);
 

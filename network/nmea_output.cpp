@@ -79,6 +79,9 @@ std::string vessel_text(const nmea_snapshot& s, int32_t i, int32_t* fragment_seq
 
 void serve(const nmea_snapshot& snapshot) {
   if (!state.server.listening()) return;
+  // A chart program that has gone is noticed before anything is sent to it,
+  // and the next one is taken at this same tick.
+  if (state.server.drop_lost_client()) g_app.log_message("NMEA client lost");
   if (!state.server.has_client()) {
     // A client is served from the tick after the one that accepts it.
     switch (state.server.accept_client()) {

@@ -194,6 +194,10 @@ void read_device_info(const char* xml, size_t size, upnp_device_info& record) {
 
 bool port_forwarding::discover_gateway() {
   upnp_device_info info = device_info;
+  // Whatever was found before is forgotten by this search: the flag says
+  // whether a gateway is open now, and while it is clear the next query
+  // searches again.
+  gateway_found = false;
   if (gateway_url[0]) {
     if (!gateway.open(gateway_url)) {
       say(*this, "The router does not answer");
@@ -205,10 +209,8 @@ bool port_forwarding::discover_gateway() {
       say(*this, "The network cannot be searched for a router");
       return false;
     }
-    // A search that finds nothing is still a search done: the listing then
-    // fails and says so.
+    // A search that finds nothing is still a search done.
     if (found == upnp_gateway::search::nothing_found) {
-      gateway_found = true;
       say(*this, "No router found");
       return true;
     }

@@ -53,7 +53,8 @@ struct port_forwarding {
 
   // Finds the Internet gateway, reads its description and this computer's
   // address on its side. A search that finds no gateway still counts as
-  // done (gateway_found), but leaves nothing to list or map.
+  // done (true), but leaves gateway_found clear, so that the next query
+  // searches again.
   bool discover_gateway();
   // Replaces the mapping list by the gateway's.
   bool list_mappings();

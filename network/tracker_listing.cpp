@@ -21,9 +21,10 @@ std::string_view next_line(std::string_view text, size_t& pos) {
   return line;
 }
 
+// An empty text may have no characters at all behind it (a missing line).
 void copy_cut(char* out, size_t size, std::string_view text) {
   const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  std::memcpy(out, text.data(), n);
+  if (n > 0) std::memcpy(out, text.data(), n);
   out[n] = 0;
 }
 

@@ -1,6 +1,8 @@
 // Announcing a hosted session on the tracker and withdrawing it. The
 // requests run on threads of their own, so starting and closing a session
-// never wait on the tracker; poll reports the ones that failed.
+// never wait on the tracker; poll reports the ones that failed. Only when
+// the session itself goes, as the program ends, is a withdrawal under way
+// waited for, briefly.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +16,11 @@ namespace {
 constexpr size_t request_limit = 255;
 // Scenery name and port text are sent with at most this many characters.
 constexpr size_t value_limit = 39;
+// A withdrawal still running when the program ends is let finish for this
+// long after it was sent (ms): a tracker answers a one-line request within
+// a few round trips even from the far side of the world, and a user who has
+// quit should not see the program linger for longer.
+constexpr long withdrawal_finish_ms = 2000;
 
 // Percent-escapes all but the unreserved characters, so that a name holding
 // "&", "?", "#" or a blank stays one field of the query.
@@ -34,12 +41,15 @@ std::string escaped(const char* text, size_t limit) {
   return out;
 }
 
-http_options update_options() {
+http_options update_options(bool withdrawal) {
   http_options o;
   o.user_agent = "InetURL/1.0";
   // Nothing is read from the answer.
   o.max_body = 4096;
   o.keep_truncated = true;
+  // A session closed as the program ends would stay listed without the
+  // wait: the program's end would cancel the request.
+  if (withdrawal) o.finish_ms = withdrawal_finish_ms;
   return o;
 }
 
@@ -64,7 +74,7 @@ bool netplay_session::update_tracker(const char* port) {
   }
   if (url.empty() || !http_url_allowed(request)) return false;
   auto update = std::make_unique<http_request>();
-  if (!update->start(request, update_options())) return false;
+  if (!update->start(request, update_options(!connected))) return false;
   tracker_updates_.push_back(std::move(update));
   return true;
 }

@@ -90,3 +90,9 @@ int32_t truncate_to_int32(float value) {
   if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(value);
 }
+
+int32_t clock_span_ms(float seconds) {
+  constexpr float longest_ms = 1e9f;
+  if (std::isnan(seconds)) return 0;
+  return static_cast<int32_t>(std::fmax(-longest_ms, std::fmin(seconds * 1000.0f, longest_ms)));
+}

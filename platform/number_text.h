@@ -23,3 +23,8 @@ int format_number(char* buffer, size_t size, float value);
 // The value cut toward zero, as a float-to-integer cast does, but defined for
 // every input: values beyond the int32 range saturate and NaN gives 0.
 int32_t truncate_to_int32(float value);
+
+// Seconds as whole milliseconds of the simulation clock, cut toward zero:
+// for a time added to the clock, so it is held within +-1e9 ms (about 11.6
+// days) and the sum cannot overflow; NaN gives 0.
+int32_t clock_span_ms(float seconds);

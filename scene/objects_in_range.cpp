@@ -14,6 +14,8 @@
 #include "app/globals.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
+#include "vehicle/ejector.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -60,6 +62,11 @@ void scene::create_object_arrays(bool with_managed) {
     (*r.slot)->max_view_distance = root_radius;
     (*r.slot)->never_cull = true;
   }
+  // An ejected pilot belongs to its vehicle and outlives the roots: the
+  // effects root of the next scenery carries its descent on.
+  if (effects)
+    for (vehicle* v : vehicles)
+      if (v && v->ejector && !v->ejector->parent) effects->add_child(v->ejector);
 }
 
 void scene::load_objects_in_range(bool clear) {

@@ -67,6 +67,22 @@ void apply_named_colour(const char* name, array* a, decal* d);
 // (conformed to the ground), spin, night (self-lit) and robo (a robot).
 void dress_model(scene& s, mesh* m, const char* name);
 
+// Who may hold what across a scenery change, an unload or a vehicle's
+// release. The roots below own every scenery object, the run-time root what
+// the user added, the vehicle array every vehicle; a vehicle owns its frame
+// tree, its elements and its weapons, a weapon its bomb sight, a page what it
+// made (the telescope its laser). A plain pointer may only point at what its
+// holder owns, into a subtree its holder owns, or up the tree (a frame's
+// parent and pick owner). Everything else that points at a frame, a weapon
+// or a vehicle's element holds a `watch_ref`, which reads null once that is
+// destroyed, whoever destroys it: the camera's target, a weapon's aim and the
+// chain it hangs under its carrier, the lines tied to objects and to other
+// vehicles, the design lists, the designer's element and the world's record
+// of the last hit, pick and effect. Vehicles themselves are named by index
+// (a vehicle's `enemy`, the deck vehicle), which the scene renumbers as one
+// goes. A frame that another record owns but hangs unowned under a root (a
+// bomb sight, an ejected pilot) is left without a parent when the root goes;
+// its owner hangs it under the next scenery's root again or deletes it.
 struct scene : camera {
   struct mouse pointer;
 
@@ -88,6 +104,9 @@ struct scene : camera {
 
   int32_t vehicle_count = 0;
   vehicle* own_vehicle = nullptr;
+  // The own vehicle a designer took the free camera from: still the user's
+  // in a saved situation, until another vehicle is chosen or it goes.
+  vehicle* designer_left_vehicle = nullptr;
   std::array<vehicle*, scene_vehicle_slots> vehicles{};
 
   // Object name table: name, five parameters and a present flag, and the

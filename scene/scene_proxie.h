@@ -7,6 +7,7 @@
 #include "platform/gfx/gfx_types.h"
 #include "platform/math/math.h"
 #include "platform/math/math_types.h"
+#include "scene_graph/watch_ref.h"
 #include "scene/view_globals.h"
 #include "platform/canvas/canvas.h"
 #include "platform/gfx/gfx_effect.h"
@@ -471,9 +472,9 @@ struct scene_proxie {
   // The weapon whose shot or blast is being tested (its own mount is never
   // hit), the frame the last shot hit, and a frame that has just been
   // destroyed or removed, which every weapon drops as its target.
-  weapon* firing_weapon = nullptr;
-  frame* last_hit_frame = nullptr;
-  frame* destroyed_frame = nullptr;
+  watch_ref<weapon> firing_weapon;
+  watch_ref<frame> last_hit_frame;
+  watch_ref<frame> destroyed_frame;
   // Combat events (combat_events.cpp). A shot along a unit ray: the
   // scenery objects first, then the vehicles; true on a hit, *destroyed
   // when it destroyed what it hit. A hit at a point on a scenery object,
@@ -516,15 +517,16 @@ struct scene_proxie {
   uint8_t scenery_loaded = 0;
   // The scenery designer's selection and its ground grid (drawn at the
   // height, m above sea level, while the flag is set).
-  std::array<frame*, selection_capacity> selection{};
-  // Design mode's lists (plain pointers, owning nothing): the object last
-  // added to the selection, the objects hidden (active cleared) and those
-  // made unpickable by the management page.
-  frame* current_design_object = nullptr;
+  std::array<watch_ref<frame>, selection_capacity> selection{};
+  // Design mode's lists (owning nothing; an entry reads null once its
+  // object is destroyed): the object last added to the selection, the
+  // objects hidden (active cleared) and those made unpickable by the
+  // management page.
+  watch_ref<frame> current_design_object;
   int32_t hidden_count = 0;
-  std::array<frame*, selection_capacity> hidden_objects{};
+  std::array<watch_ref<frame>, selection_capacity> hidden_objects{};
   int32_t ignored_count = 0;
-  std::array<frame*, selection_capacity> ignored_objects{};
+  std::array<watch_ref<frame>, selection_capacity> ignored_objects{};
   // New objects and objects moved on the ground stay above the sea.
   bool objects_above_water = true;
   // The last selection rectangle in clip coordinates: x1, y1, x2, y2 with
@@ -686,7 +688,7 @@ struct scene_proxie {
   // Frame drawing flag: an effect wants the whole view in a texture.
   uint8_t view_texture_requested = 0;
   // The frame last taken out of the world; weapons drop it as a target.
-  frame* picked_frame = nullptr;
+  watch_ref<frame> picked_frame;
   // The vehicle whose deck was found under a point last (index + 1, 0 none).
   int32_t deck_vehicle = 0;
   // That deck's velocity at the point, m/s; the vehicle the deck query
@@ -698,13 +700,13 @@ struct scene_proxie {
   float ground_hit_height = 0;
   vec3 ground_slope_direction{0, 1, 0};
   vec3 hit_vehicle_velocity;
-  rigid_body* hit_vehicle_body = nullptr;
+  watch_ref<rigid_body> hit_vehicle_body;
   // The particle system or smoke emitter spawned last.
-  frame* last_effect = nullptr;
+  watch_ref<frame> last_effect;
   // A ray passes under ground this much higher than itself, m (bridges).
   float bridge_clearance = 10.0f;
   // The element the designer's element editor works on; null when none.
-  rigid_body* selected_element = nullptr;
+  watch_ref<rigid_body> selected_element;
   // The default panel was loaded for a surface vehicle or for none.
   uint8_t panel_for_surface_vehicle = 0;
   // The own vehicle's waypoints as the pages and markers share them: east,

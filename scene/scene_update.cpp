@@ -17,6 +17,8 @@
 #include "platform/math/math.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
+#include "dynamics/rigid_body.h"
+#include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -173,10 +175,17 @@ void scan_scenery(scene& s) {
   const scene_services& services = g_scene_services;
   const int32_t n = s.present_vehicle_count();
   std::array<std::array<float, 2>, scene_vehicle_slots> geo{};
+  // An ejected pilot's longitude, latitude and height above the world's
+  // zero, carried into the next scenery's coordinates.
+  std::array<std::array<float, 3>, scene_vehicle_slots> pilot_geo{};
   for (int32_t i = 0; i < n; ++i) {
     const vehicle* v = s.vehicles[static_cast<size_t>(i)];
     if (v && v->frame)
       g_world.world_to_geo(&geo[i][0], &geo[i][1], v->frame->world_x(), v->frame->world_z());
+    if (v && v->ejector) {
+      g_world.world_to_geo(&pilot_geo[i][0], &pilot_geo[i][1], v->ejector->world_x(), v->ejector->world_z());
+      pilot_geo[i][2] = v->ejector->world_y() + g_world.origin_offset.y;
+    }
   }
   if (!state.scanned) {
     state.scanned = true;
@@ -208,6 +217,16 @@ void scan_scenery(scene& s) {
   if (s.parent) s.set_position(0, 0, 0);
   for (int32_t i = 0; i < n; ++i) {
     vehicle* v = s.vehicles[static_cast<size_t>(i)];
+    if (v && v->ejector) {
+      float x = 0, z = 0;
+      g_world.geo_to_world(pilot_geo[i][0], pilot_geo[i][1], &x, &z);
+      class ejector& pilot = *v->ejector;
+      pilot.set_position(x, pilot_geo[i][2] - g_world.origin_offset.y, z);
+      if (pilot.body) {
+        pilot.body->local = pilot.local;
+        pilot.body->update_world(nullptr);
+      }
+    }
     if (!v || v->is_user_vehicle || !v->frame) continue;
     float x = 0, z = 0;
     g_world.geo_to_world(geo[i][0], geo[i][1], &x, &z);

@@ -77,17 +77,6 @@ bool in_tree_of(const frame* f, const vehicle& v) {
   return false;
 }
 
-bool in_body_of(rigid_body* b, const vehicle& v) { return b && v.main_element && b->root() == v.main_element; }
-
-// Lines and bumpers of one vehicle's tree that point into the going one.
-void let_go_of(rigid_body* node, const vehicle& gone) {
-  for (rigid_body* e = node; e; e = e->next_sibling) {
-    if (in_body_of(e->attached_body, gone)) e->attached_body = nullptr;
-    if (in_tree_of(e->attached_frame, gone)) e->attached_frame = nullptr;
-    if (e->first_child) let_go_of(e->first_child, gone);
-  }
-}
-
 }  // namespace
 
 void scene::drop_weapon_targets(const vehicle& gone) {
@@ -128,6 +117,7 @@ void scene::forget_vehicle(int32_t index) {
     look_at_target = false;
   }
   if (own_vehicle == v) own_vehicle = nullptr;
+  if (designer_left_vehicle == v) designer_left_vehicle = nullptr;
   // The last vehicle moves into the gap: indexes that named it follow.
   if (g_world.deck_vehicle == index + 1)
     g_world.deck_vehicle = 0;
@@ -137,9 +127,9 @@ void scene::forget_vehicle(int32_t index) {
     g_world.current_vehicle_index = -1;
   else if (g_world.current_vehicle_index == n - 1)
     g_world.current_vehicle_index = index;
-  if (in_body_of(g_world.selected_element, *v)) g_world.selected_element = nullptr;
   // No weapon keeps aiming at it, and the numbers other vehicles fight by
-  // follow the move of the last vehicle into the gap.
+  // follow the move of the last vehicle into the gap. Lines tied to it and
+  // the designer's element let go by themselves as its nodes are deleted.
   drop_weapon_targets(*v);
   for (int32_t i = 0; i < n; ++i) {
     vehicle* other = vehicles[static_cast<size_t>(i)];
@@ -152,9 +142,6 @@ void scene::forget_vehicle(int32_t index) {
         *number = index + 1;
       }
     }
-    let_go_of(other->main_element, *v);
-    for (rigid_body* line : other->dock_lines)
-      if (line && line->root() != other->main_element) let_go_of(line, *v);
   }
 }
 
@@ -219,7 +206,6 @@ void scene::remove_vehicle(int32_t index) {
     v->refresh_dock_lines();
     v->release_cable(true);
     delete v;
-    if (g_world.picked_frame == gone) g_world.picked_frame = nullptr;
   }
   vehicles[static_cast<size_t>(index)] = vehicles[static_cast<size_t>(n - 1)];
   vehicles[static_cast<size_t>(n - 1)] = nullptr;
@@ -263,12 +249,12 @@ void scene::remove_all_vehicles() {
     v->release_cable(true);
   }
   for (vehicle*& v : vehicles) {
-    if (v && g_world.picked_frame == v->frame) g_world.picked_frame = nullptr;
     delete v;
     v = nullptr;
   }
   vehicle_count = 0;
   own_vehicle = nullptr;
+  designer_left_vehicle = nullptr;
 }
 
 void scene::select_vehicle(int32_t index, int32_t camera_mode) {
@@ -307,6 +293,7 @@ void scene::select_vehicle(int32_t index, int32_t camera_mode) {
   }
   vehicle* previous = own_vehicle;
   own_vehicle = v;
+  designer_left_vehicle = nullptr;
   v->set_user_vehicle(true);
   fov = default_fov;
   heading_only = v->type == vehicle_boat && g_app.camera_upright;

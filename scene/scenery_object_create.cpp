@@ -12,6 +12,7 @@
 #include "effects/smoke.h"
 #include "effects/sound.h"
 #include "ocean_sky/floater.h"
+#include "platform/number_text.h"
 #include "platform/random.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/light.h"
@@ -206,7 +207,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     a->radius = p[0];
     a->sways = false;
     a->light_mode = true;
-    a->set_color(static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]), static_cast<int32_t>(p[4]), 255);
+    a->set_color(truncate_to_int32(p[2]), truncate_to_int32(p[3]), truncate_to_int32(p[4]), 255);
     a->load(light_look);
     a->set_name(name);
     a->night_only = true;
@@ -218,7 +219,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     d->sways = false;
     d->light_mode = true;
     d->blinks = true;
-    d->set_color(static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]), static_cast<int32_t>(p[4]), 255);
+    d->set_color(truncate_to_int32(p[2]), truncate_to_int32(p[3]), truncate_to_int32(p[4]), 255);
     d->load(light_look);
     d->set_name(name);
     made = d;
@@ -238,7 +239,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     d->width = d->height = p[1];
     d->sways = false;
     d->light_mode = true;
-    d->set_color(static_cast<int32_t>(p[2]), static_cast<int32_t>(p[3]), static_cast<int32_t>(p[4]), 255);
+    d->set_color(truncate_to_int32(p[2]), truncate_to_int32(p[3]), truncate_to_int32(p[4]), 255);
     apply_named_colour(name, nullptr, d);
     d->load(light_look);
     d->set_name(name);

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
 #include "app/utilities.h"
 #include "platform/fs/fs.h"
+#include "platform/number_text.h"
 #include "scene/object_file_source.h"
 #include "scene/scenery_text.h"
 #include "terrain/blinker.h"
@@ -30,6 +32,11 @@ constexpr int32_t array_word_size = 40;
 // Group files may name further groups; deeper than this is a loop or a
 // mistake.
 constexpr int32_t group_depth_limit = 8;
+// Lines one load reads from group files at most, however often they are
+// named: groups naming groups several times each read their files at every
+// naming, and past the placements the instance table holds such a load
+// only repeats itself.
+constexpr int64_t group_line_limit = object_capacity;
 // The start-up status is refreshed this seldom (object lines, index lines).
 constexpr int32_t object_status_interval = 4097;
 constexpr int32_t index_status_interval = 65537;
@@ -49,9 +56,30 @@ void lower_case(char* text) {
     if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
 }
 
-// The files being read, outermost first, so that a group naming itself or
-// an enclosing file is refused. Main thread only.
+// The files being read, outermost first, as the file system spells them,
+// so that a group naming itself or an enclosing file is refused. Main
+// thread only.
 std::vector<std::string> g_open_object_files;
+
+// One object file of the load under way, looked up and read once however
+// often a group names it.
+struct object_file_text {
+  bool found = false;
+  bool read = false;
+  std::string path;
+  std::string native_path;
+  std::string text;
+};
+
+// What one load (a top-level file and its groups) has read. Main thread
+// only.
+struct object_load {
+  // By the name as written in the line.
+  std::map<std::string, object_file_text> files;
+  int64_t group_lines = 0;
+  bool groups_stopped = false;
+};
+object_load g_object_load;
 
 // Where the outermost file's entries came from, and the number of its line
 // being read.
@@ -146,7 +174,7 @@ void add_runway_and_location(scene& s, const object_record& o) {
 }
 
 uint32_t beacon_rgb(const float* p) {
-  auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)) & 0xFFu; };
+  auto byte = [](float v) { return static_cast<uint32_t>(truncate_to_int32(v)) & 0xFFu; };
   return 0xC0000000u | byte(p[2]) << 16 | byte(p[3]) << 8 | byte(p[4]);
 }
 
@@ -172,6 +200,20 @@ void add_beacon(scene& s, const char* name, const object_record& o) {
 }
 
 bool read_object_file(scene& s, const char* file, bool relative, int32_t depth);
+
+// The file of that name as this load found and read it; null for a name
+// that would leave the folders or that neither folder holds. A std::map
+// keeps each text in place while further files are added.
+const object_file_text* object_file_of_load(const char* file) {
+  const auto [at, added] = g_object_load.files.try_emplace(file);
+  object_file_text& f = at->second;
+  if (added && object_file_path(file, &f.path)) {
+    f.found = true;
+    f.native_path = fs_native_path(f.path);
+    f.read = fs_read_whole_file(f.path, f.text);
+  }
+  return f.found ? &f : nullptr;
+}
 
 // One object line of an object file into the tables.
 void read_object_line(scene& s, std::string_view line, const std::string& path, int32_t number, bool relative,
@@ -255,37 +297,45 @@ bool read_object_file(scene& s, const char* file, bool relative, int32_t depth) 
     g_app.log_message("Group %s not read: groups nested deeper than %d", file, group_depth_limit);
     return false;
   }
-  std::string path;
-  if (!object_file_path(file, &path)) {
+  const bool in_group = !g_open_object_files.empty();
+  if (in_group && g_object_load.groups_stopped) return false;
+  const object_file_text* source = file ? object_file_of_load(file) : nullptr;
+  if (!source) {
     if (file && *file && !utilities::is_data_name(file)) g_app.log_message("Refused object file name %s", file);
     return false;
   }
+  const std::string& path = source->path;
   for (const std::string& open : g_open_object_files) {
-    if (fs_native_path(open) == fs_native_path(path)) {
+    if (open == source->native_path) {
       g_app.log_message("Group %s not read: it is being read already", path.c_str());
       return false;
     }
   }
-  std::string text;
-  if (!fs_read_whole_file(path, text)) return false;
+  if (!source->read) return false;
   if (!s.allocate_object_tables()) return false;
   if (!relative) s.imported_scenery = 0;
 
-  const bool outermost = g_open_object_files.empty();
-  if (outermost) {
+  if (!in_group) {
     g_source = object_file_source{};
     g_source.tables = &s;
     g_source.path = path;
-    g_source.text_size = text.size();
-    g_source.text_hash = object_text_hash(text);
+    g_source.text_size = source->text.size();
+    g_source.text_hash = object_text_hash(source->text);
     g_source.first_entry = s.object_count;
   }
-  g_open_object_files.push_back(path);
-  scenery_line_cursor lines(text);
+  g_open_object_files.push_back(source->native_path);
+  scenery_line_cursor lines(source->text);
   std::string_view line;
   bool too_long = false;
   int32_t object_lines = 0;
   while (s.mesh_count < mesh_table_capacity && s.object_count < object_capacity && lines.next(&line, &too_long)) {
+    if (in_group && (g_object_load.groups_stopped || ++g_object_load.group_lines > group_line_limit)) {
+      if (!g_object_load.groups_stopped)
+        g_app.log_message("Group %s not read further: groups gave more than %d lines in this load", path.c_str(),
+                          static_cast<int>(group_line_limit));
+      g_object_load.groups_stopped = true;
+      break;
+    }
     if (too_long) {
       g_app.log_message("Skipped %s line %d: longer than %d characters", path.c_str(), lines.number(),
                         static_cast<int>(scenery_line_limit));
@@ -298,7 +348,7 @@ bool read_object_file(scene& s, const char* file, bool relative, int32_t depth) 
     }
     if (++object_lines % object_status_interval == 0) g_world.print_status("Loading Objects");
     if (!s.reserve_object_entries(s.object_count + 1)) break;
-    if (outermost) g_outermost_line = lines.number();
+    if (!in_group) g_outermost_line = lines.number();
     read_object_line(s, line, path, lines.number(), relative, g, depth);
   }
   g_open_object_files.pop_back();
@@ -368,7 +418,12 @@ uint64_t object_text_hash(std::string_view text) {
 }
 
 bool scene::load_objects_file(const char* file, bool relative) {
-  return read_object_file(*this, file, relative, static_cast<int32_t>(g_open_object_files.size()));
+  const bool whole_load = g_open_object_files.empty();
+  if (whole_load) g_object_load = object_load{};
+  const bool read = read_object_file(*this, file, relative, static_cast<int32_t>(g_open_object_files.size()));
+  // The texts go with the load: the next one reads the files as they are then.
+  if (whole_load) g_object_load = object_load{};
+  return read;
 }
 
 bool scene::object_file_present(const char* file) {

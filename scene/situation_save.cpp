@@ -98,7 +98,9 @@ void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
   out.line("%4.2f\t[vehicle_beta_ss]", d(v.jib_sail_angle));
   out.line("%4.2f\t[vehicle_apspeed]", d(v.ap_speed));
   out.line("%4.2f\t[vehicle_apheading]", d(v.ap_heading));
-  if (&v == s.own_vehicle) out.line("%d\t[vehicle_own]", 1);
+  // A designer's free camera leaves the user's vehicle theirs.
+  const vehicle* users = s.own_vehicle ? s.own_vehicle : s.designer_left_vehicle;
+  if (&v == users) out.line("%d\t[vehicle_own]", 1);
   const int32_t waypoints = std::clamp(v.waypoint_count, 0, std::min(vehicle_waypoint_capacity, situation_max_waypoints));
   for (int32_t k = 0; k < waypoints; ++k) {
     const size_t i = static_cast<size_t>(k);

@@ -55,7 +55,8 @@ class camera : public frame {
   float min_chase_distance = 5.0f;
   float chase_distance = 10.0f;
   float target_pitch = 0, target_heading = 0;  // smoothed angles of the target
-  frame* target = nullptr;
+  // The frame the camera chases or looks at; not owned.
+  watch_ref<frame> target;
   float ground_below = 0;  // ground, fine grid or deck under the camera
   float sea_below = 0;
 

@@ -41,10 +41,9 @@ frame::frame() {
   wind_jitter.z = 0.5f * random_signed_unit();
 }
 
-void (*g_untie_lines_from)(const frame* f) = nullptr;
-
 frame::~frame() {
-  if (tied_by_line && g_untie_lines_from) g_untie_lines_from(this);
+  // Before anything is taken apart: no holder may reach a frame half gone.
+  watchers.let_go();
   release_children();
   delete[] children;
 }
@@ -57,7 +56,10 @@ void frame::release_children() {
     if (!c) continue;
     if (c->share_count < 1) {
       c->release();
-      if (c->owned) delete c;
+      if (c->owned)
+        delete c;
+      else
+        c->parent = nullptr;
     } else {
       --c->share_count;
     }

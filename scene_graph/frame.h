@@ -9,16 +9,21 @@
 // transform are the right, up and forward axes and the position. Lengths are
 // metres relative to the floating origin, angles radians.
 //
-// Ownership: a parent releases every child and deletes the `owned` ones. A
-// frame may also be held as a shared child by other frames (one loaded model
-// drawn in many places); holders only count themselves in `share_count` and
-// never delete it. A frame leaves the tree from inside an update by setting
-// `remove_pending`; its parent removes it in its next update.
+// Ownership: a parent releases every child and deletes the `owned` ones; a
+// child it does not own (one that another record hangs into the tree and
+// deletes itself) is left without a parent. A frame may also be held as a
+// shared child by other frames (one loaded model drawn in many places);
+// holders only count themselves in `share_count` and never delete it. A
+// frame leaves the tree from inside an update by setting `remove_pending`;
+// its parent removes it in its next update. Anything else that points at a
+// frame it does not own holds a `watch_ref`, which reads null once the frame
+// is destroyed (scene_graph/watch_ref.h).
 //
 // Main thread only.
 #include <cstdint>
 
 #include "platform/math/math_types.h"
+#include "scene_graph/watch_ref.h"
 
 constexpr int frame_name_size = 128;
 // The child list grows in blocks of this many slots, so roots holding
@@ -126,17 +131,19 @@ class frame {
   bool scaled = false;
   bool casts_shadow = true;
   bool receives_shadow = true;
+  // A vehicle's own frame that stands among the scenery's objects (a dock
+  // anchor): the object files never hold it.
+  bool not_saved = false;
   // The vehicle component this frame came with (panel, pilot and flame
   // frames; 0 the vehicle's own), and the wheel element a wheel part turns
   // with.
   int32_t component_number = 0;
   rigid_body* linked_element = nullptr;
-  // A vehicle's line (cable, hook, dock line) has been tied to this frame;
-  // its destruction then unties every such line.
-  bool tied_by_line = false;
   // Object name; loaded models keep their file path here. Last, after
   // everything the walks read.
   char name[frame_name_size] = {};
+  // The references that holders other than the parent keep to this frame.
+  watch_list watchers;
 
   frame();
   frame(const frame&) = delete;
@@ -313,6 +320,14 @@ void attach_created_frame(frame* parent, frame* created, const char* name);
 // Detaches, releases and destroys the frame whether or not it is owned, and
 // nulls the pointer. False for a null pointer.
 bool delete_frame(frame*& f);
+// The same through a holder's reference; false when it reads null (the frame
+// has gone already).
+template <class kind>
+bool delete_frame(watch_ref<kind>& ref) {
+  frame* f = ref.get();
+  ref = nullptr;
+  return delete_frame(f);
+}
 
 // Angles of a frame's world matrix.
 float frame_heading(const frame* f);
@@ -329,10 +344,6 @@ void matrix_up(vec3* out, const mat4& m);
 void matrix_forward(vec3* out, const mat4& m);
 void matrix_position(vec3* out, const mat4& m);
 void matrix_add_translation(mat4* m, vec3 v);
-
-// Called as a frame that lines were tied to is destroyed, so that no line
-// keeps pointing at it; null when nothing ties lines to frames.
-extern void (*g_untie_lines_from)(const frame* f);
 
 // Inside the active camera's view cone (used by the panels).
 bool point_in_view_cone(float x, float y, float z);

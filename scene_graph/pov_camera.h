@@ -23,7 +23,8 @@ class pov_camera : public frame {
   float near_plane = 1.0f, aspect = 1.0f, fov = 1.0f, default_fov = 1.0f;
   float distance = 10.0f;  // from the target, m
   float target_pitch = 0, target_heading = 0;
-  frame* target = nullptr;
+  // The frame the camera chases or looks at; not owned.
+  watch_ref<frame> target;
 
   pov_camera();
   ~pov_camera() override;

@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config ccache lld
   # libraries the program links against
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libcairo2-dev libopenal-dev
+  libsdl2-dev libx11-dev libsdl2-mixer-dev libepoxy-dev libcairo2-dev libopenal-dev
   libespeak-ng-dev libcurl4-openssl-dev libminiupnpc-dev libstb-dev zlib1g-dev
   libenet-dev libfftw3-dev libgtk-3-dev
   # tests and benchmarks

@@ -4,7 +4,10 @@
 # Undefined behaviour stops the test that meets it (no recovery), so it fails
 # like a crash. Leaks inside system libraries (GL drivers, X11, SDL, ...) are
 # silenced by tools/lsan_suppressions.txt, which names those libraries only;
-# a leak in our own code still fails. Exits non-zero when anything fails.
+# a leak in our own code still fails. Checks of library calls made from
+# inside a system library on its own memory are silenced by
+# tools/asan_suppressions.txt, which names such library functions only.
+# Exits non-zero when anything fails.
 #
 #   bash tools/sanitize.sh [ctest arguments...]   e.g. -R xfile (then only those)
 set -euo pipefail
@@ -22,7 +25,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_BUI
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined $root/build-asan/keep_gl_driver.o" > /dev/null
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$root/tools/asan_suppressions.txt"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

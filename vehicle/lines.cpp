@@ -1,8 +1,8 @@
 // The vehicle's lines: the tow cable and the hook, the arresting catch on
 // another vehicle's deck, the sixteen dock and anchor lines of the dock-flag
-// word, and letting go of them. Lines keep raw pointers to other vehicles'
-// nodes and to world objects: a tied object that is destroyed unties every
-// line first, and a removed vehicle is let go of by the scene.
+// word, and letting go of them. Lines hold other vehicles' nodes and world
+// objects through references: a tied object or a removed vehicle's node
+// that is destroyed unties the line.
 #include <algorithm>
 #include <cmath>
 
@@ -74,24 +74,6 @@ void remove_if_mesh(frame* f) {
   if (f && f->type == frame_type_mesh) f->remove_pending = true;
 }
 
-void untie_tree(rigid_body* first, const frame* f) {
-  for (rigid_body* n = first; n; n = n->next_sibling) {
-    if (n->attached_frame == f) untie(n);
-    if (n->first_child) untie_tree(n->first_child, f);
-  }
-}
-
-void untie_lines_from(const frame* f) {
-  for (vehicle* v : g_scene.vehicles)
-    if (v && v->main_element) untie_tree(v->main_element, f);
-}
-
-// From the first line tied to a frame on, a destroyed frame unties the lines.
-void watch_tied_frame(frame* f) {
-  g_untie_lines_from = untie_lines_from;
-  f->tied_by_line = true;
-}
-
 vehicle* deck_vehicle() {
   const int32_t i = g_world.deck_vehicle - 1;
   if (i < 0 || i >= g_scene.present_vehicle_count()) return nullptr;
@@ -106,7 +88,6 @@ void tie_line_to_frame(rigid_body* line, frame* f) {
   if (!line) return;
   line->attached_body = nullptr;
   line->attached_frame = f;
-  if (f) watch_tied_frame(f);
 }
 
 void vehicle::attach_hook() {
@@ -278,6 +259,8 @@ void vehicle::apply_dock_flags(int32_t flags) {
     }
     if (!anchor) continue;
     anchor->set_name("dock anchor");
+    // The boat's own: it goes with the line and is no object of the scenery.
+    anchor->not_saved = true;
     anchor->load("common\\anchor.x");
     anchor->set_position(end.x, end.y, end.z);
     const float scale = std::max(1.0f, std::sqrt(std::max(model_size, 0.0f) / anchor_model_size));

@@ -11,6 +11,7 @@
 #include "dynamics/rigid_body.h"
 #include "gui/gui.h"
 #include "gui/page_parts.h"
+#include "platform/number_text.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
@@ -122,7 +123,7 @@ void refresh_controls(gui_window* w, const vehicle& v) {
   gui_rect* heading = w->rect_slot(2, s_heading);
   if (heading) {
     char text[32];
-    std::snprintf(text, sizeof text, "Heading = %d ~", static_cast<int>(wrapped_degrees(v.heading)));
+    std::snprintf(text, sizeof text, "Heading = %d ~", truncate_to_int32(wrapped_degrees(v.heading)));
     heading->set_text(text);
   }
   set_label(w, s_speed, "Speed = %3.1f kt", double{v.speed * knots_per_mps});

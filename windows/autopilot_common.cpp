@@ -42,7 +42,8 @@ int32_t step_count(float value, float step) {
 }
 
 float step_whole_degree(float heading, int32_t direction) {
-  const auto d = static_cast<int32_t>(compass_degrees(heading + 0.001f));
+  // In 64 bits: a heading beyond the int range steps without overflow.
+  const int64_t d = whole_compass_degrees(heading + 0.001f);
   return static_cast<float>((d + direction) % 360) / degrees_per_radian;
 }
 

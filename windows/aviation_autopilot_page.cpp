@@ -167,7 +167,7 @@ void draw_indicators(gui_window* w, const vehicle& v) {
   char text[64];
   draw_autopilot_engaged_and_nav(v);
   if (v.ap_flags & ap_hdg) {
-    std::snprintf(text, sizeof text, "%d~", static_cast<int32_t>(compass_degrees(v.ap_heading)));
+    std::snprintf(text, sizeof text, "%d~", whole_compass_degrees(v.ap_heading));
     draw_autopilot_label(-0.6f, -0.4f, "HDG", text);
   }
   if (v.ap_flags & ap_alt) {

@@ -248,8 +248,12 @@ void draw(gui_window*) {
 }  // namespace
 
 float chart_efficiency_at(float throttle_input) {
-  const float c = 20.0f * throttle_input;
-  const int32_t i0 = std::clamp(static_cast<int32_t>(std::floor(c)), 0, last_point);
+  // Throttles are 0..1; one beyond the chart, or none at all, reads the
+  // efficiency at the nearer end.
+  float c = 20.0f * throttle_input;
+  if (!(c > 0)) c = 0;
+  if (c > static_cast<float>(last_point)) c = static_cast<float>(last_point);
+  const auto i0 = static_cast<int32_t>(std::floor(c));
   const int32_t i1 = std::min(i0 + 1, last_point);
   const float f = c - static_cast<float>(i0);
   return (1.0f - f) * chart_efficiency[i0] + f * chart_efficiency[i1];

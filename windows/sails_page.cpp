@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "gui/page_parts.h"
 #include "panels/panel.h"
+#include "platform/number_text.h"
 #include "vehicle/vehicle.h"
 #include "windows/sim_pages.h"
 #include "windows/vehicle_panels.h"
@@ -107,7 +108,7 @@ void build(gui_window* w) {
 // The wind's direction off the bow in whole degrees, 0..359: the side it
 // blows from, cut toward zero as the display shows it.
 int32_t wind_from_degrees(float apparent_wind_angle) {
-  int32_t d = static_cast<int32_t>(-apparent_wind_angle * degrees_per_radian);
+  int32_t d = truncate_to_int32(-apparent_wind_angle * degrees_per_radian);
   if (d < 0) d += 360;
   return d;
 }

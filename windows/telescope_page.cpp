@@ -63,7 +63,7 @@ void show_zoom(const gui_window* w) {
 }
 
 void make_laser() {
-  if (telescope_laser) return;
+  if (telescope_laser || !g_scene.effects) return;
   auto* laser = new weapon;
   std::snprintf(laser->name, sizeof laser->name, "%s", "Laser");
   if (!laser->load(g_scene.effects)) {
@@ -78,23 +78,20 @@ void make_laser() {
   telescope_laser = laser;
 }
 
-// The laser's frames hang under the effects root; once the root has gone
-// with them, only the record is freed.
+// The laser's frames hang under the effects root; a root that has gone took
+// them with it, and the weapon frees only what is left.
 void drop_laser() {
   weapon* laser = telescope_laser;
   telescope_laser = nullptr;
-  if (!laser) return;
-  if (!g_scene.effects) {
-    laser->muzzle_light = nullptr;
-    laser->spray = nullptr;
-    laser->trail_smoke = nullptr;
-    laser->rocket_flame = nullptr;
-    laser->barrel_animation = nullptr;
-    laser->shell_frame = laser->base_frame = laser->turret_frame = laser->barrel_frame = nullptr;
-    laser->ccip_frame = nullptr;
-    laser->beam = nullptr;
-  }
   delete laser;
+}
+
+// A scenery change or an unload deletes the effects root and the laser's
+// frames with it: the laser is made again under the root there is now.
+void keep_laser_in_world() {
+  if (!telescope_laser || telescope_laser->base_frame) return;
+  drop_laser();
+  make_laser();
 }
 
 void add_button(gui_window* w, int32_t s, float x1, float y1, float x2, float y2, const char* text, bool top) {
@@ -261,6 +258,7 @@ void per_frame(const gui_window* w) {
     third->toggle = 1;
     telescope_weapons_mode = 0;
   }
+  keep_laser_in_world();
   weapon* laser = telescope_laser;
   if (!laser) return;
   if (third && third->checked && g_world.now_ms > telescope_fire_time) {

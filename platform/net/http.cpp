@@ -135,10 +135,19 @@ http_response perform(std::string_view url, const http_options& options,
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   if (!options.user_agent.empty())
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
+  if (!options.use_proxy) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
 
   CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  const char* local = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_LOCAL_IP, &local) == CURLE_OK && local) {
+    try {
+      response.local_address = local;
+    } catch (const std::bad_alloc&) {
+      response.local_address.clear();
+    }
+  }
   curl_easy_cleanup(curl);
   response.status = static_cast<int>(status);
 
@@ -184,6 +193,10 @@ http_response http_get(std::string_view url, const http_options& options) {
 }
 
 http_request::~http_request() {
+  if (worker_.joinable()) {
+    std::unique_lock<std::mutex> lock(finish_mutex_);
+    finished_.wait_until(lock, finish_by_, [this] { return done(); });
+  }
   cancel();
   if (worker_.joinable()) worker_.join();
 }
@@ -196,11 +209,16 @@ bool http_request::start(std::string_view url, const http_options& options) {
   done_.store(false, std::memory_order_relaxed);
   cancel_.store(false, std::memory_order_relaxed);
   response_ = http_response{};
+  finish_by_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.finish_ms > 0 ? options.finish_ms : 0);
   try {
     std::string url_copy(url);
     worker_ = std::thread([this, url_copy = std::move(url_copy), options] {
       response_ = perform(url_copy, options, &cancel_);
-      done_.store(true, std::memory_order_release);
+      {
+        std::lock_guard<std::mutex> lock(finish_mutex_);
+        done_.store(true, std::memory_order_release);
+      }
+      finished_.notify_all();
     });
   } catch (const std::exception&) {
     response_.error = http_error::transfer;

@@ -20,16 +20,22 @@
 //   the status and whatever body arrived.
 // - The proxy comes from the usual environment variables (http_proxy,
 //   https_proxy, no_proxy), the system's proxy configuration on this
-//   platform.
+//   platform, unless the caller asks for a direct connection (a device on
+//   the local network, which no proxy could reach).
 // - http_get blocks the calling thread for the whole request. http_request
 //   runs the same fetch on its own std::thread: the caller polls done()
 //   (an atomic flag, set after the response is complete) and reads
 //   response() afterwards; cancel() makes the transfer give up at its next
 //   progress step, and the destructor cancels and joins the thread, so an
-//   object going away never leaves a thread behind.
+//   object going away never leaves a thread behind. A request may ask to be
+//   let finish: its destructor then first waits for it, at most until
+//   `finish_ms` after its start, and cancels only what is still running.
 // - Nothing here throws; failures are reported in the response.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -55,6 +61,11 @@ struct http_options {
   bool keep_truncated = false;
   // Sent as the User-Agent header; none when empty.
   std::string user_agent;
+  // False: never through a proxy, whatever the environment says.
+  bool use_proxy = true;
+  // http_request only: how long after its start the request may still end
+  // on its own when its object goes, ms.
+  long finish_ms = 0;
 };
 
 struct http_response {
@@ -62,6 +73,8 @@ struct http_response {
   int status = 0;  // HTTP status of the last reply, 0 when none arrived
   bool truncated = false;
   std::string body;
+  // This end's address of the connection that got the reply.
+  std::string local_address;
   bool ok() const { return error == http_error::none; }
 };
 
@@ -96,4 +109,8 @@ class http_request {
   std::atomic<bool> done_{false};
   std::atomic<bool> cancel_{false};
   http_response response_;
+  // Until when the destructor lets the request finish; `finished_` wakes it.
+  std::chrono::steady_clock::time_point finish_by_{};
+  std::mutex finish_mutex_;
+  std::condition_variable finished_;
 };

@@ -21,6 +21,18 @@ void close_fd(int* fd) {
   *fd = -1;
 }
 
+// The other end has closed or reset the connection. Bytes it sent before
+// are no sign of it: POLLRDHUP reports the end of its stream behind them.
+bool peer_gone(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Queued connections looked at in one call at most: the kernel holds about
+// the backlog of them, and a flood of new ones cannot hold the frame.
+constexpr int accept_sweep_limit = 16;
+
 }  // namespace
 
 bool tcp_server::listen(int32_t port) {
@@ -50,19 +62,33 @@ void tcp_server::close() {
 
 void tcp_server::drop_client() { close_fd(&client_fd); }
 
+bool tcp_server::drop_lost_client() {
+  if (client_fd < 0 || !peer_gone(client_fd)) return false;
+  drop_client();
+  return true;
+}
+
 tcp_server::accepted tcp_server::accept_client() {
   if (listen_fd < 0) return accepted::failed;
-  pollfd p{listen_fd, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return accepted::none;
-  const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) {
-    // A connection that was reset before we took it is not a failure.
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) return accepted::none;
-    return accepted::failed;
+  for (int looked = 0; looked < accept_sweep_limit; ++looked) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return accepted::none;
+    const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      // A connection that was reset before we took it is not a failure.
+      if (errno == ECONNABORTED || errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return accepted::none;
+      return accepted::failed;
+    }
+    if (peer_gone(fd)) {
+      ::close(fd);
+      continue;
+    }
+    drop_client();
+    client_fd = fd;
+    return accepted::client;
   }
-  drop_client();
-  client_fd = fd;
-  return accepted::client;
+  return accepted::none;
 }
 
 long tcp_server::send_some(const char* data, size_t size) {

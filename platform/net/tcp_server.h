@@ -21,8 +21,13 @@ class tcp_server {
   bool listening() const { return listen_fd >= 0; }
   bool has_client() const { return client_fd >= 0; }
 
+  // Closes the client when it has gone (closed its end, or reset): true
+  // then. A client only reads, so the end of what it sends is its going.
+  bool drop_lost_client();
+
   enum class accepted { none, client, failed };
-  // Takes a pending connection when one waits; never blocks.
+  // Takes a pending connection when one waits; never blocks. Connections
+  // whose other end went while they waited are closed and passed over.
   accepted accept_client();
   // Sends what the socket takes now: the count of bytes sent, or -1 when
   // the client is lost (the connection is then closed). No SIGPIPE.

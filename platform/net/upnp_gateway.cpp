@@ -1,37 +1,97 @@
 #include "platform/net/upnp_gateway.h"
 
 #include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/miniwget.h>
 #include <miniupnpc/upnpcommands.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
-struct upnp_gateway::state {
-  UPNPUrls urls{};
-  IGDdatas data{};
-  char lan[64] = {};
-  bool open = false;
-
-  void forget() {
-    if (open) FreeUPNPUrls(&urls);
-    urls = UPNPUrls{};
-    data = IGDdatas{};
-    lan[0] = 0;
-    open = false;
-  }
-  ~state() { forget(); }
-};
+#include "platform/net/http.h"
 
 namespace {
+
+// A gateway on the local network answers for its description at once; a
+// device that does not is passed over rather than holding the search.
+constexpr long description_timeout_ms = 5000;
+constexpr long description_connect_ms = 2000;
 
 void copy_text(char* out, size_t size, const char* text) {
   if (size == 0) return;
   std::snprintf(out, size, "%s", text ? text : "");
 }
 
+// One device's root description as the bounded reader fetched it, and what
+// the library's parser read of the text.
+struct device_description {
+  std::string url;
+  unsigned int scope_id = 0;
+  std::string text;
+  // This end's address of the connection that fetched it.
+  std::string lan;
+  IGDdatas data{};
+};
+
+bool fetch_description(const char* url, unsigned int scope_id, device_description& out) {
+  http_options options;
+  options.max_body = upnp_description_limit;
+  options.timeout_ms = description_timeout_ms;
+  options.connect_timeout_ms = description_connect_ms;
+  // The device gave its own address: no redirect elsewhere, and no proxy,
+  // which could not reach the local network.
+  options.max_redirects = 0;
+  options.use_proxy = false;
+  http_response reply = http_get(url ? url : "", options);
+  if (!reply.ok() || reply.body.empty()) return false;
+  out.url = url;
+  out.scope_id = scope_id;
+  out.text = std::move(reply.body);
+  out.lan = std::move(reply.local_address);
+  out.data = IGDdatas{};
+  parserootdesc(out.text.data(), static_cast<int>(out.text.size()), &out.data);
+  return true;
+}
+
+// The description names a WAN connection service to send commands to.
+bool names_connection(const IGDdatas& data) { return data.first.servicetype[0] && data.first.controlurl[0]; }
+
+// An Internet gateway: the common WAN interface beside its connection.
+bool is_internet_gateway(const IGDdatas& data) {
+  static constexpr char common_interface[] = "urn:schemas-upnp-org:service:WANCommonInterfaceConfig:";
+  return names_connection(data) &&
+         std::strncmp(data.CIF.servicetype, common_interface, sizeof common_interface - 1) == 0;
+}
+
 }  // namespace
+
+struct upnp_gateway::state {
+  UPNPUrls urls{};
+  IGDdatas data{};
+  char lan[64] = {};
+  bool open = false;
+  // The root description as it was read when the gateway was opened.
+  std::string description;
+
+  void forget() {
+    if (open) FreeUPNPUrls(&urls);
+    urls = UPNPUrls{};
+    data = IGDdatas{};
+    lan[0] = 0;
+    description.clear();
+    open = false;
+  }
+  // Opens the described device as the gateway.
+  void take(const device_description& d) {
+    forget();
+    data = d.data;
+    GetUPNPUrls(&urls, &data, d.url.c_str(), d.scope_id);
+    copy_text(lan, sizeof lan, d.lan.c_str());
+    description = d.text;
+    open = true;
+  }
+  ~state() { forget(); }
+};
 
 upnp_gateway::upnp_gateway() : state_(std::make_unique<state>()) {}
 upnp_gateway::~upnp_gateway() = default;
@@ -40,49 +100,47 @@ upnp_gateway& upnp_gateway::operator=(upnp_gateway&&) noexcept = default;
 
 upnp_gateway::search upnp_gateway::discover(int32_t timeout_ms) {
   if (!state_) state_ = std::make_unique<state>();
-  state_->forget();
+  state& s = *state_;
+  s.forget();
   int error = 0;
   UPNPDev* devices = upnpDiscover(timeout_ms, nullptr, nullptr, 0, 0, 2, &error);
   if (!devices) return error == UPNPDISCOVER_SUCCESS ? search::nothing_found : search::failed;
-  state& s = *state_;
-#if MINIUPNPC_API_VERSION >= 18
-  char wan[64] = {};
-  const int kind = UPNP_GetValidIGD(devices, &s.urls, &s.data, s.lan, sizeof s.lan, wan, sizeof wan);
-#else
-  const int kind = UPNP_GetValidIGD(devices, &s.urls, &s.data, s.lan, sizeof s.lan);
-#endif
-  freeUPNPDevlist(devices);
-  // 1 and 2 are gateways (connected or not); 3 is a UPnP device that is no
-  // gateway, whose URLs were still filled in.
-  if (kind == 1 || kind == 2) {
-    s.open = true;
-    s.lan[sizeof s.lan - 1] = 0;
-    return search::found;
+  std::vector<device_description> gateways;
+  for (const UPNPDev* d = devices; d; d = d->pNext) {
+    device_description description;
+    if (d->descURL && fetch_description(d->descURL, d->scope_id, description) &&
+        is_internet_gateway(description.data))
+      gateways.push_back(std::move(description));
   }
-  if (kind != 0) FreeUPNPUrls(&s.urls);
-  s.urls = UPNPUrls{};
-  s.lan[0] = 0;
-  return search::nothing_found;
+  freeUPNPDevlist(devices);
+  if (gateways.empty()) return search::nothing_found;
+  // A gateway whose WAN connection is up comes first, through either of its
+  // connection services; else the first gateway as it describes itself.
+  for (device_description& g : gateways) {
+    for (int side = 0; side < 2; ++side) {
+      if (side == 1) {
+        if (!g.data.second.servicetype[0]) break;
+        std::swap(g.data.first, g.data.second);
+      }
+      s.take(g);
+      const bool connected = UPNPIGD_IsConnected(&s.urls, &s.data) == 1;
+      if (side == 1) std::swap(g.data.first, g.data.second);
+      if (connected) return search::found;
+    }
+  }
+  s.take(gateways.front());
+  return search::found;
 }
 
 bool upnp_gateway::open(const char* root_description_url) {
   if (!state_) state_ = std::make_unique<state>();
   state_->forget();
   if (!root_description_url || !root_description_url[0]) return false;
-  state& s = *state_;
-  if (UPNP_GetIGDFromUrl(root_description_url, &s.urls, &s.data, s.lan, sizeof s.lan) != 1) {
-    s.urls = UPNPUrls{};
-    s.lan[0] = 0;
-    return false;
-  }
-  s.open = true;
-  // The library takes any document it could fetch, an error page too: only
-  // one that names a WAN connection service is a gateway.
-  if (!s.data.first.servicetype[0] || !s.data.first.controlurl[0]) {
-    s.forget();
-    return false;
-  }
-  s.lan[sizeof s.lan - 1] = 0;
+  device_description description;
+  // Only a document that names a WAN connection service is a gateway, not
+  // whatever page the address gave.
+  if (!fetch_description(root_description_url, 0, description) || !names_connection(description.data)) return false;
+  state_->take(description);
   return true;
 }
 
@@ -96,17 +154,10 @@ const char* upnp_gateway::lan_address() const { return is_open() ? state_->lan :
 
 bool upnp_gateway::read_description(std::string& out) const {
   out.clear();
-  if (!is_open() || !state_->urls.rootdescURL) return false;
-  int size = 0;
-  int status = 0;
-  void* body = miniwget(state_->urls.rootdescURL, &size, 0, &status);
-  if (!body) return false;
-  const bool taken = status == 200 && size > 0 && static_cast<size_t>(size) <= upnp_description_limit;
-  if (taken) out.assign(static_cast<const char*>(body), static_cast<size_t>(size));
-  std::free(body);
-  return taken;
+  if (!is_open() || state_->description.empty()) return false;
+  out = state_->description;
+  return true;
 }
-
 bool upnp_gateway::external_address(char* out, size_t size) const {
   if (size) out[0] = 0;
   if (!is_open()) return false;

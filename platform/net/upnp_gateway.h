@@ -5,14 +5,18 @@
 //
 // Decisions of this layer:
 // - Discovery is an SSDP search (upnpDiscover) followed by the choice of the
-//   first valid Internet gateway (UPNP_GetValidIGD). The LAN address is the
-//   one the library reports for reaching that gateway, never the host name's
-//   (127.0.1.1 on Debian), so mappings point at this computer.
-// - A gateway can also be opened straight from its root-description URL
-//   (UPNP_GetIGDFromUrl): tests point it at a fake gateway on loopback.
+//   first Internet gateway among the devices that answered, a connected one
+//   before one that is not. The LAN address is this end's address of the
+//   connection that fetched the gateway's description, never the host
+//   name's (127.0.1.1 on Debian), so mappings point at this computer.
+// - A gateway can also be opened straight from its root-description URL:
+//   tests point it at a fake gateway on loopback.
 // - The gateway's texts are outside input: every text handed out is bounded
-//   by its buffer and terminated; the root description is refused above
-//   `upnp_description_limit` bytes.
+//   by its buffer and terminated. Root descriptions are fetched here through
+//   the bounded HTTP reader, which gives up past `upnp_description_limit`
+//   bytes, and only the text is handed to the library's parser: the library
+//   never fetches a description itself, so a hostile device cannot make it
+//   hold more.
 // - The SOAP service is the gateway's first WAN IP (or PPP) connection.
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +56,7 @@ class upnp_gateway {
   bool is_open() const;
   // This computer's address as the gateway sees it; empty when none is open.
   const char* lan_address() const;
-  // The root description document (at most upnp_description_limit bytes).
+  // The root description document read when the gateway was opened.
   bool read_description(std::string& out) const;
 
   bool external_address(char* out, size_t size) const;

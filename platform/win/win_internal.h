@@ -77,6 +77,9 @@ win_window* find_window_by_sdl_id(uint32_t id);
 // Appends a message to the queue, stamped with the time and cursor position;
 // the caller may attach the input change it carries.
 queued_message& queue_message(hwnd window, uint32_t message, wparam wp, lparam lp);
+// SIGINT or SIGTERM arrived and was not yet turned into a close of the main
+// window; the request stays.
+bool close_signal_pending();
 // Pulls the system's pending events into the message queue.
 void pump_system_events();
 // Makes an SDL surface-ready ARGB picture from an ICON resource; false when absent.

@@ -401,6 +401,8 @@ void pump_system_events() {
   }
 }
 
+bool close_signal_pending() { return close_signal.load() != 0; }
+
 bool peek_message(win_msg* msg, hwnd filter, uint32_t min, uint32_t max, bool remove) {
   win_state& s = win();
   pump_system_events();

@@ -1,17 +1,21 @@
 // System services: metrics, cursor, message boxes, clipboard, user, time.
 #include <SDL.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "platform/fs/fs.h"
+#include "platform/win/notice_box.h"
 #include "platform/win/win_internal.h"
 
 namespace {
@@ -155,17 +159,21 @@ void set_capture(hwnd window) {
 
 void release_capture() { set_capture(nullptr); }
 
-int message_box(hwnd, const char* text, const char* caption, uint32_t flags) {
-  win_state& s = win();
-  bool yes_no = (flags & 0xF) == MB_YESNO;
-  bool ok_cancel = (flags & 0xF) == MB_OKCANCEL;
-  if (auto hook = message_box_hook.load()) return hook(text ? text : "", caption ? caption : "", flags);
-  if (s.message_box_answer) return s.message_box_answer;
-  if (s.headless || !s.sdl_video) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    // Nobody can answer: take the answer that changes nothing.
-    return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
-  }
+namespace {
+
+// How soon a box shown without windows notices the close request, ms.
+constexpr uint32_t box_poll_ms = 20;
+
+// The answer of a box nobody could answer: the one that changes nothing.
+int unchanging_answer(uint32_t flags) {
+  const uint32_t buttons = flags & 0xF;
+  return buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
+
+// The desktop's box, waiting for its button.
+int show_desktop_box(const char* text, const char* caption, uint32_t flags) {
+  const bool yes_no = (flags & 0xF) == MB_YESNO;
+  const bool ok_cancel = (flags & 0xF) == MB_OKCANCEL;
   SDL_MessageBoxButtonData buttons[2];
   int count = 1;
   if (yes_no) {
@@ -190,9 +198,60 @@ int message_box(hwnd, const char* text, const char* caption, uint32_t flags) {
     // The desktop could not show the box: say what it asked, and take the
     // answer that changes nothing.
     std::fprintf(stderr, "%s: %s (%s)\n", data.title, data.message, SDL_GetError());
-    return yes_no ? IDNO : ok_cancel ? IDCANCEL : IDOK;
+    return unchanging_answer(flags);
   }
   return answer;
+}
+
+}  // namespace
+
+int message_box(hwnd, const char* text, const char* caption, uint32_t flags) {
+  win_state& s = win();
+  if (auto hook = message_box_hook.load()) return hook(text ? text : "", caption ? caption : "", flags);
+  if (s.message_box_answer) return s.message_box_answer;
+  if (s.headless || !s.sdl_video) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    // Nobody can answer: take the answer that changes nothing.
+    return unchanging_answer(flags);
+  }
+  return show_desktop_box(text, caption, flags);
+}
+
+int message_box_without_windows(const char* text, const char* caption, uint32_t flags) {
+  win_state& s = win();
+  if (auto hook = message_box_hook.load()) return hook(text ? text : "", caption ? caption : "", flags);
+  if (s.message_box_answer) return s.message_box_answer;
+  const int unchanged = unchanging_answer(flags);
+  if (s.headless) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    return unchanged;
+  }
+  win_shutdown();
+  const pid_t box = fork();
+  if (box < 0) return show_desktop_box(text, caption, flags);
+  if (box == 0) {
+    setpgid(0, 0);
+    // A box whose program has gone would wait for nobody.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    _exit(show_desktop_box(text, caption, flags) & 0xFF);
+  }
+  // Set on both sides, so that the group exists whichever runs first: the
+  // close request may come before the box's process has run at all, and
+  // the desktop's box may be a program the box's process starts.
+  setpgid(box, box);
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(box, &status, WNOHANG);
+    if (ended == box) return WIFEXITED(status) && WEXITSTATUS(status) != 0 ? WEXITSTATUS(status) : unchanged;
+    if (ended < 0 && errno != EINTR) return unchanged;
+    if (close_signal_pending()) {
+      kill(-box, SIGKILL);
+      while (waitpid(box, &status, 0) < 0 && errno == EINTR) {
+      }
+      return unchanged;
+    }
+    sleep_ms(box_poll_ms);
+  }
 }
 
 bool set_clipboard_text(const char* text) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/display_loss.h"
 #include "platform/win/win_internal.h"
 
 namespace {
@@ -86,6 +87,7 @@ bool win_init() {
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
   SDL_StartTextInput();
   s.sdl_video = true;
+  watch_for_display_loss();
   return true;
 }
 

@@ -157,6 +157,25 @@ TEST_F(scenery_import_test, the_older_files_are_moved_converted_and_removed) {
   EXPECT_TRUE(folder.exists("scenery/Old/p001.def"));
 }
 
+TEST_F(scenery_import_test, an_import_past_the_objects_a_scenery_reads_keeps_the_first_and_says_so) {
+  folder.write("scenery/Old/scenery.cfg", cfg_settings(30.0f, "1", 0.0f));
+  folder.write("scenery/Old/map.bmp", older_bitmap(1024, [](int32_t, int32_t) { return uint8_t{1}; }));
+  // Three objects in every pixel of the map: 3,145,728 of them.
+  folder.write("scenery/Old/p001.def", "3\nHouse 0 0 0 0 1 1 1\nTree 0 0 0 0 1 1 1\nMast 0 0 0 0 1 1 1\n");
+  folder.write("scenery/Old/obj.bmp", older_bitmap(1024, [](int32_t, int32_t) { return uint8_t{1}; }));
+
+  ASSERT_TRUE(import());
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(boxes()[1].text,
+            "The [Old] scenery holds more objects than a scenery can load: only its first 2097152 were imported.");
+  EXPECT_EQ(boxes()[1].caption, "Scenery Import Required");
+  const std::string objects = folder.read("scenery/Old/objects.txt");
+  size_t lines = 0;
+  for (size_t at = objects.find(".x\t"); at != std::string::npos; at = objects.find(".x\t", at + 1)) ++lines;
+  EXPECT_EQ(lines, 2097152u);
+  EXPECT_FALSE(folder.exists("scenery/Old/obj.bmp")) << "the import went through";
+}
+
 TEST_F(scenery_import_test, a_current_folder_with_a_stray_settings_file_is_left_alone) {
   folder.write("scenery/Now/now.hdr", elevation_header_text(5.0, 43.0, 5.1, 43.1, 2, 2, -64, 1024));
   folder.write("scenery/Now/now.bin", std::string(8, '\0'));

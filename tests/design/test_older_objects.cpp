@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,6 +37,16 @@ class older_objects_test : public importer_test {
     for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text.push_back(static_cast<char>(c));
     std::fclose(f);
     return text;
+  }
+
+  // A stream that counts the line ends written to it and keeps nothing.
+  static FILE* counting_stream(int64_t* lines) {
+    cookie_io_functions_t io{};
+    io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+      for (size_t i = 0; i < size; ++i) *static_cast<int64_t*>(cookie) += data[i] == '\n';
+      return static_cast<ssize_t>(size);
+    };
+    return fopencookie(lines, "w", io);
   }
 
   // The object lines of a text: name and seven values each.
@@ -129,13 +140,54 @@ TEST_F(older_objects_test, a_turned_group_places_its_objects_in_its_frame) {
 }
 
 TEST_F(older_objects_test, groups_nest_twelve_deep_and_take_only_plain_names) {
+  for (int d = 0; d < 14; ++d)
+    folder.write("scenery/Old/G" + std::to_string(d) + ".txt",
+                 "Buoy 1 1 0 0 1 1 1\nG" + std::to_string(d + 1) + ".txt 0 0 0 0 1 1 1\n");
   folder.write("scenery/Old/objects.txt",
-               "Loop.txt 0 0 0 0 1 1 1\nOld/Loop.txt 0 0 0 0 1 1 1\n" + std::string(40, 'A') + " 1 2 3 4 5 6 7\n");
-  folder.write("scenery/Old/Loop.txt", "Buoy 1 1 0 0 1 1 1\nLoop.txt 0 0 0 0 1 1 1\n");
+               "G0.txt 0 0 0 0 1 1 1\nOld/G0.txt 0 0 0 0 1 1 1\n" + std::string(40, 'A') + " 1 2 3 4 5 6 7\n");
   const std::vector<object_line> lines = object_lines(written([](FILE* f) { convert_objects_file(f); }));
-  EXPECT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines.size(), 12u) << "G0 to G11 at depths 1 to 12";
   EXPECT_EQ(log_count("not a plain file name"), 1);
   EXPECT_EQ(log_count("a name longer than 39 characters"), 1);
+}
+
+TEST_F(older_objects_test, a_group_naming_itself_or_an_enclosing_group_is_refused) {
+  folder.write("scenery/Old/objects.txt", "Loop.txt 0 0 0 0 1 1 1\nOuter.txt 0 0 0 0 1 1 1\n");
+  folder.write("scenery/Old/Loop.txt", "Buoy 1 1 0 0 1 1 1\nLOOP.txt 0 0 0 0 1 1 1\n");
+  folder.write("scenery/Old/Outer.txt", "Tower 1 1 0 0 1 1 1\nInner.txt 0 0 0 0 1 1 1\n");
+  folder.write("scenery/Old/Inner.txt", "Mast 1 1 0 0 1 1 1\nOuter.txt 0 0 0 0 1 1 1\n");
+  const std::vector<object_line> lines = object_lines(written([](FILE* f) { convert_objects_file(f); }));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].name, "buoy.x");
+  EXPECT_EQ(lines[1].name, "tower.x");
+  EXPECT_EQ(lines[2].name, "mast.x");
+  EXPECT_EQ(log_count("it is being converted already"), 2);
+}
+
+TEST_F(older_objects_test, a_group_named_at_several_places_is_converted_at_each) {
+  folder.write("scenery/Old/objects.txt", "Pier.txt 10 20 0 0 1 1 1\nPier.txt 30 40 0 0 1 1 1\nTwice.txt 0 0 0 0 1 1 1\n");
+  folder.write("scenery/Old/Twice.txt", "Pier.txt 1 0 0 0 1 1 1\nPier.txt 2 0 0 0 1 1 1\n");
+  folder.write("scenery/Old/Pier.txt", "Crane 1 0 0 0 1 1 1\n");
+  const std::vector<object_line> lines = object_lines(written([](FILE* f) { convert_objects_file(f); }));
+  ASSERT_EQ(lines.size(), 4u);
+  const float east[] = {11, 31, 2, 3};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(lines[i].v[0], east[i], 1e-4) << i;
+}
+
+TEST_F(older_objects_test, groups_naming_groups_many_times_stop_at_the_lines_one_import_reads) {
+  // G1 to G6 name the next eight times each and G7 holds four comment
+  // lines: two namings of G1 would read 2.7 million lines.
+  for (int k = 1; k <= 6; ++k) {
+    std::string text;
+    for (int n = 0; n < 8; ++n) text += "G" + std::to_string(k + 1) + ".txt 0 0 0 0 1 1 1\n";
+    folder.write("scenery/Old/G" + std::to_string(k) + ".txt", text);
+  }
+  folder.write("scenery/Old/G7.txt", "// a\n// b\n// c\n// d\n");
+  folder.write("scenery/Old/objects.txt", "G1.txt 0 0 0 0 1 1 1\nG1.txt 0 0 0 0 1 1 1\nBuoy 1 1 0 0 1 1 1\n");
+  const std::vector<object_line> lines = object_lines(written([](FILE* f) { convert_objects_file(f); }));
+  ASSERT_EQ(lines.size(), 1u) << "the object after the groups is still converted";
+  EXPECT_EQ(lines[0].name, "buoy.x");
+  EXPECT_EQ(log_count("groups gave more than 2097152 lines"), 1);
 }
 
 TEST_F(older_objects_test, a_missing_list_writes_the_header_alone) {
@@ -197,6 +249,32 @@ TEST_F(older_objects_test, object_sets_stop_at_ten_thousand_records) {
       written([&reason](FILE* f) { EXPECT_TRUE(convert_object_map("scenery\\Old\\obj.bmp", f, reason)); }));
   EXPECT_EQ(lines.size(), 10000u);
   EXPECT_GE(log_count("stopped reading object sets at 10000 records"), 1);
+}
+
+TEST_F(older_objects_test, one_import_writes_at_most_the_objects_a_scenery_reads) {
+  // Three objects in every pixel of the map: 3,145,728 lines.
+  folder.write("scenery/Old/p001.def", "3\nHouse 0 0 0 0 1 1 1\nTree 0 0 0 0 1 1 1\nMast 0 0 0 0 1 1 1\n");
+  folder.write("scenery/Old/obj.bmp", older_bitmap(1024, [](int32_t, int32_t) { return uint8_t{1}; }));
+  folder.write("scenery/Old/radio.txt", "1 2 3 4 5 6 7 8\nhorn.wav\n");
+  folder.write("scenery/Old/objects.txt", "Buoy 1 1 0 0 1 1 1\n");
+  std::string reason;
+  int64_t lines = 0;
+  const import_settings fresh = g_import;
+  for (int pass = 0; pass < 2; ++pass) {
+    FILE* f = counting_stream(&lines);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(convert_object_map("scenery\\Old\\obj.bmp", f, reason));
+    EXPECT_TRUE(convert_objects_file(f));
+    EXPECT_TRUE(convert_radio_file("scenery\\Old\\radio.txt", f));
+    std::fclose(f);
+    // The import header of each conversion takes three lines.
+    EXPECT_EQ(lines, 2097152 + 9) << pass;
+    EXPECT_EQ(log_count("Import stopped at 2097152 objects"), 1) << pass;
+    // A new import starts counting again.
+    g_import = fresh;
+    g_app.log_text[0] = 0;
+    lines = 0;
+  }
 }
 
 // ---------------------------------------------------------------- navaids

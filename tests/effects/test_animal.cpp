@@ -16,6 +16,7 @@
 #include "scene_graph/mesh.h"
 #include "scene_graph/skinned_mesh.h"
 #include "support_animals.h"
+#include "support_clock_spans.h"
 
 namespace {
 
@@ -223,6 +224,26 @@ TEST_F(animal_test, a_near_camera_makes_a_skinned_animal_pause_and_call_then_wal
   // Within [change_time] of the last pause the near camera starts none.
   step(a, 0.1f);
   EXPECT_EQ(a->anim_slot, animal_anim_walk);
+}
+
+TEST_F(animal_test, a_pause_lasts_at_most_a_billion_ms_whatever_the_change_time) {
+  write_skinned("seal", {"walk", "pause", "loiter"});
+  for (const out_of_range_seconds& c : out_of_range_seconds_cases) {
+    SCOPED_TRACE(c.trace());
+    write_settings("seal", std::string("2 [fps]\n") + (c.file_value ? c.file_value : "10") +
+                               " [change_time]\n30 [rmin]\n0 [loiter_prob]\n");
+    animal* a = make("seal");
+    ASSERT_NE(a, nullptr);
+    if (!c.file_value) a->change_time = c.field_value;
+    place_camera(a->world_x(), 0, a->world_z());
+    g_world.now_ms = 1000;
+    a->pause_until_ms = 0;
+    step(a, 0.1f);
+    ASSERT_EQ(a->anim_slot, animal_anim_pause);
+    EXPECT_EQ(a->pause_until_ms, 1100 + c.span_ms);
+    frame* f = a;
+    delete_frame(f);
+  }
 }
 
 TEST_F(animal_test, a_re_choice_may_loiter_for_one_loiter_period) {

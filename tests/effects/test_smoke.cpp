@@ -208,6 +208,24 @@ TEST_F(smoke_test, fire_runs_from_white_through_yellow_and_red_to_nothing) {
   EXPECT_EQ(colour, 0x640A14FFu);
 }
 
+TEST_F(smoke_test, colours_beyond_any_whole_number_draw_their_channel_full_or_empty) {
+  ASSERT_TRUE(s->init("graphics\\smoke.dds"));
+  smoke_particle p = s->particles[0];
+  p.spacing = 0.2f;
+  p.age = 0;
+  const struct {
+    float value;
+    uint32_t channel;
+  } cases[] = {{NAN, 0}, {INFINITY, 0xFF}, {-INFINITY, 0}, {1e30f, 0xFF}, {-1e30f, 0}, {3e9f, 0xFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    s->set_colour(c.value, 128, c.value);
+    uint32_t colour = 0;
+    ASSERT_TRUE(s->colour_of(p, &colour));
+    EXPECT_EQ(colour & 0x00FFFFFFu, c.channel << 16 | 0x8000u | c.channel);
+  }
+}
+
 TEST_F(smoke_test, each_emitter_draws_its_puffs_in_one_call_of_world_quads) {
   s->particle_count = 3;
   ASSERT_TRUE(s->init("graphics\\smoke.dds"));

@@ -530,6 +530,24 @@ TEST_F(router_page_test, a_router_that_does_not_answer_lists_nothing_and_says_so
   }
 }
 
+TEST_F(router_page_test, a_query_after_one_that_found_no_router_searches_again) {
+  std::snprintf(g_netplay.port_forwarding.gateway_url, sizeof g_netplay.port_forwarding.gateway_url,
+                "http://127.0.0.1:9/root.xml");
+  open(router_page);
+  click(rk_button, "Query Router");
+  frames_until_answered();
+  EXPECT_TRUE(list_rows(*info()).empty());
+  // The router is switched on.
+  fake_gateway gateway;
+  std::snprintf(g_netplay.port_forwarding.gateway_url, sizeof g_netplay.port_forwarding.gateway_url, "%s",
+                gateway.root_url().c_str());
+  click(rk_button, "Query Router");
+  frames_until_answered();
+  const rows shown = list_rows(*info());
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), "Router Found");
+}
+
 TEST_F(router_page_test, close_hides_the_page) {
   open(router_page);
   click(rk_button, "Close");

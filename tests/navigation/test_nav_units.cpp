@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "navigation/nav_units.h"
@@ -67,6 +68,17 @@ TEST(nav_units, conversions) {
   EXPECT_NEAR(compass_degrees(-math_half_pi), 270.0f, 1e-3f);
   EXPECT_NEAR(compass_degrees(math_half_pi), 90.0f, 1e-3f);
   EXPECT_FLOAT_EQ(compass_degrees(0), 0.0f);
+}
+
+TEST(nav_units, whole_compass_degrees_are_defined_for_every_angle) {
+  struct row {
+    float radians;
+    int32_t degrees;
+  } rows[] = {{-math_half_pi, 270},        {0.5f, 28},
+              {NAN, 0},                    {INFINITY, INT32_MAX},
+              {-INFINITY, INT32_MIN},      {1e30f, INT32_MAX},
+              {-1e30f, INT32_MIN}};
+  for (const row& r : rows) EXPECT_EQ(whole_compass_degrees(r.radians), r.degrees) << r.radians;
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ TEST(ais, position_report_fields) {
       {102.15f, 0, 0, 0, 1021, 0, 0, 0},
       {110.0f, 1, -1, 10, 1022, 600000, -600000, 100},  // saturates, does not wrap to 76
       {nan, nan, nan, nan, 1023, 91 * 600000, 181 * 600000, 3600},
+      // The poles and the date line are on the globe.
+      {0, -90, 180, 0, 0, -90 * 600000, 180 * 600000, 0},
+      {0, 90, -180, 0, 0, 90 * 600000, -180 * 600000, 0},
+      // Off the globe the whole position is not available, however far off,
+      // and a course outside 0..360 as well.
+      {5, -90.019f, 180.015f, -1, 50, 91 * 600000, 181 * 600000, 3600},
+      {5, 10, 180.015f, 360, 50, 91 * 600000, 181 * 600000, 3600},
+      {1e30f, 1e30f, 1e30f, 1e30f, 1022, 91 * 600000, 181 * 600000, 3600},
+      {-1e30f, -1e30f, -1e30f, -1e30f, 0, 91 * 600000, 181 * 600000, 3600},
   };
   for (const position_case& c : cases) {
     const std::string bits = ais_position_bits(999000007, c.sog, c.north, c.east, c.cog);
@@ -71,6 +80,18 @@ TEST(ais, sixbit_names) {
   // A long name keeps 19 characters and a closing 0.
   EXPECT_EQ(ais_static_bits(1, "abcdefghijklmnopqrstuvwxyz").substr(112, 120),
             ais_sixbit_text("ABCDEFGHIJKLMNOPQRS", 20));
+}
+
+TEST(ais, the_static_reports_wide_fields_hold_their_values) {
+  // Fields wider than a 64-bit value: callsign (42 bits) is not, the name
+  // and the destination (120 bits each) are.
+  const std::string bits = ais_static_bits(999000001, "Seal");
+  ASSERT_EQ(bits.size(), 424u);
+  EXPECT_EQ(bits.substr(70, 42), std::string(42, '0')) << "callsign";
+  EXPECT_EQ(ufield(bits, 283, 5), 24) << "hour not available";
+  EXPECT_EQ(ufield(bits, 288, 6), 60) << "minute not available";
+  EXPECT_EQ(bits.substr(302, 120), std::string(120, '0')) << "destination";
+  EXPECT_EQ(bits.substr(422), "00") << "dte and spare";
 }
 
 TEST(ais, armouring_and_fragments) {
@@ -107,6 +128,15 @@ TEST(ais, python3_ais_reassembles_and_decodes_both_messages) {
             "id=5 mmsi=999000003 name=HARBOUR TUG\n"
             "id=1 mmsi=999000004 x=-3.12500 y=60.25000 sog=102.2 cog=0.0\n"
             "id=5 mmsi=999000004 name=FERRY#1\n");
+}
+
+TEST(ais, python3_ais_reads_a_position_off_the_globe_as_not_available) {
+  int32_t sequence = 0;
+  const std::string stream = build_ais_position_report(999000005, 5, -90.019f, 180.015f, -1, &sequence) +
+                             build_ais_position_report(999000006, 5, 1e30f, 1e30f, 1e30f, &sequence);
+  EXPECT_EQ(decode_ais(stream),
+            "id=1 mmsi=999000005 x=181.00000 y=91.00000 sog=5.0 cog=360.0\n"
+            "id=1 mmsi=999000006 x=181.00000 y=91.00000 sog=5.0 cog=360.0\n");
 }
 
 }  // namespace

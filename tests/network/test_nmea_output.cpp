@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -191,6 +192,32 @@ TEST_F(nmea_output_test, a_lost_client_is_closed_and_a_new_one_accepted) {
   EXPECT_TRUE(nmea_output::running()) << "still listening";
   chart_client next(port);
   accept();
+  nmea_output::serve(harbour());
+  EXPECT_EQ(count_of(next.read(2000, 4), "\n"), 4u);
+}
+
+TEST_F(nmea_output_test, a_lost_client_is_noticed_at_once_and_queued_ones_that_went_are_skipped) {
+  auto served = std::make_unique<chart_client>(port);
+  accept();
+  nmea_output::serve(harbour());
+  EXPECT_EQ(count_of(served->read(2000, 4), "\n"), 4u);
+  // A chart program may talk back; that is no sign of its going.
+  ASSERT_EQ(send(served->fd, "$GPAPB,x\r\n", 10, MSG_NOSIGNAL), 10);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  nmea_output::serve(harbour());
+  EXPECT_EQ(count_of(served->read(2000, 4), "\n"), 4u);
+  // Three chart programs connect while the one slot is taken, and give up.
+  for (int i = 0; i < 3; ++i) ASSERT_GE(chart_client(port).fd, 0);
+  chart_client next(port);
+  ASSERT_GE(next.fd, 0);
+  served.reset();
+  // Loopback has delivered the closings.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // One tick drops the lost client and takes the next one that is still there.
+  g_world.status_text[0] = 0;
+  nmea_output::serve(harbour());
+  EXPECT_TRUE(nmea_output::has_client());
+  EXPECT_STREQ(g_world.status_text, "NMEA Client Connected !");
   nmea_output::serve(harbour());
   EXPECT_EQ(count_of(next.read(2000, 4), "\n"), 4u);
 }

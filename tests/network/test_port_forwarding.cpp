@@ -1,6 +1,6 @@
 // Router port forwarding against a fake gateway on loopback: the device's
 // texts, mappings added, listed and removed, refused ports and addresses,
-// and a gateway's hostile texts.
+// and a gateway's hostile texts and descriptions too long to read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,6 +154,58 @@ TEST(port_forwarding, a_later_device_without_a_text_keeps_the_earlier_ones) {
   ASSERT_TRUE(p.discover_gateway());
   EXPECT_STREQ(p.device_info.text(upnp_device_info::model_name), "QR-2");
   EXPECT_STREQ(p.device_info.text(upnp_device_info::friendly_name), "Harbour Router");
+}
+
+TEST(port_forwarding, a_root_description_over_64_kb_is_refused_without_reading_it_whole) {
+  // A device that says its description is 64 MB long and sends it.
+  constexpr size_t size = size_t{64} << 20;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(size) +
+                           "\r\nConnection: close\r\n\r\n";
+  loopback_http_server device({{"/root.xml", head, 0, false, size}});
+  port_forwarding p;
+  std::snprintf(p.gateway_url, sizeof p.gateway_url, "%s", device.url("/root.xml").c_str());
+  EXPECT_FALSE(p.discover_gateway());
+  EXPECT_FALSE(p.gateway_found);
+  // What the client read and what the kernel's buffers held when it gave up.
+  EXPECT_LT(device.streamed_bytes(), size_t{8} << 20);
+}
+
+TEST(port_forwarding, a_gateway_description_just_under_64_kb_is_read_and_one_over_is_refused) {
+  const std::string elements = fake_gateway::default_elements() + "<padding>";
+  // The description without padding is under 3 kB.
+  fake_gateway fits(elements + std::string(60000, 'p') + "</padding>");
+  port_forwarding p = at(fits);
+  ASSERT_TRUE(p.discover_gateway());
+  EXPECT_STREQ(p.device_info.text(upnp_device_info::friendly_name), "Harbour Router");
+  EXPECT_STREQ(p.local_ip, "127.0.0.1");
+  EXPECT_TRUE(p.list_mappings());
+
+  fake_gateway over(elements + std::string(70000, 'p') + "</padding>");
+  port_forwarding q = at(over);
+  EXPECT_FALSE(q.discover_gateway());
+  EXPECT_FALSE(q.gateway_found);
+  EXPECT_FALSE(q.list_mappings());
+  EXPECT_EQ(over.soap_count(), 0);
+}
+
+// Each discovery says whether it left a gateway open: after one that found
+// none, the Router page's next query searches again.
+TEST(port_forwarding, a_discovery_that_opens_no_gateway_leaves_none_found) {
+  fake_gateway gateway;
+  std::string missing = gateway.root_url();
+  missing.replace(missing.find("root.xml"), 8, "missing.xml");
+  struct step {
+    std::string url;
+    bool found;
+  };
+  const step steps[] = {{missing, false}, {gateway.root_url(), true}, {missing, false}, {gateway.root_url(), true}};
+  port_forwarding p;
+  for (const step& s : steps) {
+    std::snprintf(p.gateway_url, sizeof p.gateway_url, "%s", s.url.c_str());
+    EXPECT_EQ(p.discover_gateway(), s.found) << s.url;
+    EXPECT_EQ(p.gateway_found, s.found) << s.url;
+    EXPECT_EQ(p.list_mappings(), s.found) << s.url;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // A hosted session announced on a loopback tracker and withdrawn: nothing
 // without "Publish IP" or for a client, escaped values, "no_scenery", a
-// request too long for the tracker refused, and a failure that is logged
-// while the session goes on.
+// request too long for the tracker refused, a failure that is logged
+// while the session goes on, and a withdrawal that still reaches the
+// tracker, within a bounded wait, when the program ends at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "network/netplay.h"
 #include "tests/network/support_netplay.h"
@@ -126,6 +130,39 @@ TEST(tracker, a_password_in_the_tracker_address_is_not_logged) {
   ASSERT_TRUE(pump([&] { return host.session.tracker_updates_pending() == 0; }, 10000));
   EXPECT_TRUE(logged(host, "Could not update tracker [http://127.0.0.1:1/t]"));
   for (const std::string& line : host.logs) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+// A host that published its session on the tracker and has just closed it;
+// null when it could not host or the tracker did not hear the announcement.
+std::unique_ptr<test_player> closed_published_host(server& web) {
+  auto host = std::make_unique<test_player>("Skipper");
+  point_at(*host, web.url("/t"));
+  host->session.use_tracker = true;
+  if (!host->host() || !settle(web, *host, 1)) return nullptr;
+  host->session.close();
+  return host;
+}
+
+// The program quits right after closing its session: the session goes at
+// once, and the withdrawal still reaches the tracker.
+TEST(tracker, the_withdrawal_reaches_the_tracker_when_the_program_ends_at_once) {
+  server web({{"/t?End", server::reply(200, "ok")}});
+  auto host = closed_published_host(web);
+  ASSERT_NE(host, nullptr);
+  host.reset();
+  for (int i = 0; i < 500 && web.request_count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(web.request_count(), 2);
+  EXPECT_EQ(last_path(web), "/t?End");
+}
+
+TEST(tracker, a_tracker_that_never_answers_the_withdrawal_does_not_hold_the_end) {
+  server web({{"/t?End", server::reply(200, "ok"), 0, true}});
+  auto host = closed_published_host(web);
+  ASSERT_NE(host, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  host.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(web.request_count(), 2) << "heard, never answered";
 }
 
 }  // namespace

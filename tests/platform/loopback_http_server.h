@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -34,6 +35,9 @@ class loopback_http_server {
     std::string reply;  // the whole reply, status line and headers included
     int delay_ms = 0;   // held back this long before replying
     bool held = false;  // never answered: held until the server stops
+    // Filler bytes sent after the reply for as long as the client takes
+    // them (a body longer than the reply's head says it is).
+    size_t streamed = 0;
   };
 
   static std::string reply(int status, const std::string& body, const std::string& headers = "") {
@@ -75,6 +79,8 @@ class loopback_http_server {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   int request_count() const { return requests_.load(); }
+  // The most filler one connection sent, kernel buffers included.
+  size_t streamed_bytes() const { return streamed_.load(); }
   std::string last_request() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_request_;
@@ -117,11 +123,13 @@ class loopback_http_server {
     std::string out = reply(404, "missing");
     int delay_ms = 0;
     bool held = false;
+    size_t streamed = 0;
     for (const route& r : routes_)
       if (r.path == path) {
         out = r.reply;
         delay_ms = r.delay_ms;
         held = r.held;
+        streamed = r.streamed;
       }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
     while (!stop_ && (held || std::chrono::steady_clock::now() < until))
@@ -132,6 +140,22 @@ class loopback_http_server {
       if (n <= 0) return;
       sent += static_cast<size_t>(n);
     }
+    if (streamed > 0) stream(client, streamed);
+  }
+
+  void stream(int client, size_t size) {
+    // A small send buffer, so that what was sent is about what the client
+    // read.
+    const int small = 16384;
+    ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    const std::string filler(65536, 'x');
+    size_t sent = 0;
+    while (sent < size && !stop_) {
+      const ssize_t n = ::send(client, filler.data(), std::min(filler.size(), size - sent), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+    if (sent > streamed_.load()) streamed_ = sent;
   }
 
   std::vector<route> routes_;
@@ -139,6 +163,7 @@ class loopback_http_server {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
+  std::atomic<size_t> streamed_{0};
   mutable std::mutex mutex_;
   std::string last_request_;
   std::thread thread_;

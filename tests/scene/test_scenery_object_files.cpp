@@ -152,6 +152,48 @@ TEST_F(object_files_test, nesting_stops_at_depth_eight) {
   EXPECT_EQ(log_count("nested deeper than 8"), 1);
 }
 
+TEST_F(object_files_test, a_group_named_at_several_places_places_its_objects_at_each) {
+  folder.write("scenery/Bay/pair.txt", "common\\hut.x\t10\t0\ncommon\\hut.x\t0\t10\n");
+  folder.write("scenery/Bay/twice.txt", "pair.txt\t" + geo_fields(3000, 3000) + "\t0\t0\t1\t1\t1\n" +
+                                            "pair.txt\t" + geo_fields(4000, 4000) + "\t0\t0\t1\t1\t1\n");
+  objects("pair.txt\t" + geo_fields(1000, 1000) + "\t0\t0\t1\t1\t1\n" + "pair.txt\t" + geo_fields(2000, 2000) +
+          "\t0\t1.5708\t2\t2\t2\n" + "twice.txt\t" + geo_fields(0, 0) + "\t0\t0\t1\t1\t1\n");
+  ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
+  ASSERT_EQ(g_scene.object_count, 8);
+  EXPECT_EQ(g_scene.mesh_count, 1);
+  const struct {
+    float x, z;
+  } at[] = {{1010, 1000}, {1000, 1010}, {2000, 2020}, {1980, 2000}};
+  for (int32_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(record(i).x, at[i].x, 1.0f) << i;
+    EXPECT_NEAR(record(i).z, at[i].z, 1.0f) << i;
+  }
+  EXPECT_EQ(log_count("not read"), 0);
+}
+
+TEST_F(object_files_test, groups_naming_groups_many_times_stop_at_the_lines_one_load_reads) {
+  // chain1 to chain6 name the next eight times each, and chain7 is four
+  // comment lines: two namings of chain1 would read 2.7 million lines.
+  for (int k = 1; k <= 6; ++k) {
+    std::string text;
+    for (int n = 0; n < 8; ++n) text += "chain" + std::to_string(k + 1) + ".txt\t0\t0\t0\t0\t1\t1\t1\n";
+    folder.write("scenery/Bay/chain" + std::to_string(k) + ".txt", text);
+  }
+  folder.write("scenery/Bay/chain7.txt", "// a\n// b\n// c\n// d\n");
+  objects("chain1.txt\t" + geo_fields(1000, 1000) + "\t0\t0\t1\t1\t1\nchain1.txt\t" + geo_fields(1000, 1000) +
+          "\t0\t0\t1\t1\t1\ncommon\\hut.x\t" + geo_fields(300, 300) + "\n");
+  ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
+  EXPECT_EQ(g_scene.object_count, 1) << "the object after the groups is still read";
+  EXPECT_EQ(log_count("groups gave more than 2097152 lines"), 1);
+
+  // The next load reads its groups afresh.
+  g_app.log_text[0] = 0;
+  g_scene.mesh_count = g_scene.object_count = 0;
+  objects("chain6.txt\t" + geo_fields(1000, 1000) + "\t0\t0\t1\t1\t1\n");
+  ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
+  EXPECT_EQ(log_count("groups gave more than"), 0);
+}
+
 TEST_F(object_files_test, a_missing_file_changes_nothing) {
   EXPECT_FALSE(g_scene.load_objects_file("objects.txt", false));
   EXPECT_EQ(g_scene.object_count, 0);

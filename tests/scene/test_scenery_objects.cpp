@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -281,6 +282,31 @@ TEST_F(scenery_objects_test, a_blink_line_gives_a_beacon_of_its_colour) {
   ASSERT_EQ(g_scene.beacon_count, 1);
   EXPECT_EQ(g_scene.beacon_colours[0], 0xC0FF8000u);
   EXPECT_EQ(g_scene.beacon_kinds[0], 0);
+}
+
+TEST_F(scenery_objects_test, colours_far_beyond_a_byte_read_as_the_nearest_whole_number) {
+  auto* plume = dynamic_cast<smoke*>(create("[Smoke]", "0 4 1e30 -1e30 100"));
+  ASSERT_NE(plume, nullptr);
+  EXPECT_EQ(plume->colour_r, INT32_MAX);
+  EXPECT_EQ(plume->colour_g, INT32_MIN);
+  EXPECT_EQ(plume->colour_b, 100);
+
+  // The beacon keeps the low byte of each whole number; the light is as
+  // bright, or as dark, as any colour past the byte's end.
+  auto* blink = dynamic_cast<decal*>(create("[Blink]", "3 1 1e30 -1e30 128"));
+  ASSERT_NE(blink, nullptr);
+  ASSERT_EQ(g_scene.beacon_count, 1);
+  EXPECT_EQ(g_scene.beacon_colours[0], 0xC0FF0080u);
+  EXPECT_GT(blink->material.diffuse.r, 1.0f);
+  EXPECT_LT(blink->material.diffuse.g, 0.0f);
+  for (const char* name : {"[LightArray]", "[Decal]"}) {
+    frame* f = create(name, "20 40 1e30 -1e30 0");
+    ASSERT_NE(f, nullptr) << name;
+    const color4 c = f->type == frame_type_array ? static_cast<array*>(f)->material.diffuse
+                                                 : static_cast<decal*>(f)->material.diffuse;
+    EXPECT_GT(c.r, 1.0f) << name;
+    EXPECT_LT(c.g, 0.0f) << name;
+  }
 }
 
 TEST_F(scenery_objects_test, a_failed_write_keeps_the_old_file) {

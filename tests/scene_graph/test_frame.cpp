@@ -2,6 +2,7 @@
 // the transform operations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -81,6 +82,48 @@ TEST_F(frame_test, parent_deletes_owned_children_and_only_releases_others) {
   EXPECT_EQ(borrowed_releases, 1);
   EXPECT_EQ(root->child_count, 0);
   EXPECT_EQ(root->child_capacity, 256);
+}
+
+TEST_F(frame_test, a_child_the_parent_does_not_own_is_left_without_a_parent) {
+  bool gone = false;
+  watched_frame borrowed(nullptr, &gone);
+  frame* scenery_root = nullptr;
+  ASSERT_TRUE(create_frame(nullptr, &scenery_root, "objects"));
+  scenery_root->add_child(&borrowed);
+  delete_frame(scenery_root);
+  EXPECT_FALSE(gone);
+  EXPECT_EQ(borrowed.parent, nullptr) << "nothing points into the deleted root";
+  borrowed.detach();
+  root->add_child(&borrowed);
+  EXPECT_EQ(borrowed.parent, root);
+  root->remove_child(&borrowed);
+}
+
+TEST_F(frame_test, references_read_null_once_their_frame_is_destroyed) {
+  frame* branch = nullptr;
+  frame* leaf = nullptr;
+  ASSERT_TRUE(create_frame(root, &branch, "branch"));
+  ASSERT_TRUE(create_frame(branch, &leaf, "leaf"));
+  watch_ref<frame> to_leaf = leaf;
+  watch_ref<frame> copy = to_leaf;
+  watch_ref<frame> moved_on = leaf;
+  moved_on = branch;
+  std::array<watch_ref<frame>, 3> list{leaf, branch, root};
+  {
+    watch_ref<frame> short_lived = leaf;  // unlinks itself first
+  }
+  EXPECT_TRUE(leaf->watchers.watched());
+  EXPECT_EQ(copy, leaf);
+  delete_frame(branch);  // the parent deletes the leaf with it
+  EXPECT_EQ(to_leaf, nullptr);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(moved_on, nullptr);
+  EXPECT_EQ(list[0], nullptr);
+  EXPECT_EQ(list[1], nullptr);
+  EXPECT_EQ(list[2], root);
+  EXPECT_FALSE(delete_frame(to_leaf)) << "no second delete through a reference";
+  list[2] = nullptr;
+  EXPECT_FALSE(root->watchers.watched());
 }
 
 TEST_F(frame_test, shared_child_survives_every_holder) {

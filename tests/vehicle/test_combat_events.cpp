@@ -4,15 +4,18 @@
 // a flying shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "effects/ground_weapon.h"
 #include "effects/weapon.h"
 #include "support_armed.h"
 #include "vehicle/ejector.h"
+#include "vehicle/vehicle_presentation.h"
 
 namespace {
 
@@ -161,6 +164,7 @@ TEST_F(combat_test, unloading_the_scenery_under_a_flying_shell_keeps_it_the_weap
   w.fire();
   ASSERT_TRUE(w.in_flight);
   ASSERT_EQ(w.shell_frame->parent, g_scene.effects);
+  boat->frame->set_position(0, 100, 0);  // the pilot leaves a hundred metres up
   boat->eject();
   ASSERT_NE(boat->ejector, nullptr);
   g_scene.unload_scenery(false);
@@ -169,9 +173,61 @@ TEST_F(combat_test, unloading_the_scenery_under_a_flying_shell_keeps_it_the_weap
   EXPECT_FALSE(w.idle) << "it can fire again";
   EXPECT_EQ(w.shell_frame->parent, w.barrel_frame);
   EXPECT_EQ(boat->ejector->parent, nullptr);
-  create_frame(nullptr, &g_scene.effects, "effects");
+  // The next scenery's roots carry the pilot's descent on to the landing.
+  g_scene.create_object_arrays(false);
+  ASSERT_NE(g_scene.effects, nullptr);
+  EXPECT_EQ(boat->ejector->parent, g_scene.effects);
+  float highest = boat->ejector->world_y();
+  g_world.frame_time = 0.05f;
+  for (int i = 0; i < 4000 && !boat->ejector->landed; ++i) {
+    g_world.now_ms += 50;
+    g_scene.effects->update();
+    highest = std::max(highest, boat->ejector->world_y());
+  }
+  EXPECT_TRUE(boat->ejector->landed);
+  EXPECT_GT(highest, 100.0f) << "thrown up by the seat, then down under the canopy";
+  EXPECT_LT(boat->ejector->world_y(), 5.0f);
+  update_weapons(*boat);
+  EXPECT_EQ(boat->ejector, nullptr) << "the landed pilot's ejection ends";
   w.fire();
   EXPECT_TRUE(w.in_flight);
+}
+
+TEST_F(combat_test, a_launcher_spent_in_flight_stays_spent_across_a_scenery_change) {
+  g_app.limited_ammo = 1;
+  auto boat = armed(1, entry("gun"));
+  in_scene({boat.get()});
+  weapon& w = *boat->weapon_stations[0];
+  ASSERT_EQ(w.max_rounds, 1);
+  w.fire();
+  ASSERT_TRUE(w.in_flight);
+  g_scene.unload_scenery(false);
+  g_scene.create_object_arrays(false);
+  EXPECT_FALSE(w.in_flight);
+  EXPECT_TRUE(w.idle) << "its one round is gone";
+  EXPECT_FALSE(w.shell_frame->active);
+  w.fire();
+  EXPECT_FALSE(w.in_flight);
+  EXPECT_EQ(w.shell_frame->parent, w.barrel_frame) << "the hidden shell stays on its barrel";
+}
+
+TEST_F(combat_test, unloading_everything_takes_a_bomb_emplacement_and_its_sight_once) {
+  write("weapons/bomb/weapon.cfg", "250\t[mass]\n");
+  if (!g_scene.objects) {
+    ASSERT_TRUE(create_frame(nullptr, &g_scene.objects, "objects"));
+  }
+  if (!g_scene.managed) {
+    ASSERT_TRUE(create_frame(nullptr, &g_scene.managed, "managed"));
+  }
+  ground_weapon* mount = nullptr;
+  ASSERT_EQ(create_ground_weapon(g_scene.objects, &mount), S_OK);
+  mount->load("bomb.wpn");
+  ASSERT_NE(mount->weapon, nullptr);
+  ASSERT_NE(mount->weapon->ccip_frame, nullptr);
+  EXPECT_EQ(mount->weapon->ccip_frame->parent, g_scene.managed);
+  g_scene.unload_scenery(true);  // the run-time root goes before the emplacement
+  EXPECT_EQ(g_scene.managed, nullptr);
+  EXPECT_EQ(g_scene.objects, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "effects/ground_weapon.h"
 #include "effects/weapon.h"
 #include "support_armed.h"
+#include "tests/effects/support_clock_spans.h"
 
 namespace {
 
@@ -106,6 +107,32 @@ TEST_F(emplacement_test, a_site_fires_at_most_once_a_reload) {
   }
   EXPECT_GE(shots, 2);
   EXPECT_LE(shots, 3);
+}
+
+TEST_F(emplacement_test, a_reload_no_clock_holds_waits_at_most_a_billion_ms_either_way) {
+  for (const out_of_range_seconds& c : out_of_range_seconds_cases) {
+    SCOPED_TRACE(c.trace());
+    write("weapons/odd/weapon.cfg", std::string("600\t[launch_vel]\n-4\t[beta_base_min]\n4\t[beta_base_max]\n") +
+                                        (c.file_value ? c.file_value : "1") + "\t[reload_time]\n");
+    ground_weapon* g = place("odd.wpn");
+    ASSERT_NE(g->weapon, nullptr);
+    if (!c.file_value) g->weapon->reload_time = c.field_value;
+    // On a hill, so that its shell does not end in the sea at once.
+    g->set_position(0, 20, 0);
+    g->update_world();
+    auto boat = make_vehicle(vehicle_boat, 0, 0, 1000);
+    in_scene({boat.get()});
+    g_world.now_ms = 5000;
+    g->update();  // takes the boat as its target
+    ASSERT_EQ(g->weapon->target, boat->frame);
+    g->update();  // fires
+    EXPECT_TRUE(g->weapon->in_flight);
+    EXPECT_EQ(g->next_shot_ms, 5000 + c.span_ms);
+    g->weapon->target = nullptr;
+    frame* f = g;
+    delete_frame(f);
+    in_scene({});
+  }
 }
 
 TEST_F(emplacement_test, a_broken_site_never_fires_again_and_a_laser_breaks_it) {

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "platform/fs/fs.h"
 #include "scene/scene.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
@@ -31,7 +40,6 @@ struct line_force_test : ::testing::Test {
     line->line_max_force = 1000;
     line->rest_length = 10;
   }
-  void TearDown() override { g_untie_lines_from = nullptr; }
   void post_at(float z) {
     post.set_position(0, 0, z);
     post.update_world();
@@ -55,7 +63,6 @@ struct lines_test : world_test {
     g_scene.own_vehicle = nullptr;
     g_scene.target = nullptr;
     delete_frame(g_scene.objects);
-    g_untie_lines_from = nullptr;
     world_test::TearDown();
   }
   static void in_scene(std::initializer_list<vehicle*> list) {
@@ -221,6 +228,57 @@ TEST_F(lines_test, anchors_end_on_the_ground_and_refresh_takes_them_in) {
   EXPECT_FLOAT_EQ(anchor->attached_frame->world_y(), g_fixture.ground) << "the sea floor, far from land";
   boat->refresh_dock_lines();
   EXPECT_EQ(boat->dock_lines[8], nullptr);
+}
+
+TEST_F(lines_test, an_anchor_taken_in_leaves_the_design_lists_and_is_never_saved) {
+  auto boat = make_vehicle(vehicle_boat);
+  corner_dock_points(*boat);
+  in_scene({boat.get()});
+  boat->apply_dock_flags(1 << 8);
+  ASSERT_NE(boat->dock_lines[8], nullptr);
+  frame* anchor = boat->dock_lines[8]->attached_frame;
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_EQ(anchor->parent, g_scene.objects);
+  frame* buoy = nullptr;
+  ASSERT_TRUE(create_frame(g_scene.objects, &buoy, "objects\\buoy.x"));
+  g_world.clear_design_lists();
+  g_world.add_to_selection(anchor);
+  g_world.add_to_selection(buoy);
+  ASSERT_TRUE(g_world.hide_object(anchor));
+  ASSERT_TRUE(g_world.ignore_object(anchor));
+  {
+    // Saved in a scenery folder of its own: the buoy, not the anchor.
+    const std::string before = fs_working_folder();
+    std::string where = (std::filesystem::temp_directory_path() / "korrin_anchor_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(where.data()), nullptr);
+    std::filesystem::create_directories(where + "/scenery/Bay");
+    ASSERT_TRUE(fs_set_working_folder(where));
+    char scenery[sizeof g_world.scenery_name];
+    std::memcpy(scenery, g_world.scenery_name, sizeof scenery);
+    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "Bay");
+    int32_t left_out = -1;
+    const bool saved = g_scene.save_absolute_objects("saved.txt", &left_out);
+    std::ifstream in(where + "/scenery/Bay/saved.txt");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::memcpy(g_world.scenery_name, scenery, sizeof scenery);
+    fs_set_working_folder(before);
+    std::filesystem::remove_all(where);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(left_out, 0) << "the boat's anchor is its own, not a scenery object left out";
+    EXPECT_NE(text.find("buoy.x"), std::string::npos);
+    EXPECT_EQ(text.find("anchor"), std::string::npos);
+  }
+
+  boat->apply_dock_flags(0);  // Dock None
+  g_scene.objects->update();  // the anchor goes in the frame update
+  EXPECT_EQ(g_world.selection[0], nullptr);
+  g_world.clear_selection();
+  g_world.show_hidden_objects();
+  g_world.reset_ignored_objects();
+  EXPECT_EQ(g_world.selection_count, 0);
+  EXPECT_EQ(g_world.hidden_count, 0);
+  EXPECT_EQ(g_world.ignored_count, 0);
+  EXPECT_FALSE(buoy->show_box);
 }
 
 TEST_F(lines_test, a_dock_line_with_no_land_in_reach_drops_its_anchor_to_the_sea_floor) {

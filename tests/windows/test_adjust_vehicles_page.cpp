@@ -110,6 +110,25 @@ TEST_F(adjust_vehicles_page_test, labels_follow_the_vehicle_and_the_throttle_rea
   }
 }
 
+TEST_F(adjust_vehicles_page_test, a_heading_beyond_any_whole_number_labels_the_nearest_one) {
+  struct heading_case {
+    float heading;
+    const char* text;
+  };
+  const heading_case cases[] = {{std::nanf(""), "Heading = 0 ~"},
+                                {INFINITY, "Heading = 2147483647 ~"},
+                                {-INFINITY, "Heading = -2147483648 ~"},
+                                {1e30f, "Heading = 2147483647 ~"},
+                                {-1e30f, "Heading = -2147483648 ~"}};
+  vehicle& v = open_on("Launch");
+  for (const heading_case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    v.heading = c.heading;
+    frame();
+    EXPECT_EQ(label(1), c.text);
+  }
+}
+
 TEST_F(adjust_vehicles_page_test, without_a_row_nothing_follows_and_buttons_do_nothing_but_save_says_so) {
   vehicle* v = add("Launch");
   open(adjust_vehicles_page);

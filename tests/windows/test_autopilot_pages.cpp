@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "app/globals.h"
 #include "navigation/nav_units.h"
@@ -40,6 +41,34 @@ TEST(autopilot_step_count, whole_steps_forgive_a_quarter_step_towards_zero) {
       {-1e30f, 1, INT_MIN},
   };
   for (const row& r : rows) EXPECT_EQ(step_count(r.value, r.step), r.steps) << r.value << " / " << r.step;
+}
+
+TEST(autopilot_whole_degree, a_held_heading_steps_to_a_heading_whatever_it_held) {
+  struct row {
+    float heading;
+    int32_t direction;
+    float degrees;  // NaN: any heading within one turn either way
+  };
+  const row rows[] = {
+      {10.75f / degrees_per_radian, -1, 9},
+      {10.75f / degrees_per_radian, 1, 11},
+      {nan_value, 1, 1},
+      {nan_value, -1, -1},
+      {inf_value, 1, nan_value},
+      {-inf_value, -1, nan_value},
+      {1e30f, 1, nan_value},
+      {-1e30f, -1, nan_value},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.heading) + " by " + std::to_string(r.direction));
+    const float d = step_whole_degree(r.heading, r.direction) * degrees_per_radian;
+    if (std::isnan(r.degrees)) {
+      EXPECT_TRUE(std::isfinite(d));
+      EXPECT_LT(std::fabs(d), 360.0f);
+    } else {
+      EXPECT_NEAR(d, r.degrees, 1e-4f);
+    }
+  }
 }
 
 TEST(autopilot_names, opcodes_zero_to_thirty_three_and_stages_have_names_others_none_or_empty) {

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -92,6 +93,22 @@ TEST_F(performance_chart_page_test, the_throttle_mark_takes_the_efficiency_betwe
   EXPECT_NEAR(chart_efficiency_at(0.75f), 0.2f, 1e-5f);
   boat->throttle = 0.775f;
   performance_chart_page(page, event_draw);  // with the mark and the vehicle's texts
+}
+
+TEST_F(performance_chart_page_test, a_throttle_beyond_the_chart_takes_the_efficiency_at_its_nearer_end) {
+  open(performance_chart_page);
+  for (int32_t i = 0; i < chart_point_count; ++i) chart_efficiency[i] = 0.05f * static_cast<float>(i);
+  struct throttle_case {
+    float input, efficiency;
+  };
+  for (const throttle_case c : {throttle_case{std::nanf(""), 0.0f}, throttle_case{INFINITY, 1.0f},
+                                throttle_case{-INFINITY, 0.0f}, throttle_case{1e30f, 1.0f},
+                                throttle_case{-1e30f, 0.0f}}) {
+    SCOPED_TRACE(c.input);
+    EXPECT_FLOAT_EQ(chart_efficiency_at(c.input), c.efficiency);
+  }
+  boat->throttle = std::nanf("");
+  performance_chart_page(page, event_draw);
 }
 
 TEST_F(performance_chart_page_test, a_press_near_two_points_takes_the_lower_and_a_drag_sets_its_efficiency) {

@@ -3,7 +3,9 @@
 // spinnaker and jib, the compass panel, and sheets past a quarter turn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
@@ -103,6 +105,28 @@ TEST_F(sails_page_test, the_wind_text_gives_knots_and_the_side_it_blows_from) {
   g_world.now_ms += 101;
   draw();
   EXPECT_STREQ(wind_text(), "Apparent\nWind\n7.78 kts\nFrom 028~");
+}
+
+TEST_F(sails_page_test, a_wind_angle_beyond_any_whole_number_gives_a_defined_side) {
+  struct wind_case {
+    float angle;
+    const char* side;
+  };
+  // Cut toward zero, then a turn added to what is negative.
+  const wind_case cases[] = {{std::nanf(""), "From 000~"},
+                             {INFINITY, "From -2147483288~"},
+                             {-INFINITY, "From 2147483647~"},
+                             {1e30f, "From -2147483288~"},
+                             {-1e30f, "From 2147483647~"}};
+  open(sails_page);
+  boat->apparent_wind_speed = 4;
+  for (const wind_case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    boat->apparent_wind_angle = c.angle;
+    g_world.now_ms += 101;
+    draw();
+    EXPECT_EQ(std::string(wind_text()), std::string("Apparent\nWind\n7.78 kts\n") + c.side);
+  }
 }
 
 TEST_F(sails_page_test, the_spinnaker_furls_the_jib_and_striking_it_sets_the_jib_again) {

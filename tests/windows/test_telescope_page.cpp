@@ -114,6 +114,31 @@ TEST_F(telescope_page_test, closing_after_the_effects_root_went_frees_the_laser_
   EXPECT_EQ(telescope_laser, nullptr);
 }
 
+TEST_F(telescope_page_test, a_scenery_change_while_the_laser_fires_gives_the_next_root_a_laser) {
+  open(telescope_page);
+  gui_rect* laser_button = button("Laser");
+  ASSERT_NE(laser_button, nullptr);
+  laser_button->checked = 1;
+  g_world.now_ms += 1000;
+  telescope_page(page, event_frame);
+  ASSERT_NE(telescope_laser, nullptr);
+  EXPECT_TRUE(telescope_laser->laser_on);
+  // The camera crosses into another scenery: the roots go, new ones come.
+  delete_frame(g_scene.effects);
+  ASSERT_TRUE(create_frame(nullptr, &g_scene.effects, "effects"));
+  for (int i = 0; i < 3; ++i) {
+    g_world.now_ms += 200;
+    telescope_page(page, event_frame);
+  }
+  ASSERT_NE(telescope_laser, nullptr);
+  ASSERT_NE(telescope_laser->base_frame, nullptr);
+  EXPECT_EQ(telescope_laser->base_frame->parent, g_scene.effects);
+  EXPECT_TRUE(telescope_laser->laser_on) << "it fires on in the new scenery";
+  click(button("OFF"));
+  EXPECT_EQ(telescope_laser, nullptr);
+  EXPECT_EQ(g_scene.effects->child_count, 0) << "the laser's frames left with it";
+}
+
 TEST_F(telescope_page_test, with_an_own_vehicle_the_third_button_opens_the_weapons_panel) {
   open(telescope_page);
   own(boat.get());
