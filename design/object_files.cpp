@@ -46,6 +46,18 @@ constexpr int32_t backup_count = 10;
 // The next objects.txt backup; the first save of a run writes backup 0.
 int32_t next_backup = 0;
 
+// The last objects.txt this run wrote over the text its objects were read
+// from: while the file holds what was written, a later save writes over
+// that same text again, not over its own output, which the tables were
+// never read from.
+struct written_over {
+  std::string path;
+  std::string read_text;
+  size_t written_size = 0;
+  uint64_t written_hash = 0;
+};
+written_over last_written;
+
 // Path tags of a row of coloured lights and decal tags of a steady light
 // sprite, from the base colour (0..1); null keeps the file name.
 const char* path_tag(const array& a) {
@@ -614,7 +626,15 @@ bool scene::save_user_objects(int32_t* left_out) {
   if (!open_scenery_file(out, "objects.txt")) return false;
   std::string text;
   int32_t over_text_left_out = 0;
-  if (read && write_over_read_text(*this, path, read_text, text, &over_text_left_out)) {
+  bool over_read = read && write_over_read_text(*this, path, read_text, text, &over_text_left_out);
+  if (!over_read && read && last_written.path == fs_native_path(path) &&
+      last_written.written_size == read_text.size() && last_written.written_hash == object_text_hash(read_text)) {
+    read_text.swap(last_written.read_text);
+    text.clear();
+    over_text_left_out = 0;
+    over_read = write_over_read_text(*this, path, read_text, text, &over_text_left_out);
+  }
+  if (over_read) {
     if (left_out) *left_out += over_text_left_out;
   } else {
     text = write_from_tables(*this, left_out);
@@ -635,7 +655,10 @@ bool scene::save_user_objects(int32_t* left_out) {
     text += "\n// User objects added in geographic coordinates\n\n" + added;
   }
   out.write(text);
-  return commit(out);
+  last_written = {};
+  if (!commit(out)) return false;
+  if (over_read) last_written = {fs_native_path(path), std::move(read_text), text.size(), object_text_hash(text)};
+  return true;
 }
 
 bool scene::save_generated_objects() {

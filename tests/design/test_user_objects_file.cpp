@@ -3,6 +3,7 @@
 // changed in the designer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,31 @@ TEST_F(user_objects_file_test, a_deleted_crate_of_a_group_writes_the_rest_of_the
     EXPECT_NEAR(r.north, kept[k].north, 1e-5) << k;
     for (size_t q = 0; q < 5; ++q) EXPECT_NEAR(r.params[q], kept[k].params[q], 1e-4) << k << " " << q;
   }
+}
+
+// Design > Objects, add box.x, then Files > Save user objects, and again:
+// the lines read stay as they were, the box follows them once under its
+// file name, and it reads back.
+TEST_F(user_objects_file_test, an_added_box_follows_the_lines_read_and_a_second_save_writes_the_same) {
+  g_world.design_mode = design_pick_bit;
+  g_world.create_design_object("common\\box.x");
+  frame* box = g_world.current_design_object;
+  ASSERT_NE(box, nullptr);
+  const std::string first = saved();
+  ASSERT_EQ(first.rfind(original, 0), 0u) << "the lines read come first, as they were";
+  const std::string added = first.substr(original.size());
+  EXPECT_EQ(added.rfind("\n// User objects added in geographic coordinates\n\nbox.x\t", 0), 0u) << added;
+  EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 4) << added;
+  EXPECT_EQ(saved(), first) << "a second save writes over the text read, not over the first save";
+
+  g_world.clear_selection();
+  delete_frame(box);
+  read_user_objects();
+  int32_t last_box = -1;
+  for (int32_t i = entry_named("box.x"); i >= 0; i = entry_named("box.x", i)) last_box = i;
+  ASSERT_EQ(last_box, g_scene.object_count - 1) << "the added box is the last entry";
+  EXPECT_NE(g_scene.object_frames[last_box], nullptr) << "its model found";
+  EXPECT_EQ(saved(), first);
 }
 
 }  // namespace
