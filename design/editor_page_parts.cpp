@@ -448,9 +448,14 @@ void reload_ground(bool textures) {
 }
 
 void leave_editor(bool flat) {
-  float east = 0, north = 0;
-  editor_target_to_geo(flat, &east, &north);
-  g_world.move_to_geo_position(east, north, g_designer.view_altitude * g_scene.terrain.cell_size);
+  // The cruise goes on as it was left: with an own vehicle the view stays
+  // with it and every vehicle where it was (the editor's spot may lie on
+  // land); a free camera goes to the editor's spot.
+  if (!g_scene.own_vehicle) {
+    float east = 0, north = 0;
+    editor_target_to_geo(flat, &east, &north);
+    g_world.move_to_geo_position(east, north, g_designer.view_altitude * g_scene.terrain.cell_size);
+  }
   // The view goes on looking down as the editor's did: a chase camera
   // orbits its target by the look pitch with the other sign (a negative one
   // would put it below the target, under the water or the ground).

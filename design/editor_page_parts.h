@@ -138,9 +138,11 @@ void geo_to_editor_target(bool flat, float east, float north);
 // drops) and, with `textures`, the rules and the ground textures; then the
 // patches.
 void reload_ground(bool textures);
-// Back to the running world at the editor camera's spot and view (target
-// converted with the projection the matrix was loaded for), then command
-// 1. The caller reloads the terrain first.
+// Back to the running world, then command 1: a free camera goes to the
+// editor camera's spot (target converted with the projection the matrix
+// was loaded for); with an own vehicle the view stays with it and the
+// vehicles where they were. The view's angles become the editor's. The
+// caller reloads the terrain first.
 void leave_editor(bool flat);
 // To the other editor: the target taken from one projection to the other,
 // then the command.

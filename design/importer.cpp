@@ -343,7 +343,10 @@ bool read_bitmap_rows(const std::string& path, int32_t side, uint8_t* pixels, st
     reason = "it cannot be read";
     return false;
   }
-  return read_8bit_bitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), side, side, 1, pixels, reason);
+  // The older bitmaps place their rows one after the other at the width,
+  // unpadded, each taken one byte into its slot.
+  return read_8bit_bitmap_rows(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), side, side,
+                               static_cast<size_t>(side), 1, pixels, reason);
 }
 
 bool import_scenery(scene_proxie& world, const char* folder, bool has_grid) {

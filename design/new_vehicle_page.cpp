@@ -181,11 +181,12 @@ bool make_new_vehicle_folder(const std::string& name, int32_t type_row, const st
   std::string components = "// vehicle components file\n// component name, x, y, z\n\n";
   std::snprintf(text, sizeof text, "%s\t%4.2f\t%4.2f\t%4.2f\n", body.c_str(), 0.0, 0.0, 0.0);
   components += text;
-  const bool written = write_text(in_vehicle(name, "vehicle.cfg"),
-                                  std::string(vehicle_text) + vehicle_type_keyword(type_row) + "\t[type]\n") &&
-                       write_text(in_vehicle(name, "components.cfg"), components) &&
-                       fs_copy_file("components\\" + body + ".jpg", in_vehicle(name, "vehicle.jpg"), false) &&
-                       write_text(in_vehicle(name, "readme.txt"), readme_text);
+  bool written = write_text(in_vehicle(name, "vehicle.cfg"),
+                            std::string(vehicle_text) + vehicle_type_keyword(type_row) + "\t[type]\n") &&
+                 write_text(in_vehicle(name, "components.cfg"), components);
+  // A body without a picture leaves the vehicle without one.
+  if (written) fs_copy_file("components\\" + body + ".jpg", in_vehicle(name, "vehicle.jpg"), false);
+  written = written && write_text(in_vehicle(name, "readme.txt"), readme_text);
   if (!written) {
     // Half a vehicle would be indexed and loaded as a broken one.
     fs_remove_tree(folder);

@@ -16,13 +16,18 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/utilities.h"
 #include "effects/smoke.h"
 #include "ocean_sky/floater.h"
 #include "platform/fs/fs.h"
+#include "scene/object_file_source.h"
 #include "scene/scene.h"
+#include "scene/scenery_text.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/light.h"
 #include "scene_graph/sframe.h"
@@ -40,6 +45,18 @@ constexpr size_t tile_name_field = 40;
 constexpr int32_t backup_count = 10;
 // The next objects.txt backup; the first save of a run writes backup 0.
 int32_t next_backup = 0;
+
+// The last objects.txt this run wrote over the text its objects were read
+// from: while the file holds what was written, a later save writes over
+// that same text again, not over its own output, which the tables were
+// never read from.
+struct written_over {
+  std::string path;
+  std::string read_text;
+  size_t written_size = 0;
+  uint64_t written_hash = 0;
+};
+written_over last_written;
 
 // Path tags of a row of coloured lights and decal tags of a steady light
 // sprite, from the base colour (0..1); null keeps the file name.
@@ -65,8 +82,11 @@ const char* decal_tag(const decal& d) {
 
 float row_length(const float* row) { return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]); }
 
-// The object's file name without folders; "_n." becomes "." and, for
-// plain meshes, "_b." too (the loader adds them back by kind).
+// The object's file name without folders. A model loaded from its night
+// ("_n.") variant is written by its day name and, for plain meshes, one
+// loaded from its broken ("_b.") variant by its whole name: the loader adds
+// them back by kind. Other files keep "_n" (cardinal_n.def is the north
+// mark, not a night variant of a file that does not exist).
 void file_name_of(const frame* f, char* out, size_t size) {
   if (size == 0) return;
   const char* slash = std::strrchr(f->name, '\\');
@@ -74,6 +94,8 @@ void file_name_of(const frame* f, char* out, size_t size) {
   const size_t n = std::min(std::strlen(from), size - 1);
   std::memcpy(out, from, n);
   out[n] = 0;
+  const size_t length = std::strlen(out);
+  if (length < 2 || std::strcmp(out + length - 2, ".x") != 0) return;
   for (const char* tail : {"_n.", "_b."}) {
     if (tail[1] == 'b' && f->type != frame_type_mesh) break;
     if (char* at = std::strstr(out, tail)) std::memmove(at, at + 2, std::strlen(at + 2) + 1);
@@ -88,6 +110,7 @@ enum class height_column {
   above_ground,  // world y minus the ground altitude at x, z
   as_held,       // the object's own value, values[0] below
   above_water,   // world y minus the water surface, no ground query
+  above_tiles,   // world y above the tile frames, which stand at the grid's zero
 };
 
 struct kind_row {
@@ -194,6 +217,9 @@ bool is_light_array(const frame& f) { return as<array>(f).light_mode; }
 bool is_blinking_sprite(const frame& f) { return as<decal>(f).light_mode && as<decal>(f).blinks; }
 bool is_sprite(const frame& f) { return as<decal>(f).light_mode; }
 bool is_track(const frame& f) { return as<visual>(f).is_track; }
+// A group model: the loader stands it at its height above the tile frames,
+// not above the ground.
+bool is_group(const frame& f) { return std::strstr(f.name, "group") != nullptr; }
 bool is_road(const frame& f) { return as<visual>(f).is_road; }
 
 constexpr kind_row kind_table[] = {
@@ -220,6 +246,7 @@ constexpr kind_row kind_table[] = {
     {frame_type_light, nullptr, [](const frame&, const char*) { return "[Light]"; }, height_column::above_ground,
      light_values},
     {frame_type_floater, nullptr, nullptr, height_column::above_water, floater_values},
+    {frame_type_hierarchy, is_group, nullptr, height_column::above_tiles, heading_and_scales},
     {any_type, nullptr,
      [](const frame&, const char* file) -> const char* { return std::strstr(file, "beam.x") ? "[Beam]" : nullptr; },
      height_column::above_ground, heading_and_scales},
@@ -328,6 +355,9 @@ bool scene::object_line_values(const frame* f, object_line* out) {
     case height_column::above_water:
       l.height = f->world.m[3][1] - (g_world.water_level - g_world.origin_offset.y);
       break;
+    case height_column::above_tiles:
+      l.height = f->world.m[3][1] + g_world.origin_offset.y;
+      break;
   }
   l.value = values[1];
   l.a = values[2];
@@ -429,60 +459,206 @@ bool scene::tile_objects_file_name(char* out, size_t size) const {
   return made > 0 && static_cast<size_t>(made) < size;
 }
 
+namespace {
+
+const char* without_folders(const char* name) {
+  const char* slash = std::strrchr(name, '\\');
+  return slash ? slash + 1 : name;
+}
+
+// Edited by the designer's tools since it was made.
+bool edited(const frame* f) { return f && f->edited_in_design; }
+
+// An entry's line as it was read: its name without folders, its stored
+// position and values.
+void stored_line(const scene& s, int32_t entry, int32_t name_index, scene::object_line* l) {
+  *l = {};
+  std::snprintf(l->name, sizeof l->name, "%s", without_folders(s.mesh_names[static_cast<size_t>(name_index)].data()));
+  const object_record& r = s.object_records[static_cast<size_t>(entry)];
+  l->east = r.east;
+  l->north = r.north;
+  l->height = r.params[0];
+  l->value = r.params[1];
+  l->a = r.params[2];
+  l->b = r.params[3];
+  l->c = r.params[4];
+}
+
+// The line of a live entry: its object as it stands when the designer
+// edited it, else as it was read (an object may move by itself: a ferry
+// on its route, a buoy on the swell). False, counted, for an edited object
+// whose name would not read back.
+bool entry_line(scene& s, int32_t entry, int32_t name_index, scene::object_line* l, int32_t* left_out) {
+  const frame* f = s.object_frames[static_cast<size_t>(entry)];
+  if (!edited(f)) {
+    stored_line(s, entry, name_index, l);
+    return true;
+  }
+  if (s.object_line_values(f, l)) return true;
+  if (left_out) ++*left_out;
+  return false;
+}
+
+std::string formatted_line(const char* name, const scene::object_line& l, const char* line_end) {
+  char text[mesh_name_size + 160];
+  std::snprintf(text, sizeof text, "%s\t%f\t%f\t%f\t%f\t%f\t%f\t%f%s", name, static_cast<double>(l.east),
+                static_cast<double>(l.north), static_cast<double>(l.height), static_cast<double>(l.value),
+                static_cast<double>(l.a), static_cast<double>(l.b), static_cast<double>(l.c), line_end);
+  return text;
+}
+
+// The ending of a line of the read text ("\r\n", "\n", or none at the end).
+const char* ending_of(std::string_view whole) {
+  if (whole.size() >= 2 && whole.substr(whole.size() - 2) == "\r\n") return "\r\n";
+  if (!whole.empty() && whole.back() == '\n') return "\n";
+  return "";
+}
+
+// objects.txt written over the text it was read from: a line stands as it
+// was read unless the objects it made were edited or deleted. An edited
+// object's line keeps its name as written; a deleted one's line goes; a
+// group line of which any object was edited or deleted gives way to the
+// group's remaining objects, line by line. False, with nothing in `out`,
+// when the tables no longer hold what that text made (another file read
+// since, or the file changed on disk), so that the tables are written
+// instead.
+bool write_over_read_text(scene& s, const std::string& path, const std::string& text, std::string& out,
+                          int32_t* left_out) {
+  const object_file_source& source = last_object_file_source();
+  const int32_t count = std::clamp(s.object_count, 0, s.object_table_size);
+  const int32_t first = source.first_entry;
+  if (source.tables != &s || fs_native_path(source.path) != fs_native_path(path) || first != s.indexed_object_count ||
+      first < 0 || static_cast<size_t>(count - first) != source.entry_lines.size() ||
+      source.text_size != text.size() || source.text_hash != object_text_hash(text))
+    return false;
+  // The entries of each line: [first, end).
+  std::vector<std::pair<int32_t, int32_t>> made;
+  for (int32_t e = first; e < count; ++e) {
+    const size_t line = static_cast<size_t>(std::abs(source.entry_lines[static_cast<size_t>(e - first)]));
+    if (made.size() <= line) made.resize(line + 1, {-1, -1});
+    if (made[line].first < 0) made[line].first = e;
+    made[line].second = e + 1;
+  }
+  const int32_t names = std::min(s.mesh_count, mesh_table_capacity);
+  size_t at = 0;
+  for (size_t number = 1; at < text.size(); ++number) {
+    const size_t next = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string_view whole(text.data() + at, next - at);
+    at = next;
+    if (number >= made.size() || made[number].first < 0) {
+      out += whole;
+      continue;
+    }
+    const auto [begin, end] = made[number];
+    const char* line_end = ending_of(whole);
+    const bool group = source.entry_lines[static_cast<size_t>(begin - first)] < 0;
+    if (!group) {
+      // The entry must still be this line's: its values as the line holds
+      // them.
+      const std::string_view line = whole.substr(0, whole.size() - std::strlen(line_end));
+      char name[mesh_name_size];
+      float v[7];
+      if (end != begin + 1 || !parse_name_and_numbers(line, name, sizeof name, v, 7)) return false;
+      const object_record& r = s.object_records[static_cast<size_t>(begin)];
+      for (size_t k = 0; k < 5; ++k)
+        if (std::memcmp(&r.params[k], &v[k + 2], sizeof(float)) != 0) return false;
+      const int32_t name_index = s.object_mesh_index[begin];
+      if (name_index < 0 || name_index >= names) continue;
+      const frame* f = s.object_frames[static_cast<size_t>(begin)];
+      if (!edited(f)) {
+        out += whole;
+        continue;
+      }
+      scene::object_line l;
+      s.object_line_values(f, &l);
+      const std::string_view written_name = line.substr(0, line.find_first_of(" \t"));
+      out += formatted_line(std::string(written_name).c_str(), l, line_end);
+      continue;
+    }
+    bool touched = false;
+    for (int32_t e = begin; e < end && !touched; ++e)
+      touched = s.object_mesh_index[e] < 0 || edited(s.object_frames[static_cast<size_t>(e)]);
+    if (!touched) {
+      out += whole;
+      continue;
+    }
+    for (int32_t e = begin; e < end; ++e) {
+      const int32_t name_index = s.object_mesh_index[e];
+      scene::object_line l;
+      if (name_index < 0 || name_index >= names || !entry_line(s, e, name_index, &l, left_out)) continue;
+      out += formatted_line(l.name, l, *line_end ? line_end : "\n");
+    }
+  }
+  return true;
+}
+
+// objects.txt from the tables alone: the entries after the generated ones.
+std::string write_from_tables(scene& s, int32_t* left_out) {
+  std::string out;
+  if (s.mesh_count != 0) out += "\n// User objects saved in geographic coordinates\n\n";
+  const int32_t count = std::clamp(s.object_count, 0, s.object_table_size);
+  const int32_t names = std::min(s.mesh_count, mesh_table_capacity);
+  for (int32_t i = std::max(0, s.indexed_object_count); i < count; ++i) {
+    const int32_t name_index = s.object_mesh_index[i];
+    scene::object_line l;
+    if (name_index < 0 || name_index >= names || !entry_line(s, i, name_index, &l, left_out)) continue;
+    out += formatted_line(l.name, l, "\n");
+  }
+  return out;
+}
+
+}  // namespace
+
 bool scene::save_user_objects(int32_t* left_out) {
   start_count(left_out);
   if (!g_world.scenery_name[0]) return false;
   const std::string folder = std::string("scenery\\") + g_world.scenery_name + "\\";
+  const std::string path = folder + "objects.txt";
+  std::string read_text;
+  const bool read = fs_read_whole_file(path, read_text);
   // A missing objects.txt leaves no backup; the save goes on.
   char backup[32];
   std::snprintf(backup, sizeof backup, "objects_%d.txt", next_backup);
-  fs_copy_file(folder + "objects.txt", folder + backup, false);
+  fs_copy_file(path, folder + backup, false);
   next_backup = (next_backup + 1) % backup_count;
 
   fs_atomic_file out;
   if (!open_scenery_file(out, "objects.txt")) return false;
-  FILE* file = out.file();
-  if (mesh_count != 0) std::fprintf(file, "\n// User objects saved in geographic coordinates\n\n");
-  const int32_t count = std::clamp(object_count, 0, object_table_size);
-  for (int32_t i = std::max(0, indexed_object_count); i < count; ++i) {
-    const int32_t name_index = object_mesh_index[i];
-    if (name_index < 0 || name_index >= std::min(mesh_count, mesh_table_capacity)) continue;
+  std::string text;
+  int32_t over_text_left_out = 0;
+  bool over_read = read && write_over_read_text(*this, path, read_text, text, &over_text_left_out);
+  if (!over_read && read && last_written.path == fs_native_path(path) &&
+      last_written.written_size == read_text.size() && last_written.written_hash == object_text_hash(read_text)) {
+    read_text.swap(last_written.read_text);
+    text.clear();
+    over_text_left_out = 0;
+    over_read = write_over_read_text(*this, path, read_text, text, &over_text_left_out);
+  }
+  if (over_read) {
+    if (left_out) *left_out += over_text_left_out;
+  } else {
+    text = write_from_tables(*this, left_out);
+  }
+  std::string added;
+  for (int32_t i = 0; objects && i < objects->child_count; ++i) {
+    const frame* f = objects->children[i];
     object_line l;
-    if (frame* f = object_frames[i]) {
-      // The object as the designer left it.
-      if (!object_line_values(f, &l)) {
-        if (left_out) ++*left_out;
-        continue;
-      }
-    } else {
-      const char* stored = mesh_names[static_cast<size_t>(name_index)].data();
-      const char* slash = std::strrchr(stored, '\\');
-      std::snprintf(l.name, sizeof l.name, "%s", slash ? slash + 1 : stored);
-      const object_record& r = object_records[i];
-      l.east = r.east;
-      l.north = r.north;
-      l.height = r.params[0];
-      l.value = r.params[1];
-      l.a = r.params[2];
-      l.b = r.params[3];
-      l.c = r.params[4];
+    if (!f || f->not_saved) continue;
+    if (!object_line_values(f, &l)) {
+      if (left_out) ++*left_out;
+      continue;
     }
-    write_line(file, l, l.east, l.north);
+    added += formatted_line(l.name, l, "\n");
   }
-  if (objects && objects->child_count > 0) {
-    std::fprintf(file, "\n// User objects added in geographic coordinates\n\n");
-    for (int32_t i = 0; i < objects->child_count; ++i) {
-      const frame* f = objects->children[i];
-      object_line l;
-      if (!f) continue;
-      if (!object_line_values(f, &l)) {
-        if (left_out) ++*left_out;
-        continue;
-      }
-      write_line(file, l, l.east, l.north);
-    }
+  if (!added.empty()) {
+    if (!text.empty() && text.back() != '\n') text += "\n";
+    text += "\n// User objects added in geographic coordinates\n\n" + added;
   }
-  return commit(out);
+  out.write(text);
+  last_written = {};
+  if (!commit(out)) return false;
+  if (over_read) last_written = {fs_native_path(path), std::move(read_text), text.size(), object_text_hash(text)};
+  return true;
 }
 
 bool scene::save_generated_objects() {

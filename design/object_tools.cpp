@@ -477,5 +477,8 @@ void scene_proxie::edit_selection_by_drag(int32_t x, int32_t y, int32_t last_x, 
         // The other combinations of the buttons do nothing.
         return;
     }
+    // The object files write it as it now stands; a part edited within an
+    // object changes the object.
+    for (frame* up = f; up; up = up->parent) up->edited_in_design = true;
   }
 }

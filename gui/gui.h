@@ -203,8 +203,11 @@ struct gui_rect {
   void shown_corners(float& ax1, float& ay1, float& ax2, float& ay2) const;
   bool hover_test(float x, float y);
   bool hit_test(float x, float y) const;
-  // An edit field (kind 24) or text rect (kind 10) takes a file's text.
-  void load_text_file(const char* path, bool skip_marker);
+  // An edit field (kind 24) or text rect (kind 10) takes a file's text, as
+  // much as it holds. The result is the file offset where the taken text
+  // ends (the file's size when all of it fits; 0 when nothing was read), so
+  // that a caller can keep what the field could not hold.
+  int64_t load_text_file(const char* path, bool skip_marker);
   // Draws the element in the window's current transform: `pressed` when it
   // is the window's pressed or focused rect, `hovered` when hovered; its text
   // goes into the font's batch when `batched`, else is drawn at once.

@@ -72,11 +72,12 @@ void step(gui_rect* thumb, bool vertical, float amount) {
 
 // Reads a text file as the text controls show it: tabs to the next column
 // of 16, at most `limit` bytes; with `skip_marker` everything up to the
-// first '@' and the line break after it is left out.
-void read_text(const char* path, bool skip_marker, char* out, int32_t size) {
+// first '@' and the line break after it is left out. The result is the
+// file offset just past the last byte taken.
+int64_t read_text(const char* path, bool skip_marker, char* out, int32_t size) {
   out[0] = 0;
   FILE* f = path ? fs_fopen(path, "rb") : nullptr;
-  if (!f) return;
+  if (!f) return 0;
   if (skip_marker) {
     int c;
     while ((c = std::fgetc(f)) != EOF && c != '@') {
@@ -106,7 +107,9 @@ void read_text(const char* path, bool skip_marker, char* out, int32_t size) {
     }
   }
   out[filled] = 0;
+  const int64_t taken = std::ftell(f);
   std::fclose(f);
+  return taken < 0 ? 0 : taken;
 }
 
 }  // namespace
@@ -427,11 +430,11 @@ void gui_window::set_box_text(const char* value) {
   layout();
 }
 
-void gui_rect::load_text_file(const char* path, bool skip_marker) {
-  if (kind != rk_edit && kind != rk_text) return;
+int64_t gui_rect::load_text_file(const char* path, bool skip_marker) {
+  if (kind != rk_edit && kind != rk_text) return 0;
   offset_x = offset_y = 0;
-  if (!text || text_size < 3) return;
-  read_text(path, skip_marker, text.get(), text_size);
+  if (!text || text_size < 3) return 0;
+  return read_text(path, skip_marker, text.get(), text_size);
 }
 
 void gui_window::load_text_file(const char* path, bool skip_marker) {

@@ -15,6 +15,7 @@
 #include "app/utilities.h"
 #include "platform/fs/fs.h"
 #include "platform/number_text.h"
+#include "scene/object_file_source.h"
 #include "scene/scenery_text.h"
 #include "terrain/blinker.h"
 
@@ -79,6 +80,11 @@ struct object_load {
   bool groups_stopped = false;
 };
 object_load g_object_load;
+
+// Where the outermost file's entries came from, and the number of its line
+// being read.
+object_file_source g_source;
+int32_t g_outermost_line = 0;
 
 // A group's origin and turn (relative files only).
 struct group_frame {
@@ -272,6 +278,8 @@ void read_object_line(scene& s, std::string_view line, const std::string& path, 
   s.object_mesh_index[static_cast<size_t>(s.object_count)] = index;
   s.object_frames[static_cast<size_t>(s.object_count)] = nullptr;
   ++s.object_count;
+  const bool from_group = g_open_object_files.size() > 1;
+  g_source.entry_lines.push_back(from_group ? -g_outermost_line : g_outermost_line);
 }
 
 bool read_object_file(scene& s, const char* file, bool relative, int32_t depth) {
@@ -307,6 +315,14 @@ bool read_object_file(scene& s, const char* file, bool relative, int32_t depth) 
   if (!s.allocate_object_tables()) return false;
   if (!relative) s.imported_scenery = 0;
 
+  if (!in_group) {
+    g_source = object_file_source{};
+    g_source.tables = &s;
+    g_source.path = path;
+    g_source.text_size = source->text.size();
+    g_source.text_hash = object_text_hash(source->text);
+    g_source.first_entry = s.object_count;
+  }
   g_open_object_files.push_back(source->native_path);
   scenery_line_cursor lines(source->text);
   std::string_view line;
@@ -332,6 +348,7 @@ bool read_object_file(scene& s, const char* file, bool relative, int32_t depth) 
     }
     if (++object_lines % object_status_interval == 0) g_world.print_status("Loading Objects");
     if (!s.reserve_object_entries(s.object_count + 1)) break;
+    if (!in_group) g_outermost_line = lines.number();
     read_object_line(s, line, path, lines.number(), relative, g, depth);
   }
   g_open_object_files.pop_back();
@@ -388,6 +405,17 @@ void scale_tile_record(tile_record& r, float s) {
 }
 
 }  // namespace
+
+const object_file_source& last_object_file_source() { return g_source; }
+
+uint64_t object_text_hash(std::string_view text) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : text) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
 
 bool scene::load_objects_file(const char* file, bool relative) {
   const bool whole_load = g_open_object_files.empty();

@@ -96,6 +96,9 @@ class frame {
   bool floating = false;
   bool has_previous = false;
   bool owned = false;
+  // The designer's tools have changed it since it was made: the object
+  // files then write it as it stands, not as the line it was read from.
+  bool edited_in_design = false;
   alignas(64) mat4 world;
   mat4 local;
   // World position at the end of the previous step and the move since then.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "app/globals.h"
@@ -88,6 +89,11 @@ constexpr map_tool map_tools[] = {
     {"Move To Point", cmd_move_to_point, 541},
 };
 
+// The chosen situation's notes beyond what the notes box holds (its field
+// has room for 2046 characters), kept as the file has them: Save and New
+// write them after the box's text, so that no note is cut off.
+std::string notes_beyond;
+
 float half_width() { return g_overlay.base_text_scale_x; }
 float half_height() { return g_overlay.base_text_scale_y; }
 
@@ -97,6 +103,7 @@ void heading(gui_window* w, float x1, float y1, float x2, float y2, const char* 
 }
 
 void build(gui_window* w) {
+  notes_beyond.clear();
   const float W = half_width(), H = half_height();
   const float B = 0.85f * H - 0.9f * W;
   w->clear();
@@ -184,6 +191,7 @@ void read_selected(gui_window* w, const char* name) {
   char path[300];
   gui_rect* notes = w->rect_slot(0, slot_notes);
   if (!situation_path(name, ".txt", path, sizeof path)) return;
+  notes_beyond.clear();
   if (!g_situation.read(path)) {
     if (notes) notes->set_text("");
     char text[200];
@@ -191,7 +199,12 @@ void read_selected(gui_window* w, const char* name) {
     set_summary(w, text);
     return;
   }
-  if (notes) notes->load_text_file(path, true);
+  if (notes) {
+    const int64_t taken = notes->load_text_file(path, true);
+    std::string whole;
+    if (taken > 0 && fs_read_whole_file(path, whole) && static_cast<size_t>(taken) < whole.size())
+      notes_beyond = whole.substr(static_cast<size_t>(taken));
+  }
   // The reader clears the selection; the user's vehicle follows the
   // selection from here on, so the selection starts on it.
   situation& s = g_situation;
@@ -384,6 +397,23 @@ void click(gui_window* w) {
   }
 }
 
+// The notes to write: the box's text and what lay beyond it, without the
+// line end and empty line that close the notes in the file (the writer puts
+// them back), so that a situation saved unchanged is written as it was.
+std::string notes_to_write(const gui_window* w) {
+  const gui_rect* box = w->rect_slot(0, slot_notes);
+  std::string notes = (box ? box->get_text() : "") + notes_beyond;
+  size_t n = notes.size();
+  auto line_end_before = [&notes](size_t* at) {
+    if (*at == 0 || notes[*at - 1] != '\n') return false;
+    --*at;
+    if (*at > 0 && notes[*at - 1] == '\r') --*at;
+    return true;
+  };
+  if (line_end_before(&n) && line_end_before(&n)) notes.resize(n);
+  return notes;
+}
+
 void notice_name(gui_window* w, const char* caption, const char* format, const char* name) {
   ask(w, caption, format, name, box_notice, code_notice);
 }
@@ -429,9 +459,8 @@ void add_situation(gui_window* w) {
     notice_name(w, "Cannot Add Situation", "Situation exists - %s", to);
     return;
   }
-  const gui_rect* notes = w->rect_slot(0, slot_notes);
   default_situation(g_situation);
-  if (!write_situation(g_situation, path, notes ? notes->get_text() : ""))
+  if (!write_situation(g_situation, path, notes_to_write(w).c_str()))
     notice_name(w, "Cannot Add Situation", "Situation could not be written - %s", to);
 }
 
@@ -455,8 +484,7 @@ void answered(gui_window* w) {
     }
     case code_save: {
       if (!name || !situation_path(name, ".txt", path, sizeof path)) break;
-      const gui_rect* notes = w->rect_slot(0, slot_notes);
-      if (!write_situation(s, path, notes ? notes->get_text() : ""))
+      if (!write_situation(s, path, notes_to_write(w).c_str()))
         notice_name(w, "Cannot Save Situation", "Situation could not be written - %s", name);
       break;
     }

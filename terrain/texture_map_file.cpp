@@ -87,6 +87,11 @@ std::vector<uint8_t> texture_map_bitmap(const uint8_t* map, int32_t rows, int32_
 
 bool read_8bit_bitmap(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, size_t row_offset, uint8_t* map,
                       std::string& reason) {
+  return read_8bit_bitmap_rows(bytes, size, rows, cols, stride_of(cols), row_offset, map, reason);
+}
+
+bool read_8bit_bitmap_rows(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, size_t stride,
+                           size_t row_offset, uint8_t* map, std::string& reason) {
   std::memset(map, 0, static_cast<size_t>(rows) * static_cast<size_t>(cols));
   if (size < file_header_size + info_header_size || bytes[0] != 'B' || bytes[1] != 'M') {
     reason = "it is not a bitmap";
@@ -103,7 +108,7 @@ bool read_8bit_bitmap(const uint8_t* bytes, size_t size, int32_t rows, int32_t c
     reason = "its size is not the grid's";
     return false;
   }
-  const size_t stride = stride_of(cols);
+  stride = std::max(stride, static_cast<size_t>(cols));
   const size_t needed = static_cast<size_t>(rows - 1) * stride + static_cast<size_t>(cols);
   if (offset < file_header_size + info_header_size || offset > size || size - offset < needed) {
     reason = "it is cut short";

@@ -29,6 +29,10 @@ std::vector<uint8_t> texture_map_bitmap(const uint8_t* map, int32_t rows, int32_
 // as 0.
 bool read_8bit_bitmap(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, size_t row_offset, uint8_t* map,
                       std::string& reason);
+// The same with the rows `stride` bytes apart in the file (at least cols),
+// for bitmaps whose rows are not padded to a multiple of 4.
+bool read_8bit_bitmap_rows(const uint8_t* bytes, size_t size, int32_t rows, int32_t cols, size_t stride,
+                           size_t row_offset, uint8_t* map, std::string& reason);
 
 // Reads txt.bmp bytes into a map of rows x cols bytes (zero-filled first).
 // False, with the reason, when the bytes are not an uncompressed 8-bit

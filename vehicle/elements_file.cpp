@@ -269,6 +269,11 @@ struct elements_reader {
         if (!v.main_element) return;
         rigid_body* parent = v.current_subframe ? v.current_subframe : v.main_element;
         if (rigid_body* e = parent->add_element(kind, value.c_str())) {
+          // A motor whose file names no type drives as the vehicle's engines
+          // do: a component's engine on a boat turns a water propeller (an
+          // air propeller stops in the water).
+          if (kind == element_motor && v.engine_type >= 0 && v.engine_type < static_cast<int32_t>(motor_word_count))
+            e->motor_type = v.engine_type;
           append(e);
           target = e;
         }

@@ -39,8 +39,16 @@ void importer_test::answer_boxes(int answer) { box_answer = answer; }
 const std::vector<shown_box>& importer_test::boxes() { return shown; }
 
 std::string importer_test::bitmap_bytes(const std::vector<uint8_t>& map, int32_t side) {
-  const std::vector<uint8_t> bytes = texture_map_bitmap(map.data(), side, side);
-  return std::string(bytes.begin(), bytes.end());
+  uint8_t grey[256][3];
+  for (int c = 0; c < 256; ++c) grey[c][0] = grey[c][1] = grey[c][2] = static_cast<uint8_t>(c);
+  const std::vector<uint8_t> headers = bitmap_8bit_headers(side, side, grey);
+  std::string bytes(headers.begin(), headers.end());
+  // The older layout: rows one after the other at the width, unpadded, each
+  // one byte into its slot.
+  const auto n = static_cast<size_t>(side);
+  bytes.resize(headers.size() + n * n + 1, '\0');
+  for (size_t r = 0; r < n; ++r) std::memcpy(&bytes[headers.size() + r * n + 1], &map[r * n], n);
+  return bytes;
 }
 
 int importer_test::log_count(const char* text) {

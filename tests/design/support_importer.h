@@ -25,8 +25,9 @@ class importer_test : public ::testing::Test {
   static void answer_boxes(int answer);
   static const std::vector<shown_box>& boxes();
 
-  // An older bitmap of side x side pixels, each row one byte into its row
-  // slot; `pixel(row, column)` gives the grey levels, row 0 stored first.
+  // An older bitmap of side x side pixels, its rows unpadded and each one
+  // byte into its row slot; `pixel(row, column)` gives the grey levels, row
+  // 0 stored first.
   template <typename F>
   static std::string older_bitmap(int32_t side, F pixel) {
     std::vector<uint8_t> map(static_cast<size_t>(side) * static_cast<size_t>(side));

@@ -1,107 +1,14 @@
+// The elevation editor's page clicked and keyed through as a user does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "../gui/support_gui.h"
-#include "app/globals.h"
-#include "design/design_pages.h"
-#include "design/designer_views.h"
-#include "design/editor_page_parts.h"
-#include "design/grid_editing.h"
-#include "design/scenery_design.h"
-#include "gui/gui.h"
-#include "gui/main_pages.h"
-#include "gui/menu_bar.h"
-#include "platform/gfx/gfx_device.h"
-#include "scene_graph/frame.h"
-#include "vehicle/vehicle.h"
-#include "support_scenery_designer.h"
+#include "support_editor_pages.h"
 
 namespace {
-
-constexpr int32_t side = 64;  // matrix cells each way, 30 m each
-constexpr float cell = 30.0f;
-
-// An editor page as the GUI root over a null device of 1280 x 720, on a
-// 64 x 64 matrix of 30 m cells with a 40 x 40 grid, the camera looking
-// straight down on cell (32, 32) so that the screen's centre is that cell.
-class editor_page_test : public scenery_designer_test {
- protected:
-  void SetUp() override {
-    scenery_designer_test::SetUp();
-    ASSERT_EQ(gfx_create_null_device(1280, 720, &device), S_OK);
-    g_app.device = device;
-    g_app.present_parameters.back_buffer_width = 1280;
-    g_app.present_parameters.back_buffer_height = 720;
-    g_designer.grid_cols = g_designer.grid_rows = 40;
-    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", "Design");
-    write_scenery(side, side, std::vector<int16_t>(side * side, 0), 0.0, side * cell / 111120.0);
-    set_editor_camera(32, 32, 10, 1, editor_lowest_pitch, 0);
-    g_overlay.mouse_buttons = 0;
-    g_overlay.gui_command = 0;
-    g_world.status_text[0] = 0;
-  }
-  void TearDown() override {
-    root.close();
-    root.clear();
-    root.handler = nullptr;
-    g_overlay.mouse_buttons = 0;
-    g_overlay.gui_command = 0;
-    editor_camera = {};
-    g_scene.terrain.rows = g_scene.terrain.cols = 0;
-    scenery_designer_test::TearDown();
-    g_app.release_cached_textures();
-    g_app.device = nullptr;
-    if (device) device->release();
-  }
-
-  void open(page_handler page) {
-    root.set_page(page);
-    driver.refresh(root);
-    // The draw places the grid's camera, which the picks look through.
-    root.handler(&root, event_draw);
-  }
-  gui_rect* field(int32_t n) { return root.rect_slot(field_slots, n); }
-  gui_rect* control(int32_t slot) { return root.rect_slot(0, slot); }
-  void click(int32_t slot) { driver.click(root, root, *control(slot)); }
-  // Commits a typed text and answers what the field shows.
-  std::string commit(int32_t n, const char* typed) {
-    field(n)->set_text(typed);
-    root.handler(&root, event_enter);
-    return field(n)->get_text();
-  }
-  // A press at the view's centre with the buttons given and its release.
-  void press_view(int32_t buttons) {
-    g_overlay.mouse_buttons = buttons;
-    driver.press_at(root, root, 0, 0);
-    driver.release(root);
-  }
-  // A press at the view's centre with the buttons given, then a move by
-  // (dx, dy) GUI units.
-  void drag(int32_t buttons, float dx, float dy) {
-    g_overlay.mouse_buttons = buttons;
-    driver.press_at(root, root, 0, 0);
-    driver.move_to(root, root, dx, dy);
-    driver.release(root);
-  }
-  static float highest_vertex() {
-    float y = -1e9f;
-    for (const grid_vertex& v : grid_vertices()) y = std::max(y, v.y);
-    return y;
-  }
-  static int16_t highest_cell() {
-    const std::vector<int16_t> h = held_heights();
-    return h.empty() ? int16_t{0} : *std::max_element(h.begin(), h.end());
-  }
-
-  gfx_device* device = nullptr;
-  gui_driver driver;
-  gui root;
-};
 
 TEST_F(editor_page_test, the_elevation_page_shows_the_scenery_and_its_depths_from_the_cell_size) {
   open(elevation_editor_page);
@@ -160,9 +67,7 @@ TEST_F(editor_page_test, a_brush_paints_in_the_grid_and_a_shift_drag_writes_it_b
   EXPECT_NEAR(highest_vertex(), 5.0f / cell, 1e-4f) << "Altitude Offset 5 m";
   EXPECT_EQ(highest_cell(), 0) << "strokes stay in the grid";
   const float row = editor_camera.target_row;
-  driver.shift = true;
-  drag(1, 0.0f, 0.1f);
-  driver.shift = false;
+  shift_drag();
   EXPECT_EQ(highest_cell(), 5);
   EXPECT_NE(editor_camera.target_row, row) << "Shift moves while a brush is chosen";
 }
@@ -231,159 +136,75 @@ TEST_F(editor_page_test, switching_editors_keeps_the_target_on_the_same_ground) 
   EXPECT_NEAR(editor_camera.target_row, 40, 1.0);
 }
 
-// The texture editor over a scenery.txt of `count` textures t0.jpg ...,
-// texture i taking the ground from 100 x i to 100 x i + 99 m; the ground
-// stands at 5 m, its north-east quarter at 150 m.
-class texture_page_test : public editor_page_test {
- protected:
-  void write_rules(int32_t count) {
-    std::vector<int16_t> h(side * side, 5);
-    for (int32_t i = side / 2; i < side; ++i)
-      for (int32_t j = side / 2; j < side; ++j) h[static_cast<size_t>(i * side + j)] = 150;
-    write_scenery(side, side, h, 0.0, side * cell / 111120.0);
-    std::string text = std::to_string(count) + " 256\n";
-    for (int32_t i = 0; i < count; ++i)
-      text += std::to_string(100 * i) + " " + std::to_string(100 * i + 99) + " 0 5 1 t" + std::to_string(i) + ".jpg\n";
-    write_file("scenery/Design/scenery.txt", text + "0\n");
-  }
-  std::string tile_text(int32_t i) { return root.rect_slot(tile_slots, i)->get_text(); }
-  void answer(int32_t code, const char* text) {
-    g_overlay.message_tag = code;
-    g_overlay.message_answer = 1;
-    std::snprintf(g_overlay.message_input, sizeof g_overlay.message_input, "%s", text);
-    root.handler(&root, event_answered);
-  }
-};
-
-TEST_F(texture_page_test, ten_textures_show_eight_tiles_and_only_they_are_touched) {
-  write_rules(10);
-  open(texture_editor_page);
-  ASSERT_EQ(g_designer.rules.texture_count, 10);
-  EXPECT_EQ(tile_text(0), "0 - t0.jpg");
-  EXPECT_EQ(tile_text(7), "7 - t7.jpg");
-  const int32_t children = root.child_count;
-  click(10);  // "Add Texture"
-  EXPECT_EQ(root.child_count, children) << "no file choice";
-  EXPECT_STREQ(g_world.status_text, "At most eight textures can be edited");
-  answer(2, "");  // remove the last
-  EXPECT_EQ(g_designer.rules.texture_count, 9);
-  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(tile_text(i), std::to_string(i) + " - t" + std::to_string(i) + ".jpg");
+// The elevation editor over a coast: sea in the southern half of the
+// matrix, land in the northern half (rows 32 up).
+std::vector<int16_t> coast(int16_t sea, int16_t land) {
+  constexpr int32_t side = editor_page_test::side;
+  std::vector<int16_t> h(side * side, sea);
+  for (int32_t i = side / 2; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) h[static_cast<size_t>(i * side + j)] = land;
+  return h;
 }
 
-TEST_F(texture_page_test, removing_a_texture_frees_its_cells_and_undo_brings_both_back) {
-  write_rules(2);
-  open(texture_editor_page);
-  ASSERT_EQ(g_designer.texture_map[static_cast<size_t>(60 * side + 60)], 1) << "the high quarter";
-  answer(2, "");
-  EXPECT_EQ(g_designer.rules.texture_count, 1);
-  EXPECT_EQ(tile_text(1), "");
-  EXPECT_EQ(g_designer.texture_map[static_cast<size_t>(60 * side + 60)], 0);
-  click(slot_undo);
-  EXPECT_EQ(g_designer.rules.texture_count, 2);
-  EXPECT_EQ(tile_text(1), "1 - t1.jpg");
-  EXPECT_EQ(g_designer.texture_map[static_cast<size_t>(60 * side + 60)], 1);
-}
-
-TEST_F(texture_page_test, a_tile_sets_the_value_and_the_rule_fields) {
-  write_rules(3);
-  open(texture_editor_page);
-  click(slot_set);
-  driver.click(root, root, *root.rect_slot(tile_slots, 2));
-  EXPECT_STREQ(field(2)->get_text(), "2.0");
-  EXPECT_STREQ(field(8)->get_text(), "2");
-  EXPECT_STREQ(field(3)->get_text(), "200.00");
+TEST_F(editor_page_test, apply_water_depth_writes_the_strokes_back_and_takes_the_typed_depths_in_whole_metres) {
+  write_scenery(side, side, coast(0, 10), 0.0, side * cell / 111120.0);
+  open(elevation_editor_page);
+  field(1)->set_text("1");
+  commit(0, "5");
+  click(slot_add);
   press_view(1);
-  float painted = 0;
-  for (const grid_vertex& v : grid_vertices()) painted = std::max(painted, v.u1);
-  EXPECT_EQ(painted, 2.0f);
+  // Typed, not yet committed: the button commits them.
+  field(3)->set_text("-20.4");
+  field(4)->set_text("-2.6");
+  click(6);  // "Apply Water Depth"
+  EXPECT_STREQ(field(3)->get_text(), "-20.4");
+  EXPECT_STREQ(field(4)->get_text(), "-2.6");
+  EXPECT_EQ(highest_cell(), 15) << "the stroke written back first";
+  EXPECT_EQ(height_at(0, 0), -21) << "the floor, in whole metres below";
+  EXPECT_EQ(height_at(10, 20), -21);
+  EXPECT_EQ(height_at(31, 20), -3) << "the shelf along the coast";
+  EXPECT_EQ(height_at(40, 20), 10) << "the land stays";
+  EXPECT_EQ(g_designer.lowest, -21);
 }
 
-// The Design menu over the editor test's scenery.
-class design_menu_test : public editor_page_test {
- protected:
-  void choose(const char* entry) {
-    root.set_page(main_menu_bar);
-    gui_window* design = root.child_at(3);
-    ASSERT_NE(design, nullptr);
-    for (int32_t i = 0; i < design->rect_count; ++i)
-      if (std::string(design->rect_at(i)->get_text()) == entry) design->pressed = i + 1;
-    menu_design(design, event_click);
-  }
-  // A boat of the scene, its frames made, not yet the own vehicle.
-  void own_boat() {
-    write_file("vehicles/Launch/vehicle.cfg", "boat [type]\n1200 [mass]\n");
-    boat = std::make_unique<vehicle>();
-    std::snprintf(boat->vehicle_name, sizeof boat->vehicle_name, "%s", "Launch");
-    ASSERT_TRUE(boat->load_vehicle_cfg());
-    ASSERT_TRUE(create_frame(nullptr, &boat->frame, "mass_frame"));
-    ASSERT_TRUE(create_frame(boat->frame, &boat->model_frame, "body_frame"));
-    ASSERT_TRUE(create_frame(boat->model_frame, &boat->view_frame, "view_frame"));
-    g_scene.vehicles[0] = boat.get();
-    g_scene.vehicle_count = 1;
-  }
-  void TearDown() override {
-    root.clear();
-    if (boat) {
-      g_scene.attach_camera(false);
-      g_scene.own_vehicle = nullptr;
-      g_scene.vehicles[0] = nullptr;
-      g_scene.vehicle_count = 0;
-      boat.reset();
-    }
-    g_scene.terrain.cell_size = 30.0f;
-    editor_page_test::TearDown();
-  }
-  std::unique_ptr<vehicle> boat;
-};
-
-TEST_F(design_menu_test, elevations_saves_the_last_position_and_leaves_the_cruise_for_the_editor) {
-  write_file("situations/.keep", "");
-  g_app.at_start_screen = 0;
-  g_world.camera_east = 0.01f;
-  g_world.camera_north = 0.02f;
-  choose("Elevations");
-  EXPECT_TRUE(file_exists("situations/# Last Position.txt"));
-  EXPECT_EQ(g_app.at_start_screen, 1);
-  EXPECT_EQ(g_overlay.gui_command, 13);
-  // No scenery loaded: a degree is 111120 m, the terrain's cells 30 m.
-  EXPECT_NEAR(editor_camera.target_col, 0.01f * 111120 / 30, 0.01);
-  EXPECT_NEAR(editor_camera.target_row, 0.02f * 111120 / 30, 0.01);
-  g_app.at_start_screen = 0;
+TEST_F(editor_page_test, smooth_land_and_smooth_water_each_smooth_their_own_side) {
+  std::vector<int16_t> h = coast(-10, 10);
+  h[static_cast<size_t>(48 * side + 48)] = 100;
+  h[static_cast<size_t>(16 * side + 16)] = -100;
+  write_scenery(side, side, h, 0.0, side * cell / 111120.0);
+  open(elevation_editor_page);
+  click(10);  // "Smooth Land"
+  EXPECT_GT(height_at(48, 48), 10);
+  EXPECT_LT(height_at(48, 48), 100) << "the peak smoothed";
+  EXPECT_EQ(height_at(16, 16), -100) << "the water left";
+  click(11);  // "Smooth Water"
+  EXPECT_GT(height_at(16, 16), -100) << "the hole smoothed";
+  EXPECT_LT(height_at(16, 16), -10);
+  EXPECT_EQ(height_at(0, 0), -10) << "the border never changes";
 }
 
-TEST_F(design_menu_test, objects_takes_the_camera_off_the_own_vehicle_and_hides_the_panel) {
-  own_boat();
-  g_scene.select_vehicle(0, 0);
-  ASSERT_EQ(g_scene.own_vehicle, boat.get());
-  ASSERT_NE(g_scene.parent, nullptr);
-  g_app.panel_shown = 1;
-  choose("Objects");
-  EXPECT_EQ(g_scene.own_vehicle, nullptr);
-  EXPECT_EQ(g_scene.parent, nullptr);
-  EXPECT_EQ(g_app.panel_shown, 0);
-  EXPECT_NE(root.find_page(object_design_page), nullptr);
-}
-
-TEST_F(design_menu_test, leaving_an_editor_puts_the_own_vehicle_at_the_editors_spot) {
-  own_boat();
-  g_scene.own_vehicle = boat.get();
-  g_scene.terrain.cell_size = cell;
-  editor_camera.target_col = 10;
-  editor_camera.target_row = 20;
-  g_designer.view_altitude = 2;
-  leave_editor(true);
-  // No scenery loaded: grid metres are world metres.
-  const vec3 at = boat->frame->world_position();
-  EXPECT_NEAR(at.x + g_world.origin_offset.x, 10 * cell, 0.5f);
-  EXPECT_NEAR(at.z + g_world.origin_offset.z, 20 * cell, 0.5f);
-  EXPECT_NEAR(at.y + g_world.origin_offset.y, 2 * cell, 0.01f);
-  EXPECT_EQ(boat->model_frame->local.m[3][0], 0.0f) << "the body stays on the vehicle's pose";
-  EXPECT_EQ(g_overlay.gui_command, 1);
-  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, g_designer.view_pitch) << "a free camera looks down by the pitch";
-  g_scene.target = boat->view_frame;
-  leave_editor(true);
-  EXPECT_FLOAT_EQ(g_scene.pointer.look_pitch, -g_designer.view_pitch) << "a chase camera stays above its target";
-  g_scene.target = nullptr;
+TEST_F(editor_page_test, exported_bitmaps_import_back_into_the_matrix) {
+  std::vector<int16_t> h = coast(-40, 20);
+  for (int32_t i = side / 2; i < side; ++i)
+    for (int32_t j = 0; j < side; ++j) h[static_cast<size_t>(i * side + j)] = static_cast<int16_t>(20 + 2 * j);
+  for (int32_t i = 0; i < side / 2; ++i) h[static_cast<size_t>(i * side + 7)] = static_cast<int16_t>(-5 - i);
+  write_scenery(side, side, h, 0.0, side * cell / 111120.0);
+  open(elevation_editor_page);
+  click(12);  // "Export Bitmaps"
+  EXPECT_STREQ(g_world.status_text, "Height bitmaps written");
+  for (const char* file : {"elevation.bmp", "depth.bmp", "export_params.txt"})
+    EXPECT_TRUE(file_exists(std::string("scenery/Design/") + file)) << file;
+  // The sea made 5 m deep everywhere, then the bitmaps read back.
+  field(3)->set_text("-5");
+  field(4)->set_text("-1");
+  click(6);
+  ASSERT_EQ(height_at(5, 20), -5);
+  click(13);  // "Import Bitmaps"
+  EXPECT_STREQ(g_world.status_text, "Height bitmaps read");
+  const std::vector<int16_t> back = held_heights();
+  ASSERT_EQ(back.size(), h.size());
+  // Within the grey levels' steps: 146 m of land and 40 m of sea in 255.
+  for (size_t k = 0; k < h.size(); ++k) EXPECT_NEAR(back[k], h[k], 1.0) << k;
 }
 
 }  // namespace

@@ -273,6 +273,20 @@ TEST_F(scenery_import_test, bitmaps_that_are_not_the_grid_are_refused) {
   EXPECT_GE(log_count("not imported"), 8);
 }
 
+// The object map of divisor 3 is 341 pixels wide: its rows follow each
+// other at the width, with no padding to a multiple of 4.
+TEST_F(scenery_import_test, an_odd_width_bitmap_reads_its_rows_at_the_width) {
+  constexpr int32_t side = 1024 / 3;
+  const auto mark = [](int32_t r, int32_t c) { return static_cast<uint8_t>((r * 7 + c * 3) % 251 + 1); };
+  folder.write("scenery/Old/obj.bmp", older_bitmap(side, mark));
+  std::vector<uint8_t> pixels(static_cast<size_t>(side) * side, 0);
+  std::string reason;
+  ASSERT_TRUE(read_bitmap_rows("scenery\\Old\\obj.bmp", side, pixels.data(), reason)) << reason;
+  for (int32_t r : {0, 1, 2, 170, side - 1})
+    for (int32_t c : {0, 1, side - 2, side - 1})
+      EXPECT_EQ(pixels[static_cast<size_t>(r * side + c)], mark(r, c)) << r << " " << c;
+}
+
 TEST_F(scenery_import_test, a_folder_that_cannot_take_the_new_files_keeps_its_older_files) {
   for (const char* blocked : {"map.bin", "map.hdr", "objects.txt", "titles.txt"}) {
     fs_remove_tree(folder.path() + "/scenery/Old");

@@ -259,6 +259,20 @@ TEST_F(object_files_test, the_user_list_keeps_stored_entries_and_ten_backups) {
             "house.x\t12.500000\t41.250000\t3.000000\t0.000000\t1.000000\t1.000000\t1.000000\n");
 }
 
+// A vehicle's own frame among the objects (a dock anchor) is no user
+// object: it is left out, and alone it makes no "added" section.
+TEST_F(object_files_test, frames_never_saved_stay_out_of_the_user_list) {
+  frame* anchor = add_named(frame_type_mesh, "common\\anchor.x", {5, 3, 7});
+  anchor->not_saved = true;
+  ASSERT_TRUE(g_scene.save_user_objects());
+  EXPECT_EQ(read("objects.txt"), "");
+  add_named(frame_type_mesh, "common\\house.x", {12, 3, -4});
+  ASSERT_TRUE(g_scene.save_user_objects());
+  const std::string text = read("objects.txt");
+  EXPECT_EQ(text.find("anchor.x"), std::string::npos);
+  EXPECT_EQ(text.rfind("\n// User objects added in geographic coordinates\n\nhouse.x\t", 0), 0u) << text;
+}
+
 TEST_F(object_files_test, a_failed_write_reports_false_and_keeps_what_was_there) {
   folder.write(in_scenery("taken.txt/inside.txt"), "kept");
   EXPECT_FALSE(g_scene.save_absolute_objects("taken.txt"));

@@ -118,10 +118,8 @@ TEST_F(building_test, names_that_are_not_one_new_folder_are_refused_and_nothing_
   EXPECT_TRUE(make_new_vehicle_folder(std::string(39, 'n'), 10, "body_hull", &why)) << why;
 }
 
-TEST_F(building_test, a_full_index_no_body_or_a_file_not_written_leave_no_folder) {
+TEST_F(building_test, a_full_index_or_no_body_leave_no_folder) {
   component("components", "body_hull");
-  component("components", "body_bare");
-  std::filesystem::remove(folder.path() + "/components/body_bare.jpg");
   std::string why;
   const int32_t count = g_world.vehicle_index_count;
   g_world.vehicle_index_count = vehicle_index_capacity;
@@ -130,9 +128,20 @@ TEST_F(building_test, a_full_index_no_body_or_a_file_not_written_leave_no_folder
   EXPECT_FALSE(folder.exists("vehicles/Full"));
   EXPECT_FALSE(make_new_vehicle_folder("Bodiless", 10, "", &why));
   EXPECT_FALSE(folder.exists("vehicles/Bodiless"));
-  EXPECT_FALSE(make_new_vehicle_folder("Pictureless", 10, "body_bare", &why));
-  EXPECT_EQ(why, "Vehicle [Pictureless] could not be written");
-  EXPECT_FALSE(folder.exists("vehicles/Pictureless")) << "the half-made folder is taken away";
+}
+
+// A body component without a picture still makes a vehicle: it goes
+// without its own picture.
+TEST_F(building_test, a_body_without_a_picture_makes_a_vehicle_without_one) {
+  component("components", "body_bare");
+  std::filesystem::remove(folder.path() + "/components/body_bare.jpg");
+  std::string why;
+  EXPECT_TRUE(make_new_vehicle_folder("Pictureless", 10, "body_bare", &why)) << why;
+  EXPECT_EQ(file("vehicles/Pictureless/vehicle.cfg"), "// user generated vehicle\n\nboat\t[type]\n");
+  EXPECT_EQ(file("vehicles/Pictureless/components.cfg"),
+            "// vehicle components file\n// component name, x, y, z\n\nbody_bare\t0.00\t0.00\t0.00\n");
+  EXPECT_TRUE(folder.exists("vehicles/Pictureless/readme.txt"));
+  EXPECT_FALSE(folder.exists("vehicles/Pictureless/vehicle.jpg"));
 }
 
 // The scene's loader stands in by a vehicle of frames and vehicle.cfg.

@@ -390,6 +390,23 @@ TEST_F(situation_editor, save_and_delete_ask_and_act_on_the_selected_situation) 
   EXPECT_TRUE(rows(situations()).empty());
 }
 
+// The notes box holds 2046 characters; notes longer than that are kept
+// whole, and a situation saved as it was read is written as it was.
+TEST_F(situation_editor, save_writes_the_notes_whole_and_the_file_as_it_was) {
+  std::string long_notes;
+  for (int i = 0; long_notes.size() < 3000; ++i) long_notes += "Line " + std::to_string(i) + " of the harbour notes.\n";
+  long_notes += "The last line, beyond the box.";
+  for (const std::string& notes : {std::string("Morning in the bay"), long_notes}) {
+    write_situation_file("Alpha", {"Launch", "Tug"}, notes.c_str());
+    const std::string before = read("Alpha.txt");
+    open_editor("Alpha");
+    press(page, save_cmd);
+    answer(page, save_code);
+    EXPECT_EQ(read("Alpha.txt"), before) << notes.size();
+    root.clear();
+  }
+}
+
 TEST_F(situation_editor, an_unreadable_file_blanks_the_page_and_cannot_be_saved_over) {
   write_situation_file("Alpha");
   write("Broken.txt", std::string("\xff\xfe", 2));

@@ -44,7 +44,10 @@ const std::vector<component>& components() {
        "point\t[element]\n-0.9\t[x]\n0\t[y]\n2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
        "point\t[element]\n0.9\t[x]\n0\t[y]\n2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
        "point\t[element]\n-0.9\t[x]\n0\t[y]\n-2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
-       "point\t[element]\n0.9\t[x]\n0\t[y]\n-2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"},
+       "point\t[element]\n0.9\t[x]\n0\t[y]\n-2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
+       // The helmsman's eye behind the cabin, standing on the deck: some
+       // 1.2 m above the water.
+       "0\t[camera_x]\n1.6\t[camera_y]\n-2.2\t[camera_z]\n"},
       {"body_fuselage",
        {0.9f, 0.9f, 0.95f, 1},
        {{{0, 0, 0}, {0.5f, 0.6f, 3.0f}}, {{0, 0.1f, 3.3f}, {0.3f, 0.35f, 0.35f}}, {{0, 0.55f, 1.0f}, {0.4f, 0.2f, 0.7f}}},
