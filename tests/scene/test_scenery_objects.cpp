@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,22 @@ class scenery_objects_test : public ::testing::Test {
     const int32_t entry = g_scene.object_count - 1;
     g_scene.create_scenery_object(tile[0], tile[1], tile[2], tile[3], g_scene.object_mesh_index[entry], 0, 0, entry);
     return g_scene.object_frames[static_cast<size_t>(entry)];
+  }
+
+  // Two copies of one model, 30, 40 and -20, 10 m from the tile's centre.
+  std::array<frame*, 2> place_two_copies(const std::string& model) {
+    const std::string line = model + "\t" + geo_fields(1000, 1000) + "\t0 0 1 1 1\n";
+    folder.write("scenery/Bay/objects.txt", line + line);
+    std::array<frame*, 2> copies{};
+    EXPECT_TRUE(g_scene.load_objects_file("objects.txt", false));
+    if (g_scene.object_count != 2) return copies;
+    const float places[2][2] = {{30, 40}, {-20, 10}};
+    for (int32_t e = 0; e < 2; ++e) {
+      g_scene.create_scenery_object(tile[0], tile[1], tile[2], tile[3], g_scene.object_mesh_index[e], places[e][0],
+                                    places[e][1], e);
+      copies[static_cast<size_t>(e)] = g_scene.object_frames[static_cast<size_t>(e)];
+    }
+    return copies;
   }
 
   temp_work_folder folder;
@@ -441,6 +458,33 @@ TEST_F(scenery_objects_test, a_robot_counts_its_script_from_where_its_animated_o
   f->update();
   EXPECT_NEAR(f->world_x(), placed.x + 2, 1e-3);
   EXPECT_NEAR(f->world_z(), placed.z, 1e-3);
+}
+
+// A robot model that is no animation is drawn through the shared prototype;
+// each placed copy runs its own script from where it stands, and the model
+// they share stays where it is.
+TEST_F(scenery_objects_test, each_copy_of_a_shared_robot_model_runs_its_own_script) {
+  write_test_model(folder, "common/crane_robo.x");
+  folder.write("common/crane_robo.txt", "set_position 2 0 0 0\n");
+  const std::array<frame*, 2> copies = place_two_copies("common\\crane_robo.x");
+  for (frame* f : copies) ASSERT_NE(f, nullptr);
+  frame* shared = g_scene.meshes[static_cast<size_t>(g_scene.object_mesh_index[0])];
+  ASSERT_NE(shared, nullptr);
+  const mat4 shared_at = shared->local;
+  for (frame* f : copies) {
+    const vec3 placed = f->world_position();
+    robot* r = nullptr;
+    for (int32_t i = 0; i < f->child_count; ++i)
+      if (auto* c = dynamic_cast<robot*>(f->children[i])) r = c;
+    ASSERT_NE(r, nullptr) << "the copy carries the robot";
+    EXPECT_EQ(r->line_count, 1);
+    f->update();
+    EXPECT_NEAR(f->world_x(), placed.x + 2, 1e-3);
+    EXPECT_NEAR(f->world_z(), placed.z, 1e-3);
+  }
+  for (int32_t i = 0; i < shared->child_count; ++i)
+    EXPECT_EQ(dynamic_cast<robot*>(shared->children[i]), nullptr) << "no robot on the model the copies share";
+  EXPECT_EQ(std::memcmp(&shared->local, &shared_at, sizeof shared_at), 0);
 }
 
 }  // namespace
