@@ -180,6 +180,49 @@ TEST_F(scenery_objects_test, a_sound_object_is_scaled_like_any_object) {
   EXPECT_FLOAT_EQ(f->box_max.y, 20);
 }
 
+// Placed copies share one model; a blast that destroys one shows its broken
+// model there, while the other copies keep the whole one.
+TEST_F(scenery_objects_test, a_destroyed_copy_of_a_shared_model_shows_the_broken_model) {
+  // The models load onto the session's device: the settings' reset let it go.
+  g_app.device = device.device();
+  write_test_model(folder, "common/hut_b.x");
+  const std::array<frame*, 2> copies = place_two_copies("common\\hut.x");
+  for (frame* f : copies) {
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->child_count, 1);
+  }
+  frame* shared = copies[0]->children[0];
+  ASSERT_EQ(copies[1]->children[0], shared);
+  ASSERT_GT(copies[1]->radius, 0);
+  ASSERT_LT(copies[1]->radius, 100);
+  // The point tests descend only through frames whose bounds hold the point.
+  for (frame* f : {tile[0], g_scene.anchors}) {
+    f->compute_box();
+    f->compute_radius();
+  }
+  g_world.hit_margin = 2;
+  g_world.firing_weapon = nullptr;
+  // A light hit on the first copy, then the blast that destroys the second:
+  // each is found at its own place.
+  const vec3 first = copies[0]->world_position() + vec3{0, 1, 0};
+  const vec3 second = copies[1]->world_position() + vec3{0, 1, 0};
+  ASSERT_TRUE(g_world.hit_scenery_object(first, 0.5f));
+  ASSERT_TRUE(g_world.hit_scenery_object(second, 100));
+  EXPECT_EQ(g_world.destroyed_frame, copies[1]);
+  EXPECT_STREQ(g_world.status_text, "hut exploded");
+  frame* broken = copies[1];
+  EXPECT_TRUE(broken->active) << "the broken model stands in its place";
+  ASSERT_EQ(broken->child_count, 1);
+  EXPECT_NE(broken->children[0], shared);
+  EXPECT_EQ(broken->children[0]->type, frame_type_mesh);
+  EXPECT_STREQ(broken->children[0]->name, "common\\hut_b.x");
+  EXPECT_NEAR(broken->children[0]->world_x(), second.x, 1e-3) << "drawn at the copy's place";
+  EXPECT_EQ(copies[0]->children[0], shared) << "the other copy keeps the whole model";
+  EXPECT_EQ(shared->share_count, 1);
+  EXPECT_STREQ(shared->name, "common\\hut.x");
+  EXPECT_TRUE(shared->active);
+}
+
 TEST_F(scenery_objects_test, a_light_row_of_100_m_at_spacing_10_has_5_lights_25_m_apart) {
   array* a = nullptr;
   ASSERT_EQ(create_array(tile[1], &a), S_OK);
