@@ -10,15 +10,21 @@
 #include "scene/scene_proxie.h"
 #include "scene_graph/owned_frames.h"
 
+namespace {
+
+constexpr float unmeasured_distance = std::numeric_limits<float>::max();
+
+}  // namespace
+
 sound::sound() {
   type = frame_type_sound;
   set_name("sound");
   box_min = local_box_min = {-1, -1, -1};
   box_max = local_box_max = {1, 1, 1};
   radius = local_radius = 1;
-  // Unmeasured until the first culling pass: far, so a new sound is not
-  // heard for a frame wherever it stands.
-  camera_distance = std::numeric_limits<float>::max();
+  // Unmeasured until the first culling pass: far, so a new looping sound is
+  // not heard for a frame wherever it stands.
+  camera_distance = unmeasured_distance;
 }
 
 sound::~sound() {
@@ -59,9 +65,10 @@ void sound::update() {
     g_world.relative_to_camera(this, &position, &velocity);
     buffer_3d->set_3d_position(position.x, position.y, position.z);
     buffer_3d->set_3d_velocity(velocity.x, velocity.y, velocity.z);
-  } else {
+  } else if (looping || camera_distance != unmeasured_distance) {
     // A one-shot stopped here is never started again: only looping sounds
-    // are restarted above.
+    // are restarted above. One that no culling pass has measured yet (an
+    // explosion made, loaded and updated in one step) plays on.
     g_sound.stop(buffer);
   }
 }

@@ -236,13 +236,13 @@ void sprinkle::update_tracer(float dt, float dt_sim) {
   const float g = gravity * dt;
   for (int32_t i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
-    if (state[k] == tracer_in_flight) {
+    if (state[k] == tracer_in_flight)
       velocity[k].y -= g;
-      world_position[k] = world_position[k] + velocity[k] * dt_sim;
-    } else {
-      // An impact stays where it happened while its animation runs.
+    else
       velocity[k].y += animation_rate * dt;
-    }
+    // Impacts move too: the owner stops them where they hit, and their
+    // frame counter lifts them as the animation plays.
+    world_position[k] = world_position[k] + velocity[k] * dt_sim;
   }
   if (g_world.now_ms > next_emit_ms && emitting) {
     n = std::min(n + 1, sprinkle_shell_capacity);

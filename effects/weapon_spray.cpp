@@ -64,23 +64,24 @@ void test_weapon_tracers(weapon& w, float dt, const tracer_hit_handler& on_objec
     float ground = 0;
     const bool in_water = p.y < sea;
     const bool under_ground = w.below_ground(p, &ground);
-    if (w.hit_vehicles(p, v, w.launch_vel * dt)) {
-      on_object_hit(p, false);
+    // Both tests run so that a bullet that meets a vehicle and an object in
+    // one step damages both; the vehicle hit is the one reported.
+    const bool vehicle_hit = w.hit_vehicles(p, v, w.launch_vel * dt);
+    const bool object_hit = w.hit_objects(p, v, w.launch_vel * dt);
+    if (vehicle_hit || object_hit) {
+      on_object_hit(p, !vehicle_hit);
       s->state[k] = tracer_blast;
       p = p - v * (0.5f * dt);
-      v.y = 0;
-    } else if (w.hit_objects(p, v, w.launch_vel * dt)) {
-      on_object_hit(p, true);
-      s->state[k] = tracer_blast;
-      p = p - v * (0.5f * dt);
-      v.y = 0;
+      // An impact moves by its velocity: it keeps none of the bullet's, and
+      // its vertical part becomes the animation's frame counter.
+      v = {0, 0, 0};
     } else if (in_water) {
       s->state[k] = tracer_water_splash;
-      v.y = 0;
+      v = {0, 0, 0};
       p.y = sea;
     } else if (under_ground) {
       s->state[k] = tracer_ground_splash;
-      v.y = 0;
+      v = {0, 0, 0};
       p.y = ground;
     }
   }

@@ -17,6 +17,30 @@
 
 namespace {
 
+// A placed object is a plain frame over a model that other copies share:
+// the destroyed copy alone gets the broken model, in its own place.
+bool swap_shared_model(frame* holder, const char* broken) {
+  frame* shared = nullptr;
+  for (int32_t i = 0; i < holder->child_count && !shared; ++i)
+    if (holder->children[i] && holder->children[i]->share_count >= 1) shared = holder->children[i];
+  if (!shared) return false;
+  mesh* m = nullptr;
+  if (new_mesh(&m) != S_OK || !m) return false;
+  if (!m->load(broken)) {
+    delete_mesh(m);
+    return false;
+  }
+  // Taking a shared child off its holder leaves its own parent, if any, as
+  // it was: the holder was never that.
+  frame* own_parent = shared->parent;
+  holder->remove_child(shared);
+  shared->parent = own_parent;
+  if (own_parent) shared->update_world();
+  --shared->share_count;
+  holder->add_child(m);
+  return true;
+}
+
 void tell(const char* format, const char* name) {
   // Long names are cut by the status line, not here.
   char text[2 * status_text_size + 64];
@@ -139,13 +163,15 @@ bool scene_proxie::hit_scenery_object(vec3 p, float damage) {
   char file[frame_name_size];
   std::snprintf(file, sizeof file, "%s", hit->name);
   bool replaced = false;
-  if (hit->type == frame_type_mesh) {
-    char broken[frame_name_size];
-    std::snprintf(broken, sizeof broken, "%s", hit->name);
-    if (utilities::find_broken_variant(broken)) {
+  char broken[frame_name_size];
+  std::snprintf(broken, sizeof broken, "%s", hit->name);
+  if (utilities::find_broken_variant(broken)) {
+    if (hit->type == frame_type_mesh) {
       auto* m = static_cast<mesh*>(hit);
       m->release();
       replaced = m->load(broken);
+    } else {
+      replaced = swap_shared_model(hit, broken);
     }
   }
   if (!replaced) hit->active = false;

@@ -78,12 +78,22 @@ array* new_light_array(frame* transp, float size, int32_t r, int32_t g, int32_t 
 
 }  // namespace
 
-void dress_model(scene& s, mesh* m, const char* name) {
+namespace {
+
+// The behaviours a model shared by many copies can carry itself; a robot
+// moves its copy, so it goes on each copy's own frame.
+void dress_shared_model(mesh* m, const char* name) {
   if (has(name, "windsock")) m->windsock = true;
   if (has(name, "windvane")) m->wind_vane = true;
   if (has(name, "surface")) m->conform_to_ground();
   if (has(name, "spin")) m->set_spin(0, 0, 1, 1);
   if (has(name, "night")) m->set_self_lit(true, false);
+}
+
+}  // namespace
+
+void dress_model(scene& s, mesh* m, const char* name) {
+  dress_shared_model(m, name);
   if (has(name, "robo")) s.attach_robot(m);
 }
 
@@ -91,7 +101,7 @@ namespace {
 
 // The entry's shared model: one mesh, or a day and a night mesh under one
 // frame when the file has a night variant (one mesh in design mode).
-frame* make_prototype(scene& s, const char* name) {
+frame* make_prototype(const char* name) {
   char night[utilities::variant_size] = {};
   std::snprintf(night, sizeof night, "%s", name);
   const bool has_night = std::strlen(name) < sizeof night && utilities::find_night_variant(night, sizeof night);
@@ -99,7 +109,7 @@ frame* make_prototype(scene& s, const char* name) {
     mesh* m = nullptr;
     if (new_mesh(&m) != S_OK) return nullptr;
     m->load(name);
-    dress_model(s, m, name);
+    dress_shared_model(m, name);
     return m;
   }
   frame* holder = nullptr;
@@ -109,13 +119,13 @@ frame* make_prototype(scene& s, const char* name) {
   if (create_mesh(holder, &day) == S_OK) {
     day->load(name);
     day->hidden_by_night = true;
-    dress_model(s, day, name);
+    dress_shared_model(day, name);
   }
   if (create_mesh(holder, &dark) == S_OK) {
     dark->load(night);
     dark->hidden_by_day = true;
     dark->set_self_lit(true, false);
-    dress_model(s, dark, name);
+    dress_shared_model(dark, name);
   }
   holder->compute_box();
   holder->compute_radius();
@@ -378,7 +388,7 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     made = snd;
   } else {
     frame*& prototype = meshes[static_cast<size_t>(kind)];
-    if (!prototype) prototype = make_prototype(*this, name);
+    if (!prototype) prototype = make_prototype(name);
     frame* f = nullptr;
     if (!create_frame(anchor, &f, name)) return;
     f->set_scale(p[2], p[3], p[4]);
@@ -386,6 +396,9 @@ void scene::create_scenery_object(frame* anchor, frame* transp, frame* road, fra
     f->set_position(x, h, z);
     if (prototype) f->add_child(prototype, true);
     refresh_bounds(f);
+    // The copies share the model: each runs its robot on its own frame,
+    // counting from where it stands.
+    if (has(name, "robo")) attach_robot(f);
     record_object_frame(entry, f);
     return;
   }

@@ -86,7 +86,11 @@ void frame::update_world() {
   inverse_stale = true;
 }
 
-void frame::place_shared_child(frame* child) const { child->world = child->local * world; }
+void frame::place_shared_child(frame* child) const {
+  child->world = child->local * world;
+  // The inverse kept from the copy placed before would test points there.
+  child->inverse_stale = true;
+}
 
 // ---------------------------------------------------------------- child list
 

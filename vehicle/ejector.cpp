@@ -57,7 +57,9 @@ bool ejector::load(const char* pilot_name, const mat4& start, vec3 velocity) {
     char wanted[utilities::path_size];
     std::snprintf(wanted, sizeof wanted, "%s", path);
     if (utilities::file_exists_alt(path, ".xx", nullptr) && create_skinned_mesh(this, &figure) == S_OK && figure) {
-      if (figure->load(wanted) == S_OK && find_animations()) {
+      if (figure->load(wanted) != S_OK) {
+        g_app.log_message("Failed to load %s", wanted);
+      } else if (find_animations()) {
         figure->set_animation(static_cast<uint32_t>(set_index[ejector_stand]));
         animation_time = 0;
       }

@@ -31,7 +31,6 @@ constexpr const char* vessel_types[] = {"All types",  "Small Boat", "Large Boat"
 // The boat bounds of the vessel types: 36, 200, 400 and 2000 ft, in metres.
 constexpr float small_boat_m = 10.9728f, large_boat_m = 60.96f, small_ship_m = 121.92f, large_ship_m = 609.6f;
 constexpr int32_t index_type_car = 10, index_type_boat = 11, index_type_sub = 12;
-constexpr int32_t index_type_balloon = 13, index_type_quad_rotor = 14;
 
 constexpr float gravity = 9.81f;
 
@@ -237,7 +236,7 @@ bool vessel_type_passes(int32_t filter, int32_t type, float length) {
     case 3: return boat && length >= large_boat_m && length <= small_ship_m;
     case 4: return boat && length >= small_ship_m && length <= large_ship_m;
     case 5: return type == index_type_sub;
-    case 6: return (type >= 0 && type <= 9) || type == index_type_balloon || type == index_type_quad_rotor;
+    case 6: return type >= 0 && type <= 9;
     case 7: return type == index_type_car;
     default: return false;
   }

@@ -170,6 +170,24 @@ TEST_F(sound_frame_test, a_one_shot_plays_as_it_loads_and_once_stopped_stays_sil
   }
 }
 
+// An explosion's sound is made, loaded and updated within one step, before
+// any culling pass has measured how far it is: it plays on until a measured
+// distance puts it out of range.
+TEST_F(sound_frame_test, a_one_shot_updated_before_its_first_culling_plays_on) {
+  placed->looping = false;
+  placed->local_radius = 5;
+  placed->compute_radius();
+  ASSERT_TRUE(placed->load("common\\bell.wav"));
+  placed->update();
+  EXPECT_TRUE(heard(placed).playing) << "no distance measured yet";
+  placed->update();
+  EXPECT_TRUE(heard(placed).playing);
+  update_at(80);
+  EXPECT_FALSE(heard(placed).playing) << "measured out of range: stopped";
+  placed->update();
+  EXPECT_FALSE(heard(placed).playing) << "and never started again";
+}
+
 TEST_F(sound_frame_test, nothing_loads_while_sound_is_off) {
   for (bool looping : {true, false}) {
     SCOPED_TRACE(looping ? "looping" : "one-shot");

@@ -299,15 +299,22 @@ TEST_F(sprinkle_test, a_tracer_stream_holds_63_shells_and_animates_their_impacts
   }
   EXPECT_FLOAT_EQ(s->velocity[0].z, 300);
   EXPECT_FLOAT_EQ(s->world_position[0].z, 0) << "the newest at the muzzle";
-  // The owner marks an impact; its animation runs 24 frames a second.
+  // The owner marks an impact; its animation runs 24 frames a second, and
+  // it moves by its velocity, whose vertical part is that frame counter: a
+  // splash left drifting at 2 m/s rises as it plays.
   s->emitting = false;
   s->state[5] = tracer_water_splash;
-  s->velocity[5].y = 0;
+  s->velocity[5] = {2, 0, 0};
   const vec3 at = s->world_position[5];
-  for (int i = 0; i < 30; ++i) s->update();
+  float risen = 0;
+  for (int i = 1; i <= 30; ++i) {
+    s->update();
+    risen += (i * 24.0f / 60) / 60;
+  }
   EXPECT_NEAR(s->velocity[5].y, 30 * 24.0f / 60, 1e-3f);
-  EXPECT_FLOAT_EQ(s->world_position[5].x, at.x);
-  EXPECT_FLOAT_EQ(s->world_position[5].z, at.z) << "an impact stays where it happened";
+  EXPECT_NEAR(s->world_position[5].x, at.x + 2 * 30.0f / 60, 1e-4f);
+  EXPECT_NEAR(s->world_position[5].y, at.y + risen, 1e-4f);
+  EXPECT_FLOAT_EQ(s->world_position[5].z, at.z);
   EXPECT_LT(s->velocity[6].y, 0) << "shells in flight fall";
 }
 

@@ -277,6 +277,42 @@ TEST_F(weapon_flight, a_missile_loses_a_target_seventy_degrees_off_its_nose) {
   EXPECT_TRUE(std::isfinite(w->velocity.x) && std::isfinite(w->velocity.y) && std::isfinite(w->velocity.z));
 }
 
+// A missile fired level at a target straight ahead at its own height: the
+// guidance has no error to correct, and its gravity compensation turns the
+// flight up by max(1, 4 - log10(speed) - time) g. At 1000 m/s that holds
+// the fall off exactly; at 100 m/s it lifts by one g more than gravity
+// takes. A shell without guidance falls by g.
+TEST_F(weapon_flight, guidance_turns_a_level_missile_up_against_gravity) {
+  struct compensation_case {
+    const char* what;
+    const char* text;
+    float vertical;  // m/s after one step of 0.01 s
+  };
+  const compensation_case cases[] = {
+      {"missile at 1000 m/s", "1000\t[launch_vel]\n1\t[weapon_guided]\n0\t[cross_section]\n", 0},
+      {"missile at 100 m/s", "100\t[launch_vel]\n1\t[weapon_guided]\n0\t[cross_section]\n", 9.81f * 0.01f},
+      {"unguided shell", "1000\t[launch_vel]\n0\t[cross_section]\n", -9.81f * 0.01f},
+  };
+  carrier.set_position(0, 100, 0);
+  carrier.update_world();
+  frame target;
+  target.set_position(0, 100, 5000);
+  target.update_world();
+  for (const compensation_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_cfg("w", c.text);
+    auto w = load("w");
+    ASSERT_NE(w, nullptr);
+    w->fire();
+    ASSERT_TRUE(w->in_flight);
+    w->target = &target;
+    step(*w, 0.01f);
+    EXPECT_NEAR(w->velocity.y, c.vertical, 2e-4f);
+    EXPECT_NEAR(w->velocity.x, 0, 1e-4f);
+    if (w->weapon_guided) EXPECT_EQ(w->target, &target) << "dead ahead: the lock holds";
+  }
+}
+
 TEST_F(weapon_flight, the_bomb_sight_leads_a_level_bomber) {
   write_cfg("bomb", "250\t[mass]\n");
   auto w = load("bomb");
@@ -384,8 +420,10 @@ TEST_F(weapon_flight, bullets_splash_in_the_sea_and_on_the_ground) {
   EXPECT_EQ(s.state[0], tracer_water_splash);
   EXPECT_FLOAT_EQ(s.world_position[0].y, 0);
   EXPECT_FLOAT_EQ(s.velocity[0].y, 0) << "the splash's frame counter starts";
+  EXPECT_FLOAT_EQ(s.velocity[0].z, 0) << "the splash stays where the bullet fell";
   EXPECT_EQ(s.state[1], tracer_ground_splash);
   EXPECT_FLOAT_EQ(s.world_position[1].y, 10);
+  EXPECT_FLOAT_EQ(s.velocity[1].z, 0);
   EXPECT_EQ(s.state[2], tracer_in_flight);
 }
 

@@ -222,6 +222,36 @@ TEST_F(joystick_page_test, scheme_answers_write_plain_names_only) {
   EXPECT_FALSE(folder.exists("never.cfg"));
 }
 
+// No head-tracker client exists on Linux: starting the devices looks for
+// one, finds none, and the page's box is the POV hat of the current device
+// with no tracker row among the devices; head tracking stays as it was.
+TEST_F(joystick_page_test, without_a_head_tracker_the_hat_box_switches_the_current_device_s_pov_hat) {
+  g_controls.head_tracker_present = true;  // whatever an earlier start left
+  attach({"Pad One", "Pad Two"});
+  EXPECT_FALSE(g_controls.head_tracker_present) << "the search found no client";
+  const bool tracking = g_controls.head_tracking_on;
+  open();
+  EXPECT_EQ(gui_driver::find(*page, rk_check_box, "TrackIR"), nullptr);
+  gui_rect* hat = find("POV Hat", rk_check_box);
+  ASSERT_NE(hat, nullptr);
+  EXPECT_EQ(list_rows(*devices()), (std::vector<std::string>{"Pad One", "Pad Two"})) << "no tracker row";
+
+  choose_device(1);
+  g_controls.inputs_used[1] = 0x03;
+  choose_device(1);
+  EXPECT_EQ(hat->checked, 0);
+  click(hat);
+  EXPECT_EQ(g_controls.inputs_used[1], 0x103) << "the hat bit of the current device";
+  EXPECT_EQ(g_controls.head_tracking_on, tracking);
+  choose_device(0);
+  EXPECT_EQ(hat->checked, (g_controls.inputs_used[0] & 0x100) != 0 ? 1 : 0);
+  choose_device(1);
+  EXPECT_EQ(hat->checked, 1) << "shown again for its device";
+  click(hat);
+  EXPECT_EQ(g_controls.inputs_used[1], 0x03);
+  EXPECT_EQ(g_controls.head_tracking_on, tracking);
+}
+
 TEST_F(joystick_page_test, live_bars_are_drawn_for_the_driven_actions_only) {
   gfx_device* device = nullptr;
   set_headless(true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,22 @@ class scenery_objects_test : public ::testing::Test {
     const int32_t entry = g_scene.object_count - 1;
     g_scene.create_scenery_object(tile[0], tile[1], tile[2], tile[3], g_scene.object_mesh_index[entry], 0, 0, entry);
     return g_scene.object_frames[static_cast<size_t>(entry)];
+  }
+
+  // Two copies of one model, 30, 40 and -20, 10 m from the tile's centre.
+  std::array<frame*, 2> place_two_copies(const std::string& model) {
+    const std::string line = model + "\t" + geo_fields(1000, 1000) + "\t0 0 1 1 1\n";
+    folder.write("scenery/Bay/objects.txt", line + line);
+    std::array<frame*, 2> copies{};
+    EXPECT_TRUE(g_scene.load_objects_file("objects.txt", false));
+    if (g_scene.object_count != 2) return copies;
+    const float places[2][2] = {{30, 40}, {-20, 10}};
+    for (int32_t e = 0; e < 2; ++e) {
+      g_scene.create_scenery_object(tile[0], tile[1], tile[2], tile[3], g_scene.object_mesh_index[e], places[e][0],
+                                    places[e][1], e);
+      copies[static_cast<size_t>(e)] = g_scene.object_frames[static_cast<size_t>(e)];
+    }
+    return copies;
   }
 
   temp_work_folder folder;
@@ -161,6 +178,49 @@ TEST_F(scenery_objects_test, a_sound_object_is_scaled_like_any_object) {
   EXPECT_EQ(f->type, frame_type_sound);
   EXPECT_FLOAT_EQ(f->radius, 20);
   EXPECT_FLOAT_EQ(f->box_max.y, 20);
+}
+
+// Placed copies share one model; a blast that destroys one shows its broken
+// model there, while the other copies keep the whole one.
+TEST_F(scenery_objects_test, a_destroyed_copy_of_a_shared_model_shows_the_broken_model) {
+  // The models load onto the session's device: the settings' reset let it go.
+  g_app.device = device.device();
+  write_test_model(folder, "common/hut_b.x");
+  const std::array<frame*, 2> copies = place_two_copies("common\\hut.x");
+  for (frame* f : copies) {
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->child_count, 1);
+  }
+  frame* shared = copies[0]->children[0];
+  ASSERT_EQ(copies[1]->children[0], shared);
+  ASSERT_GT(copies[1]->radius, 0);
+  ASSERT_LT(copies[1]->radius, 100);
+  // The point tests descend only through frames whose bounds hold the point.
+  for (frame* f : {tile[0], g_scene.anchors}) {
+    f->compute_box();
+    f->compute_radius();
+  }
+  g_world.hit_margin = 2;
+  g_world.firing_weapon = nullptr;
+  // A light hit on the first copy, then the blast that destroys the second:
+  // each is found at its own place.
+  const vec3 first = copies[0]->world_position() + vec3{0, 1, 0};
+  const vec3 second = copies[1]->world_position() + vec3{0, 1, 0};
+  ASSERT_TRUE(g_world.hit_scenery_object(first, 0.5f));
+  ASSERT_TRUE(g_world.hit_scenery_object(second, 100));
+  EXPECT_EQ(g_world.destroyed_frame, copies[1]);
+  EXPECT_STREQ(g_world.status_text, "hut exploded");
+  frame* broken = copies[1];
+  EXPECT_TRUE(broken->active) << "the broken model stands in its place";
+  ASSERT_EQ(broken->child_count, 1);
+  EXPECT_NE(broken->children[0], shared);
+  EXPECT_EQ(broken->children[0]->type, frame_type_mesh);
+  EXPECT_STREQ(broken->children[0]->name, "common\\hut_b.x");
+  EXPECT_NEAR(broken->children[0]->world_x(), second.x, 1e-3) << "drawn at the copy's place";
+  EXPECT_EQ(copies[0]->children[0], shared) << "the other copy keeps the whole model";
+  EXPECT_EQ(shared->share_count, 1);
+  EXPECT_STREQ(shared->name, "common\\hut.x");
+  EXPECT_TRUE(shared->active);
 }
 
 TEST_F(scenery_objects_test, a_light_row_of_100_m_at_spacing_10_has_5_lights_25_m_apart) {
@@ -441,6 +501,33 @@ TEST_F(scenery_objects_test, a_robot_counts_its_script_from_where_its_animated_o
   f->update();
   EXPECT_NEAR(f->world_x(), placed.x + 2, 1e-3);
   EXPECT_NEAR(f->world_z(), placed.z, 1e-3);
+}
+
+// A robot model that is no animation is drawn through the shared prototype;
+// each placed copy runs its own script from where it stands, and the model
+// they share stays where it is.
+TEST_F(scenery_objects_test, each_copy_of_a_shared_robot_model_runs_its_own_script) {
+  write_test_model(folder, "common/crane_robo.x");
+  folder.write("common/crane_robo.txt", "set_position 2 0 0 0\n");
+  const std::array<frame*, 2> copies = place_two_copies("common\\crane_robo.x");
+  for (frame* f : copies) ASSERT_NE(f, nullptr);
+  frame* shared = g_scene.meshes[static_cast<size_t>(g_scene.object_mesh_index[0])];
+  ASSERT_NE(shared, nullptr);
+  const mat4 shared_at = shared->local;
+  for (frame* f : copies) {
+    const vec3 placed = f->world_position();
+    robot* r = nullptr;
+    for (int32_t i = 0; i < f->child_count; ++i)
+      if (auto* c = dynamic_cast<robot*>(f->children[i])) r = c;
+    ASSERT_NE(r, nullptr) << "the copy carries the robot";
+    EXPECT_EQ(r->line_count, 1);
+    f->update();
+    EXPECT_NEAR(f->world_x(), placed.x + 2, 1e-3);
+    EXPECT_NEAR(f->world_z(), placed.z, 1e-3);
+  }
+  for (int32_t i = 0; i < shared->child_count; ++i)
+    EXPECT_EQ(dynamic_cast<robot*>(shared->children[i]), nullptr) << "no robot on the model the copies share";
+  EXPECT_EQ(std::memcmp(&shared->local, &shared_at, sizeof shared_at), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "effects/ground_weapon.h"
+#include "effects/sprinkle.h"
 #include "effects/weapon.h"
 #include "support_armed.h"
 #include "vehicle/ejector.h"
@@ -131,6 +132,78 @@ TEST_F(combat_test, a_point_hit_damages_only_objects_between_0_and_100_m) {
   EXPECT_FALSE(hut->active) << "no broken model: it vanishes";
   EXPECT_STREQ(g_world.status_text, "old hut exploded");
   EXPECT_FALSE(g_world.hit_scenery_object({500, 0, 0}, 11));
+}
+
+// A machine gun's bullets on a boat and on an object that stands in the
+// boat's way: one bullet, 200 m out, in flight along +z.
+struct bullet_test : combat_test {
+  std::unique_ptr<vehicle> shooter, boat;
+  weapon* gun = nullptr;
+  void SetUp() override {
+    combat_test::SetUp();
+    write("weapons/mg/weapon.cfg", "10\t[salvo_rate]\n300\t[launch_vel]\n3\t[damage]\n");
+    shooter = armed(1, entry("mg"));
+    boat = target_boat(200, "Boat");
+    in_scene({shooter.get(), boat.get()});
+    g_world.shooter_index = 0;
+    g_world.frame_time = g_world.real_frame_time = 0.02f;
+    gun = shooter->weapon_stations[0];
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(gun->spray, nullptr);
+    gun->fire();
+    ASSERT_TRUE(gun->spray_on);
+  }
+  // One bullet in flight at `p`, then one weapon step.
+  void bullet_at(vec3 p) {
+    sprinkle& s = *gun->spray;
+    s.count = 1;
+    s.state[0] = tracer_in_flight;
+    s.world_position[0] = p;
+    s.velocity[0] = {0, 0, 300};
+    gun->fire_time = 0;
+    gun->update();
+  }
+};
+
+TEST_F(bullet_test, a_bullet_that_meets_a_boat_and_an_object_damages_both) {
+  ball* crate = add_ball(g_scene.anchors, 0, 0, 200, 3, "objects\\crate.x");
+  bullet_at({0, 0, 199});
+  EXPECT_EQ(boat->frame->damage, 3);
+  EXPECT_EQ(crate->damage, 3) << "the object takes the bullet too";
+  const sprinkle& s = *gun->spray;
+  EXPECT_EQ(s.state[0], tracer_blast);
+  EXPECT_NEAR(s.world_position[0].z, 199 - 0.5f * 300 * 0.02f, 1e-3) << "half a step back";
+  EXPECT_EQ(gun->hit_count, 0) << "a vehicle hit comes first: no object count";
+  // The blast stays where the bullet met: it keeps none of the bullet's speed.
+  EXPECT_FLOAT_EQ(s.velocity[0].x, 0);
+  EXPECT_FLOAT_EQ(s.velocity[0].y, 0);
+  EXPECT_FLOAT_EQ(s.velocity[0].z, 0);
+}
+
+TEST_F(bullet_test, object_hits_sound_and_every_eleventh_one_blasts_at_the_hit) {
+  boat->frame->set_position(500, 0, 0);  // out of the line of fire
+  boat->frame->update_world();
+  ball* wall = add_ball(g_scene.anchors, 0, 0, 100, 3, "objects\\wall.x");
+  wall->radius = 99;  // strong enough to stand every hit
+  const vec3 p{0, 1, 100};
+  for (int32_t hit = 1; hit <= 11; ++hit) {
+    SCOPED_TRACE(hit);
+    const int32_t effects = g_scene.effects->child_count;
+    bullet_at(p);
+    ASSERT_EQ(gun->spray->state[0], tracer_blast);
+    EXPECT_EQ(wall->damage, 3 * hit);
+    if (hit <= 10) {
+      EXPECT_EQ(gun->hit_count, hit);
+      EXPECT_EQ(g_scene.effects->child_count, effects) << "a hit that only sounds";
+      continue;
+    }
+    EXPECT_EQ(gun->hit_count, 0);
+    EXPECT_EQ(g_scene.effects->child_count, effects + 2) << "a blast and a smoke emitter";
+    const frame* smoke = g_world.last_effect;
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_NEAR(smoke->world_z(), p.z, 1e-3);
+    EXPECT_NEAR(gun->shell_frame->world_z(), p.z, 1e-3) << "the blast's sound is placed there";
+  }
 }
 
 TEST_F(combat_test, a_blast_crashes_once_ejects_once_and_lifts_from_under_water) {

@@ -2,6 +2,7 @@
 // replayed fire, the water weight, automatic bursts and a target leaving.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "dynamics/rigid_body.h"
 #include "effects/weapon.h"
 #include "platform/fs/fs.h"
+#include "platform/speech/speech_engine.h"
 #include "support_armed.h"
 #include "vehicle/replay_playback.h"
 #include "vehicle/vehicle_presentation.h"
@@ -158,6 +160,116 @@ TEST_F(stations_test, automatic_fire_outside_every_arc_never_fires) {
   shooter->auto_target_index = 7;
   update_weapons(*shooter);
   EXPECT_EQ(shooter->auto_target_index, 0) << "an index beyond the scene is cleared";
+}
+
+// The own boat's missile looks once a second for the vehicle nearest its
+// nose within 0.5 rad; a lock beeps each time it is found and is announced
+// when it comes after three seconds without one.
+struct lock_test : stations_test {
+  speech_recording voice;
+  sound_buffer beep;
+  uint8_t sound_was = 0;
+  void SetUp() override {
+    stations_test::SetUp();
+    write("weapons/missile/weapon.cfg", "100\t[launch_vel]\n1\t[weapon_guided]\n");
+    voice.voices = {"English"};
+    speech_engine_record_into(&voice);
+    g_speech = speech{};
+    ASSERT_TRUE(g_speech.init());
+    sound_was = g_sound.sound_on;
+    g_sound.sound_on = 1;
+    g_scene.sounds[7] = &beep;
+  }
+  void TearDown() override {
+    g_scene.sounds[7] = nullptr;
+    g_sound.sound_on = sound_was;
+    g_speech.release();
+    speech_engine_record_into(nullptr);
+    g_speech = speech{};
+    stations_test::TearDown();
+  }
+  // Words said since the last call.
+  int said() {
+    int n = 0;
+    for (const std::string& c : voice.calls) n += c == "say English: Weapon Locked and Ready";
+    voice.calls.clear();
+    return n;
+  }
+  bool beeped() {
+    const bool b = beep.playing;
+    beep.playing = false;
+    return b;
+  }
+  // A boat 1000 m out, `angle` rad right of the shooter's nose.
+  static std::unique_ptr<vehicle> boat_off_nose(float angle) {
+    return make_vehicle(vehicle_boat, 1000 * std::sin(angle), 1, 1000 * std::cos(angle));
+  }
+  // Dead ahead, or abeam out of the cone.
+  static void set_in_cone(vehicle& v, bool in_cone) {
+    v.frame->set_position(in_cone ? 0.0f : 1000.0f, 1, in_cone ? 1000.0f : 0.0f);
+    v.frame->update_world();
+  }
+  // Whole seconds of weapon steps, one a second.
+  static void seconds(vehicle& shooter, int n) {
+    for (int i = 0; i < n; ++i) {
+      g_world.now_ms += 1000;
+      update_weapons(shooter);
+    }
+  }
+};
+
+TEST_F(lock_test, the_nearest_to_the_nose_is_locked_with_a_beep_a_second_and_words_after_three_quiet_seconds) {
+  auto shooter = armed(1, entry("missile"));
+  auto wide = boat_off_nose(0.3f), near = boat_off_nose(0.2f), wreck = boat_off_nose(0.05f), far = boat_off_nose(0.7f);
+  wreck->crashed = 1;
+  in_scene({shooter.get(), wide.get(), near.get(), wreck.get(), far.get()});
+  g_scene.own_vehicle = shooter.get();
+  shooter->is_user_vehicle = 1;
+  shooter->selected_station = 1;
+  weapon& missile = *shooter->weapon_stations[0];
+  ASSERT_TRUE(missile.weapon_guided);
+
+  update_weapons(*shooter);
+  EXPECT_EQ(missile.target, near->frame) << "the nearer of two in the cone; the wreck is passed over";
+  EXPECT_TRUE(beeped());
+  EXPECT_EQ(said(), 1);
+  g_world.now_ms += 500;
+  update_weapons(*shooter);
+  EXPECT_FALSE(beeped()) << "one search a second";
+  g_world.now_ms += 500;
+  update_weapons(*shooter);
+  EXPECT_TRUE(beeped()) << "still locked";
+  EXPECT_EQ(said(), 0) << "no words within three seconds of the last lock";
+
+  // Both boats leave the cone: the lock goes, silently.
+  set_in_cone(*wide, false);
+  set_in_cone(*near, false);
+  seconds(*shooter, 1);
+  EXPECT_EQ(missile.target, nullptr);
+  EXPECT_FALSE(beeped());
+  // Back two seconds after the last lock: a beep without words; back after
+  // a longer quiet spell: words too.
+  set_in_cone(*near, true);
+  seconds(*shooter, 1);
+  EXPECT_TRUE(beeped());
+  EXPECT_EQ(said(), 0);
+  set_in_cone(*near, false);
+  seconds(*shooter, 4);
+  EXPECT_FALSE(beeped());
+  set_in_cone(*near, true);
+  seconds(*shooter, 1);
+  EXPECT_TRUE(beeped());
+  EXPECT_EQ(said(), 1);
+
+  // Another crew's missile locks too, but only the user hears of it.
+  g_scene.own_vehicle = nullptr;
+  shooter->is_user_vehicle = 0;
+  missile.target = nullptr;
+  g_world.now_ms += 5000;
+  update_weapons(*shooter);
+  EXPECT_EQ(missile.target, near->frame);
+  EXPECT_FALSE(beeped());
+  EXPECT_EQ(said(), 0);
 }
 
 TEST_F(stations_test, the_recorded_aim_is_the_selected_station_s) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/d3d_font.h"
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "platform/gfx/gfx_device.h"
@@ -67,6 +68,10 @@ void vehicle_panel_test::SetUp() {
 }
 
 void vehicle_panel_test::TearDown() {
+  if (fonts_made) {
+    set_font_text_observer(nullptr);
+    release_overlay_font_textures();
+  }
   root.clear();
   cockpit.clear();
   own(nullptr);
@@ -146,4 +151,32 @@ std::vector<drawn_box> vehicle_panel_test::drawn(int32_t event) {
     out.push_back(b);
   }
   return out;
+}
+
+namespace {
+
+std::vector<std::string>* texts_seen = nullptr;
+void keep_text(const char* text, float, float, uint32_t) {
+  if (texts_seen) texts_seen->emplace_back(text ? text : "");
+}
+
+}  // namespace
+
+std::vector<std::string> vehicle_panel_test::texts_drawn(int32_t event) {
+  if (!fonts_made) {
+    g_overlay.create_fonts();
+    g_overlay.use_font_set_a();
+    fonts_made = true;
+  }
+  last_texts.clear();
+  texts_seen = &last_texts;
+  set_font_text_observer(keep_text);
+  page->handler(page, event);
+  set_font_text_observer(nullptr);
+  texts_seen = nullptr;
+  return last_texts;
+}
+
+bool vehicle_panel_test::text_shown(const std::string& text) const {
+  return std::find(last_texts.begin(), last_texts.end(), text) != last_texts.end();
 }

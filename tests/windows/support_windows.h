@@ -53,6 +53,10 @@ class vehicle_panel_test : public ::testing::Test {
   // The draws of one event of the page (a draw), each as its colour and
   // bounding corners.
   std::vector<drawn_box> drawn(int32_t event = event_draw);
+  // The texts one event of the page lays out (a draw), in order.
+  std::vector<std::string> texts_drawn(int32_t event = event_draw);
+  // Whether the last texts_drawn laid out exactly this text.
+  bool text_shown(const std::string& text) const;
 
   // A null device of 1280 x 720 that records draws, the program's device.
   gfx_device* device = nullptr;
@@ -63,4 +67,7 @@ class vehicle_panel_test : public ::testing::Test {
   std::unique_ptr<vehicle> boat;
   // The scene's sounds, without a device: playing says they were played.
   std::array<sound_buffer, scene_sound_count> fake_sounds{};
+  // The overlay's fonts were made on this test's device for texts_drawn.
+  bool fonts_made = false;
+  std::vector<std::string> last_texts;
 };

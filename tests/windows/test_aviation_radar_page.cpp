@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "effects/weapon.h"
 #include "scene_graph/frame.h"
 #include "support_windows.h"
 #include "windows/aviation_radar.h"
@@ -30,6 +31,7 @@ class aviation_radar_test : public vehicle_panel_test {
     boat->vehicle_index = 0;
   }
   void TearDown() override {
+    boat->release_weapon_stations();
     for (vehicle*& v : g_scene.vehicles) v = nullptr;
     contacts.clear();
     vehicle_panel_test::TearDown();
@@ -139,6 +141,53 @@ TEST_F(aviation_radar_test, heading_ticks_point_along_the_contacts_heading) {
   EXPECT_NEAR(std::fabs(d.x - c.x), 0.06f, 1e-5f);
   EXPECT_NEAR(d.y - c.y, 0, 1e-5f);
   EXPECT_EQ(a.colour, 0xFF00FF00u);
+}
+
+// The own aircraft carries a guided missile at its selected station; the
+// user steps the selection through the contacts with PREV and NEXT.
+TEST_F(aviation_radar_test, the_selected_contact_shows_its_data_and_the_missile_s_lock) {
+  auto* missile = new weapon;
+  std::snprintf(missile->name, sizeof missile->name, "%s", "Sparrow");
+  missile->weapon_guided = true;
+  boat->weapon_stations[0] = missile;
+  boat->station_count = 1;
+  boat->selected_station = 1;
+  contact(0.6f, 0);  // due east
+  vehicle& c = *contacts.back();
+  std::snprintf(c.vehicle_name, sizeof c.vehicle_name, "%s", "Intruder");
+  c.speed = 100;
+  c.altitude = 3048;
+  open(aviation_radar_page);
+  ASSERT_EQ(aviation_radar_selection, 1);
+
+  texts_drawn();
+  for (const char* t : {"Intruder", "194 kts", "10.0 kft", "0.6 nm 90 ~"}) EXPECT_TRUE(text_shown(t)) << t;
+  EXPECT_FALSE(text_shown("Sparrow - LOCK ON")) << "no lock yet";
+  missile->target = c.frame;
+  texts_drawn();
+  EXPECT_TRUE(text_shown("Sparrow - LOCK ON"));
+
+  click(button("NEXT"));  // wraps to the own vehicle, which has no data
+  texts_drawn();
+  EXPECT_FALSE(text_shown("Intruder"));
+  EXPECT_FALSE(text_shown("Sparrow - LOCK ON"));
+  click(button("PREV"));  // from the first back round to the last
+  ASSERT_EQ(aviation_radar_selection, 1);
+  texts_drawn();
+  EXPECT_TRUE(text_shown("Intruder"));
+  click(button("CLEAR"));
+  texts_drawn();
+  EXPECT_FALSE(text_shown("Intruder"));
+
+  // A lock on another frame is no lock on this contact.
+  click(button("NEXT"));
+  click(button("NEXT"));
+  ASSERT_EQ(aviation_radar_selection, 1);
+  frame elsewhere;
+  missile->target = &elsewhere;
+  texts_drawn();
+  EXPECT_TRUE(text_shown("Intruder"));
+  EXPECT_FALSE(text_shown("Sparrow - LOCK ON"));
 }
 
 TEST_F(aviation_radar_test, the_cockpit_form_has_no_weapons_button_and_the_dialog_swaps_to_the_panel) {

@@ -23,15 +23,15 @@ struct filter_case {
   std::vector<int32_t> rows;  // the filter rows that list it
 };
 
-// The aircraft row takes every flying kind of the index, balloons (13) and
-// quad rotors (14) among them.
+// The aircraft row takes the index's codes 0 to 9; balloons (13) and quad
+// rotors (14) are listed under "All types" only.
 TEST(vessel_type_filter, lists_each_entry_under_its_rows_bounds_included) {
   const filter_case cases[] = {
       {11, 0, {0, 1}},           {11, 10.9728f, {0, 1, 2}},  {11, 30, {0, 2}},
       {11, 60.96f, {0, 2, 3}},   {11, 121.92f, {0, 3, 4}},   {11, 609.6f, {0, 4}},
       {11, 700, {0}},            {12, 80, {0, 5}},           {10, 4, {0, 7}},
       {5, 12, {0, 6}},           {0, 5, {0, 6}},             {9, 12, {0, 6}},
-      {13, 20, {0, 6}},          {14, 1, {0, 6}},            {11, -1, {0}},
+      {13, 20, {0}},             {14, 1, {0}},               {11, -1, {0}},
   };
   for (const filter_case& c : cases) {
     std::vector<int32_t> rows;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/globals.h"
@@ -28,6 +29,8 @@ class telescope_page_test : public vehicle_panel_test {
     g_scene.heading = 0;
     g_scene.pitch = 0;
     g_app.night_vision = 0;
+    // The clock starts afresh each test; the last shot's time goes with it.
+    telescope_fire_time = 0;
     folder.write("weapons/Laser/weapon.cfg", "1\t[laser_weapon]\n0.05\t[laser_width]\n0.15\t[burn_time]\n");
     if (!g_scene.effects) create_frame(nullptr, &g_scene.effects, "effects");
   }
@@ -137,6 +140,85 @@ TEST_F(telescope_page_test, a_scenery_change_while_the_laser_fires_gives_the_nex
   click(button("OFF"));
   EXPECT_EQ(telescope_laser, nullptr);
   EXPECT_EQ(g_scene.effects->child_count, 0) << "the laser's frames left with it";
+}
+
+// What the laser meets: a ball of its radius round its place.
+class buoy : public frame {
+ public:
+  bool intersect_ray(vec3 direction, vec3 origin, frame** out, float* distance) override {
+    return intersect_ray_ball(direction, origin, out, distance);
+  }
+};
+
+// The camera at the origin looks north along +z; a buoy stands 60 m ahead
+// at the laser's height (the laser rides 1 m above the camera).
+TEST_F(telescope_page_test, the_laser_reports_its_range_and_what_it_hits_while_its_button_is_on) {
+  g_scene.objects->radius = 1000000;
+  auto* target = new buoy;
+  attach_created_frame(g_scene.objects, target, "objects\\harbour\\buoy.x");
+  target->set_position(0, 1, 60);
+  target->radius = 3;
+  target->update_world();
+  const float frame_time = g_world.frame_time;
+  g_world.frame_time = 0.05f;
+  open(telescope_page);
+  ASSERT_NE(telescope_laser, nullptr);
+  // The range appears only while the beam is on.
+  texts_drawn();
+  for (const std::string& t : last_texts) EXPECT_NE(t.rfind("RANGE", 0), 0u) << t;
+
+  click(button("Laser"));
+  ASSERT_EQ(button("Laser")->checked, 1);
+  g_world.now_ms += 1000;
+  telescope_page(page, event_frame);
+  ASSERT_TRUE(telescope_laser->laser_on);
+  EXPECT_EQ(g_world.last_hit_frame, target);
+  EXPECT_EQ(target->damage, 1) << "a fifth of the laser's 5";
+  texts_drawn();
+  EXPECT_TRUE(text_shown("RANGE = 60.0 - Hit = buoy.x - 1"));
+
+  // The buoy is gone: the beam runs its 1000 m over the open sea.
+  target->active = false;
+  g_world.now_ms += 200;
+  telescope_page(page, event_frame);
+  EXPECT_EQ(g_world.last_hit_frame, nullptr);
+  texts_drawn();
+  EXPECT_TRUE(text_shown("RANGE = 1000.0"));
+
+  // Switched off, the laser stops once its burn is over.
+  click(button("Laser"));
+  for (int i = 0; i < 10; ++i) {
+    g_world.now_ms += 200;
+    telescope_page(page, event_frame);
+  }
+  EXPECT_FALSE(telescope_laser->laser_on);
+  texts_drawn();
+  EXPECT_FALSE(text_shown("RANGE = 1000.0"));
+  g_world.frame_time = frame_time;
+}
+
+// With an own vehicle the button opens the weapons panel and the laser
+// rests; without one it is the laser again, off until the user switches it.
+TEST_F(telescope_page_test, the_third_button_is_the_laser_again_once_there_is_no_own_vehicle) {
+  open(telescope_page);
+  click(button("Laser"));
+  own(boat.get());
+  g_world.now_ms += 1000;
+  telescope_page(page, event_frame);
+  ASSERT_NE(button("Weapons"), nullptr);
+  EXPECT_EQ(button("Weapons")->checked, 0);
+  EXPECT_FALSE(telescope_laser->laser_on) << "the laser does not fire for a vehicle's crew";
+  own(nullptr);
+  telescope_page(page, event_frame);
+  gui_rect* laser = button("Laser");
+  ASSERT_NE(laser, nullptr);
+  EXPECT_EQ(button("Weapons"), nullptr);
+  EXPECT_EQ(laser->checked, 0);
+  EXPECT_FALSE(telescope_laser->laser_on);
+  click(laser);
+  g_world.now_ms += 1000;
+  telescope_page(page, event_frame);
+  EXPECT_TRUE(telescope_laser->laser_on);
 }
 
 TEST_F(telescope_page_test, with_an_own_vehicle_the_third_button_opens_the_weapons_panel) {

@@ -104,6 +104,47 @@ TEST_F(weapons_page_test, choosing_the_third_row_selects_station_three_with_a_cl
   EXPECT_TRUE(played(4));
 }
 
+// Stepped to with the buttons as a user does: a laser with one round at
+// station 0, a guided missile holding a lock at station 1, a gun at 2.
+TEST_F(weapons_page_test, station_lines_tell_rounds_locks_and_empty_stations_as_shoot_spends_them) {
+  arm(*boat);
+  weapon& laser = *boat->weapon_stations[0];
+  laser.laser_weapon = true;
+  laser.max_rounds = 1;
+  weapon& missile = *boat->weapon_stations[1];
+  missile.weapon_guided = true;
+  frame locked;
+  missile.target = &locked;
+  g_app.limited_ammo = 1;
+  open(weapons_page);
+
+  texts_drawn();
+  for (const char* line : {"0. Gun 0 (1)", "1. Gun 1 (90)", "2. Gun 2 (80)", "0", "1", "2"})
+    EXPECT_TRUE(text_shown(line)) << line;
+  click(button("NEXT"));
+  click(button("NEXT"));
+  texts_drawn();
+  EXPECT_TRUE(text_shown("1. Gun 1 - Locked")) << "the selected guided station holds a lock";
+  EXPECT_FALSE(text_shown("1. Gun 1 (90)"));
+  click(button("PREV"));
+  texts_drawn();
+  EXPECT_TRUE(text_shown("1. Gun 1 (90)")) << "unselected it shows its rounds";
+
+  click(button("SHOOT"));
+  EXPECT_TRUE(laser.laser_on);
+  EXPECT_EQ(boat->weapon_fired, 1);
+  EXPECT_EQ(missile.rounds_fired, 10) << "only the selected station fires";
+  texts_drawn();
+  EXPECT_TRUE(text_shown("0. Gun 0 (0)"));
+  click(button("SHOOT"));
+  EXPECT_TRUE(laser.idle) << "the rounds limit holds for the panel's shots";
+  texts_drawn();
+  EXPECT_TRUE(text_shown("0 - [Empty]"));
+  EXPECT_TRUE(text_shown("X")) << "the empty station's mark";
+  EXPECT_FALSE(text_shown("0"));
+  g_app.limited_ammo = 0;
+}
+
 TEST_F(weapons_page_test, marks_sit_on_the_plan_by_mount_and_size) {
   struct row {
     int32_t type;
