@@ -184,6 +184,8 @@ TEST_F(netplay_join, each_program_sees_the_others_vehicle_move_and_the_joiner_ke
 
   // The host quits: the joiner is told, and its scene stays as it was.
   const vec3 origin = g_world.origin_offset;
+  const float water = g_world.water_level;
+  const int objects = count_frames(g_scene.objects);
   const vec3 own_now = own->frame->world_position();
   host.close();
   ASSERT_TRUE(frames_until([] { return !g_netplay.network_up; }));
@@ -194,6 +196,8 @@ TEST_F(netplay_join, each_program_sees_the_others_vehicle_move_and_the_joiner_ke
   EXPECT_EQ(g_scene.target, own->view_frame);
   EXPECT_NEAR(vec3_length(own->frame->world_position() - own_now), 0.0f, 1e-4f);
   EXPECT_NEAR(vec3_length(g_world.origin_offset - origin), 0.0f, 1e-6f);
+  EXPECT_EQ(g_world.water_level, water);
+  EXPECT_EQ(count_frames(g_scene.objects), objects);
 }
 
 }  // namespace
