@@ -68,7 +68,10 @@ void follow_newest(vehicle& v, int64_t now, float dt) {
   const vehicle_state_record& newest = rec[newest_slot];
   int64_t interval = g_app.replay_time;
   if (v.remote_count > 1) interval = std::max<int64_t>(interval, int64_t{newest.time} - rec[newest_slot - 1].time);
-  const int64_t since = std::min(now - v.remote_received_at, remote_timeout_ms) - std::max<int64_t>(interval, 1);
+  // A sender silent for longer than the timeout drives nothing, so no lag
+  // needs to be longer.
+  const int64_t lag = std::clamp<int64_t>(interval, 1, remote_timeout_ms);
+  const int64_t since = std::min(now - v.remote_received_at, remote_timeout_ms) - lag;
   const vec3 p = newest.position - g_world.origin_offset + newest.velocity * (0.001f * static_cast<float>(since));
   v.remote_slot = remote_full_count - 1;
   follow(v, newest, newest, 0, p, dt, v.remote_count == 1 ? 1.0f : remote_pull);
