@@ -16,6 +16,7 @@
 #include "scene_graph/frame.h"
 #include "support_update.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_presentation.h"
 
 namespace {
 
@@ -244,6 +245,25 @@ TEST_F(netplay_apply_test, the_host_fills_its_vehicle_list_and_the_newest_vehicl
   EXPECT_NEAR(list.altitude[1], 7.0f, 1e-4);
   ASSERT_TRUE(session.scene_link.fill_vehicle_added(session, added));
   EXPECT_STREQ(added.name, "launch");
+}
+
+// A list goes to a new player (or with a new situation): the own vehicle's
+// state follows at its next update, not up to a record interval later.
+TEST_F(netplay_apply_test, filling_the_list_has_the_own_vehicle_record_its_state_at_the_next_update) {
+  g_app.replay_time = 1000;
+  vehicle* own = add("launch");
+  g_scene.select_vehicle(0, 1);
+  g_world.now_ms = 50000;
+  record_track(*own);
+  const int32_t recorded = own->record_count;
+  g_world.now_ms += 20;
+  record_track(*own);
+  ASSERT_EQ(own->record_count, recorded) << "the recorder waits its interval";
+  vehicle_list_payload list{};
+  session.scene_link.fill_vehicle_list(session, list);
+  g_world.now_ms += 20;
+  record_track(*own);
+  EXPECT_EQ(own->record_count, recorded + 1);
 }
 
 TEST_F(netplay_apply_test, a_hello_names_the_slot_cut_to_what_it_holds) {
