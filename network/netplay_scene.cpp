@@ -94,6 +94,10 @@ void fill_vehicle_list(netplay_session&, vehicle_list_payload& p) {
     std::memcpy(p.names[k].data(), v->vehicle_name, strnlen(v->vehicle_name, p.names[k].size() - 1));
     geo_place(*v, &p.east[k], &p.north[k], &p.altitude[k]);
   }
+  // The list goes to a new player or with a new situation: the own
+  // vehicle's state follows at its next update rather than up to a record
+  // interval (a second) later, so that the others see it move at once.
+  if (vehicle* own = g_scene.own_vehicle) own->last_record_time = g_world.now_ms;
 }
 
 bool fill_vehicle_added(netplay_session&, vehicle_added_payload& p) {

@@ -1,5 +1,8 @@
 // The vehicle list a peer sends: the scene loads the listed vehicles at the
-// listed places unless it already holds the same list.
+// listed places unless it already holds the same list. A client keeps the
+// vehicle its user drives: it goes last, behind the host's vehicles, where
+// it stood and with the camera on it as before, and the host hears of it as
+// an added vehicle, so that the session shows it and its states.
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +11,8 @@
 #include "platform/win/wsprintf.h"
 #include <algorithm>
 #include "vehicle/vehicle.h"
+
+void report_missing_vehicle(const char* name);
 
 namespace {
 
@@ -25,6 +30,24 @@ void folder_name(const std::array<char, 40>& received, char (&out)[40]) {
   std::memcpy(out, received.data(), n + 1);
 }
 
+// The own vehicle as the list finds it: its folder, its pose and how the
+// camera looks at it (the scene's camera modes: 0 inside, 1 chasing, 2
+// looking at it from where it stands).
+struct kept_vehicle {
+  char name[vehicle_name_size] = {};
+  mat4 pose;
+  int32_t camera_mode = 1;
+};
+
+bool keep_own_vehicle(const scene& s, kept_vehicle* kept) {
+  const vehicle* own = s.own_vehicle;
+  if (!own || !own->frame || !own->vehicle_name[0]) return false;
+  std::memcpy(kept->name, own->vehicle_name, strnlen(own->vehicle_name, sizeof kept->name - 1));
+  kept->pose = own->frame->local;
+  kept->camera_mode = s.parent ? 0 : s.look_at_target ? 2 : 1;
+  return true;
+}
+
 }  // namespace
 
 void netplay_session::sync_vehicle_list() {
@@ -36,11 +59,14 @@ void netplay_session::sync_vehicle_list() {
   char names[24][40];
   for (int32_t i = 0; i < count; ++i) folder_name(r.names[static_cast<size_t>(i)], names[i]);
 
-  bool same = count == s.present_vehicle_count();
+  kept_vehicle kept;
+  const bool keep = !is_host && count < scene_max_vehicles && keep_own_vehicle(s, &kept);
+  bool same = count + (keep ? 1 : 0) == s.present_vehicle_count();
   for (int32_t i = 0; same && i < count; ++i) {
     const vehicle* v = s.vehicles[static_cast<size_t>(i)];
     same = v && std::strncmp(v->vehicle_name, names[i], sizeof names[i]) == 0;
   }
+  if (same && keep) same = s.vehicles[static_cast<size_t>(count)] == s.own_vehicle;
   if (same) return;
 
   s.remove_all_vehicles();
@@ -50,9 +76,7 @@ void netplay_session::sync_vehicle_list() {
     win_sprintf(text, sizeof text, "Loading Vehicle [%s]", names[i]);
     g_world.push_message(text);
     if (!names[i][0] || !s.add_vehicle(names[i])) {
-      win_sprintf(text, sizeof text, "Vehicle [%s] was not found in your vehicles", names[i]);
-      g_app.log_message("%s", text);
-      g_world.push_message(text);
+      report_missing_vehicle(names[i]);
       continue;
     }
     if (!std::isfinite(r.east[k]) || !std::isfinite(r.north[k]) ||
@@ -68,4 +92,18 @@ void netplay_session::sync_vehicle_list() {
       v->main_element->update_world(nullptr);
     }
   }
+  if (!keep) return;
+  if (!s.add_vehicle(kept.name)) {
+    report_missing_vehicle(kept.name);
+    return;
+  }
+  const int32_t index = s.present_vehicle_count() - 1;
+  vehicle* own = s.vehicles[static_cast<size_t>(index)];
+  if (own && own->frame) {
+    own->frame->local = kept.pose;
+    own->frame->update_world();
+    own->sync_body_from_frame();
+  }
+  s.select_vehicle(index, kept.camera_mode);
+  send_scene_message(netplay_vehicle_added, every_player_slot);
 }

@@ -11,16 +11,15 @@
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
 
-namespace {
-
-void report_missing(const char* name) {
+// A vehicle the session names that this program cannot load, told in the
+// log and the console (names are at most 39 characters); the list sync
+// uses it too.
+void report_missing_vehicle(const char* name) {
   char text[console_line_size];
-  std::snprintf(text, sizeof text, "Vehicle [%s] was not found in your vehicles", name);
+  std::snprintf(text, sizeof text, "Vehicle [%.39s] was not found in your vehicles", name);
   g_app.log_message("%s", text);
   g_world.push_message(text);
 }
-
-}  // namespace
 
 bool netplay_session::load_remote_vehicle() {
   const vehicle_added_payload& r = vehicle_added;
@@ -33,7 +32,7 @@ bool netplay_session::load_remote_vehicle() {
   g_world.push_message(text);
   if (!end || !is_safe_file_name(name) || !std::isfinite(r.east) || !std::isfinite(r.north) ||
       !std::isfinite(r.altitude) || !g_scene.add_vehicle(name)) {
-    report_missing(name);
+    report_missing_vehicle(name);
     return false;
   }
   vehicle* v = g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/globals.h"
 #include "network/netplay.h"
 #include "scene_graph/frame.h"
 #include "support_update.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_presentation.h"
 
 namespace {
 
@@ -135,6 +138,78 @@ TEST_F(netplay_apply_test, a_vehicle_list_loads_the_listed_vehicles_and_a_remova
   for (int32_t i = 0; i < 2; ++i) EXPECT_STRNE(g_scene.vehicles[static_cast<size_t>(i)]->vehicle_name, "tug");
 }
 
+namespace {
+std::vector<std::pair<int32_t, int32_t>> g_scene_messages;
+}  // namespace
+
+// A joining program takes the host's vehicles and keeps the one its user
+// drove, last, where it stood, with the camera by it; the host hears of it
+// as an added vehicle. When the session ends the scene stays as it was.
+TEST_F(netplay_apply_test, a_client_keeps_its_own_vehicle_beside_the_hosts_list_and_tells_the_host) {
+  session.is_host = false;
+  add("launch");
+  vehicle* before = add("skiff");
+  before->frame->set_position(120.0f, 1.0f, -40.0f);
+  before->frame->update_world();
+  g_scene.select_vehicle(1, 1);
+  ASSERT_EQ(g_scene.own_vehicle, before);
+  g_scene_messages.clear();
+  netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
+
+  vehicle_list_payload& l = session.vehicle_list;
+  l.count = 2;
+  std::snprintf(l.names[0].data(), 40, "%s", "launch");
+  std::snprintf(l.names[1].data(), 40, "%s", "tug");
+  ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+  netplay_session::scene_message_hook = nullptr;
+  ASSERT_EQ(g_scene.present_vehicle_count(), 3);
+  EXPECT_STREQ(g_scene.vehicles[0]->vehicle_name, "launch");
+  EXPECT_STREQ(g_scene.vehicles[1]->vehicle_name, "tug");
+  vehicle* own = g_scene.vehicles[2];
+  ASSERT_NE(own, nullptr);
+  EXPECT_STREQ(own->vehicle_name, "skiff");
+  EXPECT_EQ(g_scene.own_vehicle, own);
+  EXPECT_TRUE(own->is_user_vehicle);
+  EXPECT_EQ(g_scene.target, own->view_frame) << "the camera chases the own vehicle as it did";
+  const vec3 at = own->frame->world_position();
+  EXPECT_NEAR(at.x, 120.0f, 1e-3f);
+  EXPECT_NEAR(at.y, 1.0f, 1e-3f);
+  EXPECT_NEAR(at.z, -40.0f, 1e-3f);
+  EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{netplay_vehicle_added, every_player_slot}}));
+
+  // The same list again changes nothing and tells nobody.
+  g_scene_messages.clear();
+  netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
+  ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+  netplay_session::scene_message_hook = nullptr;
+  EXPECT_EQ(g_scene.vehicles[2], own);
+  EXPECT_TRUE(g_scene_messages.empty());
+
+  // The host goes: its vehicles are driven here again, the own vehicle
+  // and the camera stay.
+  g_scene.vehicles[0]->remote_driven = owner_key(session.players[0]);
+  session.release_player_vehicles(0);
+  session.close();
+  EXPECT_EQ(g_scene.vehicles[0]->remote_driven, 0);
+  EXPECT_EQ(g_scene.present_vehicle_count(), 3);
+  EXPECT_EQ(g_scene.own_vehicle, own);
+  EXPECT_EQ(g_scene.target, own->view_frame);
+  EXPECT_NEAR(own->frame->world_position().x, 120.0f, 1e-3f);
+}
+
+// The host takes a list as it comes: its own vehicle is one of the session's.
+TEST_F(netplay_apply_test, a_host_takes_a_clients_list_as_it_is) {
+  add("skiff");
+  g_scene.select_vehicle(0, 1);
+  vehicle_list_payload& l = session.vehicle_list;
+  l.count = 1;
+  std::snprintf(l.names[0].data(), 40, "%s", "tug");
+  ASSERT_TRUE(apply(netplay_vehicle_list, 1));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 1);
+  EXPECT_STREQ(g_scene.vehicles[0]->vehicle_name, "tug");
+  EXPECT_EQ(g_scene.own_vehicle, nullptr);
+}
+
 TEST_F(netplay_apply_test, a_state_drives_the_vehicle_it_names_under_the_sender_s_key_and_is_released) {
   add("tug");
   vehicle* own = add("launch");
@@ -170,6 +245,25 @@ TEST_F(netplay_apply_test, the_host_fills_its_vehicle_list_and_the_newest_vehicl
   EXPECT_NEAR(list.altitude[1], 7.0f, 1e-4);
   ASSERT_TRUE(session.scene_link.fill_vehicle_added(session, added));
   EXPECT_STREQ(added.name, "launch");
+}
+
+// A list goes to a new player (or with a new situation): the own vehicle's
+// state follows at its next update, not up to a record interval later.
+TEST_F(netplay_apply_test, filling_the_list_has_the_own_vehicle_record_its_state_at_the_next_update) {
+  g_app.replay_time = 1000;
+  vehicle* own = add("launch");
+  g_scene.select_vehicle(0, 1);
+  g_world.now_ms = 50000;
+  record_track(*own);
+  const int32_t recorded = own->record_count;
+  g_world.now_ms += 20;
+  record_track(*own);
+  ASSERT_EQ(own->record_count, recorded) << "the recorder waits its interval";
+  vehicle_list_payload list{};
+  session.scene_link.fill_vehicle_list(session, list);
+  g_world.now_ms += 20;
+  record_track(*own);
+  EXPECT_EQ(own->record_count, recorded + 1);
 }
 
 TEST_F(netplay_apply_test, a_hello_names_the_slot_cut_to_what_it_holds) {

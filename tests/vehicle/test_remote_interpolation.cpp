@@ -100,6 +100,43 @@ TEST_F(remote_interpolation, delivered_records_keep_the_vehicle_near_slots_3_and
   }
 }
 
+// At the program's own record interval a full buffer takes four intervals;
+// the copy is put on the sender's track by the first record and moves from
+// then on, about an interval behind the sender, without a step back when
+// the buffer fills.
+TEST_F(remote_interpolation, the_copy_moves_from_the_first_record_on_at_the_default_interval) {
+  g_app.replay_time = 1000;
+  constexpr float speed = 5;  // m/s along +x
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  const int32_t start = g_world.now_ms;
+  float previous = 0, first = 0;
+  for (int step = 0; step < 500; ++step) {
+    const int32_t since = g_world.now_ms - start;
+    if (since % 1000 == 0) {
+      vehicle_state_record r;
+      r.time = sender_start + since;
+      r.position = {speed * 0.001f * static_cast<float>(since), 0, 0};
+      r.velocity = {speed, 0, 0};
+      v->push_remote_state(r, 9, "skipper");
+    }
+    interpolate_remote(*v);
+    const float x = v->frame->world_x();
+    if (step == 0) first = x;
+    if (step > 0) {
+      EXPECT_GE(x, previous - 1e-3f) << "step back at " << since << " ms";
+    }
+    if (since == 1000) {
+      EXPECT_GT(x - first, 0.5f * speed) << "standing a second after the first record";
+    }
+    if (since >= 1000) {
+      EXPECT_LT(speed * 0.001f * static_cast<float>(since) - x, 1.5f * speed) << since << " ms";
+    }
+    previous = x;
+    g_world.now_ms += 20;
+  }
+  EXPECT_EQ(v->remote_count, 5);
+}
+
 TEST_F(remote_interpolation, silence_of_5001_ms_ends_remote_driving_and_5000_does_not) {
   auto v = make_vehicle(vehicle_boat, 0, 0, 0);
   v->push_remote_state(sender_record(0), 9, "far away");
