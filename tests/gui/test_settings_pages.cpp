@@ -436,6 +436,7 @@ TEST_F(settings_page_test, the_tab_of_the_page_shown_hides_it_and_shows_it_again
 TEST_F(settings_page_test, show_waypoints_shows_and_hides_the_markers_at_once) {
   frame markers;
   frame* buoy = new frame;
+  buoy->owned = true;  // the markers' frame deletes it
   buoy->type = frame_type_blinker;
   markers.add_child(buoy);
   frame* kept = g_scene.transps;

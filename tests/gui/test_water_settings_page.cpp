@@ -71,6 +71,9 @@ class water_page_test : public ::testing::Test, public settings_pages_driver {
   }
   void TearDown() override {
     root.clear();
+    // The sea's frames made the world's render targets on the device.
+    g_world.release_resources();
+    g_world.release_effects();
     if (worker) {
       sea_now().sea::release();
       g_app.device = nullptr;
