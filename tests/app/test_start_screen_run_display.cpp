@@ -2,9 +2,15 @@
 // click on Resume made of synthetic SDL mouse events either enters the world
 // with the menu bar or, when the last position cannot be read, stays on the
 // start screen with a notice; in the cruise a key tapped between two frames
-// opens its page.
+// opens its page; a session hosted from the command line takes the start
+// screen into the cruise by itself.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -16,6 +22,7 @@
 #include "app/win_main.h"
 #include "gui/main_pages.h"
 #include "navigation/navigation.h"
+#include "network/netplay.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
 #include "platform/log.h"
@@ -49,6 +56,10 @@ struct run_state {
   std::vector<page_handler> tap_pages;
   std::vector<bool> tap_opened;
   int tapped_at = -1;
+  // Nothing clicked: the command line enters the cruise by itself, and
+  // what the session was at its first cruise frame.
+  bool watch_only = false;
+  bool session_connected = false, session_host = false;
 };
 run_state run;
 
@@ -100,6 +111,14 @@ void gui_then_script() {
   if (run.result != outcome::none) return;
   if (run.frames > 600) {
     run.result = outcome::timed_out;
+    post_quit_message(0);
+    return;
+  }
+  if (run.watch_only) {
+    if (g_app.at_start_screen || g_gui.handler != main_menu_bar) return;
+    run.session_connected = g_netplay.connected;
+    run.session_host = g_netplay.is_host;
+    run.result = outcome::cruise;
     post_quit_message(0);
     return;
   }
@@ -288,6 +307,32 @@ TEST_F(start_screen_run, a_key_tapped_within_one_frame_opens_its_page) {
   EXPECT_TRUE(run.tap_opened[0]) << "G: the GPS page";
   EXPECT_TRUE(run.tap_opened[1]) << "W: the weather page";
   EXPECT_TRUE(run.tap_opened[2]) << "M: the map";
+}
+
+// A UDP port free at this moment, for a host that must not meet another
+// program's session.
+std::string free_udp_port() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return std::to_string(ntohs(a.sin_port));
+}
+
+TEST_F(start_screen_run, a_session_hosted_from_the_command_line_enters_the_cruise_with_the_session_running) {
+  run.watch_only = true;
+  start_options options;
+  std::snprintf(options.host_port, sizeof options.host_port, "%s", free_udp_port().c_str());
+  EXPECT_EQ(win_main(options), 0);
+  if (g_app.device == nullptr && run.frames == 0) GTEST_SKIP() << "no GL device";
+  EXPECT_EQ(run.result, outcome::cruise);
+  EXPECT_TRUE(run.session_connected);
+  EXPECT_TRUE(run.session_host);
+  EXPECT_FALSE(g_netplay.network_up) << "the session closes with the program";
 }
 
 }  // namespace

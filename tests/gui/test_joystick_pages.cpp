@@ -252,6 +252,33 @@ TEST_F(joystick_page_test, without_a_head_tracker_the_hat_box_switches_the_curre
   EXPECT_EQ(g_controls.head_tracking_on, tracking);
 }
 
+// With a tracker present (as a start that found its client leaves it), the
+// box is the tracker's own: it shows and sets head tracking, whichever
+// device is current, and the tracker is a row after the devices.
+TEST_F(joystick_page_test, with_a_head_tracker_the_box_switches_head_tracking_and_leaves_the_hats_alone) {
+  attach({"Pad One", "Pad Two"});
+  g_controls.head_tracker_present = true;
+  std::snprintf(g_controls.head_tracker_version.data(), g_controls.head_tracker_version.size(), "%s", "Tracker 5.1");
+  g_controls.head_tracking_on = false;
+  open();
+  EXPECT_EQ(gui_driver::find(*page, rk_check_box, "POV Hat"), nullptr);
+  gui_rect* box = find("TrackIR", rk_check_box);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(list_rows(*devices()), (std::vector<std::string>{"Pad One", "Pad Two", "Tracker 5.1"}));
+  EXPECT_EQ(box->checked, 0);
+  choose_device(1);
+  g_controls.inputs_used[1] = 0x03;
+  choose_device(1);
+  click(box);
+  EXPECT_TRUE(g_controls.head_tracking_on);
+  EXPECT_EQ(g_controls.inputs_used[1], 0x03) << "the device's hat bit stays as it was";
+  choose_device(0);
+  EXPECT_EQ(box->checked, 1) << "the same box on every device";
+  click(box);
+  EXPECT_FALSE(g_controls.head_tracking_on);
+  g_controls.head_tracker_present = false;
+}
+
 TEST_F(joystick_page_test, live_bars_are_drawn_for_the_driven_actions_only) {
   gfx_device* device = nullptr;
   set_headless(true);
