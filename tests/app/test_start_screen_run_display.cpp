@@ -7,11 +7,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <string>
 #include <utility>
@@ -29,6 +24,8 @@
 #include "scene/scene_render.h"
 #include "situations/situation.h"
 #include "support_folder.h"
+#include "support_free_port.h"
+#include "support_program_run.h"
 
 namespace {
 
@@ -191,16 +188,7 @@ void gui_then_script() {
 class start_screen_run : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_headless(false);
-    win_shutdown();
-    // Reopening the display right after another test closed it now and then
-    // lands on a driver without windows: reopen it a few times.
-    for (int attempt = 0; attempt < 5 && !(win_init() && has_display()); ++attempt) {
-      win_shutdown();
-      SDL_Delay(100);
-    }
-    if (!win_init() || !has_display()) GTEST_SKIP() << "no display";
-    g_app.reset();
+    if (!open_program_display()) GTEST_SKIP() << "no display";
     run = run_state{};
     ASSERT_TRUE(folder.enter("korrin_start_screen_run"));
     ASSERT_TRUE(fs_create_directories("situations"));
@@ -210,18 +198,7 @@ class start_screen_run : public ::testing::Test {
     g_scene.draw_steps = &steps;
   }
   void TearDown() override {
-    g_scene.draw_steps = nullptr;
-    set_platform_log_sink(nullptr);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
-    g_world.sun_light = nullptr;
-    g_scene.settings_loaded = 0;
-    g_gui.handler = nullptr;
-    g_gui.kind = wk_dialog;
-    g_app.at_start_screen = 0;
-    set_headless(true);
-    win_shutdown();
-    unregister_class("Marivane");
-    g_app.reset();
+    close_program_display();
     folder.leave();
   }
   world_draw_steps steps{};
@@ -307,20 +284,6 @@ TEST_F(start_screen_run, a_key_tapped_within_one_frame_opens_its_page) {
   EXPECT_TRUE(run.tap_opened[0]) << "G: the GPS page";
   EXPECT_TRUE(run.tap_opened[1]) << "W: the weather page";
   EXPECT_TRUE(run.tap_opened[2]) << "M: the map";
-}
-
-// A UDP port free at this moment, for a host that must not meet another
-// program's session.
-std::string free_udp_port() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return std::to_string(ntohs(a.sin_port));
 }
 
 TEST_F(start_screen_run, a_session_hosted_from_the_command_line_enters_the_cruise_with_the_session_running) {

@@ -27,6 +27,7 @@
 #include "platform/net/tcp_server.h"
 #include "platform/win/win.h"
 #include "support_gui.h"
+#include "support_free_port.h"
 
 namespace {
 
@@ -173,20 +174,6 @@ TEST_F(netplay_page_test, the_name_field_takes_the_login_name_only_when_there_is
     open(netplay_page);
     EXPECT_STREQ(edit(1)->get_text(), c.shown) << c.name << " " << c.answer;
   }
-}
-
-// A UDP port free at this moment, for a host that must not meet another
-// program's session.
-std::string free_udp_port() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return std::to_string(ntohs(a.sin_port));
 }
 
 TEST_F(netplay_page_test, host_starts_a_session_on_the_own_port_and_the_page_goes) {

@@ -32,6 +32,7 @@
 #include "situations/situation_pages.h"
 #include "support_scene.h"
 #include "support_world_frame.h"
+#include "tests/app/support_program_run.h"
 #include "tests/gui/support_gui.h"
 #include "vehicle/ejector.h"
 #include "vehicle/vehicle.h"
@@ -236,37 +237,14 @@ vehicle* other_vehicle() {
 class whole_run : public ::testing::Test {
  protected:
   void SetUp() override {
-    set_headless(false);
-    win_shutdown();
-    for (int attempt = 0; attempt < 5 && !(win_init() && has_display()); ++attempt) {
-      win_shutdown();
-      SDL_Delay(100);
-    }
-    if (!win_init() || !has_display()) GTEST_SKIP() << "no display";
-    g_app.reset();
+    if (!open_program_display()) GTEST_SKIP() << "no display";
     run = run_state{};
     make_data_tree();
     steps = real_world_draw_steps();
     steps.gui = gui_then_script;
     g_scene.draw_steps = &steps;
   }
-  void TearDown() override {
-    g_scene.draw_steps = nullptr;
-    set_platform_log_sink(nullptr);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
-    g_world.sun_light = nullptr;
-    g_scene.settings_loaded = 0;
-    g_gui.handler = nullptr;
-    g_gui.kind = wk_dialog;
-    g_app.at_start_screen = 0;
-    // The models' cached textures hold the device: they go while its
-    // context still stands.
-    g_app.release_cached_textures();
-    set_headless(true);
-    win_shutdown();
-    unregister_class("Marivane");
-    g_app.reset();
-  }
+  void TearDown() override { close_program_display(); }
 
   // The working folder: links to the generated data tree, with the
   // sceneries and situations copied (the run writes into them) and a
