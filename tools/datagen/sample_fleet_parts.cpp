@@ -166,11 +166,14 @@ bool write_motor_boat(const std::string& folder) {
   helm.materials.push_back(paint(0.45f, 0.28f, 0.12f));
   helm.materials.push_back(paint(0.3f, 0.3f, 0.3f));
   wheel_solid(helm, 0.22f, 0.04f, 12, 0, 1, false);
+  // The helm at the helmsman's hands, half a metre ahead of and below the
+  // eye (1.4 m up, 1 m aft of amidships) and tilted up toward it: at the
+  // eye's height it stood in the middle of the view ahead.
   const std::string parts =
       "// parts of the motor boat: positions in metres, the propeller's axis along z\n"
       "0\t[prop_x]\n-0.45\t[prop_y]\n-2.6\t[prop_z]\n0\t[prop_dx]\n0\t[prop_dy]\n1\t[prop_dz]\n"
       "0\t[rudder_x]\n-0.1\t[rudder_y]\n-2.95\t[rudder_z]\n"
-      "0.35\t[helm_x]\n1.45\t[helm_y]\n0.2\t[helm_z]\n0\t[helm_dx]\n-0.5\t[helm_dy]\n1\t[helm_dz]\n"
+      "0.35\t[helm_x]\n0.95\t[helm_y]\n-0.55\t[helm_z]\n0\t[helm_dx]\n-0.5\t[helm_dy]\n1\t[helm_dz]\n"
       "0\t[attach_props]\n";
   const std::string ladder = folder + "/anim.x";
   if (!x_write_scene_file(ladder.c_str(), make_stern_ladder(), x_write_format::text)) {
