@@ -71,7 +71,7 @@ struct cockpit_view_display : vehicle_display_test {
   }
 };
 
-bool apart(uint32_t a, uint32_t b) {
+bool helm_pixel_differs(uint32_t a, uint32_t b) {
   for (int shift : {0, 8, 16})
     if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return true;
   return false;
@@ -102,7 +102,7 @@ TEST_F(cockpit_view_display, the_launchs_helm_hides_nothing_of_the_view_ahead) {
   for (uint32_t y = 0; y < cockpit_view_size; ++y)
     for (uint32_t x = 0; x < cockpit_view_size; ++x) {
       const size_t i = static_cast<size_t>(y) * cockpit_view_size + x;
-      if (!apart(with_helm[i], without_helm[i])) continue;
+      if (!helm_pixel_differs(with_helm[i], without_helm[i])) continue;
       (y <= cockpit_view_size / 2 ? above : below) += 1;
     }
   EXPECT_EQ(above, 0u) << below << " pixels of it below the eye";

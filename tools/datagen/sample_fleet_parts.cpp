@@ -191,12 +191,16 @@ bool write_motor_boat(const std::string& folder) {
 }
 
 bool write_ship(const std::string& folder) {
-  // Deck lamps along the superstructure, lit by themselves at night.
+  // Deck lamps, lit by themselves at night: on the corners of the cabin
+  // roof (4.3 m up, 2 m either side, from 0 to 5 m forward) and on the
+  // after deck (1.3 m up) by the bulwarks. Lit by themselves, a lamp off
+  // the tug's own shapes shows as a pale square hanging in the air.
   x_mesh lamps;
   lamps.name = "lightst";
   lamps.materials.push_back(paint(1, 0.95f, 0.75f, 1));
-  for (float z : {-12.0f, -4.0f, 4.0f})
-    for (float x : {-3.0f, 3.0f}) box(lamps, {x - 0.15f, 6.8f, z - 0.15f}, {x + 0.15f, 7.1f, z + 0.15f}, 0);
+  const vec3 seats[] = {{-1.8f, 4.3f, 0.3f}, {1.8f, 4.3f, 0.3f}, {-1.8f, 4.3f, 4.7f},
+                        {1.8f, 4.3f, 4.7f},  {-2.8f, 1.3f, -6}, {2.8f, 1.3f, -6}};
+  for (const vec3& p : seats) box(lamps, {p.x - 0.15f, p.y, p.z - 0.15f}, {p.x + 0.15f, p.y + 0.3f, p.z + 0.15f}, 0);
   return write_part(folder + "/lights.x", lamps) &&
          write_text(folder + "/lights.cfg",
                     lights_file({light("Red_port", -4.8f, 8.5f, 8, 0.6f), light("Green_starboard", 4.8f, 8.5f, 8, 0.6f),
