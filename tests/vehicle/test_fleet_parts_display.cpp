@@ -39,8 +39,6 @@ bool pixels_differ(uint32_t a, uint32_t b) {
 
 struct fleet_parts_display : vehicle_display_test {
   uint8_t saved_hide_water = g_app.hide_water;
-  mat4 view, projection, camera_world, camera_rotation;
-  float heading = 0, fov = cockpit_fov;
 
   fleet_parts_display() : vehicle_display_test("fleet_parts", parts_view_size) {}
   bool write_files() override { return write_sample_fleet(root) && write_sample_fleet_parts(root); }
@@ -54,21 +52,6 @@ struct fleet_parts_display : vehicle_display_test {
   void TearDown() override {
     g_app.hide_water = saved_hide_water;
     vehicle_display_test::TearDown();
-  }
-
-  // The eye at `eye`, looking level along the vehicle's bow (+z).
-  void look_ahead_from(vec3 eye) {
-    view = mat4_look_at_lh(eye, eye + vec3{0, 0, 1}, {0, 1, 0});
-    projection = mat4_perspective_fov_lh(fov, 1.0f, 0.1f, 500.0f);
-    mat4_inverse(camera_world, view, nullptr);
-    camera_rotation = camera_world;
-    camera_rotation.m[3][0] = camera_rotation.m[3][1] = camera_rotation.m[3][2] = 0;
-    g_world.view_globals.world = &camera_world;
-    g_world.view_globals.rotation = &camera_rotation;
-    g_world.view_globals.heading = &heading;
-    g_world.view_globals.fov = &fov;
-    device->set_transform(TS_VIEW, &view);
-    device->set_transform(TS_PROJECTION, &projection);
   }
 
   // The vehicle in daylight, then without the part: the pixels the part
@@ -103,9 +86,14 @@ TEST_F(fleet_parts_display, the_launchs_helm_hides_nothing_of_the_view_ahead) {
   ASSERT_TRUE(v->load(sample_motor_boat_folder, 0));
   frame* helm = v->part_slots[helm_slot];
   ASSERT_NE(helm, nullptr) << "the launch's wheel.x";
+  // The eye 10 m short of the origin, which it looks at level along the bow.
   v->frame->set_position(0, 0, 0);
   v->frame->update_world();
-  look_ahead_from(v->view_frame->world_position());
+  const vec3 eye = v->view_frame->world_position();
+  v->frame->set_position(-eye.x, -eye.y, -eye.z - 10);
+  v->frame->update_world();
+  camera_at_origin camera{{0, 0, -10}, cockpit_fov};
+  camera.use(device);
 
   std::vector<bool> shown;
   draw_with_and_without(*v, helm, &shown);
