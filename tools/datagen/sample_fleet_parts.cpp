@@ -166,11 +166,14 @@ bool write_motor_boat(const std::string& folder) {
   helm.materials.push_back(paint(0.45f, 0.28f, 0.12f));
   helm.materials.push_back(paint(0.3f, 0.3f, 0.3f));
   wheel_solid(helm, 0.22f, 0.04f, 12, 0, 1, false);
+  // The helm at the helmsman's hands, half a metre ahead of and below the
+  // eye (1.4 m up, 1 m aft of amidships) and tilted up toward it: at the
+  // eye's height it stood in the middle of the view ahead.
   const std::string parts =
       "// parts of the motor boat: positions in metres, the propeller's axis along z\n"
       "0\t[prop_x]\n-0.45\t[prop_y]\n-2.6\t[prop_z]\n0\t[prop_dx]\n0\t[prop_dy]\n1\t[prop_dz]\n"
       "0\t[rudder_x]\n-0.1\t[rudder_y]\n-2.95\t[rudder_z]\n"
-      "0.35\t[helm_x]\n1.45\t[helm_y]\n0.2\t[helm_z]\n0\t[helm_dx]\n-0.5\t[helm_dy]\n1\t[helm_dz]\n"
+      "0.35\t[helm_x]\n0.95\t[helm_y]\n-0.55\t[helm_z]\n0\t[helm_dx]\n-0.5\t[helm_dy]\n1\t[helm_dz]\n"
       "0\t[attach_props]\n";
   const std::string ladder = folder + "/anim.x";
   if (!x_write_scene_file(ladder.c_str(), make_stern_ladder(), x_write_format::text)) {
@@ -188,12 +191,16 @@ bool write_motor_boat(const std::string& folder) {
 }
 
 bool write_ship(const std::string& folder) {
-  // Deck lamps along the superstructure, lit by themselves at night.
+  // Deck lamps, lit by themselves at night: on the corners of the cabin
+  // roof (4.3 m up, 2 m either side, from 0 to 5 m forward) and on the
+  // after deck (1.3 m up) by the bulwarks. Lit by themselves, a lamp off
+  // the tug's own shapes shows as a pale square hanging in the air.
   x_mesh lamps;
   lamps.name = "lightst";
   lamps.materials.push_back(paint(1, 0.95f, 0.75f, 1));
-  for (float z : {-12.0f, -4.0f, 4.0f})
-    for (float x : {-3.0f, 3.0f}) box(lamps, {x - 0.15f, 6.8f, z - 0.15f}, {x + 0.15f, 7.1f, z + 0.15f}, 0);
+  const vec3 seats[] = {{-1.8f, 4.3f, 0.3f}, {1.8f, 4.3f, 0.3f}, {-1.8f, 4.3f, 4.7f},
+                        {1.8f, 4.3f, 4.7f},  {-2.8f, 1.3f, -6}, {2.8f, 1.3f, -6}};
+  for (const vec3& p : seats) box(lamps, {p.x - 0.15f, p.y, p.z - 0.15f}, {p.x + 0.15f, p.y + 0.3f, p.z + 0.15f}, 0);
   return write_part(folder + "/lights.x", lamps) &&
          write_text(folder + "/lights.cfg",
                     lights_file({light("Red_port", -4.8f, 8.5f, 8, 0.6f), light("Green_starboard", 4.8f, 8.5f, 8, 0.6f),
