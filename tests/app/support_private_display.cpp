@@ -56,9 +56,12 @@ bool private_display::start() {
       dup2(null, 1);
       dup2(null, 2);
     }
-    // The server writes the display number it found free to the pipe.
+    // The server writes the display number it found free to the pipe. It
+    // never resets: a server resets when its last client leaves (the test's
+    // own look at its windows), and a program connecting meanwhile, on a busy
+    // machine for seconds, finds no display.
     execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+           "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
