@@ -288,6 +288,15 @@ TEST(netplay_session, the_host_closing_closes_every_client) {
   }
 }
 
+// A peer written apart from the session joins the host as "mallory", and
+// the other player has heard of it.
+bool mallory_joins(raw_peer& raw, test_player& h, test_player& a) {
+  if (!raw.connect(h.session.local_port())) return false;
+  bytes hello = payload(netplay_hello, 132);
+  put_text(hello, 4, "mallory");
+  return raw.send(hello) && pump([&] { return std::string(a.session.players[2].name) == "mallory"; });
+}
+
 // A peer that sends what no session builds: each payload is dropped, the
 // host's scene and table stay as they were and nothing is passed on.
 TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed) {
@@ -295,12 +304,7 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   ASSERT_TRUE(h.host());
   ASSERT_TRUE(a.join(h));
   raw_peer raw;
-  ASSERT_TRUE(raw.connect(h.session.local_port()));
-  ASSERT_TRUE(pump([&] { return h.session.player_count == 3 && a.session.player_count == 3; }));
-  bytes hello = payload(netplay_hello, 132);
-  put_text(hello, 4, "mallory");
-  ASSERT_TRUE(raw.send(hello));
-  ASSERT_TRUE(pump([&] { return std::string(a.session.players[2].name) == "mallory"; }));
+  ASSERT_TRUE(mallory_joins(raw, h, a));
   const auto h_applied = h.applied, a_applied = a.applied;
   const auto h_states = h.states, a_states = a.states;
   const size_t a_status = a.status.size();
@@ -456,11 +460,7 @@ TEST(netplay_session, places_outside_the_world_are_refused_and_logged_once_per_p
   ASSERT_TRUE(h.host());
   ASSERT_TRUE(a.join(h));
   raw_peer raw;
-  ASSERT_TRUE(raw.connect(h.session.local_port()));
-  bytes hello = payload(netplay_hello, 132);
-  put_text(hello, 4, "mallory");
-  ASSERT_TRUE(raw.send(hello));
-  ASSERT_TRUE(pump([&] { return std::string(a.session.players[2].name) == "mallory"; }));
+  ASSERT_TRUE(mallory_joins(raw, h, a));
   const auto h_applied = h.applied, a_applied = a.applied;
   const auto h_states = h.states, a_states = a.states;
   const uint32_t far = std::bit_cast<uint32_t>(1e30f);
