@@ -1173,6 +1173,30 @@ int main(int argc, char** argv) {
     return quality_main(self.string(), chosen, frames, profiled, rounds, quality_timings, quality_pictures,
                         picture_folder);
 
+  // The default scene's frame beside the other build's, each read back on
+  // the pinned clock, with two runs of this build for the floor.
+  if (!against.empty() && quality_pictures) {
+    std::error_code e;
+    std::filesystem::create_directories(picture_folder, e);
+    const std::filesystem::path folder(picture_folder);
+    const std::string this_one = (folder / "this_build.png").string(), again = (folder / "this_build_again.png").string(),
+                      other = (folder / "other_build.png").string();
+    const bool taken = picture_child(self.string(), "default", this_one).value.count("picture_written") &&
+                       picture_child(self.string(), "default", again).value.count("picture_written") &&
+                       picture_child(against, "default", other).value.count("picture_written");
+    const picture_difference floor = taken ? compare_pictures(this_one, again, "") : picture_difference{};
+    const picture_difference d =
+        taken ? compare_pictures(this_one, other, (folder / "against_difference.png").string()) : picture_difference{};
+    if (d.ok)
+      std::printf("picture against the other build: %.2f %% of pixels differ by more than 1/255, mean difference "
+                  "%.3f / 255 (two runs of this build: %.2f %%, mean %.3f / 255); pictures in %s\n",
+                  100.0 * d.share, d.mean, 100.0 * floor.share, floor.mean, picture_folder.c_str());
+    else
+      std::printf("picture against the other build: not compared (a picture run failed)\n");
+    std::fflush(stdout);
+    if (!quality_timings) return 0;
+  }
+
   struct column {
     std::string config;
     bool two;

@@ -6,11 +6,15 @@
 #include "scene/scene_render.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "vehicle/vehicle.h"
+
+bool g_land_under_sea_drawn = false;
 
 namespace {
 
@@ -79,6 +83,49 @@ class objects_range {
 
  private:
   float kept_;
+};
+
+// Below the sea's lowest trough (twice the waves' half range, and this
+// much for wakes and the bow waves) the land seen from above the water is
+// covered by the opaque sea drawn after it. Clipped away before it is
+// drawn, it costs the rasteriser nothing: in the harbour more than half
+// the land's pixels lie there.
+constexpr float trough_margin_m = 1.0f;
+
+// The clip plane that keeps the land above that depth while the land is
+// drawn: in clip space for the terrain effect's programs, in world space
+// for the fixed-function land. Only while the wave mesh is drawn, which
+// covers the whole sea.
+class land_under_sea_clip {
+ public:
+  land_under_sea_clip(const terrain& land, bool through_effect) {
+    gfx_device* d = g_app.device;
+    if (!d || g_land_under_sea_drawn || !g_world.water_effect || !g_world.waves_on) return;
+    const float trough = 2.0f * land.wave_amplitude.load(std::memory_order_relaxed) + trough_margin_m;
+    if (!std::isfinite(trough)) return;
+    plane keep{0.0f, 1.0f, 0.0f, trough + g_world.origin_offset.y - g_world.water_level};
+    if (through_effect) {
+      // A clip-space point is the world point times view and projection: the
+      // plane goes by the transpose of their inverse.
+      mat4 view, projection, inverse;
+      d->get_transform(TS_VIEW, &view);
+      d->get_transform(TS_PROJECTION, &projection);
+      if (!mat4_inverse(inverse, mat4_multiply(view, projection))) return;
+      keep = plane_transform(keep, mat4_transpose(inverse));
+    }
+    const float p[4] = {keep.a, keep.b, keep.c, keep.d};
+    d->set_clip_plane(0, p);
+    d->set_render_state(RS_CLIPPLANEENABLE, 1);
+    device_ = d;
+  }
+  ~land_under_sea_clip() {
+    if (device_) device_->set_render_state(RS_CLIPPLANEENABLE, 0);
+  }
+  land_under_sea_clip(const land_under_sea_clip&) = delete;
+  land_under_sea_clip& operator=(const land_under_sea_clip&) = delete;
+
+ private:
+  gfx_device* device_ = nullptr;
 };
 
 void set_flat_states(gfx_device* d) {
@@ -224,10 +271,13 @@ void scene::render_scene() {
       });
     } else if (g_world.camera_above_water) {
       steps.sky(true);
-      if (g_app.use_dense)
-        steps.terrain_shaded();
-      else
-        steps.terrain_textured(false);
+      {
+        const land_under_sea_clip clip(terrain, g_app.use_dense != 0);
+        if (g_app.use_dense)
+          steps.terrain_shaded();
+        else
+          steps.terrain_textured(false);
+      }
       // Hulls that hide the water go first, so that the sea does not show
       // inside them.
       for_vehicles(*this, [](const vehicle& v) { return v.water_masked != 0; }, [&](vehicle* v) {

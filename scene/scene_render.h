@@ -46,3 +46,7 @@ float effect_sort_key(const frame* f);
 // True when `a` is drawn before `b`: b goes first only when its key is
 // greater.
 bool effect_drawn_before(const frame* a, const frame* b);
+
+// Test and benchmark switch: the land under the sea's lowest trough drawn
+// in the view from above the water all the same (off: clipped away).
+extern bool g_land_under_sea_drawn;
