@@ -16,6 +16,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_work_counts.h"
 #include "run_together.h"
+#include "scene/scene_render.h"
 #include "support_water_inputs.h"
 #include "support_world_frame.h"
 #include "terrain/terrain_patch_view.h"
@@ -32,6 +33,7 @@ struct sea_frame_display : shared_world_test {
     g_sea_land_unculled = false;
     g_sea_ring_whole = false;
     g_land_patches_unculled = false;
+    g_land_under_sea_drawn = false;
   }
 
   static bool start_world(const char* situation = nullptr) { return use_world("sea_frame_display", situation); }
@@ -229,6 +231,25 @@ TEST_F(sea_frame_display, tiles_under_the_land_left_out_draw_the_same_harbour_fr
   uint64_t faster = 0, replaced = 0;
   faster_against_replaced(&g_sea_land_unculled, &faster, &replaced);
   EXPECT_LT(faster, replaced * 3 / 4) << "a quarter of the vertices lay under the land";
+}
+
+// By the quay most of the land in view lies under the water: clipped away
+// below the lowest trough, it is shaded no more, and the sea drawn over it
+// leaves the same frame.
+TEST_F(sea_frame_display, land_under_the_sea_clipped_away_draws_the_same_harbour_frame_with_fewer_pixels) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.camera_above_water);
+  faster_against_replaced(&g_land_under_sea_drawn, nullptr, nullptr, false);
+  auto pixels_shaded = [](bool under_sea_drawn) {
+    g_land_under_sea_drawn = under_sea_drawn;
+    gfx_begin_pixel_count(g_app.device);
+    g_scene.render_scene();
+    const uint64_t n = gfx_end_pixel_count(g_app.device);
+    g_land_under_sea_drawn = false;
+    return n;
+  };
+  const uint64_t drawn = pixels_shaded(true), clipped = pixels_shaded(false);
+  EXPECT_LT(clipped + 100000, drawn) << "the harbour's sea floor covers more than 100,000 pixels of the view";
 }
 
 // The outer ring drawn by its blocks in view against the whole ring.
