@@ -225,6 +225,9 @@ struct d3d_application_fields {
   uint8_t can_shadow_volume = 0;
   uint8_t can_32bit_indices = 0;
   uint8_t can_fsaa = 0;
+  // Shadows are drawn only where the adapter bears their cost (not on a
+  // software rasteriser by default); `use_shadow` keeps the user's choice.
+  uint8_t can_shadows = 1;
 };
 
 class d3d_application : public d3d_application_fields {

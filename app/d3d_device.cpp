@@ -47,6 +47,7 @@ void d3d_application::build_present_parameters() {
   can_fsaa = direct3d->check_device_multisample_type(0, DEVTYPE_HAL, FMT_A8R8G8B8, false, MULTISAMPLE_4_SAMPLES,
                                                      nullptr) == S_OK;
   use_anti_aliasing = use_anti_aliasing && can_fsaa;
+  can_shadows = gfx_adapter_offers_shadows() ? 1 : 0;
 
   gfx_present_parameters& p = present_parameters;
   p = zeroed_present_parameters();
@@ -154,6 +155,10 @@ void d3d_application::log_adapter_caps() {
   log_message("Adapter %s FullSceneAntiAliasing", can_do(can_fsaa));
   log_message(rule);
   log_message("");
+  if (!can_shadows) {
+    log_message("Shadows are left out on a software rasteriser (KORRIN_SOFTWARE_SHADOWS=1 draws them)");
+    log_message("");
+  }
 
   // Large volume textures only where the memory can hold them; the report
   // above shows what the adapter itself allows.

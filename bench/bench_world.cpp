@@ -10,9 +10,10 @@
 // but holds its own settings file, so that nothing the settings change is
 // written into the data tree:
 //   default  the settings file absent: every setting as its owner starts it;
-//   highest  every quality setting at its highest: shadows, reflection and
-//            refraction, waves, the widest tiled sea, [array_complexity] 1,
-//            plants, dense textures, the cloud layer.
+//   highest  every quality setting at its highest: shadows (on a software
+//            rasteriser too), reflection and refraction, waves, the widest
+//            tiled sea, [array_complexity] 1, plants, dense textures, the
+//            cloud layer.
 // Both run on every core and on two (cores 0 and 1), and print the number
 // of cores with their figures. The reference measured in the same run is a
 // bare frame (clear and present, waited for), and, with --against=PATH,
@@ -38,8 +39,9 @@
 // waited for at each boundary, default 30), --rounds=N (default 1),
 // --against=PATH, --only=default|highest, --no-two-cores.
 //
-// Each quality setting on its own: --setting=NAME (repeatable) or
-// --settings (all), each run against default runs alternated with it, and
+// Each quality setting on its own: --setting=NAME (repeatable),
+// --software-defaults (what a software rasteriser leaves out by default,
+// each had through its environment setting) or --settings (all), each run against default runs alternated with it, and
 // the default scene's frame with and without it saved as pictures in
 // --picture-folder=DIR (default ./quality) with the share of pixels that
 // differ; --no-pictures or --pictures-only leave out one half. --quick
@@ -354,6 +356,16 @@ const quality_setting quality_settings[] = {
        g_scene.terrain.detail = 16500.0f;
        g_scene.terrain.reset_mesh();
      }},
+    // Two thirds of the default "Wave Polygons": the tiled sea reaches ten
+    // patches out, the ring beyond.
+    {"sea_detail_low", "15000", "10000", "", [] {
+       g_scene.terrain.detail = 10000.0f;
+       g_scene.terrain.reset_mesh();
+     }},
+    // What a software rasteriser leaves out by default, had all the same
+    // through its environment setting (software_variable).
+    {"software_shadows", "left out", "drawn", "", nullptr},
+    {"software_anti_aliasing", "left out", "four samples", "1\t[use_anti_aliasing]\n", nullptr},
     // The land page's highest "Land Polygons" (0.02 a slider step).
     {"land_detail", "4.8", "5.1", "", [] {
        g_scene.terrain.lod_distance_factor = 5.1f;
@@ -367,6 +379,14 @@ const quality_setting* quality_setting_of(const std::string& config) {
   const std::string name = config.substr(std::strlen(quality_prefix));
   for (const quality_setting& q : quality_settings)
     if (name == q.name) return &q;
+  return nullptr;
+}
+
+// The environment setting that has a software rasteriser's lighter default
+// all the same, for the configurations that stand for one.
+const char* software_variable(const std::string& config) {
+  if (config == std::string(quality_prefix) + "software_shadows") return "KORRIN_SOFTWARE_SHADOWS";
+  if (config == std::string(quality_prefix) + "software_anti_aliasing") return "KORRIN_SOFTWARE_MSAA";
   return nullptr;
 }
 
@@ -385,6 +405,15 @@ const char* settings_of(const std::string& config) {
            "1\t[use_arrays]\n1\t[use_plants]\n1\t[use_shadow]\n1\t[use_dense]\n1\t[show_cloud_layer]\n"
            "1\t[array_complexity]\n";
   return "";
+}
+
+// Enters the run of a configuration: its settings file, and its software
+// default's environment setting.
+void enter_configured_run(const std::string& data_tree, const std::string& config) {
+  if (const char* variable = software_variable(config)) setenv(variable, "1", 1);
+  // The highest settings draw shadows on any renderer.
+  if (config == "highest") setenv("KORRIN_SOFTWARE_SHADOWS", "1", 1);
+  enter_run("bench_world", data_tree, settings_of(config), view_width, view_height);
 }
 
 // The off-screen passes, each run on its own.
@@ -452,7 +481,7 @@ alternated_frames alternate(int pairs, use_fn use, frame_fn frame) {
 }
 
 int one_run(const std::string& data_tree, const std::string& config, int frames, int profiled_frames) {
-  enter_run("bench_world", data_tree, settings_of(config), view_width, view_height);
+  enter_configured_run(data_tree, config);
   // The stages of the start: wall and processor time from the entry, and the
   // resident memory after each.
   struct stage {
@@ -754,7 +783,7 @@ int picture_run(const std::string& data_tree, const std::string& config, const s
   uint32_t clock = picture_start_ms;
   pin_tick_count(clock);
   random_seed(1);
-  enter_run("bench_world", data_tree, settings_of(config), view_width, view_height);
+  enter_configured_run(data_tree, config);
   // A situation follows at once, as when the program starts without its
   // start screen.
   g_scene.situation_follows_start = true;
@@ -1143,6 +1172,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--settings") == 0)
       for (const quality_setting& q : quality_settings) chosen.push_back(&q);
+    if (std::strcmp(argv[i], "--software-defaults") == 0)
+      for (const quality_setting& q : quality_settings)
+        if (software_variable(std::string(quality_prefix) + q.name)) chosen.push_back(&q);
     if (std::strncmp(argv[i], "--setting=", 10) == 0) {
       const quality_setting* q = quality_setting_of(std::string(quality_prefix) + (argv[i] + 10));
       if (!q) {

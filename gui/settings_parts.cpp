@@ -44,9 +44,22 @@ void set_box_checked(gui_window* w, int32_t slot, bool on) {
   if (gui_rect* r = w->rect_slot(box_slots, slot)) r->checked = on ? 1 : 0;
 }
 
+void show_box_unavailable(gui_rect* box) {
+  if (!box) return;
+  box->checked = 0;
+  box->pressable = 0;
+  box->set_text_colour(128, 128, 128, 255);
+}
+
 void show_settings_boxes(gui_window* w, const settings_box* boxes, int32_t count) {
-  for (int32_t i = 0; i < count; ++i)
-    if (boxes[i].setting) set_box_checked(w, i, *boxes[i].setting() != 0);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!boxes[i].setting) continue;
+    const uint8_t* setting = boxes[i].setting();
+    if (setting == &g_app.use_shadow && !g_app.can_shadows)
+      show_box_unavailable(w->rect_slot(box_slots, i));
+    else
+      set_box_checked(w, i, *setting != 0);
+  }
 }
 
 int32_t pressed_settings_box(const gui_window* w, int32_t count) {

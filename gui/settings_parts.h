@@ -34,8 +34,12 @@ struct settings_box {
 // The box of row `slot`, not centred, kept in the box slots.
 gui_rect* add_settings_box(gui_window* w, int32_t slot, const settings_box& box, float x1, float y1, float x2,
                            float y2);
-// Every box with a flag shows it.
+// Every box with a flag shows it; a box whose setting the adapter does not
+// draw (shadows on a software rasteriser) shows it off, greyed, and takes
+// no clicks, so that the setting keeps the user's choice.
 void show_settings_boxes(gui_window* w, const settings_box* boxes, int32_t count);
+// A box the adapter cannot honour: empty, greyed, taking no clicks.
+void show_box_unavailable(gui_rect* box);
 // The table row of the pressed rect, -1 when it is no box of the table.
 int32_t pressed_settings_box(const gui_window* w, int32_t count);
 // The row's flag takes its box (then `after`); false for a row without one.

@@ -7,6 +7,7 @@
 #include "gui/gui.h"
 #include "gui/main_pages.h"
 #include "gui/page_parts.h"
+#include "gui/settings_parts.h"
 #include "platform/gfx/gfx_system.h"
 
 namespace {
@@ -115,12 +116,8 @@ void build(gui_window* w) {
   // them) shows the box empty and greyed, and it takes no clicks: the
   // device would switch the option off again at its next reset.
   if (g_app.direct3d && g_app.direct3d->check_device_multisample_type(g_app.adapter, DEVTYPE_HAL, FMT_A8R8G8B8, false,
-                                                                      MULTISAMPLE_4_SAMPLES, nullptr) != S_OK) {
-    gui_rect* box = w->rect_slot(0, slot_anti_aliasing);
-    box->checked = 0;
-    box->pressable = 0;
-    box->set_text_colour(128, 128, 128, 255);
-  }
+                                                                      MULTISAMPLE_4_SAMPLES, nullptr) != S_OK)
+    show_box_unavailable(w->rect_slot(0, slot_anti_aliasing));
   state.windowed_at_open = g_app.windowed;
   state.vertical_sync_at_open = g_app.use_vertical_sync;
   state.anti_aliasing_at_open = g_app.use_anti_aliasing;

@@ -143,7 +143,7 @@ void terrain::plan_passes() {
   w.waves_on = use_waves && w.water_in_view && w.camera_low ? 1 : 0;
   w.reflection_maps_on = w.water_in_view && (use_refmap || use_refrac) && w.camera_low ? 1 : 0;
   w.caustics_on = g_app.use_caustics && (w.reflection_maps_on || !w.camera_above_water) ? 1 : 0;
-  w.shadows_on = g_app.use_shadow && w.camera_above_water && g_app.use_dense && !w.night ? 1 : 0;
+  w.shadows_on = g_app.use_shadow && g_app.can_shadows && w.camera_above_water && g_app.use_dense && !w.night ? 1 : 0;
   // The targets of the passes these flags switch on are made here, before
   // the passes below draw into them: made only by the frame's draw, a pass
   // just switched on would be left out of its first frame, and that frame

@@ -110,6 +110,12 @@ bool gfx_adapter_offers_multisampling() {
   return !gfx_is_software_renderer(gfx_adapter_renderer());
 }
 
+bool gfx_adapter_offers_shadows() {
+  const char* wanted = std::getenv("KORRIN_SOFTWARE_SHADOWS");
+  if (wanted && std::strcmp(wanted, "1") == 0) return true;
+  return !gfx_is_software_renderer(gfx_adapter_renderer());
+}
+
 void gfx_reset_test_hooks() { hooks_storage() = gfx_test_hooks{}; }
 
 bool gfx_refuse_format(pixel_format format) {

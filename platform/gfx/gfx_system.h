@@ -61,6 +61,11 @@ bool gfx_is_software_renderer(const std::string& renderer);
 // Whether the adapter offers multisampling: not on a software rasteriser
 // unless KORRIN_SOFTWARE_MSAA=1 is set (see gfx_device.h).
 bool gfx_adapter_offers_multisampling();
+// Whether the adapter draws shadows at a cost a frame bears: not on a
+// software rasteriser, where the shadow cascades and the lookups of every
+// shaded pixel in them cost about a tenth of the processor's work of a
+// frame for a few shaded pixels, unless KORRIN_SOFTWARE_SHADOWS=1 is set.
+bool gfx_adapter_offers_shadows();
 
 // Windowed present parameters: a back buffer of width x height in X8R8G8B8
 // with a D24S8 depth buffer, on `window` (null: the focus window).

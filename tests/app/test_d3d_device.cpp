@@ -79,23 +79,25 @@ TEST_F(device_test, anti_aliasing_follows_what_the_adapter_offers) {
   }
 }
 
-// KORRIN_SOFTWARE_MSAA as a test sets it (null: unset), restored after.
-class software_msaa_variable {
+// An environment variable as a test sets it (null: unset), restored after.
+class environment_variable {
  public:
-  explicit software_msaa_variable(const char* value) {
+  environment_variable(const char* name, const char* value) : name_(name) {
     if (const char* before = std::getenv(name)) before_ = before, had_ = true;
     set(value);
   }
-  ~software_msaa_variable() { set(had_ ? before_.c_str() : nullptr); }
-  static void set(const char* value) {
+  ~environment_variable() { set(had_ ? before_.c_str() : nullptr); }
+  environment_variable(const environment_variable&) = delete;
+  environment_variable& operator=(const environment_variable&) = delete;
+  void set(const char* value) {
     if (value)
-      setenv(name, value, 1);
+      setenv(name_, value, 1);
     else
-      unsetenv(name);
+      unsetenv(name_);
   }
 
  private:
-  static constexpr const char* name = "KORRIN_SOFTWARE_MSAA";
+  const char* name_;
   std::string before_;
   bool had_ = false;
 };
@@ -116,7 +118,7 @@ TEST_F(device_test, a_software_rasteriser_gets_no_anti_aliasing_unless_the_user_
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.renderer) + ", variable " + (r.software_msaa ? r.software_msaa : "unset"));
-    software_msaa_variable variable(r.software_msaa);
+    environment_variable variable("KORRIN_SOFTWARE_MSAA", r.software_msaa);
     gfx_hooks().renderer = r.renderer;
     g_app.use_anti_aliasing = 1;
     g_app.log_text[0] = 0;
@@ -135,6 +137,35 @@ TEST_F(device_test, a_software_rasteriser_gets_no_anti_aliasing_unless_the_user_
     EXPECT_EQ(system->create_device(0, DEVTYPE_HAL, g_app.main_window, 0, &p, &device) == S_OK, r.expect_option == 1);
     if (device) device->release();
     system->release();
+  }
+}
+
+TEST_F(device_test, a_software_rasteriser_draws_no_shadows_unless_the_user_asks_for_them) {
+  struct row {
+    const char* renderer;
+    const char* software_shadows;  // the variable's value, null: unset
+    uint8_t expect_shadows;
+  };
+  const row rows[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, 0},
+      {"softpipe", nullptr, 0},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "0", 0},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "1", 1},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", nullptr, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.renderer) + ", variable " + (r.software_shadows ? r.software_shadows : "unset"));
+    environment_variable variable("KORRIN_SOFTWARE_SHADOWS", r.software_shadows);
+    gfx_hooks().renderer = r.renderer;
+    g_app.use_shadow = 1;
+    g_app.log_text[0] = 0;
+    ASSERT_TRUE(g_app.create_device());
+    EXPECT_EQ(g_app.can_shadows, r.expect_shadows);
+    EXPECT_EQ(g_app.use_shadow, 1) << "the user's choice is kept";
+    EXPECT_EQ(count_lines_starting("Shadows are left out on a software rasteriser (KORRIN_SOFTWARE_SHADOWS=1 draws "
+                                   "them)"),
+              r.expect_shadows ? 0u : 1u);
+    g_app.release_device();
   }
 }
 

@@ -309,7 +309,9 @@ TEST_F(weapon_flight, guidance_turns_a_level_missile_up_against_gravity) {
     step(*w, 0.01f);
     EXPECT_NEAR(w->velocity.y, c.vertical, 2e-4f);
     EXPECT_NEAR(w->velocity.x, 0, 1e-4f);
-    if (w->weapon_guided) EXPECT_EQ(w->target, &target) << "dead ahead: the lock holds";
+    if (w->weapon_guided) {
+      EXPECT_EQ(w->target, &target) << "dead ahead: the lock holds";
+    }
   }
 }
 

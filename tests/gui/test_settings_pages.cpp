@@ -424,6 +424,28 @@ TEST_F(settings_page_test, a_change_on_a_sister_page_survives_a_click_after_the_
   EXPECT_EQ(g_app.see_tips, 0);
 }
 
+// Where the adapter leaves shadows out (a software rasteriser), both pages
+// show the box as it is drawn, empty and greyed, and a click leaves the
+// user's choice as it was for a machine that draws them.
+TEST_F(settings_page_test, show_shadows_is_greyed_and_keeps_the_choice_where_the_adapter_leaves_shadows_out) {
+  for (page_handler handler : {graphic_settings_page, land_settings_page})
+    for (uint8_t can : {0, 1}) {
+      SCOPED_TRACE(std::string(handler == land_settings_page ? "land" : "graphic") + (can ? ", drawn" : ", left out"));
+      g_app.can_shadows = can;
+      g_app.use_shadow = 1;
+      open(handler);
+      gui_rect* shadows = box("Show Shadows");
+      ASSERT_NE(shadows, nullptr);
+      EXPECT_EQ(shadows->checked, can);
+      EXPECT_EQ(shadows->pressable, can);
+      EXPECT_EQ(shadows->text_colour != box("Dense Textures")->text_colour, !can) << "greyed";
+      click("Show Shadows");
+      EXPECT_EQ(g_app.use_shadow, can ? 0 : 1);
+      root.clear();
+    }
+  g_app.can_shadows = 1;
+}
+
 TEST_F(settings_page_test, the_tab_of_the_page_shown_hides_it_and_shows_it_again) {
   open(land_settings_page);
   gui_window* land = page;
