@@ -1267,24 +1267,37 @@ int main(int argc, char** argv) {
   std::printf("\nbench_world: %d x %d, %d timed frames a run, %d round(s); machine load %.1f before, %.1f after "
               "(1-minute average, %d cores)\n",
               view_width, view_height, frames, rounds, load_before, load_after, cores);
-  std::printf("%-20s %8s %8s %9s %11s %9s %12s %10s\n", "run", "cores", "fps", "frame ms", "reference", "bare ms",
-              "first frame", "peak MB");
+  std::printf("%-20s %8s %8s %9s %11s %9s %12s %10s %10s %12s %8s\n", "run", "cores", "fps", "frame ms", "reference",
+              "bare ms", "first frame", "peak MB", "cpu ms", "reference", "ratio");
   for (const column& c : columns) {
     const std::string key = c.config + (c.two ? " (2 cores)" : "");
-    std::vector<double> fps, ms, bare, first, peak, ref;
+    std::vector<double> fps, ms, bare, first, peak, ref, cpu, ref_cpu;
     for (const figures& f : mine[key]) {
       fps.push_back(f.value.at("fps"));
       ms.push_back(f.value.at("frame_ms"));
       bare.push_back(f.value.at("bare_ms"));
       first.push_back(f.value.at("first_frame_ms"));
       peak.push_back(f.value.at("peak_mb"));
+      if (f.value.count("frame_processor_ms")) cpu.push_back(f.value.at("frame_processor_ms"));
     }
-    for (const figures& f : theirs[key]) ref.push_back(f.value.at("fps"));
-    char reference[32] = "-";
-    if (!ref.empty()) std::snprintf(reference, sizeof reference, "%.1f fps", median_of(ref));
-    std::printf("%-20s %8d %8.1f %9.2f %11s %9.2f %9.0f ms %10.0f\n", key.c_str(),
+    for (const figures& f : theirs[key]) {
+      ref.push_back(f.value.at("fps"));
+      if (f.value.count("frame_processor_ms")) ref_cpu.push_back(f.value.at("frame_processor_ms"));
+    }
+    // Processor time a frame over all threads, this build's against the
+    // other's (medians of the alternated runs).
+    char reference[32] = "-", reference_cpu[32] = "-", ratio[32] = "-";
+    if (!ref.empty())
+      std::snprintf(reference, sizeof reference, "%.1f fps", median_of(ref));
+    if (!ref_cpu.empty()) std::snprintf(reference_cpu, sizeof reference_cpu, "%.1f", median_of(ref_cpu));
+    if (!ref_cpu.empty() && !cpu.empty() && median_of(ref_cpu) > 0)
+      std::snprintf(ratio, sizeof ratio, "%.2f", median_of(cpu) / median_of(ref_cpu));
+    std::printf("%-20s %8d %8.1f %9.2f %11s %9.2f %9.0f ms %10.0f %10.1f %12s %8s\n", key.c_str(),
                 static_cast<int>(mine[key].front().value.at("cores")), median_of(fps), median_of(ms), reference,
-                median_of(bare), median_of(first), median_of(peak));
+                median_of(bare), median_of(first), median_of(peak), cpu.empty() ? 0.0 : median_of(cpu), reference_cpu,
+                ratio);
+    if (!ref.empty() && median_of(ref) > 0)
+      std::printf("%-20s frame rate %.2f times the other build's\n", "", median_of(fps) / median_of(ref));
   }
   // The start stages, medians of the runs, beside those of the other build.
   for (const column& c : columns) {

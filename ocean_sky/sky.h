@@ -166,7 +166,11 @@ struct sky {
   bool build_dome();
   bool build_light_cone();
   void build_moon_disc();
-  // Dome, sun, stars and moon around the camera (the argument is unused).
+  // Dome, sun, stars and moon around the camera. With `sky_behind` they
+  // are drawn after the opaque land and sea, at the far depth and tested
+  // against it, so that only the pixels those left uncovered are shaded;
+  // any other value draws them first, untested.
+  static constexpr int32_t sky_behind = 2;
   void render(int32_t pass);
   void draw_dome();
   void draw_sun();

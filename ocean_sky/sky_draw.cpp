@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "ocean_sky/sky.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_opaque_draws.h"
 #include "platform/math/math.h"
 #include "scene_graph/light.h"
 #include "terrain/terrain_patch.h"
@@ -168,9 +169,20 @@ void sky::build_moon_disc() {
   moon_disc_count = n;
 }
 
-void sky::render(int32_t) {
+void sky::render(int32_t pass) {
   gfx_device* d = g_app.device;
   if (!d) return;
+  const bool behind = pass == sky_behind;
+  gfx_viewport kept_viewport{};
+  d->get_viewport(&kept_viewport);
+  if (behind) {
+    // Every pixel of the sky at the far depth, where the clear left it, and
+    // nothing written.
+    gfx_viewport far = kept_viewport;
+    far.min_z = far.max_z = 1.0f;
+    d->set_viewport(&far);
+    d->set_render_state(RS_ZWRITEENABLE, 0);
+  }
   mat4 view, projection;
   d->get_transform(TS_VIEW, &view);
   d->get_transform(TS_PROJECTION, &projection);
@@ -182,7 +194,7 @@ void sky::render(int32_t) {
   d->set_material(&g_world.plain_material);
   d->set_texture(0, nullptr);
   d->set_render_state(RS_CULLMODE, CULL_NONE);
-  d->set_render_state(RS_ZENABLE, ZB_FALSE);
+  d->set_render_state(RS_ZENABLE, behind ? ZB_TRUE : ZB_FALSE);
   d->set_render_state(RS_LIGHTING, 0);
   d->set_render_state(RS_FOGENABLE, 0);
   if (g_app.near_world) draw_dome();
@@ -197,6 +209,10 @@ void sky::render(int32_t) {
   d->set_render_state(RS_FOGENABLE, 1);
   d->set_transform(TS_VIEW, &view);
   d->set_transform(TS_PROJECTION, &projection);
+  if (behind) {
+    d->set_render_state(RS_ZWRITEENABLE, 1);
+    d->set_viewport(&kept_viewport);
+  }
 }
 
 void sky::draw_dome() {
@@ -239,11 +255,10 @@ void sky::draw_dome() {
   // The dome is opaque (the program's alpha is f + (1 - f) of two alphas of
   // 1): blending would only read back what it covers, at the cost of a
   // read of every pixel of the screen.
-  uint32_t blending = 0;
-  d->get_render_state(RS_ALPHABLENDENABLE, &blending);
-  d->set_render_state(RS_ALPHABLENDENABLE, 0);
-  d->draw_primitive(PT_TRIANGLELIST, 0, static_cast<uint32_t>(dome_vertex_count / 3));
-  d->set_render_state(RS_ALPHABLENDENABLE, blending);
+  {
+    const gfx_opaque_draws opaque(d);
+    d->draw_primitive(PT_TRIANGLELIST, 0, static_cast<uint32_t>(dome_vertex_count / 3));
+  }
   d->set_vertex_shader(nullptr);
   d->set_pixel_shader(nullptr);
 }

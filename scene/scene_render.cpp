@@ -15,6 +15,7 @@
 #include "vehicle/vehicle.h"
 
 bool g_land_under_sea_drawn = false;
+bool g_sky_drawn_first = false;
 
 namespace {
 
@@ -25,7 +26,9 @@ constexpr float near_objects_range = 1000.0f;
 constexpr float array_sort_key = 1000000.0f;
 constexpr int32_t effects_sort_interval_ms = 200;
 
-void real_sky(bool plain) { g_scene.sky.render(plain ? 1 : 0); }
+// Set while the frame draws its sky behind the opaque land and sea.
+bool sky_drawn_behind = false;
+void real_sky(bool plain) { g_scene.sky.render(sky_drawn_behind ? sky::sky_behind : (plain ? 1 : 0)); }
 void real_sky_shaded() { g_scene.sky.render_underwater_light(); }
 void real_lightning() { g_scene.sky.render_lightning(); }
 void real_clouds() { g_scene.sky.clouds.render(); }
@@ -270,7 +273,20 @@ void scene::render_scene() {
         if (own_vehicle) steps.vehicle(own_vehicle, vehicle_draw::last_pass, false);
       });
     } else if (g_world.camera_above_water) {
-      steps.sky(true);
+      // The land and the sea are opaque and drawn over whatever lies under
+      // them: the sky goes after them, only where they left the far depth,
+      // and what they cover is not shaded twice. A hull that hides the water
+      // goes before the sea and may show the sky through its glass: with one
+      // in the frame the sky goes after the land alone.
+      bool hull_masks_water = false;
+      for_vehicles(*this, [](const vehicle& v) { return v.water_masked != 0; },
+                   [&](vehicle*) { hull_masks_water = true; });
+      auto sky_behind = [&] {
+        sky_drawn_behind = true;
+        steps.sky(true);
+        sky_drawn_behind = false;
+      };
+      if (g_sky_drawn_first) steps.sky(true);
       {
         const land_under_sea_clip clip(terrain, g_app.use_dense != 0);
         if (g_app.use_dense)
@@ -278,6 +294,7 @@ void scene::render_scene() {
         else
           steps.terrain_textured(false);
       }
+      if (hull_masks_water && !g_sky_drawn_first) sky_behind();
       // Hulls that hide the water go first, so that the sea does not show
       // inside them.
       for_vehicles(*this, [](const vehicle& v) { return v.water_masked != 0; }, [&](vehicle* v) {
@@ -285,6 +302,7 @@ void scene::render_scene() {
         steps.vehicle(v, vehicle_draw::water_mask, false);
       });
       steps.water();
+      if (!hull_masks_water && !g_sky_drawn_first) sky_behind();
       render_shadowed({anchors, objects, roads, runways});
       for_vehicles(*this, [](const vehicle& v) { return !v.inside_view && !v.water_masked; },
                    [&](vehicle* v) { steps.vehicle(v, vehicle_draw::model, shadows_on); });

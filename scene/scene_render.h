@@ -50,3 +50,7 @@ bool effect_drawn_before(const frame* a, const frame* b);
 // Test and benchmark switch: the land under the sea's lowest trough drawn
 // in the view from above the water all the same (off: clipped away).
 extern bool g_land_under_sea_drawn;
+// Test and benchmark switch: the sky drawn first in the view from above the
+// water, untested (off: drawn after the land, and the sea unless a hull hides
+// the water, where they left the far depth).
+extern bool g_sky_drawn_first;

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_opaque_draws.h"
 #include "terrain/terrain_patch_view.h"
 #include "terrain/terrain_walk.h"
 
@@ -130,12 +131,14 @@ void terrain::set_shores_technique() {
 
 void terrain::render_shaded() {
   if (!g_world.terrain_effect) return;
+  const gfx_opaque_draws opaque(g_app.device);
   set_shaded_technique();
   draw_through_effect(*this, patch_walk::tiles_and_land, [](gfx_effect* e, terrain_patch& p) { p.draw_land_effect(e); });
 }
 
 void terrain::render_bottom() {
   if (!g_world.terrain_effect) return;
+  const gfx_opaque_draws opaque(g_app.device);
   set_bottom_technique();
   // The floor under the water and the refraction map draw in the camera's
   // view: patches wholly outside it add no pixel.

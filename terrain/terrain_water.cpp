@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gfx/gfx_opaque_draws.h"
 #include "terrain/terrain.h"
 #include "terrain/terrain_land_cover.h"
 
@@ -65,6 +66,8 @@ void terrain::render_water() {
   gfx_device* d = g_app.device;
   gfx_effect* e = g_world.water_effect;
   if (!d || !e) return;
+  // Every technique of the water effect gives an opaque surface.
+  const gfx_opaque_draws opaque(d);
   d->set_render_state(RS_CULLMODE, static_cast<uint32_t>(g_world.camera_above_water ? g_app.cull_normal
                                                                                     : g_app.cull_mirrored));
   set_water_technique();

@@ -151,11 +151,11 @@ TEST_F(scene_render_test, the_three_world_passes_in_their_order) {
        {"atmosphere", "sky plain", "globe", "objects m3 r7000", "effects m3 r7000", "A model", "A overlays",
         "B model", "B overlays", "C last", "gui"}},
       {"near, above water, below the cloud base", 1, 1, 1, 10,
-       {"sky plain", "land shaded", "A model", "A mask", "water", "anchors m3 r7000", "objects m3 r7000",
+       {"land shaded", "sky plain", "A model", "A mask", "water", "anchors m3 r7000", "objects m3 r7000",
         "roads m3 r7000", "runways m3 r7000", "B model", "clouds", "transps m3 r7000", "effects m3 r7000", "rain",
         "hail", "snow", "A helpers", "B helpers", "C last", "gui"}},
       {"near, above the cloud base, fixed-function land", 1, 1, 0, 1000,
-       {"sky plain", "land", "A model", "A mask", "water", "anchors m3 r7000", "objects m3 r7000", "roads m3 r7000",
+       {"land", "sky plain", "A model", "A mask", "water", "anchors m3 r7000", "objects m3 r7000", "roads m3 r7000",
         "runways m3 r7000", "B model", "transps m3 r7000", "effects m3 r7000", "clouds", "A helpers", "B helpers",
         "C last", "gui"}},
       {"near, under water", 1, 0, 1, -5,
@@ -176,6 +176,27 @@ TEST_F(scene_render_test, the_three_world_passes_in_their_order) {
   }
 }
 
+// Above the water the sky goes after the opaque land and sea, where they
+// left the far depth; a hull that hides the water (vehicle A) goes before
+// the sea and may show the sky through its glass, and with one in the frame
+// the sky goes after the land alone.
+TEST_F(scene_render_test, the_sky_goes_behind_the_land_and_the_sea_unless_a_hull_hides_the_water) {
+  add_roots();
+  g_world.camera_altitude = 10;
+  const lines behind = render();
+  ASSERT_GE(behind.size(), 3u);
+  EXPECT_EQ(lines(behind.begin(), behind.begin() + 3), (lines{"land shaded", "water", "sky plain"}));
+  g_sky_drawn_first = true;
+  const lines first = render();
+  g_sky_drawn_first = false;
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(lines(first.begin(), first.begin() + 3), (lines{"sky plain", "land shaded", "water"}));
+  add_three_vehicles();
+  const lines masked = render();
+  ASSERT_GE(masked.size(), 3u);
+  EXPECT_EQ(lines(masked.begin(), masked.begin() + 3), (lines{"land shaded", "sky plain", "A model"}));
+}
+
 TEST_F(scene_render_test, shadows_near_the_ground_draw_the_opaque_roots_and_effects_shadowed) {
   g_world.load_effects();
   add_roots();
@@ -184,9 +205,9 @@ TEST_F(scene_render_test, shadows_near_the_ground_draw_the_opaque_roots_and_effe
   g_world.camera_altitude = 10;
   g_scene.sky.thunder = 1;
   g_scene.sky.strike_active = true;
-  const lines expected = {"sky plain",        "land shaded",      "water", "anchors m1 r7000", "objects m1 r7000",
-                          "roads m1 r7000",   "runways m1 r7000", "clouds", "transps m3 r7000", "effects m1 r7000",
-                          "rain",             "hail",             "snow",   "lightning",        "gui"};
+  const lines expected = {"land shaded",      "water",            "sky plain", "anchors m1 r7000", "objects m1 r7000",
+                          "roads m1 r7000",   "runways m1 r7000", "clouds",    "transps m3 r7000", "effects m1 r7000",
+                          "rain",             "hail",             "snow",      "lightning",        "gui"};
   EXPECT_EQ(render(), expected);
   gfx_effect* e = g_world.mesh_effect;
   ASSERT_NE(e, nullptr);

@@ -34,6 +34,8 @@ struct sea_frame_display : shared_world_test {
     g_sea_ring_whole = false;
     g_land_patches_unculled = false;
     g_land_under_sea_drawn = false;
+    g_sky_drawn_first = false;
+    g_scene.draw_steps = nullptr;
   }
 
   static bool start_world(const char* situation = nullptr) { return use_world("sea_frame_display", situation); }
@@ -240,16 +242,54 @@ TEST_F(sea_frame_display, land_under_the_sea_clipped_away_draws_the_same_harbour
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.camera_above_water);
   faster_against_replaced(&g_land_under_sea_drawn, nullptr, nullptr, false);
+  // The land's own pixels: its step counted within the frame.
+  static uint64_t land_pixels = 0;
+  static world_draw_steps counted = real_world_draw_steps();
+  counted.terrain_shaded = [] {
+    gfx_begin_pixel_count(g_app.device);
+    real_world_draw_steps().terrain_shaded();
+    land_pixels = gfx_end_pixel_count(g_app.device);
+  };
   auto pixels_shaded = [](bool under_sea_drawn) {
     g_land_under_sea_drawn = under_sea_drawn;
-    gfx_begin_pixel_count(g_app.device);
+    g_scene.draw_steps = &counted;
+    land_pixels = 0;
     g_scene.render_scene();
-    const uint64_t n = gfx_end_pixel_count(g_app.device);
+    g_scene.draw_steps = nullptr;
     g_land_under_sea_drawn = false;
-    return n;
+    return land_pixels;
   };
   const uint64_t drawn = pixels_shaded(true), clipped = pixels_shaded(false);
   EXPECT_LT(clipped + 100000, drawn) << "the harbour's sea floor covers more than 100,000 pixels of the view";
+}
+
+// The sky drawn after the land (the launch in the water hides it: the sea
+// goes after the launch), where the land left the far depth, against the
+// sky drawn first under it: the same frame, and the pixels under the land
+// are not shaded twice.
+TEST_F(sea_frame_display, the_sky_behind_the_land_draws_the_same_harbour_frame_with_fewer_pixels) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.camera_above_water);
+  faster_against_replaced(&g_sky_drawn_first, nullptr, nullptr, false);
+  // The sky's own pixels: its step counted within the frame.
+  static uint64_t sky_pixels = 0;
+  static world_draw_steps counted = real_world_draw_steps();
+  counted.sky = [](bool plain) {
+    gfx_begin_pixel_count(g_app.device);
+    real_world_draw_steps().sky(plain);
+    sky_pixels = gfx_end_pixel_count(g_app.device);
+  };
+  auto pixels_shaded = [](bool sky_first) {
+    g_sky_drawn_first = sky_first;
+    g_scene.draw_steps = &counted;
+    sky_pixels = 0;
+    g_scene.render_scene();
+    g_scene.draw_steps = nullptr;
+    g_sky_drawn_first = false;
+    return sky_pixels;
+  };
+  const uint64_t first = pixels_shaded(true), behind = pixels_shaded(false);
+  EXPECT_LT(behind + 50000, first) << "the quay and the hills cover more than 50,000 pixels of the sky";
 }
 
 // The outer ring drawn by its blocks in view against the whole ring.
