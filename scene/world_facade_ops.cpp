@@ -10,6 +10,7 @@
 #include "dynamics/rigid_body.h"
 #include "ocean_sky/sea.h"
 #include "panels/panel.h"
+#include "platform/gfx/gfx_hand_back.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -151,6 +152,12 @@ void scene_proxie::end_cruise() {
   shadows_on = caustics_on = reflection_maps_on = below_dense_altitude = 0;
   release_render_targets();
   render_passes_made = 0;
+  // So are the programs linked for its states (some MB of the software
+  // rasteriser's code each), the stream buffers its draws grew and the
+  // driver's stores of buffers that keep their own copy, such as the
+  // sea's (some 40 MB after the fleet); the start screen links the few
+  // programs it draws with again.
+  gfx_hand_back_memory(g_app.device);
   // No world runs from here: a step before the menu opens would plan the
   // passes of an empty world and make their targets again.
   g_app.at_start_screen = 1;

@@ -1,0 +1,16 @@
+#pragma once
+// What a GL device took on for drawing the world and keeps after the world
+// is gone, handed back when the program returns to its start screen (a few
+// pictures drawn over the world's absence):
+//   - every linked program, each some MB of the software rasteriser's
+//     compiled code: the draws after it link what they use again;
+//   - the stream buffers, grown by the largest draws from user memory,
+//     back at the sizes the device started with;
+//   - the driver's store of every vertex and index buffer that also keeps
+//     its system copy and is not locked: the copy is whole, and the
+//     buffer's next draw makes the store again from it, as at its first.
+// The picture the device draws after it is the same. A null device has
+// nothing to hand back.
+class gfx_device;
+
+void gfx_hand_back_memory(gfx_device* device);
