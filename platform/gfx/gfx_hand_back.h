@@ -8,7 +8,12 @@
 //     back at the sizes the device started with;
 //   - the driver's store of every vertex and index buffer that also keeps
 //     its system copy and is not locked: the copy is whole, and the
-//     buffer's next draw makes the store again from it, as at its first.
+//     buffer's next draw makes the store again from it, as at its first;
+//   - on a software rasteriser, what its kept scenes hold: the triangles
+//     binned for the last frames and the targets and textures they used
+//     (some 60 MB after the fleet), which the few scenes of a start
+//     screen would never take up again.
+// It waits for the work drawn so far.
 // The picture the device draws after it is the same. A null device has
 // nothing to hand back.
 class gfx_device;

@@ -11,4 +11,7 @@ void gfx_hand_back_memory(gfx_device* device) {
   gfx_for_each_buffer([gl, device](gfx_buffer* b) {
     if (b->device_ == device) gl_drop_buffer_store(gl, b);
   });
+  // Last, so that the kept scenes let go of the stores and targets dropped
+  // before as well.
+  gl_scenes_let_go(gl);
 }
