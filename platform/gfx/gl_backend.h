@@ -56,6 +56,8 @@ void gl_drop_buffer_store(gl_backend* gl, gfx_buffer* buffer);
 // Every vertex and index buffer alive, of every device, in no order; the
 // visit neither makes nor destroys buffers.
 void gfx_for_each_buffer(const std::function<void(gfx_buffer*)>& visit);
+// The GL side of gfx_hand_back_memory (gfx_hand_back.h) for `device`.
+void gl_hand_back(gl_backend* gl, gfx_device* device);
 
 struct gl_draw_call {
   uint32_t primitive_type = 0;

@@ -1,11 +1,7 @@
 // The GL side's hand-back of what only the world's drawing needed.
-#include "platform/gfx/gfx_hand_back.h"
-
 #include "platform/gfx/gl_internal.h"
 
-void gfx_hand_back_memory(gfx_device* device) {
-  gl_backend* gl = device ? device->backend_ : nullptr;
-  if (!gl) return;
+void gl_hand_back(gl_backend* gl, gfx_device* device) {
   gl_drop_programs(gl);
   gl_shrink_streams(gl);
   gfx_for_each_buffer([gl, device](gfx_buffer* b) {

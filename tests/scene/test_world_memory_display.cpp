@@ -12,6 +12,7 @@
 #include "gui/start_screen.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_hand_back.h"
 #include "platform/gfx/gfx_live_counts.h"
 #include "run_together.h"
 #include "support_world_frame.h"
@@ -172,6 +173,16 @@ TEST_F(cruise_end_display, the_start_screen_after_a_cruise_holds_the_graphics_me
   const auto buffer_bytes = [](const gfx_live_counts& c) { return c.buffer_copy_bytes + c.buffer_store_bytes; };
   EXPECT_LE(buffer_bytes(after), buffer_bytes(fresh)) << "of " << buffer_bytes(cruising) << " while cruising";
   EXPECT_LE(after.vertex_buffers + after.index_buffers, fresh.vertex_buffers + fresh.index_buffers);
+  // No target of the cruise's passes lives on in a binding of the device
+  // or of an effect once its owner let it go.
+  size_t unowned = 0;
+  for (gfx_base_texture* t : g_app.device->state_.textures)
+    if (t && t->ref_count() == 0) ++unowned;
+  gfx_for_each_effect(g_app.device, [&](gfx_effect* e) {
+    for (gfx_base_texture* t : e->textures_)
+      if (t && t->ref_count() == 0) ++unowned;
+  });
+  EXPECT_EQ(unowned, 0u) << "textures only a binding keeps";
   // The next cruise links what it draws with again.
   ASSERT_TRUE(start_cruise_from_file(&g_gui, "situations\\Sample Bay Fleet.txt"));
   frames(3);
