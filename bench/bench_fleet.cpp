@@ -617,9 +617,11 @@ void print_start_screens(const figures& cruise, const figures& fresh) {
     std::printf("  %-22s %7.1f MB %8.1f MB %9s %10.1f MB %10.1f MB %9s %9s %8.1f MB\n", (*r)[1].c_str(),
                 std::atof((*r)[2].c_str()), std::atof((*r)[3].c_str()), (*r)[4].c_str(), std::atof((*r)[5].c_str()),
                 std::atof((*r)[6].c_str()), (*r)[7].c_str(), (*r)[8].c_str(), std::atof((*r)[9].c_str()));
-  if (rows.size() == 2)
-    std::printf("  the start screen after the cruise holds %.1f MB more than a fresh start's\n",
-                std::atof((*rows[1])[2].c_str()) - std::atof((*rows[0])[2].c_str()));
+  if (rows.size() == 2) {
+    const double more = std::atof((*rows[1])[2].c_str()) - std::atof((*rows[0])[2].c_str());
+    std::printf("  the start screen after the cruise holds %.1f MB %s than a fresh start's\n", std::fabs(more),
+                more >= 0 ? "more" : "less");
+  }
 }
 
 }  // namespace

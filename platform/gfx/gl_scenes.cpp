@@ -26,11 +26,14 @@ constexpr size_t max_chunks_in_flight = 3;
 constexpr uint32_t spare_margin = 4;
 // The driver keeps at most 64 scenes.
 constexpr uint32_t max_spare_scenes = 32;
+// What a let-go takes up: every scene the driver may keep.
 constexpr uint32_t max_kept_scenes = 64;
 // The target whose clear the spare clears of a let-go queue behind: a
-// clear of 2048 x 2048 texels took the rasteriser longer than the binning
-// of 64 one-pixel clears on the machines measured; the front's fence tells
-// when it did not, and the let-go tries again.
+// clear of 2048 x 2048 texels kept the rasteriser busy longer than the
+// binning of 64 one-pixel clears took in every run measured (without a
+// front, clears often took up a scene just done again and left kept ones
+// untouched); the front's fence tells when it did not, and the let-go
+// tries again.
 constexpr GLsizei let_go_front_size = 2048;
 constexpr int let_go_attempts = 3;
 
