@@ -51,8 +51,10 @@ constexpr kind_name kinds[] = {{"float", PARAM_FLOAT, 1},   {"vector2", PARAM_VE
 namespace {
 
 std::unordered_set<gfx_effect*>& effects_alive() {
-  static std::unordered_set<gfx_effect*> effects;
-  return effects;
+  // Never destroyed: an object a global holds may go at the program's end,
+  // after the set would have.
+  static auto* effects = new std::unordered_set<gfx_effect*>;
+  return *effects;
 }
 
 }  // namespace

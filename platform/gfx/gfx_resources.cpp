@@ -387,8 +387,10 @@ gfx_live_counts& gfx_live() {
 namespace {
 
 std::unordered_set<gfx_buffer*>& buffers_alive() {
-  static std::unordered_set<gfx_buffer*> buffers;
-  return buffers;
+  // Never destroyed: an object a global holds may go at the program's end,
+  // after the set would have.
+  static auto* buffers = new std::unordered_set<gfx_buffer*>;
+  return *buffers;
 }
 
 // One buffer more (+1) or fewer (-1) in the live counts and the set.
