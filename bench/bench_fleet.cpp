@@ -28,7 +28,11 @@
 //     at the end of a run that removes a vehicle and adds another of the
 //     same folder at its place every 10 s, with the heap in use, the
 //     device's buffers and textures, the GL programs linked for its shader
-//     states and what the vehicles' recordings hold.
+//     states and what the vehicles' recordings hold;
+//   - after that run, the start screen the cruise's end leads to (some
+//     seconds of it, the heap handed back as the idle program does) beside
+//     the start screen of a fresh start measured in the same run: resident
+//     memory, and what the graphics layer holds there.
 //
 // Options: --frames=N (timed frames, default 200), --minutes=M (the
 // add-and-remove run, default 10; 0 leaves it out), --quick (a few frames
@@ -51,6 +55,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "gui/main_pages.h"
 #include "ocean_sky/sea_tile_view.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
@@ -315,6 +320,48 @@ bool swap_one(int round) {
   return true;
 }
 
+// ------------------------------------------------------------------ start screen
+
+// The start screen as the program shows it (app/win_main.cpp): ten frames a
+// second while the user is busy, then, once it is idle, the allocator's
+// free memory handed back.
+constexpr int start_screen_frames = 50;
+constexpr uint32_t start_screen_frame_ms = 100;
+
+// Shows the start screen, then prints what the process holds there as a
+// row `start_screen` `which`: resident MB, the heap in use MB, the
+// device's buffers, their system copies and their driver stores (MB), its
+// textures, the GL programs and the stream buffers' bytes (MB).
+void measure_start_screen(const char* which) {
+  for (int i = 0; i < start_screen_frames; ++i) {
+    frame();
+    sleep_ms(start_screen_frame_ms);
+  }
+  malloc_trim(0);
+  const struct mallinfo2 m = mallinfo2();
+  const gfx_live_counts& live = gfx_live();
+  constexpr double mb = 1024.0 * 1024.0;
+  std::printf("start_screen\t%s\t%.1f\t%.1f\t%lld\t%.1f\t%.1f\t%lld\t%lld\t%.1f\n", which, status_mb("VmRSS:"),
+              static_cast<double>(m.uordblks) / mb, static_cast<long long>(live.vertex_buffers + live.index_buffers),
+              static_cast<double>(live.buffer_copy_bytes) / mb, static_cast<double>(live.buffer_store_bytes) / mb,
+              static_cast<long long>(live.textures), static_cast<long long>(live.programs),
+              static_cast<double>(live.stream_bytes) / mb);
+}
+
+// A fresh start at the start screen, the reference for the start screen
+// after the fleet's cruise.
+int fresh_start_screen(const std::string& data_tree) {
+  enter_run("bench_fleet", data_tree, "", view_width, view_height);
+  if (!g_app.main_window || !g_scene.start_up() || g_app.device->is_null()) {
+    std::fprintf(stderr, "bench_fleet: no OpenGL 3.3 device\n");
+    leave_run(4);
+  }
+  make_read_back_corner();
+  g_gui.set_page(start_screen);
+  measure_start_screen("fresh");
+  leave_run(0);
+}
+
 int one_run(const std::string& data_tree, int frames, double minutes, double swap) {
   // Every setting as its owner starts it.
   enter_run("bench_fleet", data_tree, "", view_width, view_height);
@@ -483,6 +530,9 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     std::printf("swaps\t%d\n", swaps);
     std::printf("failed_swaps\t%d\n", failed);
     std::printf("peak_after_churn_mb\t%.0f\n", status_mb("VmHWM:"));
+    // Back at the start screen, as the user ends the cruise.
+    g_world.end_cruise();
+    measure_start_screen("after the cruise");
   }
   leave_run(0);
   return 0;
@@ -553,6 +603,27 @@ void print_churn(const figures& f) {
                 f.value.at("failed_swaps"));
 }
 
+// The start screen after the cruise beside a fresh start's (rows of
+// measure_start_screen), and the difference in resident memory.
+void print_start_screens(const figures& cruise, const figures& fresh) {
+  std::vector<const std::vector<std::string>*> rows;
+  for (const figures* f : {&fresh, &cruise})
+    for (const auto& r : f->rows)
+      if (r[0] == "start_screen" && r.size() >= 10) rows.push_back(&r);
+  if (rows.empty()) return;
+  std::printf("  %-22s %10s %11s %9s %13s %13s %9s %9s %11s\n", "start screen", "resident", "heap used", "buffers",
+              "buffer copies", "buffer stores", "textures", "programs", "streams");
+  for (const auto* r : rows)
+    std::printf("  %-22s %7.1f MB %8.1f MB %9s %10.1f MB %10.1f MB %9s %9s %8.1f MB\n", (*r)[1].c_str(),
+                std::atof((*r)[2].c_str()), std::atof((*r)[3].c_str()), (*r)[4].c_str(), std::atof((*r)[5].c_str()),
+                std::atof((*r)[6].c_str()), (*r)[7].c_str(), (*r)[8].c_str(), std::atof((*r)[9].c_str()));
+  if (rows.size() == 2) {
+    const double more = std::atof((*rows[1])[2].c_str()) - std::atof((*rows[0])[2].c_str());
+    std::printf("  the start screen after the cruise holds %.1f MB %s than a fresh start's\n", std::fabs(more),
+                more >= 0 ? "more" : "less");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -581,7 +652,8 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], child_switch, std::strlen(child_switch)) == 0)
-      return one_run(data_tree, frames, minutes, swap);
+      return std::strcmp(argv[i] + std::strlen(child_switch), "start") == 0 ? fresh_start_screen(data_tree)
+                                                                             : one_run(data_tree, frames, minutes, swap);
   if (!std::filesystem::exists(std::filesystem::path(data_tree) / "scenery")) {
     std::printf("bench_fleet: no data tree at %s\n", data_tree.c_str());
     return 1;
@@ -615,6 +687,10 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  // The start screen of a fresh start, the reference for the one the
+  // add-and-remove run ends at.
+  figures fresh;
+  if (minutes > 0) fresh = ::run_child(self.string(), {std::string(child_switch) + "start"}, false);
   const double load_after = load_average();
   const int cores = cores_available();
   std::printf("\nbench_fleet: \"Sample Bay Fleet\", %d vehicles, %d x %d, %d timed frames a run, %d round(s); "
@@ -693,6 +769,7 @@ int main(int argc, char** argv) {
     }
     print_steps_table(f, other);
     print_churn(f);
+    if (!two) print_start_screens(f, fresh);
     double first = -1, last = -1;
     for (const auto& r : f.rows)
       if (r[0] == "churn" && r.size() >= 6) {

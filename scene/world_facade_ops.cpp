@@ -10,6 +10,7 @@
 #include "dynamics/rigid_body.h"
 #include "ocean_sky/sea.h"
 #include "panels/panel.h"
+#include "platform/gfx/gfx_hand_back.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -151,6 +152,14 @@ void scene_proxie::end_cruise() {
   shadows_on = caustics_on = reflection_maps_on = below_dense_altitude = 0;
   release_render_targets();
   render_passes_made = 0;
+  // So are the targets the effects and the device still bind (released
+  // above, kept alive by the bindings alone), the programs linked for its
+  // states (some MB of the software rasteriser's code each), the stream
+  // buffers its draws grew, the driver's stores of buffers that keep their
+  // own copy, such as the sea's, and what the rasteriser's kept scenes
+  // hold of its last frames: together some 130 MB after the fleet. The
+  // start screen links the few programs it draws with again.
+  gfx_hand_back_memory(g_app.device);
   // No world runs from here: a step before the menu opens would plan the
   // passes of an empty world and make their targets again.
   g_app.at_start_screen = 1;

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
+#include "platform/gfx/gfx_hand_back.h"
 #include "platform/gfx/gfx_state_filter.h"
 #include "platform/log.h"
 #include "platform/win/resource.h"
@@ -46,11 +48,29 @@ constexpr kind_name kinds[] = {{"float", PARAM_FLOAT, 1},   {"vector2", PARAM_VE
 
 }  // namespace
 
+namespace {
+
+std::unordered_set<gfx_effect*>& effects_alive() {
+  // Never destroyed: an object a global holds may go at the program's end,
+  // after the set would have.
+  static auto* effects = new std::unordered_set<gfx_effect*>;
+  return *effects;
+}
+
+}  // namespace
+
+void gfx_for_each_effect(const gfx_device* device, const std::function<void(gfx_effect*)>& visit) {
+  for (gfx_effect* e : effects_alive())
+    if (e->device_ == device) visit(e);
+}
+
 gfx_effect::gfx_effect(gfx_device* device) : device_(device) {
   if (device_) device_->add_ref();
+  effects_alive().insert(this);
 }
 
 gfx_effect::~gfx_effect() {
+  effects_alive().erase(this);
   for (gfx_base_texture* t : textures_)
     if (t) t->unbind_ref();
   for (auto& tech : techniques_)

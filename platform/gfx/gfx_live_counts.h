@@ -21,6 +21,12 @@ struct gfx_live_counts {
   // Bytes of the stores the GL driver holds for vertex and index buffers:
   // a buffer gets its store at its first draw.
   int64_t buffer_store_bytes = 0;
+  // Bytes of the system-memory copies of vertex and index buffers (a drawn
+  // buffer that is not dynamic gives its copy up).
+  int64_t buffer_copy_bytes = 0;
+  // Bytes of the GL devices' stream buffers, which draws from user memory
+  // grow to the largest draw's size.
+  int64_t stream_bytes = 0;
 };
 
 gfx_live_counts& gfx_live();

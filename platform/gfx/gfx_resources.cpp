@@ -3,6 +3,7 @@
 #include "platform/gfx/gfx_resources.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/canvas/canvas.h"
 #include "platform/gfx/gfx_device.h"
@@ -385,14 +386,30 @@ gfx_live_counts& gfx_live() {
 
 namespace {
 
-// One buffer more (+1) or fewer (-1) in the live counts.
-void count_live_buffer(const gfx_buffer& b, int64_t step) {
+std::unordered_set<gfx_buffer*>& buffers_alive() {
+  // Never destroyed: an object a global holds may go at the program's end,
+  // after the set would have.
+  static auto* buffers = new std::unordered_set<gfx_buffer*>;
+  return *buffers;
+}
+
+// One buffer more (+1) or fewer (-1) in the live counts and the set.
+void count_live_buffer(gfx_buffer& b, int64_t step) {
   gfx_live_counts& live = gfx_live();
   (b.type_ == RTYPE_INDEXBUFFER ? live.index_buffers : live.vertex_buffers) += step;
   live.buffer_bytes += step * static_cast<int64_t>(b.size_);
+  live.buffer_copy_bytes += step * static_cast<int64_t>(b.data_.size());
+  if (step > 0)
+    buffers_alive().insert(&b);
+  else
+    buffers_alive().erase(&b);
 }
 
 }  // namespace
+
+void gfx_for_each_buffer(const std::function<void(gfx_buffer*)>& visit) {
+  for (gfx_buffer* b : buffers_alive()) visit(b);
+}
 
 gfx_buffer::gfx_buffer(gfx_device* device, uint32_t type, uint32_t size, uint32_t usage, uint32_t format,
                        uint32_t pool)

@@ -3,6 +3,7 @@
 // gl_*.cpp files of this folder include GL headers; this interface carries
 // none. A null device has no backend and never calls these.
 #include <cstdint>
+#include <functional>
 
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_resources.h"
@@ -48,6 +49,15 @@ hresult gl_read_texture(gl_backend* gl, gfx_base_texture* texture);
 // The same for a drawn vertex or index buffer that is not dynamic.
 void gl_release_buffer_copy(gl_backend* gl, gfx_buffer* buffer);
 hresult gl_read_buffer(gl_backend* gl, gfx_buffer* buffer);
+// The driver's store of a buffer that keeps its system copy given up, as
+// before the buffer's first draw (which makes it again from the copy);
+// nothing for a buffer without a copy or locked.
+void gl_drop_buffer_store(gl_backend* gl, gfx_buffer* buffer);
+// Every vertex and index buffer alive, of every device, in no order; the
+// visit neither makes nor destroys buffers.
+void gfx_for_each_buffer(const std::function<void(gfx_buffer*)>& visit);
+// The GL side of gfx_hand_back_memory (gfx_hand_back.h) for `device`.
+void gl_hand_back(gl_backend* gl, gfx_device* device);
 
 struct gl_draw_call {
   uint32_t primitive_type = 0;

@@ -22,6 +22,19 @@ void create_stream(gl_stream& s, GLenum target, uint32_t size) {
   glBufferData(target, size, nullptr, GL_STREAM_DRAW);
   s.size = size;
   s.offset = 0;
+  gfx_live().stream_bytes += size;
+}
+
+// A stream grown by a large draw back at `size`, with a fresh store: the
+// old one goes once the draws that read it are done.
+void shrink_stream(gl_stream& s, uint32_t size) {
+  if (s.size <= size) return;
+  // The copy binding point leaves the vertex array's bindings alone.
+  glBindBuffer(GL_COPY_WRITE_BUFFER, s.buffer);
+  glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, GL_STREAM_DRAW);
+  gfx_live().stream_bytes -= static_cast<int64_t>(s.size) - size;
+  s.size = size;
+  s.offset = 0;
 }
 
 // Object names the framebuffer cache keys on: the colour image and the depth.
@@ -164,10 +177,7 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
 void gl_backend_destroy(gl_backend* gl) {
   if (!gl) return;
   gl_make_current(gl, gl->window);
-  for (auto& entry : gl->programs)
-    if (entry.second->program) glDeleteProgram(entry.second->program);
-  gfx_live().programs -= static_cast<int64_t>(gl->programs.size());
-  gl->programs.clear();
+  gl_drop_programs(gl);
   for (auto& f : gl->framebuffers) glDeleteFramebuffers(1, &f.fbo);
   gl_scenes_destroy(gl);
   glDeleteFramebuffers(1, &gl->read_fbo);
@@ -178,11 +188,20 @@ void gl_backend_destroy(gl_backend* gl) {
   glDeleteBuffers(1, &gl->vertex_stream.buffer);
   glDeleteBuffers(1, &gl->index_stream.buffer);
   glDeleteBuffers(1, &gl->instance_stream.buffer);
+  for (const gl_stream* s : {&gl->vertex_stream, &gl->index_stream, &gl->instance_stream})
+    gfx_live().stream_bytes -= s->size;
   glDeleteVertexArrays(1, &gl->vao);
   SDL_GL_MakeCurrent(static_cast<SDL_Window*>(gl->window), nullptr);
   SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl->context));
   if (gl->spare_window) SDL_DestroyWindow(static_cast<SDL_Window*>(gl->spare_window));
   delete gl;
+}
+
+void gl_shrink_streams(gl_backend* gl) {
+  gl_make_current(gl, gl->window);
+  shrink_stream(gl->vertex_stream, stream_bytes);
+  shrink_stream(gl->index_stream, index_stream_bytes);
+  shrink_stream(gl->instance_stream, index_stream_bytes);
 }
 
 uint32_t gl_texture_memory_mb(gl_backend* gl) { return gl->texture_memory_mb; }

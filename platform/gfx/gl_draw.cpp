@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gl_internal.h"
 
 namespace {
@@ -462,6 +463,7 @@ uint8_t* stream_write(gl_stream& s, GLenum target, uint32_t bytes, uint32_t alig
     uint32_t size = s.size;
     while (size < bytes) size *= 2;
     glBufferData(target, size, nullptr, GL_STREAM_DRAW);
+    gfx_live().stream_bytes += static_cast<int64_t>(size) - s.size;
     s.size = size;
     at = 0;
   } else if (at + bytes > s.size) {

@@ -287,9 +287,19 @@ void gl_scenes_forget(gl_backend* gl, GLuint texture);
 void gl_scenes_presented(gl_backend* gl);
 bool gl_scenes_settle_for(gl_backend* gl, gfx_device* device, uint32_t sampler_units);
 void gl_scenes_count_vertices(gl_backend* gl, uint64_t vertices);
+// Every scene the software rasteriser keeps lets go of the draws binned
+// into it and the targets and textures it used (a finished scene holds
+// them until it is taken up for new work, and a start screen after the
+// world takes up only the first few): the work so far waited for, then
+// one-pixel clears, one scene each, as many as the driver keeps.
+void gl_scenes_let_go(gl_backend* gl);
 void gl_bind_texture(gl_backend* gl, uint32_t unit, GLenum target, GLuint texture);
 void gl_invalidate_state(gl_backend* gl);
 gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key& key);
+// Every linked program deleted; draws link what they use again.
+void gl_drop_programs(gl_backend* gl);
+// The stream buffers back at the sizes the backend made them with.
+void gl_shrink_streams(gl_backend* gl);
 void gl_upload_uniforms(gl_backend* gl, gfx_device* device, gl_program* p);
 // Vertex blending in the fixed-function vertex program (gl_blend.cpp): the
 // declarations and the blended position, eye position and normal that take

@@ -139,6 +139,18 @@ gl_program* gl_program_for(gl_backend* gl, gfx_device* device, const program_key
   return raw;
 }
 
+void gl_drop_programs(gl_backend* gl) {
+  gl_make_current(gl, gl->window);
+  for (auto& entry : gl->programs)
+    if (entry.second->program) glDeleteProgram(entry.second->program);
+  gfx_live().programs -= static_cast<int64_t>(gl->programs.size());
+  gl->programs.clear();
+  gl->current_program = nullptr;
+  gl->cache.program = 0;
+  glUseProgram(0);
+  gl->applied_state_serial = 0;
+}
+
 void gl_delete_shader(gl_backend* gl, gfx_shader* shader) {
   gl_make_current(gl, gl->window);
   for (auto it = gl->programs.begin(); it != gl->programs.end();) {

@@ -26,6 +26,16 @@ constexpr size_t max_chunks_in_flight = 3;
 constexpr uint32_t spare_margin = 4;
 // The driver keeps at most 64 scenes.
 constexpr uint32_t max_spare_scenes = 32;
+// What a let-go takes up: every scene the driver may keep.
+constexpr uint32_t max_kept_scenes = 64;
+// The target whose clear the spare clears of a let-go queue behind: a
+// clear of 2048 x 2048 texels kept the rasteriser busy longer than the
+// binning of 64 one-pixel clears took in every run measured (without a
+// front, clears often took up a scene just done again and left kept ones
+// untouched); the front's fence tells when it did not, and the let-go
+// tries again.
+constexpr GLsizei let_go_front_size = 2048;
+constexpr int let_go_attempts = 3;
 
 bool pacing(const gl_backend* gl) { return gl->pacing.on && g_gfx_scene_pacing; }
 
@@ -159,6 +169,56 @@ void gl_scenes_count_vertices(gl_backend* gl, uint64_t vertices) {
   s.chunks.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
   ++s.scenes;
   s.open_vertices = 0;
+}
+
+void gl_scenes_let_go(gl_backend* gl) {
+  if (!pacing(gl)) return;
+  gl_scene_pacing& s = gl->pacing;
+  glFinish();
+  if (!s.spare_fbo) make_spare_target(s);
+  GLint kept = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &kept);
+  glDisable(GL_SCISSOR_TEST);
+  gl->cache.scissor = 0;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl->cache.color_mask = 0xF;
+  glClearColor(0, 0, 0, 0);
+  for (int attempt = 0; attempt < let_go_attempts; ++attempt) {
+    // The front target's clear keeps the rasteriser's threads busy while
+    // the spare clears queue behind it: none of them is done when the next
+    // is binned, so each takes up a kept scene of its own (and, once there
+    // are no more, a new, empty one).
+    GLuint front = 0, front_fbo = 0;
+    glGenTextures(1, &front);
+    glBindTexture(GL_TEXTURE_2D, front);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, let_go_front_size, let_go_front_size, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glGenFramebuffers(1, &front_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front_fbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, front, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The fence flushes the front's scene.
+    GLsync front_done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.spare_fbo);
+    for (uint32_t i = 0; i < max_kept_scenes; ++i) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      glFlush();
+    }
+    // Still busy with the front: every spare clear was binned behind it.
+    const bool behind = glClientWaitSync(front_done, 0, 0) == GL_TIMEOUT_EXPIRED;
+    glDeleteSync(front_done);
+    glFinish();
+    glDeleteFramebuffers(1, &front_fbo);
+    glDeleteTextures(1, &front);
+    if (behind) break;
+  }
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(kept));
+  gl->cache.draw_framebuffer = s.spare_fbo;
+  s.written.clear();
+  if (s.written_done) glDeleteSync(s.written_done);
+  s.written_done = nullptr;
+  gl_scenes_presented(gl);
 }
 
 uint64_t gfx_scene_settles(const gfx_device* device) {

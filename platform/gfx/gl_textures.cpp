@@ -345,12 +345,25 @@ void gl_release_buffer_copy(gl_backend*, gfx_buffer* b) {
   if (b->cpu_released_ || b->cpu_kept_ || g_gfx_keep_buffer_copies || !b->gl_name_ || b->locked_) return;
   if (b->pool_ == POOL_SYSTEMMEM || (b->usage_ & USAGE_DYNAMIC) || b->dirty_first_ < b->dirty_last_) return;
   if (b->gl_size_ != b->size_) return;
+  gfx_live().buffer_copy_bytes -= static_cast<int64_t>(b->data_.size());
   std::vector<uint8_t>().swap(b->data_);
   b->cpu_released_ = true;
 }
 
+void gl_drop_buffer_store(gl_backend* gl, gfx_buffer* b) {
+  if (!b->gl_name_ || !b->gl_size_ || b->cpu_released_ || b->locked_ || b->data_.size() != b->size_) return;
+  gl_make_current(gl, gl->window);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, b->gl_name_);
+  glBufferData(GL_COPY_WRITE_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+  gfx_live().buffer_store_bytes -= b->gl_size_;
+  b->gl_size_ = 0;
+  b->dirty_first_ = 0;
+  b->dirty_last_ = b->size_;
+}
+
 hresult gl_read_buffer(gl_backend* gl, gfx_buffer* b) {
   if (!b->gl_name_ || b->gl_size_ != b->size_) return D3DERR_INVALIDCALL;
+  gfx_live().buffer_copy_bytes += static_cast<int64_t>(b->size_) - static_cast<int64_t>(b->data_.size());
   b->data_.assign(b->size_, 0);
   gl_make_current(gl, gl->window);
   glBindBuffer(GL_COPY_READ_BUFFER, b->gl_name_);

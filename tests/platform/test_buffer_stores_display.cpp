@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/gfx_hand_back.h"
 #include "platform/gfx/gfx_live_counts.h"
 #include "support_gfx.h"
 #include "support_two_quads.h"
@@ -122,6 +123,65 @@ TEST_F(buffer_stores_display, buffers_written_any_way_draw_as_with_the_store_mad
     EXPECT_NE(pictures[0][5 * 32 + 25], 0xFF000000u) << "the right quad is drawn";
   }
   g_gfx_buffer_store_at_creation = false;
+}
+
+// The two quads as a list of triangles from user memory, padded with
+// vertices of no area to `count` (a multiple of 3).
+std::vector<quad_vertex> user_quads(size_t count) {
+  const std::array<quad_vertex, 8> v = two_quads_vertices(0xFF20A0E0u);
+  std::vector<quad_vertex> list(count, quad_vertex{0, 0, 0.5f, 1, 0});
+  for (size_t i = 0; i < two_quads_indices.size(); ++i) list[i] = v[two_quads_indices[i]];
+  return list;
+}
+
+std::vector<uint32_t> draw_user(gfx_device* d, const std::vector<quad_vertex>& list) {
+  d->clear(0, nullptr, CLEAR_TARGET, 0xFF000000, 1, 0);
+  d->set_fvf(quad_fvf);
+  d->begin_scene();
+  d->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(list.size() / 3), list.data(), sizeof(quad_vertex));
+  d->end_scene();
+  return gfx_read_target(d);
+}
+
+// What the world's drawing left with the device goes when it is handed
+// back: the programs linked, a stream grown by a large draw from user
+// memory and the store of a buffer that keeps its system copy; the same
+// draws after it draw the same pictures.
+TEST_F(buffer_stores_display, memory_handed_back_leaves_the_pictures_as_they_were) {
+  const gfx_live_counts before = gfx_live();
+  gfx_vertex_buffer* vb = nullptr;
+  ASSERT_EQ(dev()->create_vertex_buffer(vertex_bytes, 0, quad_fvf, POOL_MANAGED, &vb), S_OK);
+  write_vertices(vb, 0, 7, 0xFF00FF00u);
+  gfx_index_buffer* ib = make_indices();
+  ASSERT_TRUE(ib);
+  draw(vb, ib);
+  // Locked again after its draw, the vertex buffer keeps its system copy
+  // beside its store; the index buffer gave its copy up.
+  write_vertices(vb, 4, 7, 0xFF20A0E0u);
+  const std::vector<uint32_t> quads = draw(vb, ib);
+  // Some 12 MB of vertices, more than the vertex stream starts with.
+  const std::vector<quad_vertex> large = user_quads(600000);
+  const std::vector<uint32_t> from_user = draw_user(dev(), large);
+  EXPECT_EQ(from_user, quads);
+  const gfx_live_counts drawn = gfx_live();
+  ASSERT_GT(drawn.programs, before.programs);
+  ASSERT_GT(drawn.stream_bytes, before.stream_bytes);
+  ASSERT_EQ(drawn.buffer_store_bytes, before.buffer_store_bytes + vertex_bytes + index_bytes);
+  ASSERT_EQ(drawn.buffer_copy_bytes, before.buffer_copy_bytes + vertex_bytes);
+
+  gfx_hand_back_memory(dev());
+  const gfx_live_counts handed_back = gfx_live();
+  EXPECT_EQ(handed_back.programs, before.programs);
+  EXPECT_EQ(handed_back.stream_bytes, before.stream_bytes);
+  EXPECT_EQ(handed_back.buffer_store_bytes, before.buffer_store_bytes + index_bytes) << "one copy of each buffer";
+  EXPECT_EQ(handed_back.buffer_copy_bytes, before.buffer_copy_bytes + vertex_bytes);
+
+  EXPECT_EQ(draw(vb, ib), quads);
+  EXPECT_EQ(gfx_live().buffer_store_bytes, drawn.buffer_store_bytes) << "the draw made the store again";
+  EXPECT_EQ(draw_user(dev(), large), from_user);
+  EXPECT_GT(gfx_live().programs, before.programs) << "the draws linked their programs again";
+  vb->release();
+  ib->release();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_hand_back.h"
+#include "platform/gfx/gfx_live_counts.h"
 #include "platform/gfx/gfx_system.h"
 
 namespace {
@@ -459,6 +461,38 @@ TEST_F(null_device, effects_and_programs_bind_and_record_without_gl) {
   ASSERT_EQ(device->create_vertex_shader_from_resource(9901, &vs), S_OK);
   EXPECT_EQ(vs->resource_id(), 9901);
   vs->release();
+}
+
+// A texture its owner released while the device and an effect still bind
+// it lives on in the bindings until the hand-back lets them go; a texture
+// its owner holds stays bound.
+TEST_F(null_device, the_hand_back_lets_go_of_what_only_bindings_keep) {
+  constexpr char text[] = "parameter texture g_Picture 2d\ntechnique Plain\n";
+  gfx_effect* fx = nullptr;
+  ASSERT_EQ(gfx_create_effect_from_text(device, text, sizeof text - 1, &fx), S_OK);
+  gfx_texture* released = nullptr;
+  gfx_texture* held = nullptr;
+  ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &released), S_OK);
+  ASSERT_EQ(device->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &held), S_OK);
+  const int64_t both = gfx_live().textures;
+  device->set_texture(1, released);
+  device->set_texture(2, held);
+  ASSERT_EQ(fx->set_texture("g_Picture", released), S_OK);
+  released->release();
+  EXPECT_EQ(gfx_live().textures, both) << "the bindings keep it";
+
+  gfx_hand_back_memory(device);
+  EXPECT_EQ(gfx_live().textures, both - 1);
+  EXPECT_EQ(fx->textures_[0], nullptr);
+  gfx_base_texture* bound = nullptr;
+  ASSERT_EQ(device->get_texture(1, &bound), S_OK);
+  EXPECT_EQ(bound, nullptr);
+  ASSERT_EQ(device->get_texture(2, &bound), S_OK);
+  EXPECT_EQ(bound, held);
+  if (bound) bound->release();
+  device->set_texture(2, nullptr);
+  held->release();
+  fx->release();
 }
 
 TEST_F(null_device, textures_from_images_keep_every_face_and_level) {

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "gui/main_pages.h"
+#include "gui/start_screen.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_hand_back.h"
 #include "platform/gfx/gfx_live_counts.h"
 #include "run_together.h"
 #include "support_world_frame.h"
@@ -140,6 +143,50 @@ TEST_F(cruise_end_display, the_start_screen_after_a_cruise_holds_the_textures_of
   EXPECT_EQ(g_world.shadows_on, 1);
   EXPECT_NE(g_world.shadow_maps[0], nullptr);
   EXPECT_NE(g_world.reflection_texture, nullptr);
+}
+
+// What the graphics layer holds for a cruise (the programs linked for its
+// states, the stream buffers its large draws grew, the driver's stores of
+// buffers whose owners outlive it) goes when the cruise ends: the start
+// screen after it holds what a fresh start screen holds.
+TEST_F(cruise_end_display, the_start_screen_after_a_cruise_holds_the_graphics_memory_of_a_fresh_one) {
+  // The program's start: the start screen before any world frame.
+  if (!g_scene.start_up() || g_app.device->is_null()) GTEST_SKIP() << "no GL device";
+  g_gui.set_page(start_screen);
+  frames(3);
+  ASSERT_TRUE(g_app.at_start_screen);
+  const gfx_live_counts fresh = gfx_live();
+  // Entered from the start screen, as the user does.
+  ASSERT_TRUE(start_cruise_from_file(&g_gui, "situations\\Sample Bay Fleet.txt"));
+  ASSERT_FALSE(g_app.at_start_screen);
+  frames(10);
+  const gfx_live_counts cruising = gfx_live();
+  ASSERT_GT(cruising.programs, fresh.programs) << "the cruise linked programs of its own";
+  g_world.end_cruise();
+  frames(3);
+  ASSERT_TRUE(g_app.at_start_screen);
+  const gfx_live_counts after = gfx_live();
+  EXPECT_LE(after.programs, fresh.programs) << "of " << cruising.programs << " while cruising";
+  EXPECT_LE(after.stream_bytes, fresh.stream_bytes) << "of " << cruising.stream_bytes << " while cruising";
+  // A buffer drawn since holds its contents in the driver's store in place
+  // of its system copy, but not in both.
+  const auto buffer_bytes = [](const gfx_live_counts& c) { return c.buffer_copy_bytes + c.buffer_store_bytes; };
+  EXPECT_LE(buffer_bytes(after), buffer_bytes(fresh)) << "of " << buffer_bytes(cruising) << " while cruising";
+  EXPECT_LE(after.vertex_buffers + after.index_buffers, fresh.vertex_buffers + fresh.index_buffers);
+  // No target of the cruise's passes lives on in a binding of the device
+  // or of an effect once its owner let it go.
+  size_t unowned = 0;
+  for (gfx_base_texture* t : g_app.device->state_.textures)
+    if (t && t->ref_count() == 0) ++unowned;
+  gfx_for_each_effect(g_app.device, [&](gfx_effect* e) {
+    for (gfx_base_texture* t : e->textures_)
+      if (t && t->ref_count() == 0) ++unowned;
+  });
+  EXPECT_EQ(unowned, 0u) << "textures only a binding keeps";
+  // The next cruise links what it draws with again.
+  ASSERT_TRUE(start_cruise_from_file(&g_gui, "situations\\Sample Bay Fleet.txt"));
+  frames(3);
+  EXPECT_GT(gfx_live().programs, fresh.programs);
 }
 
 }  // namespace
