@@ -75,6 +75,26 @@ struct sea_frame_display : shared_world_test {
     if (replaced_vertices) *replaced_vertices = old_vertices;
   }
 
+  // The pixels one step passes within a frame, counted by a step of
+  // `counted` that calls count_step_pixels, with `*replaced` set to `value`
+  // for the frame.
+  static inline uint64_t step_pixels = 0;
+  template <class draw_fn>
+  static void count_step_pixels(draw_fn draw) {
+    gfx_begin_pixel_count(g_app.device);
+    draw();
+    step_pixels = gfx_end_pixel_count(g_app.device);
+  }
+  static uint64_t step_pixels_in_frame(const world_draw_steps& counted, bool* replaced, bool value) {
+    *replaced = value;
+    g_scene.draw_steps = &counted;
+    step_pixels = 0;
+    g_scene.render_scene();
+    g_scene.draw_steps = nullptr;
+    *replaced = false;
+    return step_pixels;
+  }
+
   // The tiles drawn block by block against each tile in view drawn whole:
   // the near tiles reach behind and beside the camera.
   static void blocks_against_whole_tiles() { faster_against_replaced(&g_sea_blocks_whole); }
@@ -242,24 +262,10 @@ TEST_F(sea_frame_display, land_under_the_sea_clipped_away_draws_the_same_harbour
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.camera_above_water);
   faster_against_replaced(&g_land_under_sea_drawn, nullptr, nullptr, false);
-  // The land's own pixels: its step counted within the frame.
-  static uint64_t land_pixels = 0;
   static world_draw_steps counted = real_world_draw_steps();
-  counted.terrain_shaded = [] {
-    gfx_begin_pixel_count(g_app.device);
-    real_world_draw_steps().terrain_shaded();
-    land_pixels = gfx_end_pixel_count(g_app.device);
-  };
-  auto pixels_shaded = [](bool under_sea_drawn) {
-    g_land_under_sea_drawn = under_sea_drawn;
-    g_scene.draw_steps = &counted;
-    land_pixels = 0;
-    g_scene.render_scene();
-    g_scene.draw_steps = nullptr;
-    g_land_under_sea_drawn = false;
-    return land_pixels;
-  };
-  const uint64_t drawn = pixels_shaded(true), clipped = pixels_shaded(false);
+  counted.terrain_shaded = [] { count_step_pixels([] { real_world_draw_steps().terrain_shaded(); }); };
+  const uint64_t drawn = step_pixels_in_frame(counted, &g_land_under_sea_drawn, true),
+                 clipped = step_pixels_in_frame(counted, &g_land_under_sea_drawn, false);
   EXPECT_LT(clipped + 100000, drawn) << "the harbour's sea floor covers more than 100,000 pixels of the view";
 }
 
@@ -271,24 +277,10 @@ TEST_F(sea_frame_display, the_sky_behind_the_land_draws_the_same_harbour_frame_w
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.camera_above_water);
   faster_against_replaced(&g_sky_drawn_first, nullptr, nullptr, false);
-  // The sky's own pixels: its step counted within the frame.
-  static uint64_t sky_pixels = 0;
   static world_draw_steps counted = real_world_draw_steps();
-  counted.sky = [](bool plain) {
-    gfx_begin_pixel_count(g_app.device);
-    real_world_draw_steps().sky(plain);
-    sky_pixels = gfx_end_pixel_count(g_app.device);
-  };
-  auto pixels_shaded = [](bool sky_first) {
-    g_sky_drawn_first = sky_first;
-    g_scene.draw_steps = &counted;
-    sky_pixels = 0;
-    g_scene.render_scene();
-    g_scene.draw_steps = nullptr;
-    g_sky_drawn_first = false;
-    return sky_pixels;
-  };
-  const uint64_t first = pixels_shaded(true), behind = pixels_shaded(false);
+  counted.sky = [](bool plain) { count_step_pixels([plain] { real_world_draw_steps().sky(plain); }); };
+  const uint64_t first = step_pixels_in_frame(counted, &g_sky_drawn_first, true),
+                 behind = step_pixels_in_frame(counted, &g_sky_drawn_first, false);
   EXPECT_LT(behind + 50000, first) << "the quay and the hills cover more than 50,000 pixels of the sky";
 }
 
