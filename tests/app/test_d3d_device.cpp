@@ -102,70 +102,53 @@ class environment_variable {
   bool had_ = false;
 };
 
-TEST_F(device_test, a_software_rasteriser_gets_no_anti_aliasing_unless_the_user_asks_for_it) {
+// Each of the software rasteriser's lighter defaults is had all the same
+// through its own variable, and a GPU has both.
+TEST_F(device_test, a_software_rasteriser_leaves_anti_aliasing_and_shadows_out_unless_the_user_asks_for_them) {
   struct row {
     const char* renderer;
-    const char* software_msaa;  // the variable's value, null: unset
-    uint8_t expect_option;
+    const char* software_msaa;     // the variables' values, null: unset
+    const char* software_shadows;
+    uint8_t expect_msaa, expect_shadows;
   };
   const row rows[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, 0},
-      {"softpipe", nullptr, 0},
-      {"Mesa X11 swrast", nullptr, 0},
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", "0", 0},
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", "1", 1},
-      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", nullptr, 1},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, nullptr, 0, 0},
+      {"softpipe", nullptr, nullptr, 0, 0},
+      {"Mesa X11 swrast", nullptr, nullptr, 0, 0},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "0", "0", 0, 0},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "1", nullptr, 1, 0},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, "1", 0, 1},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", nullptr, nullptr, 1, 1},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(std::string(r.renderer) + ", variable " + (r.software_msaa ? r.software_msaa : "unset"));
-    environment_variable variable("KORRIN_SOFTWARE_MSAA", r.software_msaa);
+    SCOPED_TRACE(std::string(r.renderer) + ", variables " + (r.software_msaa ? r.software_msaa : "unset") + " " +
+                 (r.software_shadows ? r.software_shadows : "unset"));
+    environment_variable msaa("KORRIN_SOFTWARE_MSAA", r.software_msaa);
+    environment_variable shadows("KORRIN_SOFTWARE_SHADOWS", r.software_shadows);
     gfx_hooks().renderer = r.renderer;
     g_app.use_anti_aliasing = 1;
+    g_app.use_shadow = 1;
     g_app.log_text[0] = 0;
     ASSERT_TRUE(g_app.create_device());
-    EXPECT_EQ(g_app.use_anti_aliasing, r.expect_option);
-    EXPECT_EQ(g_app.can_fsaa, r.expect_option);
-    EXPECT_EQ(g_app.device->params_.multisample_type, r.expect_option ? MULTISAMPLE_4_SAMPLES : MULTISAMPLE_NONE);
-    EXPECT_EQ(count_lines_starting("Adapter Cant do FullSceneAntiAliasing"), r.expect_option ? 0u : 1u);
-    EXPECT_EQ(count_lines_starting("Adapter Can do FullSceneAntiAliasing"), r.expect_option ? 1u : 0u);
+    EXPECT_EQ(g_app.use_anti_aliasing, r.expect_msaa);
+    EXPECT_EQ(g_app.can_fsaa, r.expect_msaa);
+    EXPECT_EQ(g_app.device->params_.multisample_type, r.expect_msaa ? MULTISAMPLE_4_SAMPLES : MULTISAMPLE_NONE);
+    EXPECT_EQ(count_lines_starting("Adapter Cant do FullSceneAntiAliasing"), r.expect_msaa ? 0u : 1u);
+    EXPECT_EQ(count_lines_starting("Adapter Can do FullSceneAntiAliasing"), r.expect_msaa ? 1u : 0u);
+    EXPECT_EQ(g_app.can_shadows, r.expect_shadows);
+    EXPECT_EQ(g_app.use_shadow, 1) << "the user's choice of shadows is kept";
+    EXPECT_EQ(count_lines_starting("Shadows are left out on a software rasteriser (KORRIN_SOFTWARE_SHADOWS=1 draws "
+                                   "them)"),
+              r.expect_shadows ? 0u : 1u);
     g_app.release_device();
     // A device asked for four samples outright is refused alike.
     gfx_present_parameters p = gfx_windowed_present_parameters(64, 64, g_app.main_window);
     p.multisample_type = MULTISAMPLE_4_SAMPLES;
     gfx_system* system = gfx_create_system(32);
     gfx_device* device = nullptr;
-    EXPECT_EQ(system->create_device(0, DEVTYPE_HAL, g_app.main_window, 0, &p, &device) == S_OK, r.expect_option == 1);
+    EXPECT_EQ(system->create_device(0, DEVTYPE_HAL, g_app.main_window, 0, &p, &device) == S_OK, r.expect_msaa == 1);
     if (device) device->release();
     system->release();
-  }
-}
-
-TEST_F(device_test, a_software_rasteriser_draws_no_shadows_unless_the_user_asks_for_them) {
-  struct row {
-    const char* renderer;
-    const char* software_shadows;  // the variable's value, null: unset
-    uint8_t expect_shadows;
-  };
-  const row rows[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", nullptr, 0},
-      {"softpipe", nullptr, 0},
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", "0", 0},
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", "1", 1},
-      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", nullptr, 1},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(std::string(r.renderer) + ", variable " + (r.software_shadows ? r.software_shadows : "unset"));
-    environment_variable variable("KORRIN_SOFTWARE_SHADOWS", r.software_shadows);
-    gfx_hooks().renderer = r.renderer;
-    g_app.use_shadow = 1;
-    g_app.log_text[0] = 0;
-    ASSERT_TRUE(g_app.create_device());
-    EXPECT_EQ(g_app.can_shadows, r.expect_shadows);
-    EXPECT_EQ(g_app.use_shadow, 1) << "the user's choice is kept";
-    EXPECT_EQ(count_lines_starting("Shadows are left out on a software rasteriser (KORRIN_SOFTWARE_SHADOWS=1 draws "
-                                   "them)"),
-              r.expect_shadows ? 0u : 1u);
-    g_app.release_device();
   }
 }
 
