@@ -18,7 +18,11 @@
 // of cores with their figures. The reference measured in the same run is a
 // bare frame (clear and present, waited for), and, with --against=PATH,
 // the same runs of another build of this benchmark, alternated with this
-// one run for run.
+// one run for run: the processor time a frame and the frame rate of each
+// build side by side with their ratios, and first the default scene's frame
+// of each read back on a pinned clock, with the share of pixels that differ
+// and the mean difference (--no-pictures leaves them out, --pictures-only
+// gives them alone; into --picture-folder).
 //
 // Per frame it prints the frames per second, the time of each part of the
 // frame (measured in separate frames that wait for the GL work at every
