@@ -115,7 +115,21 @@ void wait_at_start_screen(const frame_steps& steps, uint32_t frame_began, uint32
     steps.sleep(start_screen_look_ms);
 }
 
+// The heap in use stays flat through a long cruise, but the allocator keeps
+// the pages the fleet's peaks freed (some 30 to 80 MB resident over a
+// quarter of an hour) unless asked; once a minute the trim costs a few ms.
+constexpr uint32_t cruise_hand_back_ms = 60000;
+
 }  // namespace
+
+void hand_back_heap_while_cruising(uint32_t* last) {
+  if (g_app.at_start_screen || ms_since(*last) < cruise_hand_back_ms) {
+    if (g_app.at_start_screen) *last = get_tick_count();
+    return;
+  }
+  *last = get_tick_count();
+  malloc_trim(0);
+}
 
 const frame_steps& scene_frame_steps() {
   static const frame_steps steps{scene_update, scene_render, scene_reset, sleep_ms};
@@ -135,6 +149,7 @@ int run_message_loop(const frame_steps& steps) {
   win_msg msg{};
   uint32_t last_message = get_tick_count();
   bool handed_back = false;
+  uint32_t cruise_handed_back = get_tick_count();
   while (msg.message != WM_QUIT) {
     if (peek_message(&msg, nullptr, 0, 0, true)) {
       last_message = get_tick_count();
@@ -157,6 +172,7 @@ int run_message_loop(const frame_steps& steps) {
     }
     // A negative [sleep_time] from the settings file would sleep for weeks.
     steps.sleep(g_app.sleep_time > 0 ? static_cast<uint32_t>(g_app.sleep_time) : 0);
+    hand_back_heap_while_cruising(&cruise_handed_back);
     wait_at_start_screen(steps, frame_began, last_message, &handed_back);
     if (g_app.reset_pending) steps.reset_device();
   }

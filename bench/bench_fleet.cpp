@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/win_main.h"
 #include "gui/main_pages.h"
 #include "ocean_sky/sea_tile_view.h"
 #include "platform/fs/fs.h"
@@ -506,6 +507,8 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     double next_swap = swap;
     int swaps = 0, failed = 0;
     double next_point = first_s;
+    // The program's loop hands freed heap back once a minute while cruising.
+    uint32_t handed_back = get_tick_count();
     while (true) {
       const double s = ms_since(start) / 1000.0;
       if (s >= total_s) break;
@@ -520,6 +523,7 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
         next_swap += swap;
       }
       frame();
+      hand_back_heap_while_cruising(&handed_back);
     }
     points.push_back(churn_now(ms_since(start) / 1000.0));
     for (const churn_point& p : points)
