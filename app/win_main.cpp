@@ -123,10 +123,9 @@ constexpr uint32_t cruise_hand_back_ms = 60000;
 }  // namespace
 
 void hand_back_heap_while_cruising(uint32_t* last) {
-  if (g_app.at_start_screen || ms_since(*last) < cruise_hand_back_ms) {
-    if (g_app.at_start_screen) *last = get_tick_count();
-    return;
-  }
+  // The minute counts from the cruise's start.
+  if (g_app.at_start_screen) *last = get_tick_count();
+  if (ms_since(*last) < cruise_hand_back_ms) return;
   *last = get_tick_count();
   malloc_trim(0);
 }
