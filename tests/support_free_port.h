@@ -8,9 +8,9 @@
 
 #include <string>
 
-// A UDP port free at this moment, for a host that must not meet another
-// program's session.
-inline std::string free_udp_port() {
+// A UDP socket bound to a loopback port the system chose; its port in
+// `*port`.
+inline int bound_loopback_udp(int* port) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -18,6 +18,14 @@ inline std::string free_udp_port() {
   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t n = sizeof a;
   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return std::to_string(ntohs(a.sin_port));
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A UDP port free at this moment, for a host that must not meet another
+// program's session.
+inline std::string free_udp_port() {
+  int port = 0;
+  close(bound_loopback_udp(&port));
+  return std::to_string(port);
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support_free_port.h"
 #include "support_netplay.h"
 
 namespace {
@@ -220,16 +221,7 @@ TEST(netplay_session, ping_from_the_host_and_from_a_client_shows_each_round_trip
 // A UDP port that takes datagrams and never answers.
 class silent_port {
  public:
-  silent_port() {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-  }
+  silent_port() { fd_ = bound_loopback_udp(&port_); }
   ~silent_port() { ::close(fd_); }
   std::string port() const { return std::to_string(port_); }
 
