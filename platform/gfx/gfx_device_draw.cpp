@@ -41,9 +41,19 @@ hresult gfx_device::draw_primitive(uint32_t type, uint32_t start_vertex, uint32_
   return gl_draw(backend_, this, call);
 }
 
+namespace {
+// Set while a plain indexed draw goes through the instanced one: its record
+// leaves out the vertex program constants, which only the instanced draws
+// (one instance too) are read for.
+thread_local bool plain_indexed_draw = false;
+}  // namespace
+
 hresult gfx_device::draw_indexed_primitive(uint32_t type, int32_t base_vertex, uint32_t min_index,
                                            uint32_t num_vertices, uint32_t start_index, uint32_t count) {
-  return draw_indexed_primitive_instanced(type, base_vertex, min_index, num_vertices, start_index, count, 1);
+  plain_indexed_draw = true;
+  const hresult r = draw_indexed_primitive_instanced(type, base_vertex, min_index, num_vertices, start_index, count, 1);
+  plain_indexed_draw = false;
+  return r;
 }
 
 hresult gfx_device::draw_indexed_primitive_instanced(uint32_t type, int32_t base_vertex, uint32_t min_index,
@@ -68,7 +78,7 @@ hresult gfx_device::draw_indexed_primitive_instanced(uint32_t type, int32_t base
     const uint8_t* indices = index_bytes + static_cast<size_t>(start_index) * index_size;
     record_draw(gfx_draw_kind::indexed, type, count, base, static_cast<uint32_t>(first), num_vertices,
                 state_.stream_stride, indices, index_size, n, base_vertex, 0, min_index, num_vertices, start_index);
-    if (instance_count > 1 && !recorded_.empty() && recorded_count_ == recorded_.size()) {
+    if (!plain_indexed_draw && !recorded_.empty() && recorded_count_ == recorded_.size()) {
       recorded_.back().instance_count = instance_count;
       recorded_.back().vs_constants.assign(state_.vs_constants.begin(), state_.vs_constants.end());
     }

@@ -72,8 +72,9 @@ struct gfx_recorded_draw {
   const gfx_surface* render_target = nullptr;
   gfx_viewport viewport;
   // Instances the draw makes (draw_indexed_primitive_instanced), 1 for
-  // every other draw; the instanced draws also keep the vertex program
-  // constants, where the instances find what tells them apart.
+  // every other draw; the instanced draws, of one instance too, also keep
+  // the vertex program constants, where the instances find what tells them
+  // apart.
   uint32_t instance_count = 1;
   std::vector<vec4> vs_constants;
   // The per-instance stream of draw_primitive_up_instanced (empty for
