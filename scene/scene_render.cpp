@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/water_mask_rect.h"
 
 bool g_land_under_sea_drawn = false;
 bool g_sky_drawn_first = false;
+bool g_sky_split_off = false;
 
 namespace {
 
@@ -28,6 +31,43 @@ constexpr int32_t effects_sort_interval_ms = 200;
 
 // Set while the frame draws its sky behind the opaque land and sea.
 bool sky_drawn_behind = false;
+
+// The viewport less `hole`, in up to four bands: above, below, left and
+// right of it.
+std::vector<win_rect> bands_around(const win_rect& hole) {
+  gfx_viewport port{};
+  if (!g_app.device || g_app.device->get_viewport(&port) != S_OK) return {hole};
+  const auto left = static_cast<int32_t>(port.x), top = static_cast<int32_t>(port.y);
+  const auto right = static_cast<int32_t>(port.x + port.width), bottom = static_cast<int32_t>(port.y + port.height);
+  std::vector<win_rect> bands;
+  for (const win_rect& r : {win_rect{left, top, right, hole.top}, win_rect{left, hole.bottom, right, bottom},
+                            win_rect{left, hole.top, hole.left, hole.bottom},
+                            win_rect{hole.right, hole.top, right, hole.bottom}})
+    if (r.right > r.left && r.bottom > r.top) bands.push_back(r);
+  return bands;
+}
+
+// Runs `draw` once for each rectangle with the scissor test holding it
+// there, and puts the scissor state back; without a device, once.
+template <typename F>
+void within_scissor(const std::vector<win_rect>& rects, F draw) {
+  gfx_device* d = g_app.device;
+  if (!d) {
+    draw();
+    return;
+  }
+  uint32_t kept_on = 0;
+  win_rect kept{};
+  d->get_render_state(RS_SCISSORTESTENABLE, &kept_on);
+  d->get_scissor_rect(&kept);
+  d->set_render_state(RS_SCISSORTESTENABLE, 1);
+  for (const win_rect& r : rects) {
+    d->set_scissor_rect(&r);
+    draw();
+  }
+  d->set_scissor_rect(&kept);
+  d->set_render_state(RS_SCISSORTESTENABLE, kept_on);
+}
 void real_sky(bool plain) { g_scene.sky.render(sky_drawn_behind ? sky::sky_behind : (plain ? 1 : 0)); }
 void real_sky_shaded() { g_scene.sky.render_underwater_light(); }
 void real_lightning() { g_scene.sky.render_lightning(); }
@@ -276,16 +316,23 @@ void scene::render_scene() {
       // The land and the sea are opaque and drawn over whatever lies under
       // them: the sky goes after them, only where they left the far depth,
       // and what they cover is not shaded twice. A hull that hides the water
-      // goes before the sea and may show the sky through its glass: with one
-      // in the frame the sky goes after the land alone.
-      bool hull_masks_water = false;
-      for_vehicles(*this, [](const vehicle& v) { return v.water_masked != 0; },
-                   [&](vehicle*) { hull_masks_water = true; });
+      // goes before the sea, and its all but clear mask must show the sky
+      // under it: within the rectangle the masks may cover the sky goes
+      // after the land alone, and around it after the sea. A mask that
+      // reaches behind the eye has no rectangle: then all of the sky goes
+      // after the land.
+      bool hull_masks_water = false, masks_bounded = true, any_mask = false;
+      win_rect masks{};
+      for_vehicles(*this, [](const vehicle& v) { return v.water_masked != 0; }, [&](vehicle* v) {
+        hull_masks_water = true;
+        if (masks_bounded) masks_bounded = widen_by_water_mask(*v, &masks, &any_mask);
+      });
       auto sky_behind = [&] {
         sky_drawn_behind = true;
         steps.sky(true);
         sky_drawn_behind = false;
       };
+      const bool sky_split = hull_masks_water && masks_bounded && !g_sky_split_off;
       if (g_sky_drawn_first) steps.sky(true);
       {
         const land_under_sea_clip clip(terrain, g_app.use_dense != 0);
@@ -294,7 +341,12 @@ void scene::render_scene() {
         else
           steps.terrain_textured(false);
       }
-      if (hull_masks_water && !g_sky_drawn_first) sky_behind();
+      if (hull_masks_water && !g_sky_drawn_first) {
+        if (!sky_split)
+          sky_behind();
+        else if (any_mask)
+          within_scissor({masks}, sky_behind);
+      }
       // Hulls that hide the water go first, so that the sea does not show
       // inside them.
       for_vehicles(*this, [](const vehicle& v) { return v.water_masked != 0; }, [&](vehicle* v) {
@@ -302,7 +354,14 @@ void scene::render_scene() {
         steps.vehicle(v, vehicle_draw::water_mask, false);
       });
       steps.water();
-      if (!hull_masks_water && !g_sky_drawn_first) sky_behind();
+      if (!g_sky_drawn_first) {
+        if (!hull_masks_water)
+          sky_behind();
+        else if (sky_split && !any_mask)
+          sky_behind();
+        else if (sky_split)
+          within_scissor(bands_around(masks), sky_behind);
+      }
       render_shadowed({anchors, objects, roads, runways});
       for_vehicles(*this, [](const vehicle& v) { return !v.inside_view && !v.water_masked; },
                    [&](vehicle* v) { steps.vehicle(v, vehicle_draw::model, shadows_on); });

@@ -54,3 +54,7 @@ extern bool g_land_under_sea_drawn;
 // water, untested (off: drawn after the land, and the sea unless a hull hides
 // the water, where they left the far depth).
 extern bool g_sky_drawn_first;
+// Test and benchmark switch: with a hull that hides the water in the frame,
+// all of the sky drawn after the land (off: only within the rectangle the
+// water masks may cover, the rest after the sea).
+extern bool g_sky_split_off;

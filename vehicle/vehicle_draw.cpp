@@ -17,6 +17,7 @@
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_draw_batch.h"
+#include "vehicle/water_mask_rect.h"
 
 namespace {
 
@@ -329,21 +330,74 @@ void vehicle::render_element_overlay() {
   }
 }
 
+namespace {
+
+bool draws_water_mask(const vehicle& v) { return v.is_visible && v.hide_water && v.model_frame; }
+
+// The deck quad of the water mask, in the model frame.
+std::array<coloured_vertex, 4> water_mask_quad(const vehicle& v) {
+  vec3 lo, hi;
+  model_box(v, &lo, &hi);
+  const float h = v.boat_alt + v.deck_alt;
+  return {{{hi.x, h, lo.z, water_mask_colour, 1, 0},
+           {lo.x, h, lo.z, water_mask_colour, 0, 0},
+           {hi.x, h, hi.z, water_mask_colour, 1, 1},
+           {lo.x, h, hi.z, water_mask_colour, 0, 1}}};
+}
+
+}  // namespace
+
+bool widen_by_water_mask(const vehicle& v, win_rect* rect, bool* any) {
+  gfx_device* d = g_app.device;
+  if (!d || !draws_water_mask(v)) return true;
+  mat4 view, projection;
+  gfx_viewport port{};
+  if (d->get_transform(TS_VIEW, &view) != S_OK || d->get_transform(TS_PROJECTION, &projection) != S_OK ||
+      d->get_viewport(&port) != S_OK)
+    return false;
+  const mat4 to_clip = mat4_multiply(mat4_multiply(v.model_frame->world, view), projection);
+  // A pixel more each way for the rasteriser's rounding.
+  float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+  for (const coloured_vertex& c : water_mask_quad(v)) {
+    const vec4 p = vec4_transform({c.x, c.y, c.z, 1.0f}, to_clip);
+    if (!(p.w > 1e-3f)) return false;
+    const float x = static_cast<float>(port.x) + (0.5f + 0.5f * p.x / p.w) * static_cast<float>(port.width);
+    const float y = static_cast<float>(port.y) + (0.5f - 0.5f * p.y / p.w) * static_cast<float>(port.height);
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  auto pixel = [](float f, uint32_t lo, uint32_t hi) {
+    return static_cast<int32_t>(std::clamp(f, static_cast<float>(lo), static_cast<float>(hi)));
+  };
+  const win_rect r{pixel(std::floor(left) - 1.0f, port.x, port.x + port.width),
+                   pixel(std::floor(top) - 1.0f, port.y, port.y + port.height),
+                   pixel(std::ceil(right) + 1.0f, port.x, port.x + port.width),
+                   pixel(std::ceil(bottom) + 1.0f, port.y, port.y + port.height)};
+  if (r.right <= r.left || r.bottom <= r.top) return true;
+  if (!*any) {
+    *rect = r;
+  } else {
+    rect->left = std::min(rect->left, r.left);
+    rect->top = std::min(rect->top, r.top);
+    rect->right = std::max(rect->right, r.right);
+    rect->bottom = std::max(rect->bottom, r.bottom);
+  }
+  *any = true;
+  return true;
+}
+
 void vehicle::render_water_mask() {
   gfx_device* d = g_app.device;
-  if (!d || !is_visible || !hide_water || !model_frame) return;
-  vec3 lo, hi;
-  model_box(*this, &lo, &hi);
-  const float h = boat_alt + deck_alt;
-  const coloured_vertex quad[4] = {{hi.x, h, lo.z, water_mask_colour, 1, 0},
-                                   {lo.x, h, lo.z, water_mask_colour, 0, 0},
-                                   {hi.x, h, hi.z, water_mask_colour, 1, 1},
-                                   {lo.x, h, hi.z, water_mask_colour, 0, 1}};
+  if (!d || !draws_water_mask(*this)) return;
+  const std::array<coloured_vertex, 4> quad = water_mask_quad(*this);
   saved_states keep(d);
   d->set_transform(TS_WORLD, &model_frame->world);
   d->set_texture(0, static_cast<gfx_texture*>(deck_texture));
   d->set_fvf(fvf_coloured);
-  d->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad, sizeof(coloured_vertex));
+  d->draw_primitive_up(PT_TRIANGLESTRIP, 2, quad.data(), sizeof(coloured_vertex));
 }
 
 void vehicle::render_last_pass() {

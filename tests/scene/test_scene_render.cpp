@@ -151,11 +151,11 @@ TEST_F(scene_render_test, the_three_world_passes_in_their_order) {
        {"atmosphere", "sky plain", "globe", "objects m3 r7000", "effects m3 r7000", "A model", "A overlays",
         "B model", "B overlays", "C last", "gui"}},
       {"near, above water, below the cloud base", 1, 1, 1, 10,
-       {"land shaded", "sky plain", "A model", "A mask", "water", "anchors m3 r7000", "objects m3 r7000",
+       {"land shaded", "A model", "A mask", "water", "sky plain", "anchors m3 r7000", "objects m3 r7000",
         "roads m3 r7000", "runways m3 r7000", "B model", "clouds", "transps m3 r7000", "effects m3 r7000", "rain",
         "hail", "snow", "A helpers", "B helpers", "C last", "gui"}},
       {"near, above the cloud base, fixed-function land", 1, 1, 0, 1000,
-       {"land", "sky plain", "A model", "A mask", "water", "anchors m3 r7000", "objects m3 r7000", "roads m3 r7000",
+       {"land", "A model", "A mask", "water", "sky plain", "anchors m3 r7000", "objects m3 r7000", "roads m3 r7000",
         "runways m3 r7000", "B model", "transps m3 r7000", "effects m3 r7000", "clouds", "A helpers", "B helpers",
         "C last", "gui"}},
       {"near, under water", 1, 0, 1, -5,
@@ -177,9 +177,11 @@ TEST_F(scene_render_test, the_three_world_passes_in_their_order) {
 }
 
 // Above the water the sky goes after the opaque land and sea, where they
-// left the far depth; a hull that hides the water (vehicle A) goes before
-// the sea and may show the sky through its glass, and with one in the frame
-// the sky goes after the land alone.
+// left the far depth. A hull that hides the water (vehicle A) goes before
+// the sea, and its mask must show the sky under it: the sky within the
+// masks' rectangle goes after the land (the harbour frame's test), and with
+// the split turned off all of it does. Vehicle A here has no model, so it
+// draws no mask and leaves the sky after the sea.
 TEST_F(scene_render_test, the_sky_goes_behind_the_land_and_the_sea_unless_a_hull_hides_the_water) {
   add_roots();
   g_world.camera_altitude = 10;
@@ -192,7 +194,13 @@ TEST_F(scene_render_test, the_sky_goes_behind_the_land_and_the_sea_unless_a_hull
   ASSERT_GE(first.size(), 3u);
   EXPECT_EQ(lines(first.begin(), first.begin() + 3), (lines{"sky plain", "land shaded", "water"}));
   add_three_vehicles();
+  const lines unmasked = render();
+  ASSERT_GE(unmasked.size(), 4u);
+  EXPECT_EQ(lines(unmasked.begin(), unmasked.begin() + 4), (lines{"land shaded", "A model", "A mask", "water"}));
+  EXPECT_EQ(unmasked[4], "sky plain");
+  g_sky_split_off = true;
   const lines masked = render();
+  g_sky_split_off = false;
   ASSERT_GE(masked.size(), 3u);
   EXPECT_EQ(lines(masked.begin(), masked.begin() + 3), (lines{"land shaded", "sky plain", "A model"}));
 }

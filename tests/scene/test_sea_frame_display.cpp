@@ -20,6 +20,7 @@
 #include "support_water_inputs.h"
 #include "support_world_frame.h"
 #include "terrain/terrain_patch_view.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct sea_frame_display : shared_world_test {
     g_land_patches_unculled = false;
     g_land_under_sea_drawn = false;
     g_sky_drawn_first = false;
+    g_sky_split_off = false;
     g_scene.draw_steps = nullptr;
   }
 
@@ -282,6 +284,25 @@ TEST_F(sea_frame_display, the_sky_behind_the_land_draws_the_same_harbour_frame_w
   const uint64_t first = step_pixels_in_frame(counted, &g_sky_drawn_first, true),
                  behind = step_pixels_in_frame(counted, &g_sky_drawn_first, false);
   EXPECT_LT(behind + 50000, first) << "the quay and the hills cover more than 50,000 pixels of the sky";
+}
+
+// The launch in the water hides it, so its hull and mask go before the sea:
+// the sky within the rectangle the mask may cover goes after the land, and
+// around it after the sea, against all of the sky after the land: the same
+// frame, and the sea's pixels are not shaded as sky first.
+TEST_F(sea_frame_display, the_sky_around_a_hulls_mask_goes_behind_the_sea_and_draws_the_same_harbour_frame) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.camera_above_water);
+  bool masked = false;
+  for (int32_t i = 0; i < g_scene.vehicle_count; ++i)
+    if (g_scene.vehicles[static_cast<size_t>(i)] && g_scene.vehicles[static_cast<size_t>(i)]->water_masked) masked = true;
+  ASSERT_TRUE(masked) << "the launch hides the water";
+  faster_against_replaced(&g_sky_split_off, nullptr, nullptr, false);
+  static world_draw_steps counted = real_world_draw_steps();
+  counted.sky = [](bool plain) { count_step_pixels([plain] { real_world_draw_steps().sky(plain); }); };
+  const uint64_t after_land = step_pixels_in_frame(counted, &g_sky_split_off, true),
+                 split = step_pixels_in_frame(counted, &g_sky_split_off, false);
+  EXPECT_LT(split + 200000, after_land) << "the sea covers more than 200,000 pixels of the sky";
 }
 
 // The outer ring drawn by its blocks in view against the whole ring.
