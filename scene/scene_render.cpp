@@ -36,7 +36,7 @@ bool sky_drawn_behind = false;
 // right of it.
 std::vector<win_rect> bands_around(const win_rect& hole) {
   gfx_viewport port{};
-  if (!g_app.device || g_app.device->get_viewport(&port) != S_OK) return {hole};
+  if (!g_app.device || g_app.device->get_viewport(&port) != S_OK) return {};
   const auto left = static_cast<int32_t>(port.x), top = static_cast<int32_t>(port.y);
   const auto right = static_cast<int32_t>(port.x + port.width), bottom = static_cast<int32_t>(port.y + port.height);
   std::vector<win_rect> bands;
@@ -68,6 +68,7 @@ void within_scissor(const std::vector<win_rect>& rects, F draw) {
   d->set_scissor_rect(&kept);
   d->set_render_state(RS_SCISSORTESTENABLE, kept_on);
 }
+
 void real_sky(bool plain) { g_scene.sky.render(sky_drawn_behind ? sky::sky_behind : (plain ? 1 : 0)); }
 void real_sky_shaded() { g_scene.sky.render_underwater_light(); }
 void real_lightning() { g_scene.sky.render_lightning(); }
@@ -355,9 +356,7 @@ void scene::render_scene() {
       });
       steps.water();
       if (!g_sky_drawn_first) {
-        if (!hull_masks_water)
-          sky_behind();
-        else if (sky_split && !any_mask)
+        if (!hull_masks_water || (sky_split && !any_mask))
           sky_behind();
         else if (sky_split)
           within_scissor(bands_around(masks), sky_behind);
