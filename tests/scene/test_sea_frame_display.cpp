@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/globals.h"
@@ -77,15 +78,15 @@ struct sea_frame_display : shared_world_test {
     if (replaced_vertices) *replaced_vertices = old_vertices;
   }
 
-  // The pixels one step passes within a frame, counted by a step of
-  // `counted` that calls count_step_pixels, with `*replaced` set to `value`
-  // for the frame.
+  // The pixels one step passes within a frame (every call of it), counted
+  // by a step of `counted` that calls count_step_pixels, with `*replaced`
+  // set to `value` for the frame.
   static inline uint64_t step_pixels = 0;
   template <class draw_fn>
   static void count_step_pixels(draw_fn draw) {
     gfx_begin_pixel_count(g_app.device);
     draw();
-    step_pixels = gfx_end_pixel_count(g_app.device);
+    step_pixels += gfx_end_pixel_count(g_app.device);
   }
   static uint64_t step_pixels_in_frame(const world_draw_steps& counted, bool* replaced, bool value) {
     *replaced = value;
@@ -95,6 +96,15 @@ struct sea_frame_display : shared_world_test {
     g_scene.draw_steps = nullptr;
     *replaced = false;
     return step_pixels;
+  }
+
+  // The frame with the sky drawn by the path `*replaced` selects against
+  // the faster one (alike), and the sky's pixels in each: {replaced, faster}.
+  static std::pair<uint64_t, uint64_t> sky_pixels_against(bool* replaced) {
+    faster_against_replaced(replaced, nullptr, nullptr, false);
+    static world_draw_steps counted = real_world_draw_steps();
+    counted.sky = [](bool plain) { count_step_pixels([plain] { real_world_draw_steps().sky(plain); }); };
+    return {step_pixels_in_frame(counted, replaced, true), step_pixels_in_frame(counted, replaced, false)};
   }
 
   // The tiles drawn block by block against each tile in view drawn whole:
@@ -286,11 +296,7 @@ TEST_F(sea_frame_display, land_patches_out_of_view_left_out_draw_the_same_harbou
 TEST_F(sea_frame_display, the_sky_behind_the_land_draws_the_same_harbour_frame_with_fewer_pixels) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.camera_above_water);
-  faster_against_replaced(&g_sky_drawn_first, nullptr, nullptr, false);
-  static world_draw_steps counted = real_world_draw_steps();
-  counted.sky = [](bool plain) { count_step_pixels([plain] { real_world_draw_steps().sky(plain); }); };
-  const uint64_t first = step_pixels_in_frame(counted, &g_sky_drawn_first, true),
-                 behind = step_pixels_in_frame(counted, &g_sky_drawn_first, false);
+  const auto [first, behind] = sky_pixels_against(&g_sky_drawn_first);
   EXPECT_LT(behind + 50000, first) << "the quay and the hills cover more than 50,000 pixels of the sky";
 }
 
@@ -305,11 +311,7 @@ TEST_F(sea_frame_display, the_sky_around_a_hulls_mask_goes_behind_the_sea_and_dr
   for (int32_t i = 0; i < g_scene.vehicle_count; ++i)
     if (g_scene.vehicles[static_cast<size_t>(i)] && g_scene.vehicles[static_cast<size_t>(i)]->water_masked) masked = true;
   ASSERT_TRUE(masked) << "the launch hides the water";
-  faster_against_replaced(&g_sky_split_off, nullptr, nullptr, false);
-  static world_draw_steps counted = real_world_draw_steps();
-  counted.sky = [](bool plain) { count_step_pixels([plain] { real_world_draw_steps().sky(plain); }); };
-  const uint64_t after_land = step_pixels_in_frame(counted, &g_sky_split_off, true),
-                 split = step_pixels_in_frame(counted, &g_sky_split_off, false);
+  const auto [after_land, split] = sky_pixels_against(&g_sky_split_off);
   EXPECT_LT(split + 200000, after_land) << "the sea covers more than 200,000 pixels of the sky";
 }
 
