@@ -115,19 +115,23 @@ void wait_at_start_screen(const frame_steps& steps, uint32_t frame_began, uint32
     steps.sleep(start_screen_look_ms);
 }
 
-// The heap in use stays flat through a long cruise, but the allocator keeps
-// the pages the fleet's peaks freed (some 30 to 80 MB resident over a
-// quarter of an hour) unless asked; once a minute the trim costs a few ms.
-constexpr uint32_t cruise_hand_back_ms = 60000;
+// A cruise's short-lived blocks (the rasteriser's and the draws' vertices,
+// over 1 GB a second) wander over the heap's free pages and make them
+// resident again, 30 to 40 MB a minute; every 10 s those are handed back,
+// 10 to 50 ms. What the rasteriser's kept scenes hold stays in use: after
+// a let-go of every scene during a cruise the fleet drew at half its frame
+// rate.
+constexpr uint32_t cruise_hand_back_ms = 10000;
 
 }  // namespace
 
-void hand_back_heap_while_cruising(uint32_t* last) {
-  // The minute counts from the cruise's start.
+bool hand_back_heap_while_cruising(uint32_t* last) {
+  // The times count from the cruise's start.
   if (g_app.at_start_screen) *last = get_tick_count();
-  if (ms_since(*last) < cruise_hand_back_ms) return;
-  *last = get_tick_count();
+  if (ms_since(*last) < cruise_hand_back_ms) return false;
   malloc_trim(0);
+  *last = get_tick_count();
+  return true;
 }
 
 const frame_steps& scene_frame_steps() {

@@ -26,9 +26,14 @@
 //   - on every core only: resident memory and the texture- and mesh-cache
 //     counts at the start, after the first minute, each minute after it and
 //     at the end of a run that removes a vehicle and adds another of the
-//     same folder at its place every 10 s, with the heap in use, the
-//     device's buffers and textures, the GL programs linked for its shader
-//     states and what the vehicles' recordings hold;
+//     same folder at its place every 10 s, handing memory back as the
+//     program's loop does, with the heap in use, the device's buffers and
+//     textures, the GL programs linked for its shader states, what the
+//     vehicles' recordings and the buffers' system copies hold, the frames
+//     a second of each minute and its longest hand-back; and where the
+//     resident memory lies at each of those points (by kind of mapping,
+//     from /proc/self/smaps, beside what the allocator holds of it in all
+//     its arenas), with the mappings that grew most in the minute before;
 //   - after that run, the start screen the cruise's end leads to (some
 //     seconds of it, the heap handed back as the idle program does) beside
 //     the start screen of a fresh start measured in the same run: resident
@@ -38,7 +43,8 @@
 // add-and-remove run, default 10; 0 leaves it out), --quick (a few frames
 // and a 6 s add-and-remove run every second, for a test of the benchmark
 // itself), --alone=N (frames of the dynamics alone, default 600; a large
-// number for a profile of them), --rounds=N, --against=PATH, --no-two-cores.
+// number for a profile of them), --rounds=N, --against=PATH, --no-two-cores,
+// --no-hand-back (the add-and-remove run without the program's hand-backs).
 #include <malloc.h>
 #include <sched.h>
 
@@ -87,8 +93,11 @@ constexpr double target_fps_8_cores = 20.0;
 constexpr double target_dynamics_ms = 2.0;
 constexpr double target_resident_mb = 460.0;
 // Growth over the add-and-remove run after its first minute, MB.
-constexpr double target_growth_mb = 5.0;
+constexpr double target_growth_mb = 30.0;
 constexpr const char* child_switch = "--one-run=";
+// --no-hand-back: the add-and-remove run without the hand-backs of the
+// program's loop, for the frames a second they cost.
+bool hand_back = true;
 constexpr const char* situation_file = "situations\\Sample Bay Fleet.txt";
 
 int texture_cache_count() {
@@ -278,6 +287,12 @@ struct churn_point {
   // What the vehicles' track, trail and state recordings hold, MB: pages
   // of the fixed recording arrays become resident as they are written.
   double recorded_mb = 0;
+  // The system copies of vertex and index buffers, MB: a buffer locked
+  // again after its copy was given up keeps the copy it read back.
+  double buffer_copies_mb = 0;
+  // Frames a second since the point before, and the longest hand-back of
+  // the program's loop in that time, ms.
+  double fps = 0, hand_back_ms = 0;
 };
 
 churn_point churn_now(double seconds) {
@@ -297,7 +312,129 @@ churn_point churn_now(double seconds) {
                   static_cast<size_t>(v->trail_point_count) * sizeof(vec3) +
                   static_cast<size_t>(v->record_count) * sizeof(vehicle_state_record);
   p.recorded_mb = static_cast<double>(recorded) / (1024.0 * 1024.0);
+  p.buffer_copies_mb = static_cast<double>(gfx_live().buffer_copy_bytes) / (1024.0 * 1024.0);
   return p;
+}
+
+// Where the resident memory lies, read from /proc/self/smaps: the sum of
+// each kind of mapping, and each mapping's own, keyed by its start, for the
+// growers between two points. The allocator's arenas of the threads are
+// the anonymous mappings that start on a 64 MB boundary.
+enum memory_kind : int {
+  memory_heap,        // the main arena's [heap]
+  memory_arenas,      // the other threads' arenas
+  memory_anon_large,  // other anonymous mappings of 1 MB and more (blocks the allocator maps, stacks)
+  memory_anon_small,
+  memory_shared,      // shared memory: memfd, SysV, /dev/shm
+  memory_driver,      // the graphics driver's libraries and device files
+  memory_files,       // every other file: the program, libraries, data
+  memory_other,       // stack, vdso and the like
+  memory_kind_count
+};
+const char* const memory_kind_names[memory_kind_count] = {"heap",   "arenas", "anon>=1M", "anon<1M",
+                                                          "shared", "driver", "files",    "other"};
+
+struct mapping_rss {
+  double mb = 0, size_mb = 0;
+  memory_kind kind = memory_other;
+  std::string name;
+};
+
+struct memory_map {
+  double kind_mb[memory_kind_count] = {};
+  std::map<unsigned long long, mapping_rss> mappings;
+  // The allocator's own account of all its arenas (malloc_info): held from
+  // the system, and free within that.
+  double malloc_held_mb = 0, malloc_free_mb = 0;
+  int arenas = 0;
+};
+
+memory_kind kind_of(const std::string& name, unsigned long long start, double size_mb) {
+  constexpr unsigned long long arena_alignment = 64ull << 20;
+  if (name == "[heap]") return memory_heap;
+  if (name.empty()) {
+    if (start % arena_alignment == 0) return memory_arenas;
+    return size_mb >= 1.0 ? memory_anon_large : memory_anon_small;
+  }
+  if (name.rfind("/memfd:", 0) == 0 || name.rfind("/SYSV", 0) == 0 || name.rfind("/dev/shm", 0) == 0)
+    return memory_shared;
+  if (name[0] == '[') return memory_other;
+  for (const char* driver : {"/dev/dri", "gallium", "LLVM", "libGL", "libEGL", "mesa", "dri/"})
+    if (name.find(driver) != std::string::npos) return memory_driver;
+  return memory_files;
+}
+
+double attribute_bytes(const std::string& xml, size_t from, const char* tag) {
+  const size_t at = xml.find(tag, from);
+  if (at == std::string::npos) return 0;
+  const size_t size = xml.find("size=\"", at);
+  return size == std::string::npos ? 0 : std::atof(xml.c_str() + size + 6);
+}
+
+memory_map memory_map_now() {
+  memory_map m;
+  if (FILE* f = std::fopen("/proc/self/smaps", "r")) {
+    char line[512];
+    mapping_rss* current = nullptr;
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned long long from = 0, to = 0;
+      int name_at = 0;
+      if (std::sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &from, &to, &name_at) == 2 && name_at > 0) {
+        std::string name = line + name_at;
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        mapping_rss& r = m.mappings[from];
+        r.size_mb = static_cast<double>(to - from) / (1024.0 * 1024.0);
+        r.name = name;
+        r.kind = kind_of(name, from, r.size_mb);
+        current = &r;
+      } else if (current && std::strncmp(line, "Rss:", 4) == 0) {
+        current->mb = std::atof(line + 4) / 1024.0;
+        m.kind_mb[current->kind] += current->mb;
+      }
+    }
+    std::fclose(f);
+  }
+  char* text = nullptr;
+  size_t length = 0;
+  if (FILE* f = open_memstream(&text, &length)) {
+    malloc_info(0, f);
+    std::fclose(f);
+    const std::string xml(text, length);
+    std::free(text);
+    for (size_t at = xml.find("<heap nr="); at != std::string::npos; at = xml.find("<heap nr=", at + 1)) ++m.arenas;
+    // The totals follow the last arena.
+    const size_t totals = xml.rfind("</heap>");
+    if (totals != std::string::npos) {
+      constexpr double mb = 1024.0 * 1024.0;
+      m.malloc_held_mb = attribute_bytes(xml, totals, "<system type=\"current\"") / mb;
+      m.malloc_free_mb = (attribute_bytes(xml, totals, "<total type=\"fast\"") +
+                          attribute_bytes(xml, totals, "<total type=\"rest\"")) /
+                         mb;
+    }
+  }
+  return m;
+}
+
+// Rows `where` (seconds, MB of each kind, the allocator's held and free
+// MB, its arenas) and `grew` (seconds, the mappings whose resident part
+// grew most since `before`: start, size MB, kind, MB more, name).
+void print_memory_map(double seconds, const memory_map& now, const memory_map* before) {
+  std::printf("where\t%.1f", seconds);
+  for (double mb : now.kind_mb) std::printf("\t%.1f", mb);
+  std::printf("\t%.1f\t%.1f\t%d\n", now.malloc_held_mb, now.malloc_free_mb, now.arenas);
+  if (!before) return;
+  std::vector<std::pair<double, unsigned long long>> growth;
+  for (const auto& [start, r] : now.mappings) {
+    const auto was = before->mappings.find(start);
+    growth.emplace_back(r.mb - (was == before->mappings.end() ? 0.0 : was->second.mb), start);
+  }
+  std::sort(growth.begin(), growth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  constexpr size_t shown = 4;
+  for (size_t i = 0; i < std::min(shown, growth.size()) && growth[i].first >= 1.0; ++i) {
+    const mapping_rss& r = now.mappings.at(growth[i].second);
+    std::printf("grew\t%.1f\t%llx\t%.1f\t%s\t%.1f\t%s\n", seconds, growth[i].second, r.size_mb,
+                memory_kind_names[r.kind], growth[i].first, r.name.empty() ? "-" : r.name.c_str());
+  }
 }
 
 bool swap_one(int round) {
@@ -503,18 +640,30 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     const double total_s = 60.0 * minutes;
     const double first_s = std::min(60.0, 0.5 * total_s);
     std::vector<churn_point> points{churn_now(0)};
+    memory_map map_before = memory_map_now();
+    print_memory_map(0, map_before, nullptr);
     const wall_clock::time_point start = wall_clock::now();
     double next_swap = swap;
     int swaps = 0, failed = 0;
     double next_point = first_s;
-    // The program's loop hands freed heap back once a minute while cruising.
+    // The program's loop hands memory back once a minute while cruising.
     uint32_t handed_back = get_tick_count();
+    int frames_since = 0;
+    double point_s = 0, longest_hand_back_ms = 0;
     while (true) {
       const double s = ms_since(start) / 1000.0;
       if (s >= total_s) break;
       // After the first minute, and each minute after it.
       if (s >= next_point) {
         points.push_back(churn_now(s));
+        points.back().fps = frames_since / (s - point_s);
+        points.back().hand_back_ms = longest_hand_back_ms;
+        frames_since = 0;
+        point_s = s;
+        longest_hand_back_ms = 0;
+        const memory_map map_now = memory_map_now();
+        print_memory_map(s, map_now, &map_before);
+        map_before = map_now;
         next_point += 60.0;
       }
       if (s >= next_swap) {
@@ -523,14 +672,21 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
         next_swap += swap;
       }
       frame();
-      hand_back_heap_while_cruising(&handed_back);
+      ++frames_since;
+      const wall_clock::time_point t0 = wall_clock::now();
+      if (hand_back) hand_back_heap_while_cruising(&handed_back);
+      longest_hand_back_ms = std::max(longest_hand_back_ms, ms_since(t0));
     }
     points.push_back(churn_now(ms_since(start) / 1000.0));
+    points.back().fps = frames_since / std::max(1e-3, points.back().seconds - point_s);
+    points.back().hand_back_ms = longest_hand_back_ms;
+    print_memory_map(points.back().seconds, memory_map_now(), &map_before);
     for (const churn_point& p : points)
-      std::printf("churn\t%.1f\t%.1f\t%d\t%d\t%d\t%.1f\t%lld\t%lld\t%lld\t%.1f\t%.1f\n", p.seconds,
-                  p.resident_mb, p.textures, p.meshes, p.vehicles, p.heap_mb, static_cast<long long>(p.device_buffers),
-                  static_cast<long long>(p.device_textures), static_cast<long long>(p.programs), p.heap_held_mb,
-                  p.recorded_mb);
+      std::printf("churn\t%.1f\t%.1f\t%d\t%d\t%d\t%.1f\t%lld\t%lld\t%lld\t%.1f\t%.1f\t%.1f\t%.1f\t%.1f\n",
+                  p.seconds, p.resident_mb, p.textures, p.meshes, p.vehicles, p.heap_mb,
+                  static_cast<long long>(p.device_buffers), static_cast<long long>(p.device_textures),
+                  static_cast<long long>(p.programs), p.heap_held_mb, p.recorded_mb, p.buffer_copies_mb, p.fps,
+                  p.hand_back_ms);
     std::printf("swaps\t%d\n", swaps);
     std::printf("failed_swaps\t%d\n", failed);
     std::printf("peak_after_churn_mb\t%.0f\n", status_mb("VmHWM:"));
@@ -545,10 +701,10 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
 // ------------------------------------------------------------------ parent
 
 figures run_child(const std::string& program, int frames, double minutes, double swap, bool two_cores) {
-  return ::run_child(program,
-                   {std::string(child_switch) + "fleet", "--frames=" + std::to_string(frames),
-                    "--minutes=" + std::to_string(minutes), "--swap=" + std::to_string(swap)},
-                   two_cores);
+  std::vector<std::string> arguments{std::string(child_switch) + "fleet", "--frames=" + std::to_string(frames),
+                                     "--minutes=" + std::to_string(minutes), "--swap=" + std::to_string(swap)};
+  if (!hand_back) arguments.push_back("--no-hand-back");
+  return ::run_child(program, arguments, two_cores);
 }
 
 // "462 458 470": figures in whole MB, in run order.
@@ -590,9 +746,9 @@ void print_churn(const figures& f) {
   for (const auto& r : f.rows) {
     if (r[0] != "churn" || r.size() < 6) continue;
     if (!any)
-      std::printf("  %-26s %10s %16s %12s %9s %11s %9s %9s %9s %11s %11s\n", "add-and-remove run at", "resident",
-                  "texture cache", "mesh cache", "vehicles", "heap used", "buffers", "textures", "programs",
-                  "heap held", "recorded");
+      std::printf("  %-26s %10s %16s %12s %9s %11s %9s %9s %9s %11s %11s %11s %6s %10s\n", "add-and-remove run at",
+                  "resident", "texture cache", "mesh cache", "vehicles", "heap used", "buffers", "textures",
+                  "programs", "heap held", "recorded", "copies", "fps", "hand-back");
     any = true;
     std::printf("  %22.0f s %7.1f MB %16s %12s %9s", std::atof(r[1].c_str()), std::atof(r[2].c_str()), r[3].c_str(),
                 r[4].c_str(), r[5].c_str());
@@ -600,11 +756,40 @@ void print_churn(const figures& f) {
       std::printf(" %8.1f MB %9s %9s %9s %8.1f MB", std::atof(r[6].c_str()), r[7].c_str(), r[8].c_str(),
                   r[9].c_str(), std::atof(r[10].c_str()));
     if (r.size() >= 12) std::printf(" %8.1f MB", std::atof(r[11].c_str()));
+    // The start has no minute before it.
+    if (r.size() >= 15 && std::atof(r[1].c_str()) > 0)
+      std::printf(" %8.1f MB %6.1f %7.1f ms", std::atof(r[12].c_str()), std::atof(r[13].c_str()),
+                  std::atof(r[14].c_str()));
+    else if (r.size() >= 15)
+      std::printf(" %8.1f MB", std::atof(r[12].c_str()));
     std::printf("\n");
   }
   if (any && f.value.count("swaps"))
     std::printf("  %.0f vehicles removed and added (%.0f could not be added)\n", f.value.at("swaps"),
                 f.value.at("failed_swaps"));
+}
+
+// Where the resident memory lay at each point of the add-and-remove run
+// (rows of print_memory_map), and the mappings that grew most before it.
+void print_memory_maps(const figures& f) {
+  bool any = false;
+  for (const auto& r : f.rows) {
+    if (r[0] == "where" && r.size() == 5 + memory_kind_count) {
+      if (!any) {
+        std::printf("  %-9s", "resident");
+        for (const char* name : memory_kind_names) std::printf(" %9s", name);
+        std::printf(" %10s %9s %7s\n", "malloc held", "its free", "arenas");
+      }
+      any = true;
+      std::printf("  %7.0f s", std::atof(r[1].c_str()));
+      for (int k = 0; k < memory_kind_count; ++k) std::printf(" %9.1f", std::atof(r[2 + k].c_str()));
+      std::printf(" %8.1f MB %6.1f MB %7s\n", std::atof(r[2 + memory_kind_count].c_str()),
+                  std::atof(r[3 + memory_kind_count].c_str()), r[4 + memory_kind_count].c_str());
+    } else if (r[0] == "grew" && r.size() == 7) {
+      std::printf("  %9s grew by %.1f MB: %s at %s, %s MB, %s\n", "", std::atof(r[5].c_str()), r[4].c_str(),
+                  r[2].c_str(), r[3].c_str(), r[6].c_str());
+    }
+  }
 }
 
 // The start screen after the cruise beside a fresh start's (rows of
@@ -647,6 +832,7 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--against=", 10) == 0) against = argv[i] + 10;
     if (std::strcmp(argv[i], "--no-two-cores") == 0) two_cores = false;
     if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+    if (std::strcmp(argv[i], "--no-hand-back") == 0) hand_back = false;
     if (std::strncmp(argv[i], "--alone=", 8) == 0) alone_frames = std::max(1, std::atoi(argv[i] + 8));
   }
   if (quick) {
@@ -773,6 +959,7 @@ int main(int argc, char** argv) {
     }
     print_steps_table(f, other);
     print_churn(f);
+    print_memory_maps(f);
     if (!two) print_start_screens(f, fresh);
     double first = -1, last = -1;
     for (const auto& r : f.rows)

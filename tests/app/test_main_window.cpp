@@ -173,6 +173,23 @@ TEST_F(main_window_test, the_start_screen_draws_at_once_after_input_and_seldom_w
   EXPECT_EQ(render_times.size(), 400u);
 }
 
+TEST_F(main_window_test, a_cruise_hands_the_heap_back_every_10_s_from_its_start) {
+  uint32_t last = 0;
+  pin_tick_count(1000);
+  g_app.at_start_screen = 1;
+  EXPECT_FALSE(hand_back_heap_while_cruising(&last)) << "the start screen hands back when idle instead";
+  // The cruise starts 5 min later: its times count from there.
+  pin_tick_count(301000);
+  EXPECT_FALSE(hand_back_heap_while_cruising(&last)) << "still at the start screen";
+  g_app.at_start_screen = 0;
+  std::vector<uint32_t> handed_back;
+  for (uint32_t t = 301000; t <= 341000; t += 500) {
+    pin_tick_count(t);
+    if (hand_back_heap_while_cruising(&last)) handed_back.push_back((t - 301000) / 1000);
+  }
+  EXPECT_EQ(handed_back, (std::vector<uint32_t>{10, 20, 30, 40}));
+}
+
 TEST_F(main_window_test, pending_reset_repeats_after_the_frame) {
   drain();
   g_app.reset_pending = 1;
