@@ -14,7 +14,7 @@ struct frame_steps {
 const frame_steps& scene_frame_steps();
 
 // While a cruise runs, hands what the allocator keeps of freed heap back to
-// the system every 10 s (`*last`: the tick count of the last hand-back;
+// the system once a minute (`*last`: the tick count of the last hand-back;
 // true when it handed back); the start screen hands it back when it goes
 // idle.
 bool hand_back_heap_while_cruising(uint32_t* last);

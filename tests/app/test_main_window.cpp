@@ -173,7 +173,7 @@ TEST_F(main_window_test, the_start_screen_draws_at_once_after_input_and_seldom_w
   EXPECT_EQ(render_times.size(), 400u);
 }
 
-TEST_F(main_window_test, a_cruise_hands_the_heap_back_every_10_s_from_its_start) {
+TEST_F(main_window_test, a_cruise_hands_the_heap_back_once_a_minute_from_its_start) {
   uint32_t last = 0;
   pin_tick_count(1000);
   g_app.at_start_screen = 1;
@@ -183,11 +183,11 @@ TEST_F(main_window_test, a_cruise_hands_the_heap_back_every_10_s_from_its_start)
   EXPECT_FALSE(hand_back_heap_while_cruising(&last)) << "still at the start screen";
   g_app.at_start_screen = 0;
   std::vector<uint32_t> handed_back;
-  for (uint32_t t = 301000; t <= 341000; t += 500) {
+  for (uint32_t t = 301000; t <= 481000; t += 500) {
     pin_tick_count(t);
     if (hand_back_heap_while_cruising(&last)) handed_back.push_back((t - 301000) / 1000);
   }
-  EXPECT_EQ(handed_back, (std::vector<uint32_t>{10, 20, 30, 40}));
+  EXPECT_EQ(handed_back, (std::vector<uint32_t>{60, 120, 180}));
 }
 
 TEST_F(main_window_test, pending_reset_repeats_after_the_frame) {
