@@ -1195,6 +1195,13 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--picture-folder=", 17) == 0) picture_folder = argv[i] + 17;
     if (std::strncmp(argv[i], "--picture-path=", 15) == 0) picture_path = argv[i] + 15;
   }
+  // The picture runs start in the data tree: a folder named from here must
+  // reach them whole.
+  {
+    std::error_code e;
+    const std::filesystem::path whole = std::filesystem::absolute(picture_folder, e);
+    if (!e) picture_folder = whole.string();
+  }
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], picture_switch, std::strlen(picture_switch)) == 0)
       return picture_run(data_tree, argv[i] + std::strlen(picture_switch), picture_path);
