@@ -452,6 +452,19 @@ GLenum min_filter(uint32_t min, uint32_t mip, bool has_mips) {
 
 void gl_apply_samplers(gl_backend* gl, gfx_device* device) {
   const gfx_state& st = device->state_;
+  // Uploads and mip generation bind their texture to unit 0: all of them
+  // go before any unit is bound for the draw, or unit 0 would sample the
+  // last texture brought up to date on a later unit.
+  for (uint32_t unit = 0; unit < max_samplers; ++unit) {
+    gfx_base_texture* t = st.textures[unit];
+    if (!t) continue;
+    if (t->has_cpu_) {
+      gl_upload_texture(gl, t);
+      gl_release_texture_copy(gl, t);
+    }
+    if (t->render_target_ && t->gl_mips_dirty_ && t->levels_ > 1 && st.sampler[unit][SAMP_MIPFILTER] != TEXF_NONE)
+      gl_generate_mips(gl, t);
+  }
   for (uint32_t unit = 0; unit < max_samplers; ++unit) {
     gfx_base_texture* t = st.textures[unit];
     if (!t) {
@@ -460,12 +473,6 @@ void gl_apply_samplers(gl_backend* gl, gfx_device* device) {
       gl_bind_texture(gl, unit, GL_TEXTURE_2D, 0);
       continue;
     }
-    if (t->has_cpu_) {
-      gl_upload_texture(gl, t);
-      gl_release_texture_copy(gl, t);
-    }
-    if (t->render_target_ && t->gl_mips_dirty_ && t->levels_ > 1 && st.sampler[unit][SAMP_MIPFILTER] != TEXF_NONE)
-      gl_generate_mips(gl, t);
     gl_bind_texture(gl, unit, gl_texture_target(t), t->gl_name_);
     const auto& v = st.sampler[unit];
     gl_sampler_cache& c = gl->sampler_cache[unit];

@@ -117,6 +117,15 @@ void fill(gfx_base_texture* t, uint32_t seed) {
     }
 }
 
+// One colour over the whole of a 4 x 4 texture's level 0.
+void paint(gfx_texture* t, uint32_t colour) {
+  gfx_locked_rect r;
+  ASSERT_EQ(t->lock_rect(0, &r, nullptr, 0), S_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, &colour, 4);
+  t->unlock_rect(0);
+}
+
 struct copy_case {
   const char* name;
   uint32_t type;
@@ -188,17 +197,10 @@ TEST_F(texture_copies_display, a_drawn_managed_texture_gives_its_copy_up_and_loc
 TEST_F(texture_copies_display, a_texture_rewritten_after_its_copy_went_draws_the_new_texels) {
   gfx_texture* t = nullptr;
   ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), S_OK);
-  auto paint = [&](uint32_t colour) {
-    gfx_locked_rect r;
-    ASSERT_EQ(t->lock_rect(0, &r, nullptr, 0), S_OK);
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, &colour, 4);
-    t->unlock_rect(0);
-  };
-  paint(0xFF20C040u);
+  paint(t, 0xFF20C040u);
   EXPECT_EQ(draw(t)[5 * 32 + 5], 0xFF20C040u);
   ASSERT_TRUE(t->cpu_released_);
-  paint(0xFFC02040u);
+  paint(t, 0xFFC02040u);
   EXPECT_EQ(draw(t)[5 * 32 + 5], 0xFFC02040u);
   t->release();
 }
@@ -235,13 +237,6 @@ TEST_F(texture_copies_display, a_rewritten_texture_found_bound_to_unit_0_while_a
   gfx_texture* second = nullptr;
   ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &first), S_OK);
   ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &second), S_OK);
-  auto paint = [](gfx_texture* t, uint32_t colour) {
-    gfx_locked_rect r;
-    ASSERT_EQ(t->lock_rect(0, &r, nullptr, 0), S_OK);
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(r.bits) + y * r.pitch + x * 4, &colour, 4);
-    t->unlock_rect(0);
-  };
   paint(first, 0xFF102030u);
   paint(second, 0xFF405060u);
   // A draw with both bound leaves unit 1 the active one and `first` on unit 0.
@@ -254,6 +249,24 @@ TEST_F(texture_copies_display, a_rewritten_texture_found_bound_to_unit_0_while_a
   first->release();
   second->release();
   g_gfx_keep_texture_copies = false;
+}
+
+TEST_F(texture_copies_display, a_texture_uploaded_for_another_unit_leaves_unit_0_its_own_texture) {
+  gfx_texture* first = nullptr;
+  gfx_texture* second = nullptr;
+  ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &first), S_OK);
+  ASSERT_EQ(dev()->create_texture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &second), S_OK);
+  paint(first, 0xFF102030u);
+  ASSERT_EQ(draw(first)[5 * 32 + 5], 0xFF102030u);
+  // `second` has texels still to go to GL when the draw finds it on unit 1,
+  // after unit 0 was bound: unit 0 still samples `first`.
+  paint(second, 0xFF405060u);
+  dev()->set_texture(1, second);
+  EXPECT_EQ(draw(first)[5 * 32 + 5], 0xFF102030u);
+  dev()->set_texture(1, nullptr);
+  EXPECT_EQ(draw(second)[5 * 32 + 5], 0xFF405060u) << "the other texture got its texels";
+  first->release();
+  second->release();
 }
 
 namespace {
