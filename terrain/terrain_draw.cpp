@@ -133,7 +133,11 @@ void terrain::render_shaded() {
   if (!g_world.terrain_effect) return;
   const gfx_opaque_draws opaque(g_app.device);
   set_shaded_technique();
-  draw_through_effect(*this, patch_walk::tiles_and_land, [](gfx_effect* e, terrain_patch& p) { p.draw_land_effect(e); });
+  // Patches wholly outside the view add no pixel.
+  const terrain_patch_view view = terrain_patch_view::of_device();
+  draw_through_effect(*this, patch_walk::tiles_and_land, [&](gfx_effect* e, terrain_patch& p) {
+    if (view.may_show(*this, p)) p.draw_land_effect(e);
+  });
 }
 
 void terrain::render_bottom() {

@@ -281,6 +281,14 @@ TEST_F(sea_frame_display, land_under_the_sea_clipped_away_draws_the_same_harbour
   EXPECT_LT(clipped + 100000, drawn) << "the harbour's sea floor covers more than 100,000 pixels of the view";
 }
 
+// The shaded land of the frame leaves out the patches wholly outside the
+// view: the same frame from fewer vertices.
+TEST_F(sea_frame_display, land_patches_out_of_view_left_out_draw_the_same_harbour_frame) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_app.use_dense) << "the frame draws the shaded land";
+  faster_against_replaced(&g_land_patches_unculled);
+}
+
 // The sky drawn after the land (the launch in the water hides it: the sea
 // goes after the launch), where the land left the far depth, against the
 // sky drawn first under it: the same frame, and the pixels under the land
