@@ -650,11 +650,19 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     uint32_t handed_back = get_tick_count();
     int frames_since = 0;
     double point_s = 0, longest_hand_back_ms = 0;
+    // With the program's hand-backs, each minute's point is taken just
+    // after that minute's hand-back, so that every point stands at the same
+    // place in the heap's minute-long saw tooth (freed blocks made resident
+    // again, then handed back); the last hand-back may come a few frames
+    // after the run's end. Without them, on the minute.
+    constexpr double late_s = 5.0;
+    bool just_handed_back = false;
     while (true) {
       const double s = ms_since(start) / 1000.0;
-      if (s >= total_s) break;
-      // After the first minute, and each minute after it.
-      if (s >= next_point) {
+      if (s >= total_s + (hand_back ? late_s : 0.0)) break;
+      const bool point_due = hand_back ? just_handed_back && s >= next_point - late_s : s >= next_point;
+      if (point_due && next_point >= total_s) break;
+      if (point_due) {
         points.push_back(churn_now(s));
         points.back().fps = frames_since / (s - point_s);
         points.back().hand_back_ms = longest_hand_back_ms;
@@ -674,7 +682,7 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
       frame();
       ++frames_since;
       const wall_clock::time_point t0 = wall_clock::now();
-      if (hand_back) hand_back_heap_while_cruising(&handed_back);
+      just_handed_back = hand_back && hand_back_heap_while_cruising(&handed_back);
       longest_hand_back_ms = std::max(longest_hand_back_ms, ms_since(t0));
     }
     points.push_back(churn_now(ms_since(start) / 1000.0));
