@@ -121,8 +121,8 @@ void wait_at_start_screen(const frame_steps& steps, uint32_t frame_began, uint32
 // back, 10 to 50 ms. Every 10 s did not keep a quarter of an hour's growth
 // lower (38 MB, against 33 to 81 once a minute) and stalled the frame six
 // times as often. What the rasteriser's kept scenes hold stays in use:
-// after a let-go of every scene during a cruise the fleet drew at half its
-// frame rate.
+// after a let-go of every scene during a cruise the fleet drew 14 frames a
+// second against 19 to 20, and each let-go stalled a frame 100 to 300 ms.
 constexpr uint32_t cruise_hand_back_ms = 60000;
 
 }  // namespace

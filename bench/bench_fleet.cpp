@@ -654,13 +654,15 @@ int one_run(const std::string& data_tree, int frames, double minutes, double swa
     // after that minute's hand-back, so that every point stands at the same
     // place in the heap's minute-long saw tooth (freed blocks made resident
     // again, then handed back); the last hand-back may come a few frames
-    // after the run's end. Without them, on the minute.
+    // after the run's end. Without them, or in a run too short for two
+    // hand-backs, on the minute.
     constexpr double late_s = 5.0;
+    const bool after_hand_backs = hand_back && total_s >= 120.0;
     bool just_handed_back = false;
     while (true) {
       const double s = ms_since(start) / 1000.0;
-      if (s >= total_s + (hand_back ? late_s : 0.0)) break;
-      const bool point_due = hand_back ? just_handed_back && s >= next_point - late_s : s >= next_point;
+      if (s >= total_s + (after_hand_backs ? late_s : 0.0)) break;
+      const bool point_due = after_hand_backs ? just_handed_back && s >= next_point - late_s : s >= next_point;
       if (point_due && next_point >= total_s) break;
       if (point_due) {
         points.push_back(churn_now(s));
@@ -970,12 +972,15 @@ int main(int argc, char** argv) {
     print_memory_maps(f);
     if (!two) print_start_screens(f, fresh);
     double first = -1, last = -1;
+    int after_start = 0;
     for (const auto& r : f.rows)
       if (r[0] == "churn" && r.size() >= 6) {
         if (std::atof(r[1].c_str()) > 0 && first < 0) first = std::atof(r[2].c_str());
+        if (std::atof(r[1].c_str()) > 0) ++after_start;
         last = std::atof(r[2].c_str());
       }
-    if (first >= 0)
+    // A growth needs a point after the first one.
+    if (after_start >= 2)
       std::printf("  growth after the first minute %.1f MB (target within %.0f) %s; peak resident %.0f MB\n",
                   last - first, target_growth_mb, last - first <= target_growth_mb ? "met" : "MISSED",
                   f.value.at("peak_after_churn_mb"));
