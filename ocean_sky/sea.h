@@ -219,6 +219,16 @@ struct sea {
   int32_t block_count[sea_block_levels][sea_blocks_per_tile] = {};
   int32_t border_first[sea_block_levels] = {};
   int32_t border_count[sea_block_levels] = {};
+  // Then the border triangles of each edge of each block of those levels
+  // (edge 0 at the block's low x, 1 at its high x, 2 at its low z, 3 at its
+  // high z), for a block drawn coarser than the piece beyond that edge;
+  // none at level 0.
+  int32_t edge_first[sea_block_levels][sea_blocks_per_tile][4] = {};
+  int32_t edge_count[sea_block_levels][sea_blocks_per_tile][4] = {};
+  // The level of each tile and of each block of the last tiled draw (kept
+  // to spare the allocations).
+  std::vector<int8_t> tile_levels;
+  std::vector<int8_t> block_level_grid;
   // The buffers' memory while the builder has them locked.
   sea_vertex* locked_vertices = nullptr;
   uint32_t* locked_indices = nullptr;

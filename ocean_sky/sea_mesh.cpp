@@ -75,6 +75,8 @@ constexpr uint32_t tile_index_total() {
     const uint32_t cells = static_cast<uint32_t>(sea_size) >> l;
     const uint32_t level = 6 * cells * cells + (l > 0 ? 12 * cells : 0);
     n += l < sea_block_levels ? 2 * level : level;
+    // Each block's four edges: a border triangle for each cell along them.
+    if (l > 0 && l < sea_block_levels) n += 3 * 4 * cells * static_cast<uint32_t>(sea_tile_blocks);
   }
   return n;
 }
@@ -257,6 +259,25 @@ void sea::build_tile_indices() {
       put(g, g + sea_grid_side * h, g + sea_grid_side * s);
     }
   };
+  // The border triangles of one edge of the cells [i0, i1) x [j0, j1) at
+  // step s, wound as the level's own border: side 0 at x = i0, 1 at x = i1,
+  // 2 at z = j0, 3 at z = j1.
+  auto edge = [&](uint32_t s, uint32_t side, uint32_t i0, uint32_t i1, uint32_t j0, uint32_t j1) {
+    const uint32_t h = s / 2, row = sea_grid_side;
+    if (side < 2) {
+      for (uint32_t k = j0; k < j1; ++k) {
+        const uint32_t a = s * ((side == 0 ? i0 : i1) * row + k);
+        if (side == 0) put(a, a + h, a + s);
+        else put(a, a + s, a + h);
+      }
+      return;
+    }
+    for (uint32_t k = i0; k < i1; ++k) {
+      const uint32_t a = s * (k * row + (side == 2 ? j0 : j1));
+      if (side == 2) put(a, a + row * s, a + row * h);
+      else put(a, a + row * h, a + row * s);
+    }
+  };
   for (int32_t l = 0; l < sea_tile_levels; ++l) {
     const uint32_t s = 1u << l;
     const uint32_t cells = static_cast<uint32_t>(sea_size) >> l;
@@ -282,6 +303,14 @@ void sea::build_tile_indices() {
     border_first[l] = static_cast<int32_t>(written);
     if (l > 0) border(s, cells);
     border_count[l] = static_cast<int32_t>(written) - border_first[l];
+    for (uint32_t b = 0; b < static_cast<uint32_t>(sea_blocks_per_tile); ++b) {
+      const uint32_t i0 = b / sea_tile_blocks * per, j0 = b % sea_tile_blocks * per;
+      for (uint32_t side = 0; side < 4; ++side) {
+        edge_first[l][b][side] = static_cast<int32_t>(written);
+        if (l > 0) edge(s, side, i0, i0 + per, j0, j0 + per);
+        edge_count[l][b][side] = static_cast<int32_t>(written) - edge_first[l][b][side];
+      }
+    }
   }
   mesh_indices->unlock();
 }

@@ -205,7 +205,9 @@ void sea::render_tiles(const sea_cover* cover) {
   // gathered by level: (x and z from the base, bump scale, 0).
   const float light_level = g_world.light_color[1];
   const float radius = static_cast<float>(std::max(tile_radius, 1));
-  std::array<std::vector<vec4>, sea_tile_levels> places;
+  // Tiles that border a finer one, with their border triangles; the others
+  // without them.
+  std::array<std::vector<vec4>, sea_tile_levels> places, inner_places;
   // The finest levels go block by block, so that the parts of the near
   // tiles behind and beside the camera, or under the land, are left out
   // too (there lie most of the sea's vertices).
@@ -217,42 +219,114 @@ void sea::render_tiles(const sea_cover* cover) {
       (whole_patch ? sea_block_bounds(mesh_vertices, block_lo.data(), block_hi.data(), &patch_lo, &patch_hi)
                    : sea_patch_bounds(mesh_vertices, tile_vertex_count, &patch_lo, &patch_hi));
   const bool by_blocks = cull && whole_patch && !g_sea_blocks_whole;
+  // Each block then takes the level its own distance gives, never finer
+  // than its tile's: the far blocks of a near tile lie as far as the tiles
+  // a level coarser.
+  const bool block_levels = by_blocks && !g_sea_blocks_at_tile_level;
   std::array<std::array<std::vector<vec4>, sea_blocks_per_tile>, sea_block_levels> block_places;
+  std::array<std::array<std::array<std::vector<vec4>, 4>, sea_blocks_per_tile>, sea_block_levels> edge_places;
   std::array<std::vector<vec4>, sea_block_levels> border_places;
   // Whether the land hides the box lo..hi of the tile at (ox, oz).
   auto hidden = [&](vec3 lo, vec3 hi, float ox, float oz) {
     return cover && cover->hides({base_x + ox + lo.x, y + lo.y, base_z + oz + lo.z},
                                  {base_x + ox + hi.x, y + hi.y, base_z + oz + hi.z});
   };
+  // The camera from the corner of the tile at (ox, oz).
+  auto from_corner = [&](float ox, float oz) { return vec3{eye.x - (base_x + ox), eye.y - y, eye.z - (base_z + oz)}; };
+  // Patches from the camera to the point (cx, cz) of a tile.
+  auto patches_to = [&](vec3 r, float cx, float cz) {
+    return vec3_length({r.x - cx, std::fabs(r.y), r.z - cz}) / wave_patch;
+  };
+
+  // The levels of every tile, and of every block of the tiles of the
+  // finest levels (a whole tile's blocks hold its level), drawn or not: a
+  // piece's border triangles close the cracks toward a finer neighbour.
+  const int32_t side = 2 * tile_radius + 1, block_side = side * sea_tile_blocks;
+  tile_levels.assign(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+  auto tile_at = [&](int32_t tx, int32_t tz) {
+    return static_cast<size_t>(tz + tile_radius) * static_cast<size_t>(side) + static_cast<size_t>(tx + tile_radius);
+  };
+  for (int32_t tz = -tile_radius; tz <= tile_radius; ++tz)
+    for (int32_t tx = -tile_radius; tx <= tile_radius; ++tx) {
+      const vec3 r = from_corner(static_cast<float>(tx) * wave_patch, static_cast<float>(tz) * wave_patch);
+      tile_levels[tile_at(tx, tz)] = static_cast<int8_t>(tile_level(patches_to(r, 0.5f * wave_patch, 0.5f * wave_patch)));
+    }
+  auto finer_beside = [&](int32_t tx, int32_t tz) {
+    const int8_t level = tile_levels[tile_at(tx, tz)];
+    return (tx > -tile_radius && tile_levels[tile_at(tx - 1, tz)] < level) ||
+           (tx < tile_radius && tile_levels[tile_at(tx + 1, tz)] < level) ||
+           (tz > -tile_radius && tile_levels[tile_at(tx, tz - 1)] < level) ||
+           (tz < tile_radius && tile_levels[tile_at(tx, tz + 1)] < level);
+  };
+  // Block (gx, gz) of the grid of blocks, gx = (tx + tile_radius) x
+  // sea_tile_blocks + bx.
+  auto block_at = [&](int32_t gx, int32_t gz) {
+    return static_cast<size_t>(gz) * static_cast<size_t>(block_side) + static_cast<size_t>(gx);
+  };
+  if (block_levels) {
+    block_level_grid.assign(static_cast<size_t>(block_side) * static_cast<size_t>(block_side), 0);
+    const float block_span = wave_patch / static_cast<float>(sea_tile_blocks);
+    for (int32_t tz = -tile_radius; tz <= tile_radius; ++tz)
+      for (int32_t tx = -tile_radius; tx <= tile_radius; ++tx) {
+        const int8_t level = tile_levels[tile_at(tx, tz)];
+        const float ox = static_cast<float>(tx) * wave_patch, oz = static_cast<float>(tz) * wave_patch;
+        for (int32_t bx = 0; bx < sea_tile_blocks; ++bx)
+          for (int32_t bz = 0; bz < sea_tile_blocks; ++bz) {
+            int8_t block = level;
+            if (level < sea_block_levels) {
+              const float patches = patches_to(from_corner(ox, oz), (static_cast<float>(bx) + 0.5f) * block_span,
+                                               (static_cast<float>(bz) + 0.5f) * block_span);
+              block = static_cast<int8_t>(std::clamp<int32_t>(tile_level(patches), level, sea_block_levels - 1));
+            }
+            block_level_grid[block_at((tx + tile_radius) * sea_tile_blocks + bx,
+                                      (tz + tile_radius) * sea_tile_blocks + bz)] = block;
+          }
+      }
+  }
+  // Whether the block (gx, gz), at `level`, borders a finer block across
+  // its edge `edge` (as the index ranges number them).
+  auto finer_across = [&](int32_t gx, int32_t gz, int32_t edge, int8_t level) {
+    const int32_t nx = gx + (edge == 0 ? -1 : edge == 1 ? 1 : 0), nz = gz + (edge == 2 ? -1 : edge == 3 ? 1 : 0);
+    return nx >= 0 && nz >= 0 && nx < block_side && nz < block_side && block_level_grid[block_at(nx, nz)] < level;
+  };
+
   for (int32_t tz = -tile_radius; tz <= tile_radius; ++tz) {
     for (int32_t tx = -tile_radius; tx <= tile_radius; ++tx) {
       const float ox = static_cast<float>(tx) * wave_patch;
       const float oz = static_cast<float>(tz) * wave_patch;
-      const vec3 r{eye.x - (base_x + ox), eye.y - y, eye.z - (base_z + oz)};
-      const float patches =
-          vec3_length({r.x - 0.5f * wave_patch, std::fabs(r.y), r.z - 0.5f * wave_patch}) / wave_patch;
-      const int32_t level = tile_level(patches);
+      const float patches = patches_to(from_corner(ox, oz), 0.5f * wave_patch, 0.5f * wave_patch);
+      const int32_t level = tile_levels[tile_at(tx, tz)];
       const float bump = std::max(0.0f, 1.0f - bump_fade * patches / radius) * light_level;
+      const vec4 place{ox, oz, bump, 0.0f};
       tile_indices_drawn += static_cast<uint32_t>(level_count[level]);
       if (cull && (!sea_box_may_show(base_view_projection, {patch_lo.x + ox, patch_lo.y, patch_lo.z + oz},
                                      {patch_hi.x + ox, patch_hi.y, patch_hi.z + oz}) ||
                    hidden(patch_lo, patch_hi, ox, oz)))
         continue;
       if (by_blocks && level < sea_block_levels) {
-        const auto l = static_cast<size_t>(level);
         bool any = false;
         for (size_t b = 0; b < static_cast<size_t>(sea_blocks_per_tile); ++b) {
           if (!sea_box_may_show(base_view_projection, {block_lo[b].x + ox, block_lo[b].y, block_lo[b].z + oz},
                                 {block_hi[b].x + ox, block_hi[b].y, block_hi[b].z + oz}) ||
               hidden(block_lo[b], block_hi[b], ox, oz))
             continue;
-          block_places[l][b].push_back({ox, oz, bump, 0.0f});
           any = true;
+          if (!block_levels) {
+            block_places[static_cast<size_t>(level)][b].push_back(place);
+            continue;
+          }
+          const int32_t gx = (tx + tile_radius) * sea_tile_blocks + static_cast<int32_t>(b) / sea_tile_blocks;
+          const int32_t gz = (tz + tile_radius) * sea_tile_blocks + static_cast<int32_t>(b) % sea_tile_blocks;
+          const int8_t at = block_level_grid[block_at(gx, gz)];
+          block_places[static_cast<size_t>(at)][b].push_back(place);
+          for (int32_t edge = 0; edge < 4; ++edge)
+            if (finer_across(gx, gz, edge, at))
+              edge_places[static_cast<size_t>(at)][b][static_cast<size_t>(edge)].push_back(place);
         }
-        if (any) border_places[l].push_back({ox, oz, bump, 0.0f});
+        if (any && !block_levels && finer_beside(tx, tz)) border_places[static_cast<size_t>(level)].push_back(place);
         continue;
       }
-      places[static_cast<size_t>(level)].push_back({ox, oz, bump, 0.0f});
+      (finer_beside(tx, tz) ? places : inner_places)[static_cast<size_t>(level)].push_back(place);
     }
   }
 
@@ -274,13 +348,19 @@ void sea::render_tiles(const sea_cover* cover) {
   };
   for (int32_t level = 0; level < sea_tile_levels; ++level) {
     const auto l = static_cast<size_t>(level);
-    if (by_blocks && level < sea_block_levels) {
-      for (size_t b = 0; b < static_cast<size_t>(sea_blocks_per_tile); ++b)
+    if (level < sea_block_levels) {
+      for (size_t b = 0; b < static_cast<size_t>(sea_blocks_per_tile); ++b) {
         draw_places(block_places[l][b], block_first[l][b], block_count[l][b]);
+        for (size_t edge = 0; edge < 4; ++edge)
+          draw_places(edge_places[l][b][edge], edge_first[l][b][edge], edge_count[l][b][edge]);
+      }
       draw_places(border_places[l], border_first[l], border_count[l]);
-      continue;
     }
     draw_places(places[l], level_first[level], level_count[level]);
+    // A tile with no finer neighbour leaves out its border triangles, which
+    // follow the level's cells.
+    const int32_t cells = sea_size >> level;
+    draw_places(inner_places[l], level_first[level], 6 * cells * cells);
   }
   e->set_float("tile_places", 0.0f);
 }

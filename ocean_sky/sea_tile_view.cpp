@@ -9,6 +9,7 @@
 
 bool g_sea_tiles_unculled = false;
 bool g_sea_blocks_whole = false;
+bool g_sea_blocks_at_tile_level = false;
 bool g_sea_land_unculled = false;
 bool g_sea_ring_whole = false;
 

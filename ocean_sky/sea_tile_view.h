@@ -48,6 +48,9 @@ extern bool g_sea_land_unculled;
 // Drawing each tile in view whole, its blocks outside the view too: the
 // path the block test compares with.
 extern bool g_sea_blocks_whole;
+// Drawing every block of a tile at the tile's level, with the tile's
+// border: the path the block-level test compares with.
+extern bool g_sea_blocks_at_tile_level;
 // Drawing the sea from 44-byte copies of its vertices (position, normal,
 // white, two texture coordinates, the foam in the second), as it was drawn
 // before: the path the display test compares with, together with the water

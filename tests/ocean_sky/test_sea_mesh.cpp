@@ -460,6 +460,7 @@ class sea_draw_test : public sea_mesh_test {
   void TearDown() override {
     g_sea_tiles_unculled = false;
     g_sea_blocks_whole = false;
+    g_sea_blocks_at_tile_level = false;
     g_app.device->set_recording(false);
     g_app.device->clear_recording();
     g_world.release_effects();
@@ -508,7 +509,7 @@ TEST_F(sea_draw_test, the_tiled_sea_draws_the_ring_then_961_tiles_by_level) {
   EXPECT_EQ(draws[0].index_size, 4u);
   ASSERT_NE(param(draws[0], "bump_scale"), nullptr);
   EXPECT_EQ(param(draws[0], "bump_scale")->value[0], 1.0f);
-  uint32_t tiles = 0, indices = s->ring_index_count;
+  uint32_t tiles = 0, indices = s->ring_index_count, bordered_tiles = 0;
   for (size_t i = 1; i < draws.size(); ++i) {
     const gfx_recorded_draw& r = draws[i];
     tiles += r.instance_count;
@@ -516,7 +517,10 @@ TEST_F(sea_draw_test, the_tiled_sea_draws_the_ring_then_961_tiles_by_level) {
     for (int l = 0; l < sea_tile_levels; ++l)
       if (static_cast<int32_t>(r.start_index) == s->level_first[l]) level = l;
     ASSERT_GE(level, 0);
-    EXPECT_EQ(r.primitive_count * 3, static_cast<uint32_t>(s->level_count[level]));
+    // The level's cells, with the border triangles after them or without.
+    const int32_t cells = sea_size >> level;
+    const bool bordered = level > 0 && r.primitive_count * 3 == static_cast<uint32_t>(s->level_count[level]);
+    ASSERT_TRUE(bordered || r.primitive_count * 3 == static_cast<uint32_t>(6 * cells * cells));
     indices += r.instance_count * static_cast<uint32_t>(s->level_count[level]);
     ASSERT_NE(param(r, "tile_places"), nullptr);
     EXPECT_EQ(param(r, "tile_places")->value[0], 1.0f);
@@ -533,9 +537,22 @@ TEST_F(sea_draw_test, the_tiled_sea_draws_the_ring_then_961_tiles_by_level) {
                      camera.m[3][2] - (base_z + place.y) - 0.5f * s->wave_patch};
       EXPECT_EQ(sea::tile_level(vec3_length(rel) / s->wave_patch), level);
       EXPECT_NEAR(place.z, std::max(0.0f, 1.0f - 0.75f * vec3_length(rel) / s->wave_patch / 15.0f), 1e-4f);
+      // The border closes the cracks toward a finer tile beside; where
+      // there is none it is left out.
+      bool finer = false;
+      for (const auto& [dx, dz] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        const int32_t nx = static_cast<int32_t>(std::round(tx)) + dx, nz = static_cast<int32_t>(std::round(tz)) + dz;
+        if (std::abs(nx) > s->tile_radius || std::abs(nz) > s->tile_radius) continue;
+        const vec3 n{rel.x - static_cast<float>(dx) * s->wave_patch, rel.y, rel.z - static_cast<float>(dz) * s->wave_patch};
+        finer = finer || sea::tile_level(vec3_length(n) / s->wave_patch) < level;
+      }
+      EXPECT_EQ(bordered, finer) << "tile " << tx << ", " << tz;
+      bordered_tiles += bordered ? 1 : 0;
     }
   }
   EXPECT_EQ(tiles, 961u);
+  EXPECT_GT(bordered_tiles, 0u);
+  EXPECT_LT(bordered_tiles, tiles / 2);
   EXPECT_EQ(s->tile_indices_drawn, indices);
   // Bump scale and places are turned off again for the draws that follow.
   EXPECT_EQ(g_world.water_effect->params_.params[g_world.water_effect->get_parameter_by_name({}, "tile_places").id - 1]
@@ -589,6 +606,7 @@ TEST_F(sea_draw_test, tiles_outside_the_view_are_left_out_and_still_counted) {
 // level's border triangles: every (tile, triangle) pair the whole-tile draws
 // make whose triangle reaches into the view is drawn, and none twice.
 TEST_F(sea_draw_test, blocks_in_view_draw_every_triangle_of_the_tiles_that_can_show) {
+  g_sea_blocks_at_tile_level = true;
   s->fill_tile_vertices();
   const uint32_t* tiles = contents<uint32_t>(s->mesh_indices);
   const sea_vertex* patch = contents<sea_vertex>(s->mesh_vertices);
@@ -680,10 +698,159 @@ TEST_F(sea_mesh_test, block_ranges_hold_each_fine_level_once_and_its_border_afte
     EXPECT_EQ(s->border_count[l], l == 0 ? 0 : 12 * (sea_size >> l));
     const auto border = triangle_set(s->border_first[l], s->border_count[l]);
     joined.insert(border.begin(), border.end());
-    end = s->border_first[l] + s->border_count[l];
+    // The sides of each block follow (their own test).
+    end = s->edge_first[l][sea_blocks_per_tile - 1][3] + s->edge_count[l][sea_blocks_per_tile - 1][3];
     EXPECT_EQ(joined, triangle_set(s->level_first[l], s->level_count[l])) << "level " << l;
   }
   EXPECT_LE(static_cast<uint32_t>(end), sea_mesh_index_capacity);
+}
+
+// After each fine level's border: the border triangles of each side of each
+// block, those on the tile's sides together being the level's border.
+TEST_F(sea_mesh_test, block_edges_hold_the_border_triangles_of_each_side_of_each_block) {
+  const uint32_t* tiles = contents<uint32_t>(s->mesh_indices);
+  ASSERT_NE(tiles, nullptr);
+  using triangle = std::tuple<uint32_t, uint32_t, uint32_t>;
+  for (int l = 0; l < sea_block_levels; ++l) {
+    const int32_t step = 1 << l, per = (sea_size >> l) / sea_tile_blocks, span = sea_size / sea_tile_blocks;
+    int32_t end = s->border_first[l] + s->border_count[l];
+    std::multiset<triangle> outer;
+    for (int b = 0; b < sea_blocks_per_tile; ++b) {
+      const int32_t x0 = b / sea_tile_blocks * span, z0 = b % sea_tile_blocks * span;
+      for (int side = 0; side < 4; ++side) {
+        EXPECT_EQ(s->edge_first[l][b][side], end) << "level " << l << " block " << b << " side " << side;
+        ASSERT_EQ(s->edge_count[l][b][side], l == 0 ? 0 : 3 * per);
+        end = s->edge_first[l][b][side] + s->edge_count[l][b][side];
+        // On the side's line, the ends a step apart and the third between.
+        const bool along_z = side < 2;
+        const int32_t line = side == 0 ? x0 : side == 1 ? x0 + span : side == 2 ? z0 : z0 + span;
+        std::set<int32_t> ends;
+        for (int32_t t = s->edge_first[l][b][side]; t < end; t += 3) {
+          std::set<int32_t> at;
+          for (int k = 0; k < 3; ++k) {
+            const int32_t x = static_cast<int32_t>(tiles[t + k]) / sea_grid_side;
+            const int32_t z = static_cast<int32_t>(tiles[t + k]) % sea_grid_side;
+            ASSERT_EQ(along_z ? x : z, line) << "level " << l << " block " << b << " side " << side;
+            at.insert(along_z ? z : x);
+          }
+          ASSERT_EQ(at.size(), 3u);
+          EXPECT_EQ(*at.rbegin() - *at.begin(), step);
+          EXPECT_EQ(*std::next(at.begin()) * 2, *at.begin() + *at.rbegin());
+          ends.insert(*at.begin());
+        }
+        // One for each coarse edge along the block's side.
+        EXPECT_EQ(ends.size(), static_cast<size_t>(l == 0 ? 0 : per));
+        if (!ends.empty()) {
+          EXPECT_EQ(*ends.begin(), along_z ? z0 : x0);
+          EXPECT_EQ(*ends.rbegin(), (along_z ? z0 : x0) + span - step);
+        }
+        const bool on_tile_side = (side == 0 && x0 == 0) || (side == 1 && x0 + span == sea_size) ||
+                                  (side == 2 && z0 == 0) || (side == 3 && z0 + span == sea_size);
+        for (int32_t t = s->edge_first[l][b][side]; on_tile_side && t < end; t += 3)
+          outer.insert({tiles[t], tiles[t + 1], tiles[t + 2]});
+      }
+    }
+    std::multiset<triangle> border;
+    for (int32_t t = s->border_first[l]; t < s->border_first[l] + s->border_count[l]; t += 3)
+      border.insert({tiles[t], tiles[t + 1], tiles[t + 2]});
+    EXPECT_EQ(outer, border) << "level " << l;
+    EXPECT_LE(static_cast<uint32_t>(end), sea_mesh_index_capacity);
+  }
+}
+
+// The near tiles go block by block, each block at the level its own
+// distance gives (never finer than its tile's), with border triangles on
+// exactly the sides that meet a finer block; no two blocks side by side lie
+// more than a level apart, which the border triangles could not close.
+TEST_F(sea_draw_test, blocks_take_the_level_of_their_own_distance_and_border_only_finer_neighbours) {
+  s->fill_tile_vertices();
+  const auto draws = recorded([&] { s->render_tiles(); });
+  size_t first_tile = 0;
+  while (first_tile < draws.size() && !tile_draw(draws[first_tile])) ++first_tile;
+  ASSERT_LT(first_tile, draws.size());
+  const gfx_param* world = param(draws[first_tile], "g_mWorld");
+  ASSERT_NE(world, nullptr);
+  const float base_x = world->value[12], base_z = world->value[14], patch = s->wave_patch;
+  const int32_t radius = s->tile_radius, grid = (2 * radius + 1) * sea_tile_blocks;
+  // Patches from the camera to the point (x, z) of the tile (tx, tz).
+  auto patches = [&](int32_t tx, int32_t tz, float x, float z) {
+    return vec3_length({camera.m[3][0] - (base_x + static_cast<float>(tx) * patch + x), camera.m[3][1],
+                        camera.m[3][2] - (base_z + static_cast<float>(tz) * patch + z)}) /
+           patch;
+  };
+  // The level expected of block (gx, gz) of the grid of blocks.
+  auto level_of = [&](int32_t gx, int32_t gz) {
+    const int32_t tx = gx / sea_tile_blocks - radius, tz = gz / sea_tile_blocks - radius;
+    const int32_t tile = sea::tile_level(patches(tx, tz, 0.5f * patch, 0.5f * patch));
+    if (tile >= sea_block_levels) return tile;
+    const float quarter = patch / sea_tile_blocks;
+    const float bx = static_cast<float>(gx % sea_tile_blocks) + 0.5f, bz = static_cast<float>(gz % sea_tile_blocks) + 0.5f;
+    return std::clamp(sea::tile_level(patches(tx, tz, bx * quarter, bz * quarter)), tile, sea_block_levels - 1);
+  };
+  const int32_t steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  auto inside = [&](int32_t gx, int32_t gz) { return gx >= 0 && gz >= 0 && gx < grid && gz < grid; };
+
+  std::set<std::pair<int32_t, int32_t>> blocks;
+  std::set<std::tuple<int32_t, int32_t, int>> edges;
+  int coarser_than_tile = 0;
+  for (size_t i = first_tile; i < draws.size(); ++i) {
+    const gfx_recorded_draw& r = draws[i];
+    if (!tile_draw(r)) continue;
+    const auto start = static_cast<int32_t>(r.start_index);
+    for (int l = 0; l < sea_block_levels; ++l) {
+      for (int b = 0; b < sea_blocks_per_tile; ++b) {
+        const bool block = start == s->block_first[l][b] && r.primitive_count * 3 == static_cast<uint32_t>(s->block_count[l][b]);
+        int side = -1;
+        for (int e = 0; e < 4; ++e)
+          if (l > 0 && start == s->edge_first[l][b][e]) side = e;
+        if (!block && side < 0) continue;
+        for (uint32_t k = 0; k < r.instance_count; ++k) {
+          const int32_t tx = static_cast<int32_t>(std::round(r.vs_constants[k].x / patch));
+          const int32_t tz = static_cast<int32_t>(std::round(r.vs_constants[k].y / patch));
+          const int32_t gx = (tx + radius) * sea_tile_blocks + b / sea_tile_blocks;
+          const int32_t gz = (tz + radius) * sea_tile_blocks + b % sea_tile_blocks;
+          ASSERT_EQ(level_of(gx, gz), l) << "block " << gx << ", " << gz;
+          if (block) {
+            EXPECT_TRUE(blocks.insert({gx, gz}).second) << "a block drawn twice";
+            coarser_than_tile += l > sea::tile_level(patches(tx, tz, 0.5f * patch, 0.5f * patch)) ? 1 : 0;
+          } else {
+            EXPECT_TRUE(edges.insert({gx, gz, side}).second) << "a side drawn twice";
+          }
+        }
+      }
+    }
+    // No tile of the finest levels is drawn whole or with the tile's border.
+    for (int l = 0; l < sea_block_levels; ++l) {
+      EXPECT_NE(start, s->level_first[l]);
+      EXPECT_FALSE(start == s->border_first[l] && s->border_count[l] > 0);
+    }
+  }
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_GT(coarser_than_tile, 0) << "the far blocks of a near tile are coarser";
+  EXPECT_FALSE(edges.empty());
+  for (const auto& [gx, gz] : blocks) {
+    const int32_t level = level_of(gx, gz);
+    for (int e = 0; e < 4; ++e) {
+      const int32_t nx = gx + steps[e][0], nz = gz + steps[e][1];
+      const bool finer = inside(nx, nz) && level_of(nx, nz) < level;
+      EXPECT_EQ(edges.count({gx, gz, e}), finer ? 1u : 0u) << "block " << gx << ", " << gz << " side " << e;
+      if (inside(nx, nz)) {
+        EXPECT_GE(level_of(nx, nz), level - 1) << "block " << gx << ", " << gz << " side " << e;
+      }
+    }
+  }
+  for (const auto& [gx, gz, e] : edges) EXPECT_EQ(blocks.count({gx, gz}), 1u) << "a side of a block not drawn";
+
+  // Fewer triangles than every block at its tile's level.
+  auto triangles = [](const std::vector<gfx_recorded_draw>& list) {
+    uint64_t n = 0;
+    for (const gfx_recorded_draw& r : list) n += static_cast<uint64_t>(r.primitive_count) * r.instance_count;
+    return n;
+  };
+  g_sea_blocks_at_tile_level = true;
+  const auto at_tile_level = recorded([&] { s->render_tiles(); });
+  g_sea_blocks_at_tile_level = false;
+  EXPECT_LT(triangles(draws), triangles(at_tile_level));
 }
 
 TEST_F(sea_draw_test, the_adaptive_mesh_is_one_draw_at_the_sea_origin_and_level) {

@@ -32,6 +32,7 @@ namespace {
 struct sea_frame_display : shared_world_test {
   void TearDown() override {
     g_sea_blocks_whole = false;
+    g_sea_blocks_at_tile_level = false;
     g_sea_land_unculled = false;
     g_sea_ring_whole = false;
     g_land_patches_unculled = false;
@@ -109,7 +110,11 @@ struct sea_frame_display : shared_world_test {
 
   // The tiles drawn block by block against each tile in view drawn whole:
   // the near tiles reach behind and beside the camera.
-  static void blocks_against_whole_tiles() { faster_against_replaced(&g_sea_blocks_whole); }
+  static void blocks_against_whole_tiles() {
+    g_sea_blocks_at_tile_level = true;
+    faster_against_replaced(&g_sea_blocks_whole);
+    g_sea_blocks_at_tile_level = false;
+  }
 
   // The frame with the water drawn by the four-input effect it had
   // before, by the effect in use, and by the four-input one again.
@@ -255,6 +260,13 @@ TEST_F(sea_frame_display, land_patches_out_of_view_left_out_of_the_water_maps_dr
 TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_harbour_frame) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   blocks_against_whole_tiles();
+}
+
+// The far blocks of the near tiles drawn a level coarser, as far as the
+// tiles that level draws: the same frame from fewer vertices.
+TEST_F(sea_frame_display, blocks_at_the_level_of_their_own_distance_draw_the_same_harbour_frame) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  faster_against_replaced(&g_sea_blocks_at_tile_level);
 }
 
 // The harbour's camera stands low by the quay, with land on most sides:
