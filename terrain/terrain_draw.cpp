@@ -13,6 +13,10 @@
 
 namespace {
 
+// Half the height of the shore program's foam band about the wave
+// troughs, m: the program writes no foam beyond it.
+constexpr float shore_foam_band = 1.5f;
+
 constexpr size_t dense_entry = 5;
 constexpr size_t land_normal_entry = 6;
 constexpr size_t dense_normal_entry = 7;
@@ -164,8 +168,17 @@ void terrain::render_shores() {
   set_shores_technique();
   // The shore map is drawn in the camera's view, like the floor.
   const terrain_patch_view view = terrain_patch_view::of_device();
+  // A patch wholly below the foam band adds nothing: its pixels hold no
+  // foam, as the cleared map does, and from a camera above the band it
+  // hides nothing higher than itself, so no foam either.
+  const float band_floor = g_world.water_level - wave_height - shore_foam_band;
+  const bool leave_out_deep = !g_shore_deep_patches_drawn && g_world.camera_altitude > band_floor;
   draw_through_effect(*this, patch_walk::land_only, [&](gfx_effect* e, terrain_patch& p) {
-    if (view.may_show(*this, p)) p.draw_shore_effect(e);
+    if (!view.may_show(*this, p)) return;
+    if (leave_out_deep && !p.drawn_heights.empty() &&
+        *std::max_element(p.drawn_heights.begin(), p.drawn_heights.end()) <= band_floor)
+      return;
+    p.draw_shore_effect(e);
   });
 }
 

@@ -24,3 +24,6 @@ class terrain_patch_view {
 // Drawing every patch whatever the view (the floor, the shores, and the land
 // in the camera's view or in a shadow box): the path the tests compare with.
 extern bool g_land_patches_unculled;
+// Drawing into the shore map the patches wholly below its foam band too:
+// the path the shore map's test compares with.
+extern bool g_shore_deep_patches_drawn;

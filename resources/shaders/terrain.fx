@@ -197,7 +197,8 @@ vec4 bottom_map_ps() {
 }
 
 // White where the land meets the water line, strongest on shores the wind
-// blows onto, broken up by the bump texture.
+// blows onto, broken up by the bump texture. The band reaches 1.5 m either
+// side of the troughs (the shore map's draw leaves out land below it).
 vec4 shores_ps() {
   float foam = clamp(1.0 - abs(v_tex1.y - water_alt) / 1.5, 0.0, 1.0);
   vec3 n = normalize(v_tex2.xyz);

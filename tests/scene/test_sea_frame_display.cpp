@@ -36,6 +36,7 @@ struct sea_frame_display : shared_world_test {
     g_sea_land_unculled = false;
     g_sea_ring_whole = false;
     g_land_patches_unculled = false;
+    g_shore_deep_patches_drawn = false;
     g_land_under_sea_drawn = false;
     g_sky_drawn_first = false;
     g_sky_split_off = false;
@@ -267,6 +268,37 @@ TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_harbour_fram
 TEST_F(sea_frame_display, blocks_at_the_level_of_their_own_distance_draw_the_same_harbour_frame) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   faster_against_replaced(&g_sea_blocks_at_tile_level);
+}
+
+// The shore map leaves out the sea floor lying wholly below its foam band:
+// the same map from fewer vertices, and the same frame.
+TEST_F(sea_frame_display, sea_floor_below_the_foam_band_left_out_of_the_shore_map_draws_the_same_map) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.waves_on && g_world.camera_above_water) << "the frame draws the shore map";
+  struct shore {
+    std::vector<uint32_t> map, frame;
+    uint64_t vertices = 0;
+  };
+  auto shore_now = [](bool deep_drawn) {
+    g_shore_deep_patches_drawn = deep_drawn;
+    shore s;
+    const uint64_t before = gfx_vertices_drawn(g_app.device);
+    g_scene.render_shore_map();
+    s.vertices = gfx_vertices_drawn(g_app.device) - before;
+    s.map = target_texels(g_world.shore_map);
+    g_scene.render_scene();
+    s.frame = back_buffer_pixels();
+    g_shore_deep_patches_drawn = false;
+    return s;
+  };
+  const shore every = shore_now(true), shallow = shore_now(false), again = shore_now(true);
+  ASSERT_FALSE(every.map.empty());
+  ASSERT_EQ(every.map, again.map) << "the world stood still between the maps";
+  EXPECT_TRUE(std::any_of(every.map.begin(), every.map.end(), [](uint32_t t) { return t != 0; })) << "foam drawn";
+  EXPECT_EQ(shallow.map, every.map);
+  EXPECT_GE(share_alike(every.frame, shallow.frame), 0.999);
+  EXPECT_EQ(every.vertices, again.vertices);
+  EXPECT_LT(2 * shallow.vertices, every.vertices) << "most of the harbour's floor lies deep";
 }
 
 // The harbour's camera stands low by the quay, with land on most sides:
