@@ -4,6 +4,7 @@
 // for the radar and by depth for the sonar. Each draw puts back the device
 // states it changed.
 #include <algorithm>
+#include <cmath>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx_device.h"
@@ -151,8 +152,26 @@ void terrain::render_bottom() {
   // The floor under the water and the refraction map draw in the camera's
   // view: patches wholly outside it add no pixel.
   const terrain_patch_view view = terrain_patch_view::of_device();
+  // Seen from above the water (the refraction map) the floor fades into the
+  // water's fog, the colour the map is cleared to; a patch farther than the
+  // fog leaves within half a level of it adds nothing, and it hides only
+  // what lies deeper and farther still, as fogged. The fog leaves
+  // exp(-2.3 d / visibility) of a colour (of up to 4, lit): under 1/510 of a
+  // level beyond 3.6 visibilities.
+  const mat4& camera = *g_world.view_globals.world;
+  const float fogged_out = 3.6f * std::max(g_world.fog_sea, 1.0f);
+  const bool leave_out_fogged = !g_floor_fogged_patches_drawn && g_world.camera_above_water && std::isfinite(fogged_out);
   draw_through_effect(*this, patch_walk::land_only, [&](gfx_effect* e, terrain_patch& p) {
-    if (view.may_show(*this, p)) p.draw_shore_effect(e);
+    if (!view.may_show(*this, p)) return;
+    if (leave_out_fogged) {
+      // The patch's ground span, a quad wider on each side for rounding.
+      const float x0 = grid_offset.x + p.x - p.quad_size, z0 = grid_offset.z + p.z - p.quad_size;
+      const float span = static_cast<float>(p.quads + 2) * p.quad_size;
+      const float dx = std::max({x0 - camera.m[3][0], 0.0f, camera.m[3][0] - (x0 + span)});
+      const float dz = std::max({z0 - camera.m[3][2], 0.0f, camera.m[3][2] - (z0 + span)});
+      if (dx * dx + dz * dz > fogged_out * fogged_out) return;
+    }
+    p.draw_shore_effect(e);
   });
 }
 

@@ -9,6 +9,7 @@
 
 bool g_land_patches_unculled = false;
 bool g_shore_deep_patches_drawn = false;
+bool g_floor_fogged_patches_drawn = false;
 
 terrain_patch_view terrain_patch_view::of_device() {
   terrain_patch_view v;

@@ -27,3 +27,6 @@ extern bool g_land_patches_unculled;
 // Drawing into the shore map the patches wholly below its foam band too:
 // the path the shore map's test compares with.
 extern bool g_shore_deep_patches_drawn;
+// Drawing into the refraction map the floor patches lying wholly beyond the
+// water's fog too: the path the refraction map's test compares with.
+extern bool g_floor_fogged_patches_drawn;

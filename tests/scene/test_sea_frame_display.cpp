@@ -37,6 +37,7 @@ struct sea_frame_display : shared_world_test {
     g_sea_ring_whole = false;
     g_land_patches_unculled = false;
     g_shore_deep_patches_drawn = false;
+    g_floor_fogged_patches_drawn = false;
     g_land_under_sea_drawn = false;
     g_sky_drawn_first = false;
     g_sky_split_off = false;
@@ -299,6 +300,42 @@ TEST_F(sea_frame_display, sea_floor_below_the_foam_band_left_out_of_the_shore_ma
   EXPECT_GE(share_alike(every.frame, shallow.frame), 0.999);
   EXPECT_EQ(every.vertices, again.vertices);
   EXPECT_LT(2 * shallow.vertices, every.vertices) << "most of the harbour's floor lies deep";
+}
+
+// The refraction map leaves out the floor lying wholly beyond the water's
+// fog: the same map, within a level (the fog colour's rounding against
+// the cleared colour's), and the same frame, from far fewer vertices.
+TEST_F(sea_frame_display, floor_beyond_the_waters_fog_left_out_of_the_refraction_map_draws_the_same_map) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(g_world.reflection_maps_on && g_world.camera_above_water) << "the frame draws the refraction map";
+  struct refraction {
+    std::vector<uint32_t> map, frame;
+    uint64_t vertices = 0;
+  };
+  auto refraction_now = [](bool fogged_drawn) {
+    g_floor_fogged_patches_drawn = fogged_drawn;
+    refraction r;
+    const uint64_t before = gfx_vertices_drawn(g_app.device);
+    g_scene.render_refraction_map();
+    r.vertices = gfx_vertices_drawn(g_app.device) - before;
+    r.map = target_texels(g_world.refraction_texture);
+    g_scene.render_scene();
+    r.frame = back_buffer_pixels();
+    g_floor_fogged_patches_drawn = false;
+    return r;
+  };
+  const refraction every = refraction_now(true), near = refraction_now(false), again = refraction_now(true);
+  ASSERT_FALSE(every.map.empty());
+  ASSERT_EQ(every.map, again.map) << "the world stood still between the maps";
+  ASSERT_EQ(near.map.size(), every.map.size());
+  for (size_t i = 0; i < every.map.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int a = static_cast<int>(every.map[i] >> shift & 0xFF), b = static_cast<int>(near.map[i] >> shift & 0xFF);
+      ASSERT_LE(std::abs(a - b), 1) << "texel " << i;
+    }
+  EXPECT_GE(share_alike(every.frame, near.frame), 0.999);
+  EXPECT_EQ(every.vertices, again.vertices);
+  EXPECT_LT(2 * near.vertices, every.vertices) << "most of the floor in view lies beyond the fog";
 }
 
 // The harbour's camera stands low by the quay, with land on most sides:
