@@ -129,6 +129,15 @@ double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
   return static_cast<double>(alike) / static_cast<double>(a.size());
 }
 
+double mean_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.empty() || a.size() != b.size()) return 255.0;
+  uint64_t sum = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int shift : {0, 8, 16})
+      sum += static_cast<uint64_t>(std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF)));
+  return static_cast<double>(sum) / (3.0 * static_cast<double>(a.size()));
+}
+
 namespace {
 
 // A 1280 x 720 popup named `name` over `folder`, a working folder of links

@@ -35,6 +35,9 @@ std::vector<float> float_target_texels(gfx_texture* target);
 std::vector<uint32_t> target_texels(gfx_texture* target);
 // The share of pixels whose channels all lie within 1/255 of the other's.
 double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+// The mean difference of the red, green and blue channels, in levels of 255
+// (a large figure when the pictures differ in size).
+double mean_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
 class world_window_test : public ::testing::Test {
  protected:

@@ -265,10 +265,26 @@ TEST_F(sea_frame_display, blocks_out_of_view_left_out_draw_the_same_harbour_fram
 }
 
 // The far blocks of the near tiles drawn a level coarser, as far as the
-// tiles that level draws: the same frame from fewer vertices.
-TEST_F(sea_frame_display, blocks_at_the_level_of_their_own_distance_draw_the_same_harbour_frame) {
+// tiles that level draws: fewer vertices, and a frame that differs only
+// along the waves' finest crests (a few pixels in a thousand, a few
+// hundredths of a level on the mean).
+TEST_F(sea_frame_display, blocks_at_the_level_of_their_own_distance_draw_all_but_the_same_harbour_frame) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
-  faster_against_replaced(&g_sea_blocks_at_tile_level);
+  ASSERT_TRUE(g_world.waves_on) << "the camera sees the tiled sea";
+  uint64_t tile_level_vertices = 0, own_vertices = 0, again_vertices = 0;
+  g_sea_blocks_at_tile_level = true;
+  const std::vector<uint32_t> tile_level = frame_now(&tile_level_vertices);
+  g_sea_blocks_at_tile_level = false;
+  const std::vector<uint32_t> own = frame_now(&own_vertices);
+  g_sea_blocks_at_tile_level = true;
+  const std::vector<uint32_t> again = frame_now(&again_vertices);
+  g_sea_blocks_at_tile_level = false;
+  ASSERT_EQ(tile_level.size(), static_cast<size_t>(world_view_width) * world_view_height);
+  ASSERT_GE(share_alike(tile_level, again), 0.999) << "the world stood still between the frames";
+  EXPECT_GE(share_alike(tile_level, own), 0.99);
+  EXPECT_LE(mean_difference(tile_level, own), 0.05);
+  EXPECT_EQ(tile_level_vertices, again_vertices);
+  EXPECT_LT(own_vertices, tile_level_vertices);
 }
 
 // The shore map leaves out the sea floor lying wholly below its foam band:

@@ -31,6 +31,7 @@ class terrain_draw_test : public patch_test {
   }
   void TearDown() override {
     g_land_patches_unculled = false;
+    g_shore_deep_patches_drawn = g_floor_fogged_patches_drawn = false;
     g_world.release_effects();
     g_world.shadows_on = g_world.shadows_near = g_world.caustics_on = 0;
     g_world.camera_above_water = 1;
@@ -42,6 +43,8 @@ class terrain_draw_test : public patch_test {
     g_world.sea_b = 96;
     g_world.fog_sea = 50.0f;
     g_world.fog_alt = 1000.0f;
+    g_world.camera_altitude = 0.0f;
+    g_world.water_level = 0.0f;
     g_world.wind_x = 0.0f;
     g_world.wind_z = 5.0f;
     g_app.fog_distance = 10000.0f;
@@ -97,8 +100,10 @@ int tile_draws(const std::vector<gfx_recorded_draw>& draws) {
 }
 
 TEST_F(terrain_draw_test, each_draw_walks_its_share_of_the_grids_and_never_the_centre_tile) {
-  // Every patch, whatever the view, for the floor and the shores.
+  // Every patch, whatever the view, for the floor and the shores, however
+  // deep and far.
   g_land_patches_unculled = true;
+  g_shore_deep_patches_drawn = g_floor_fogged_patches_drawn = true;
   fill_all(10.0f);  // all land
   const size_t near = full_resolution();
   ASSERT_GT(near, 0u);
@@ -143,6 +148,8 @@ TEST_F(terrain_draw_test, each_draw_walks_its_share_of_the_grids_and_never_the_c
 // The floor and the shores leave out the patches behind a camera that
 // looks along the grid from its middle, and draw the same ones.
 TEST_F(terrain_draw_test, floor_and_shores_leave_out_the_patches_behind_the_camera) {
+  // However deep and far (their own tests).
+  g_shore_deep_patches_drawn = g_floor_fogged_patches_drawn = true;
   fill_all(-50.0f);
   const mat4 view = mat4_look_at_lh({0, 5, 0}, {0, 5, 100}, {0, 1, 0});
   const mat4 projection = mat4_perspective_fov_lh(0.8f, 16.0f / 9.0f, 0.5f, 100000.0f);
@@ -162,6 +169,63 @@ TEST_F(terrain_draw_test, floor_and_shores_leave_out_the_patches_behind_the_came
   // the test keeps for rounding.
   const terrain_patch& p = land->land_patches[0];
   for (const auto& [x, z] : places(bottom)) EXPECT_GE(z + (p.quads + 1) * p.quad_size, 0.0f) << x;
+}
+
+// The shore map leaves out the patches wholly below its foam band (1.5 m
+// under the wave troughs) while the camera stands above that band; the
+// floor leaves out, seen from above the water, the patches wholly beyond
+// 3.6 times the water's visibility.
+TEST_F(terrain_draw_test, shores_below_the_foam_band_and_floor_beyond_the_waters_fog_are_left_out) {
+  g_land_patches_unculled = true;  // whatever the view
+  g_world.water_level = 0.0f;
+  land->wave_height = 1.0f;
+  const float band_floor = -2.5f;
+  struct shore_case {
+    float ground, camera;
+    size_t draws;
+  };
+  const shore_case shore_cases[] = {
+      {-50.0f, 5.0f, 0},                 // deep, seen from above
+      {band_floor, 5.0f, 0},             // the band's foot adds no foam
+      {band_floor + 0.01f, 5.0f, 256},   // within the band
+      {-50.0f, band_floor - 1.0f, 256},  // seen from below the band
+  };
+  for (const shore_case& c : shore_cases) {
+    fill_all(c.ground);
+    g_world.camera_altitude = c.camera;
+    EXPECT_EQ(record([&] { land->render_shores(); }).size(), c.draws) << c.ground << " " << c.camera;
+  }
+
+  fill_all(-50.0f);
+  g_world.camera_altitude = 5.0f;
+  g_world.fog_sea = 50.0f;
+  camera.m[3][0] = 100.0f;
+  camera.m[3][2] = -310.0f;
+  const auto near = record([&] { land->render_bottom(); });
+  ASSERT_GT(near.size(), 0u);
+  EXPECT_LT(near.size(), 20u);
+  // The patches drawn are those whose ground, a quad wider on each side
+  // for rounding, reaches within 180 m of the camera.
+  const terrain_patch& p = land->land_patches[0];
+  const float span = static_cast<float>(p.quads) * p.quad_size, q = p.quad_size;
+  auto reach = [&](float x0, float z0) {
+    const float dx = std::max({x0 - q - 100.0f, 0.0f, 100.0f - (x0 + span + q)});
+    const float dz = std::max({z0 - q + 310.0f, 0.0f, -310.0f - (z0 + span + q)});
+    return std::sqrt(dx * dx + dz * dz);
+  };
+  size_t within = 0;
+  for (int32_t k = 0; k < land->patches_per_side * land->patches_per_side; ++k) {
+    const terrain_patch& t = land->land_patches[static_cast<size_t>(k)];
+    within += reach(land->grid_offset.x + t.x, land->grid_offset.z + t.z) <= 180.0f ? 1 : 0;
+  }
+  for (const gfx_recorded_draw& d : near) EXPECT_LE(reach(d.world.m[3][0], d.world.m[3][2]), 180.0f);
+  EXPECT_EQ(near.size(), within);
+  // Under water, or with the far floor asked for, every patch.
+  g_world.camera_above_water = 0;
+  EXPECT_EQ(record([&] { land->render_bottom(); }).size(), 256u);
+  g_world.camera_above_water = 1;
+  g_floor_fogged_patches_drawn = true;
+  EXPECT_EQ(record([&] { land->render_bottom(); }).size(), 256u);
 }
 
 TEST_F(terrain_draw_test, patches_are_placed_at_the_grid_offset_below_the_origin_height) {
