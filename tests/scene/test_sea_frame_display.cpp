@@ -159,6 +159,27 @@ water_maps water_maps_now() {
   return m;
 }
 
+// A map drawn with `*switched` set to `value` (put back after), the
+// vertices its draw handed to the device, and the frame that samples it.
+struct map_and_frame {
+  std::vector<uint32_t> map, frame;
+  uint64_t vertices = 0;
+};
+
+template <class draw_fn>
+map_and_frame map_now(bool* switched, bool value, draw_fn draw, gfx_texture* target) {
+  *switched = value;
+  map_and_frame m;
+  const uint64_t before = gfx_vertices_drawn(g_app.device);
+  draw();
+  m.vertices = gfx_vertices_drawn(g_app.device) - before;
+  m.map = target_texels(target);
+  g_scene.render_scene();
+  m.frame = back_buffer_pixels();
+  *switched = false;
+  return m;
+}
+
 // What `now` gives with every land patch drawn, with the patches outside
 // the view left out, and with every patch again.
 template <class maps_fn>
@@ -292,23 +313,10 @@ TEST_F(sea_frame_display, blocks_at_the_level_of_their_own_distance_draw_all_but
 TEST_F(sea_frame_display, sea_floor_below_the_foam_band_left_out_of_the_shore_map_draws_the_same_map) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.waves_on && g_world.camera_above_water) << "the frame draws the shore map";
-  struct shore {
-    std::vector<uint32_t> map, frame;
-    uint64_t vertices = 0;
-  };
   auto shore_now = [](bool deep_drawn) {
-    g_shore_deep_patches_drawn = deep_drawn;
-    shore s;
-    const uint64_t before = gfx_vertices_drawn(g_app.device);
-    g_scene.render_shore_map();
-    s.vertices = gfx_vertices_drawn(g_app.device) - before;
-    s.map = target_texels(g_world.shore_map);
-    g_scene.render_scene();
-    s.frame = back_buffer_pixels();
-    g_shore_deep_patches_drawn = false;
-    return s;
+    return map_now(&g_shore_deep_patches_drawn, deep_drawn, [] { g_scene.render_shore_map(); }, g_world.shore_map);
   };
-  const shore every = shore_now(true), shallow = shore_now(false), again = shore_now(true);
+  const map_and_frame every = shore_now(true), shallow = shore_now(false), again = shore_now(true);
   ASSERT_FALSE(every.map.empty());
   ASSERT_EQ(every.map, again.map) << "the world stood still between the maps";
   EXPECT_TRUE(std::any_of(every.map.begin(), every.map.end(), [](uint32_t t) { return t != 0; })) << "foam drawn";
@@ -324,23 +332,11 @@ TEST_F(sea_frame_display, sea_floor_below_the_foam_band_left_out_of_the_shore_ma
 TEST_F(sea_frame_display, floor_beyond_the_waters_fog_left_out_of_the_refraction_map_draws_the_same_map) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(g_world.reflection_maps_on && g_world.camera_above_water) << "the frame draws the refraction map";
-  struct refraction {
-    std::vector<uint32_t> map, frame;
-    uint64_t vertices = 0;
-  };
   auto refraction_now = [](bool fogged_drawn) {
-    g_floor_fogged_patches_drawn = fogged_drawn;
-    refraction r;
-    const uint64_t before = gfx_vertices_drawn(g_app.device);
-    g_scene.render_refraction_map();
-    r.vertices = gfx_vertices_drawn(g_app.device) - before;
-    r.map = target_texels(g_world.refraction_texture);
-    g_scene.render_scene();
-    r.frame = back_buffer_pixels();
-    g_floor_fogged_patches_drawn = false;
-    return r;
+    return map_now(&g_floor_fogged_patches_drawn, fogged_drawn, [] { g_scene.render_refraction_map(); },
+                   g_world.refraction_texture);
   };
-  const refraction every = refraction_now(true), near = refraction_now(false), again = refraction_now(true);
+  const map_and_frame every = refraction_now(true), near = refraction_now(false), again = refraction_now(true);
   ASSERT_FALSE(every.map.empty());
   ASSERT_EQ(every.map, again.map) << "the world stood still between the maps";
   ASSERT_EQ(near.map.size(), every.map.size());
