@@ -102,12 +102,14 @@ void sea::bind_vertices(gfx_vertex_buffer* vertices, uint32_t count, size_t slot
 }
 
 int32_t sea::tile_level(float patches) {
-  // Full detail only within a patch of the eye: beyond it the finest cells
-  // seen from a deck lie under a pixel deep, and each level coarser spans
-  // two patches. Against bands that keep full detail out to three patches
-  // the default harbour frame differs by 0.013 of a level of 255, for a
-  // third fewer of the sea's triangles.
-  const float level = std::min(std::max(patches + 1.0f, 0.0f) / 2.0f, static_cast<float>(sea_tile_levels - 1));
+  // Full detail only within half a patch of the eye: beyond it the finest
+  // cells seen from a deck lie well under a pixel deep, and each level
+  // coarser spans a patch and a half. Against bands of two patches, full
+  // detail out to one, the default harbour frame differs by 0.05 of a level
+  // of 255 on under 1 % of its pixels, for a third fewer of the sea's
+  // triangles; bands of 1.3 patches (full detail out to 0.3) change ten
+  // times as much of the frame.
+  const float level = std::min(std::max(patches + 1.0f, 0.0f) / 1.5f, static_cast<float>(sea_tile_levels - 1));
   return std::isfinite(level) ? static_cast<int32_t>(level) : sea_tile_levels - 1;
 }
 

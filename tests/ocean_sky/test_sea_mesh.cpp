@@ -118,13 +118,13 @@ TEST_F(sea_mesh_test, edge_triangles_lie_flat_along_the_border_through_each_coar
 }
 
 TEST_F(sea_mesh_test, tile_levels_follow_the_distance_in_patches) {
-  // Full detail within a patch of the eye, then a level coarser every two
-  // patches.
+  // Full detail within half a patch of the eye, then a level coarser every
+  // patch and a half.
   const struct {
     float patches;
     int32_t level;
-  } cases[] = {{0.0f, 0}, {0.99f, 0}, {1.0f, 1}, {2.99f, 1}, {3.0f, 2}, {7.0f, 4}, {8.99f, 4}, {9.0f, 5}, {500.0f, 5},
-               {-1.0f, 0}, {std::nanf(""), 5}};
+  } cases[] = {{0.0f, 0},  {0.49f, 0}, {0.5f, 1},   {1.99f, 1},   {2.0f, 2},   {5.0f, 4},
+               {6.49f, 4}, {6.5f, 5},  {500.0f, 5}, {-1.0f, 0}, {std::nanf(""), 5}};
   for (const auto& c : cases) EXPECT_EQ(sea::tile_level(c.patches), c.level) << c.patches;
 }
 

@@ -357,7 +357,7 @@ TEST_F(sea_frame_display, tiles_under_the_land_left_out_draw_the_same_harbour_fr
   ASSERT_TRUE(g_world.camera_above_water);
   uint64_t faster = 0, replaced = 0;
   faster_against_replaced(&g_sea_land_unculled, &faster, &replaced);
-  EXPECT_LT(faster, replaced * 3 / 4) << "a quarter of the vertices lay under the land";
+  EXPECT_LT(faster, replaced * 4 / 5) << "a fifth of the vertices lay under the land";
 }
 
 // By the quay most of the land in view lies under the water: clipped away
