@@ -537,6 +537,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   int refreshes = 0, shadow_map_runs = 0;
   int reflection_runs = 0, refraction_runs = 0, shore_runs = 0, cascade_runs = 0, height_redraws = 0;
   const work before = snapshot();
+  const uint64_t chunks_before = gfx_scene_chunks(d);
   const wall_clock::time_point timed = wall_clock::now();
   const double timed_processor_start = processor_ms();
   const double main_thread_start = thread_processor_ms();
@@ -563,6 +564,7 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
   const double timed_ms = ms_since(timed);
   const double timed_processor_ms = processor_ms() - timed_processor_start;
   const double main_thread_ms = thread_processor_ms() - main_thread_start;
+  const uint64_t chunks = gfx_scene_chunks(d) - chunks_before;
   work all;
   add_difference(all, before, snapshot(), timed_ms);
 
@@ -732,6 +734,8 @@ int one_run(const std::string& data_tree, const std::string& config, int frames,
     std::printf("processor\t%s\t%.3f\n", pass_cases[k].name, pass_processor_ms[k]);
   }
   std::printf("refreshes\t%.3f\n", static_cast<double>(refreshes) / frames);
+  // Chunks of a target's draws handed to the rasteriser's threads a frame.
+  std::printf("chunks\t%.2f\n", static_cast<double>(chunks) / frames);
   std::printf("vehicle_steps\t%.2f\n", static_cast<double>(profiled_vehicle_steps) / profiled_frames);
   std::printf("vehicle_openings\t%.2f\n", static_cast<double>(vehicle_openings) / profiled_frames);
   std::printf("empty_wait_ms\t%.3f\n", middle(empty_waits));

@@ -17,5 +17,8 @@ uint64_t gfx_end_pixel_count(gfx_device* device);
 // gl_scene_pacing): draws that first waited for the render targets they
 // sample and let the rasteriser's kept scenes go. Only counted up.
 uint64_t gfx_scene_settles(const gfx_device* device);
+// Chunks the scene pacing handed to the rasteriser's threads part-way
+// through a target's draws. Only counted up.
+uint64_t gfx_scene_chunks(const gfx_device* device);
 // Test and benchmark switch: the scene pacing on a software rasteriser (on).
 extern bool g_gfx_scene_pacing;

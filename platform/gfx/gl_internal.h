@@ -189,7 +189,8 @@ struct gl_framebuffer {
 // it that scene lets go of what it drew into; the draws after sample
 // without waiting. Between settles a scene is also flushed every so many
 // vertices, so that the threads rasterise it while the next is binned, with
-// a few such chunks at most queued.
+// a few such chunks at most queued; the first chunk after a present is
+// smaller, so that the threads start on the frame sooner.
 struct gl_scene_pacing {
   bool on = false;                // the renderer is a software one
   std::vector<GLuint> written;    // textures drawn into since the last settle
@@ -199,6 +200,7 @@ struct gl_scene_pacing {
   std::deque<GLsync> chunks;      // fences of the chunks handed over, oldest first
   GLuint spare_texture = 0, spare_fbo = 0;
   uint64_t settles = 0;
+  uint64_t handed_over = 0;  // chunks, only counted up
 };
 
 struct gl_stream {

@@ -17,6 +17,10 @@ namespace {
 // same rate: smaller chunks cost the binning thread more scenes, larger
 // ones leave the rasteriser's threads idle for longer.
 constexpr uint64_t chunk_vertices = 150000;
+// The first chunk after a present is smaller: until it goes, the threads
+// have nothing to do. With the land and the sea binned first, a whole
+// chunk kept them idle for the frame's first 3 to 4 ms.
+constexpr uint64_t first_chunk_vertices = 20000;
 // Chunks handed over and not yet rasterised, at most: binning waits for
 // the oldest beyond that, so that a slow rasteriser (two cores) does not
 // gather a frame's binned triangles in memory.
@@ -159,7 +163,7 @@ void gl_scenes_count_vertices(gl_backend* gl, uint64_t vertices) {
   if (!pacing(gl)) return;
   gl_scene_pacing& s = gl->pacing;
   s.open_vertices += vertices;
-  if (s.open_vertices < chunk_vertices) return;
+  if (s.open_vertices < (s.chunks.empty() ? first_chunk_vertices : chunk_vertices)) return;
   if (s.chunks.size() >= max_chunks_in_flight) {
     glClientWaitSync(s.chunks.front(), 0, GL_TIMEOUT_IGNORED);
     glDeleteSync(s.chunks.front());
@@ -168,6 +172,7 @@ void gl_scenes_count_vertices(gl_backend* gl, uint64_t vertices) {
   // The fence flushes the scene.
   s.chunks.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
   ++s.scenes;
+  ++s.handed_over;
   s.open_vertices = 0;
 }
 
@@ -223,4 +228,8 @@ void gl_scenes_let_go(gl_backend* gl) {
 
 uint64_t gfx_scene_settles(const gfx_device* device) {
   return device && device->backend_ ? device->backend_->pacing.settles : 0;
+}
+
+uint64_t gfx_scene_chunks(const gfx_device* device) {
+  return device && device->backend_ ? device->backend_->pacing.handed_over : 0;
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/gfx/gfx_system.h"
 #include "platform/gfx/gfx_work_counts.h"
 #include "support_gfx.h"
 
@@ -145,4 +146,30 @@ TEST_F(gfx_scene_pacing_display, only_draws_whose_program_samples_a_drawn_target
   plain->release();
   target->release();
   back->release();
+}
+
+TEST_F(gfx_scene_pacing_display, the_first_chunk_after_a_present_goes_to_the_rasteriser_sooner) {
+  if (!gfx_is_software_renderer(gfx_adapter_renderer())) GTEST_SKIP() << "a GPU: no pacing";
+  dev()->set_render_state(RS_LIGHTING, 0);
+  dev()->set_render_state(RS_ZENABLE, 0);
+  dev()->set_render_state(RS_CULLMODE, CULL_NONE);
+  dev()->set_fvf(FVF_XYZ | FVF_DIFFUSE);
+  // 25,000 vertices of one-pixel triangles: over a frame's first chunk,
+  // well under the chunks that follow it.
+  std::vector<paced_colour_vertex> many(25002, paced_colour_vertex{0, 0, 0.5f, 0xFFFFFFFF});
+  for (size_t i = 0; i < many.size(); i += 3) many[i].x = 0.03f;
+  auto chunks_of_a_draw = [&] {
+    const uint64_t before = gfx_scene_chunks(dev());
+    dev()->draw_primitive_up(PT_TRIANGLELIST, static_cast<uint32_t>(many.size() / 3), many.data(),
+                             sizeof(paced_colour_vertex));
+    return gfx_scene_chunks(dev()) - before;
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    dev()->begin_scene();
+    EXPECT_EQ(chunks_of_a_draw(), 1u) << "the frame's first chunk";
+    EXPECT_EQ(chunks_of_a_draw(), 0u) << "the next waits for a whole chunk";
+    dev()->end_scene();
+    dev()->present(nullptr, nullptr, nullptr, nullptr);
+  }
 }
