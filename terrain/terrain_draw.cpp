@@ -164,11 +164,9 @@ void terrain::render_bottom() {
   draw_through_effect(*this, patch_walk::land_only, [&](gfx_effect* e, terrain_patch& p) {
     if (!view.may_show(*this, p)) return;
     if (leave_out_fogged) {
-      // The patch's ground span, a quad wider on each side for rounding.
-      const float x0 = grid_offset.x + p.x - p.quad_size, z0 = grid_offset.z + p.z - p.quad_size;
-      const float span = static_cast<float>(p.quads + 2) * p.quad_size;
-      const float dx = std::max({x0 - camera.m[3][0], 0.0f, camera.m[3][0] - (x0 + span)});
-      const float dz = std::max({z0 - camera.m[3][2], 0.0f, camera.m[3][2] - (z0 + span)});
+      const patch_ground g = ground_of(*this, p);
+      const float dx = std::max({g.x0 - camera.m[3][0], 0.0f, camera.m[3][0] - (g.x0 + g.side)});
+      const float dz = std::max({g.z0 - camera.m[3][2], 0.0f, camera.m[3][2] - (g.z0 + g.side)});
       if (dx * dx + dz * dz > fogged_out * fogged_out) return;
     }
     p.draw_shore_effect(e);

@@ -22,16 +22,18 @@ terrain_patch_view terrain_patch_view::of_device() {
   return v;
 }
 
+patch_ground ground_of(const terrain& land, const terrain_patch& p) {
+  return {land.grid_offset.x + p.x - p.quad_size, land.grid_offset.z + p.z - p.quad_size,
+          static_cast<float>(p.quads + 2) * p.quad_size};
+}
+
 bool terrain_patch_view::may_show(const terrain& land, const terrain_patch& p) const {
   if (!on_) return true;
-  // The span of the vertices, a quad wider on each side for rounding.
-  const float span = static_cast<float>(p.quads) * p.quad_size;
-  const float x0 = land.grid_offset.x + p.x - p.quad_size, z0 = land.grid_offset.z + p.z - p.quad_size;
+  const patch_ground g = ground_of(land, p);
   const float outside = g_world.default_ground_height;
   // Vertices outside the grid's data stand at the outside height; the
   // earth's curvature lowers a vertex by less than the earth's radius.
   const float top = std::max(p.max_height, outside) - g_world.origin_offset.y;
   const float bottom = std::min(land.min_elevation, outside) - static_cast<float>(earth_radius) - g_world.origin_offset.y;
-  return sea_box_may_show(view_projection_, {x0, bottom, z0},
-                          {x0 + span + 2.0f * p.quad_size, top, z0 + span + 2.0f * p.quad_size});
+  return sea_box_may_show(view_projection_, {g.x0, bottom, g.z0}, {g.x0 + g.side, top, g.z0 + g.side});
 }

@@ -9,6 +9,13 @@
 struct terrain;
 struct terrain_patch;
 
+// The ground a patch's vertices span, a quad wider on each side for
+// rounding: x0..x0 + side and z0..z0 + side, m about the floating origin.
+struct patch_ground {
+  float x0 = 0, z0 = 0, side = 0;
+};
+patch_ground ground_of(const terrain& land, const terrain_patch& p);
+
 class terrain_patch_view {
  public:
   // The device's view and projection as they stand; a view that cannot be
