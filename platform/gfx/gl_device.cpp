@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx_live_counts.h"
+#include "platform/gfx/gfx_system.h"
 #include "platform/gfx/gl_internal.h"
 #include "platform/log.h"
 
@@ -111,6 +112,7 @@ gl_backend* gl_backend_create(void* sdl_window, const gfx_present_parameters& pa
 
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   gl->renderer = renderer ? renderer : "";
+  gl->software = gfx_is_software_renderer(gl->renderer);
   int version = epoxy_gl_version();
   gl->clip_control = version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
   gl->s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
@@ -285,7 +287,9 @@ hresult gl_create_swap_chain(gl_backend* gl, gfx_device* device) {
     // Multisampled: present and readback go through a resolved copy.
     glGenTextures(1, &gl->resolve_texture);
     glBindTexture(GL_TEXTURE_2D, gl->resolve_texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(device->back_buffer_->width_),
+    // Stored as the window's picture is, so that the present is a copy.
+    const GLint internal = gl->software ? GL_RGBA : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(device->back_buffer_->width_),
                  static_cast<GLsizei>(device->back_buffer_->height_), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);

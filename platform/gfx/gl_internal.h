@@ -224,6 +224,7 @@ struct gl_backend {
   uint32_t texture_memory_mb = 256;
   uint32_t video_memory_mb = 0;  // dedicated video memory, 0 when the driver does not say
   std::string renderer;
+  bool software = false;  // the renderer is a software rasteriser
   GLuint vao = 0;
   gl_stream vertex_stream;
   gl_stream index_stream;
@@ -271,6 +272,15 @@ struct gl_format {
   uint32_t bytes = 0;       // per texel, 0 for compressed formats
 };
 bool gl_format_of(gl_backend* gl, pixel_format format, gl_format* out);
+// The internal format a texture of that format is made with. On a software
+// rasteriser the 8-bit BGRA pictures take an unsized one, so that the
+// driver keeps their texels in the order they are handed over, the order
+// of the window's own picture: Mesa's llvmpipe keeps a sized GL_RGBA8 as
+// RGBA, and a copy between that and the window (stored BGRA) is then a
+// drawn blit, 6 to 8 ms of its threads for a 1280 x 720 present, where
+// between pictures stored alike it is a plain copy of about 0.2 ms.
+// Renderbuffers keep the sized format.
+GLint gl_texture_internal_format(const gl_backend* gl, const gl_format& f);
 GLenum gl_texture_target(const gfx_base_texture* t);
 // Framebuffer drawing into a surface with a depth buffer (either may be null).
 GLuint gl_framebuffer_for(gl_backend* gl, gfx_surface* color, gfx_surface* depth);

@@ -7,6 +7,12 @@
 #include "platform/gfx/gl_internal.h"
 #include "platform/log.h"
 
+GLint gl_texture_internal_format(const gl_backend* gl, const gl_format& f) {
+  const bool bgra8 = f.internal_format == GL_RGBA8 && f.format == GL_BGRA &&
+                     (f.type == GL_UNSIGNED_INT_8_8_8_8_REV || f.type == GL_UNSIGNED_BYTE);
+  return gl->software && bgra8 ? GL_RGBA : static_cast<GLint>(f.internal_format);
+}
+
 bool gl_format_of(gl_backend* gl, pixel_format format, gl_format* out) {
   gl_format f;
   constexpr GLint one = GL_ONE, zero = GL_ZERO, r = GL_RED, g = GL_GREEN;
@@ -164,15 +170,14 @@ void upload_level(gl_backend* gl, gfx_base_texture* t, const gl_format& f, uint3
     }
     return;
   }
-  (void)gl;
   if (target == GL_TEXTURE_3D) {
     if (allocate)
-      glTexImage3D(image, l, static_cast<GLint>(f.internal_format), w, h, d, 0, f.format, f.type, bits);
+      glTexImage3D(image, l, gl_texture_internal_format(gl, f), w, h, d, 0, f.format, f.type, bits);
     else if (bits)
       glTexSubImage3D(image, l, 0, 0, 0, w, h, d, f.format, f.type, bits);
   } else {
     if (allocate)
-      glTexImage2D(image, l, static_cast<GLint>(f.internal_format), w, h, 0, f.format, f.type, bits);
+      glTexImage2D(image, l, gl_texture_internal_format(gl, f), w, h, 0, f.format, f.type, bits);
     else if (bits)
       glTexSubImage2D(image, l, 0, 0, w, h, f.format, f.type, bits);
   }
@@ -296,7 +301,7 @@ hresult gl_create_surface(gl_backend* gl, gfx_surface* s) {
     bind_for_change(gl, GL_TEXTURE_2D, s->gl_name_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, f.swizzle.data());
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal_format), w, h, 0, f.format, f.type, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, gl_texture_internal_format(gl, f), w, h, 0, f.format, f.type, nullptr);
   }
   if (glGetError() != GL_NO_ERROR) {
     platform_log("gfx: surface %ux%u of format %u could not be made", s->width_, s->height_, s->format_);
