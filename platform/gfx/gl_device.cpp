@@ -287,10 +287,13 @@ hresult gl_create_swap_chain(gl_backend* gl, gfx_device* device) {
     // Multisampled: present and readback go through a resolved copy.
     glGenTextures(1, &gl->resolve_texture);
     glBindTexture(GL_TEXTURE_2D, gl->resolve_texture);
-    // Stored as the window's picture is, so that the present is a copy.
-    const GLint internal = gl->software ? GL_RGBA : GL_RGBA8;
-    glTexImage2D(GL_TEXTURE_2D, 0, internal, static_cast<GLsizei>(device->back_buffer_->width_),
-                 static_cast<GLsizei>(device->back_buffer_->height_), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    gl_format resolved;
+    resolved.internal_format = GL_RGBA8;
+    resolved.format = GL_BGRA;
+    resolved.type = GL_UNSIGNED_BYTE;
+    glTexImage2D(GL_TEXTURE_2D, 0, gl_texture_internal_format(gl, resolved),
+                 static_cast<GLsizei>(device->back_buffer_->width_), static_cast<GLsizei>(device->back_buffer_->height_),
+                 0, resolved.format, resolved.type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     gl->cache.bound_texture.fill(0);

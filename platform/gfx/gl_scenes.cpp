@@ -4,7 +4,6 @@
 
 #include "platform/gfx/gfx_device.h"
 #include "platform/gfx/gfx_resources.h"
-#include "platform/gfx/gfx_system.h"
 #include "platform/gfx/gfx_work_counts.h"
 #include "platform/gfx/gl_internal.h"
 
@@ -96,7 +95,7 @@ void settle(gl_backend* gl) {
 
 void gl_scenes_create(gl_backend* gl) {
   gl->pacing = gl_scene_pacing{};
-  gl->pacing.on = gfx_is_software_renderer(gl->renderer);
+  gl->pacing.on = gl->software;
 }
 
 void gl_scenes_destroy(gl_backend* gl) {
