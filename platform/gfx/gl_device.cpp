@@ -288,9 +288,7 @@ hresult gl_create_swap_chain(gl_backend* gl, gfx_device* device) {
     glGenTextures(1, &gl->resolve_texture);
     glBindTexture(GL_TEXTURE_2D, gl->resolve_texture);
     gl_format resolved;
-    resolved.internal_format = GL_RGBA8;
-    resolved.format = GL_BGRA;
-    resolved.type = GL_UNSIGNED_BYTE;
+    gl_format_of(gl, FMT_A8R8G8B8, &resolved);
     glTexImage2D(GL_TEXTURE_2D, 0, gl_texture_internal_format(gl, resolved),
                  static_cast<GLsizei>(device->back_buffer_->width_), static_cast<GLsizei>(device->back_buffer_->height_),
                  0, resolved.format, resolved.type, nullptr);
