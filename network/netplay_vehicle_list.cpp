@@ -13,6 +13,7 @@
 #include "vehicle/vehicle.h"
 
 void report_missing_vehicle(const char* name);
+void place_at_geo_position(vehicle& v, float east, float north, float altitude);
 
 namespace {
 
@@ -83,14 +84,7 @@ void netplay_session::sync_vehicle_list() {
         !std::isfinite(r.altitude[k]))
       continue;
     vehicle* v = s.vehicles[static_cast<size_t>(s.present_vehicle_count() - 1)];
-    if (!v || !v->model_frame) continue;
-    float x = 0, z = 0;
-    g_world.geo_to_world(r.east[k], r.north[k], &x, &z);
-    v->model_frame->set_position(x, r.altitude[k] - g_world.origin_offset.y, z);
-    if (v->main_element) {
-      v->main_element->local = v->model_frame->local;
-      v->main_element->update_world(nullptr);
-    }
+    if (v) place_at_geo_position(*v, r.east[k], r.north[k], r.altitude[k]);
   }
   if (!keep) return;
   if (!s.add_vehicle(kept.name)) {

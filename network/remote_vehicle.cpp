@@ -21,6 +21,18 @@ void report_missing_vehicle(const char* name) {
   g_world.push_message(text);
 }
 
+// A vehicle the session names stands where the payload says: its pose, the
+// root of its frames, is moved (the body frame carrying the model and the
+// viewpoint keeps its place within it), and its main element with it.
+void place_at_geo_position(vehicle& v, float east, float north, float altitude) {
+  if (!v.frame) return;
+  float x = 0, z = 0;
+  g_world.geo_to_world(east, north, &x, &z);
+  v.frame->set_position(x, altitude - g_world.origin_offset.y, z);
+  v.frame->update_world();
+  v.sync_body_from_frame();
+}
+
 bool netplay_session::load_remote_vehicle() {
   const vehicle_added_payload& r = vehicle_added;
   const void* end = std::memchr(r.name, 0, sizeof r.name);
@@ -36,14 +48,6 @@ bool netplay_session::load_remote_vehicle() {
     return false;
   }
   vehicle* v = g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
-  if (!v || !v->frame) return true;
-  float x = 0, z = 0;
-  g_world.geo_to_world(r.east, r.north, &x, &z);
-  v->frame->set_position(x, r.altitude - g_world.origin_offset.y, z);
-  v->frame->update_world();
-  if (v->main_element) {
-    v->main_element->local = v->frame->world;
-    v->main_element->update_world(nullptr);
-  }
+  if (v) place_at_geo_position(*v, r.east, r.north, r.altitude);
   return true;
 }

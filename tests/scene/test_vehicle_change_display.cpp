@@ -3,7 +3,9 @@
 // across the floating origin's cells, and every vehicle keeps its place on
 // the globe (it moves no further than its own speed takes it), the clock
 // moves only with the time that passed, and the last position written
-// afterwards reads back with every vehicle where it is.
+// afterwards reads back with every vehicle where it is. A program that
+// joined a session does the same with the host's vehicles, its own keys
+// putting the camera by each vehicle it takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,8 +15,10 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "network/netplay.h"
 #include "scene/scene_services.h"
 #include "situations/situation.h"
+#include "support_free_port.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
 
@@ -143,6 +147,67 @@ struct vehicle_change_display : world_window_test {
   }
 };
 
+// What the host of a session sends a joining program, as its own scene
+// filled it: where its camera stands and its vehicles.
+position_payload g_host_position;
+vehicle_list_payload g_host_list;
+
+// The host is a second session in this program: it sends what its scene
+// filled and keeps what it hears to itself, for this program's scene is
+// the joiner's.
+netplay_scene host_table() {
+  netplay_scene t = real_netplay_scene();
+  t.status = [](netplay_session&, const char*) {};
+  t.console = t.status;
+  t.log = t.status;
+  t.sound = [](netplay_session&, int32_t) {};
+  t.speak = [](netplay_session&, const char*) {};
+  t.fill_position = [](netplay_session&, position_payload& p) { p = g_host_position; };
+  t.fill_vehicle_list = [](netplay_session&, vehicle_list_payload& p) { p = g_host_list; };
+  t.apply_position = [](netplay_session&, const position_payload&) {};
+  t.apply_weather = [](netplay_session&, const weather_payload&) {};
+  t.apply_waypoints = [](netplay_session&, const waypoints_payload&, int32_t) {};
+  t.apply_vehicle_list = [](netplay_session&, const vehicle_list_payload&) {};
+  t.apply_vehicle_added = [](netplay_session&, const vehicle_added_payload&) { return true; };
+  t.remove_vehicle = [](netplay_session&, int32_t) { return false; };
+  t.push_vehicle_state = [](netplay_session&, int32_t, const vehicle_state_record&, int32_t, const char*) {
+    return false;
+  };
+  t.release_vehicles = [](netplay_session&, int32_t) {};
+  return t;
+}
+
+// Both sessions close however the test ends.
+struct session_pair {
+  netplay_session host;
+  session_pair() {
+    host.scene_link = host_table();
+    host.close_drain_ms = 50;
+    g_netplay.close_drain_ms = 50;
+  }
+  ~session_pair() {
+    g_netplay.close();
+    host.close();
+    g_netplay.close_drain_ms = netplay_close_drain_ms;
+  }
+  // A frame of both programs: the host polls, the joiner runs its scene.
+  void frame() {
+    host.poll();
+    g_scene.update();
+  }
+};
+
+// The joiner's key as the main window passes it to the scene.
+void press(int vk) {
+  g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(vk), 0);
+  g_scene.handle_window_message(nullptr, WM_KEYUP, static_cast<wparam>(vk), 0);
+}
+
+// Metres from the camera to the vehicle's place in the world.
+float camera_distance_to(const vehicle& v) {
+  return vec3_length(g_scene.world_position() - v.frame->world_position());
+}
+
 }  // namespace
 
 TEST_F(vehicle_change_display, round_the_harbour_three_times_every_vehicle_keeps_its_place) {
@@ -153,4 +218,41 @@ TEST_F(vehicle_change_display, round_the_harbour_three_times_every_vehicle_keeps
 TEST_F(vehicle_change_display, round_the_fleet_three_times_every_vehicle_keeps_its_place) {
   if (!start_world("situations\\Sample Bay Fleet.txt")) GTEST_SKIP() << "no GL device";
   tab_round_every_vehicle();
+}
+
+// The joiner holds the host's vehicles as the vehicle list placed them; F1
+// takes the one nearest the camera and Tab each next one, and the camera
+// rides each where it is, as it does without a session.
+TEST_F(vehicle_change_display, a_joiner_s_keys_put_the_camera_by_each_of_the_host_s_vehicles) {
+  // The host's scene: Harbour Departure, as its own fill sends it.
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  const netplay_scene& program = real_netplay_scene();
+  program.fill_position(g_netplay, g_host_position);
+  program.fill_vehicle_list(g_netplay, g_host_list);
+  ASSERT_GT(g_host_list.count, 2);
+  // The joining program's own scene: the same scenery, no vehicle.
+  g_scene.remove_all_vehicles();
+
+  session_pair sessions;
+  ASSERT_TRUE(sessions.host.start(true, "harbour", "", free_udp_port().c_str()));
+  const std::string port = std::to_string(sessions.host.local_port());
+  ASSERT_TRUE(g_netplay.start(false, "pilot", "127.0.0.1", port.c_str()));
+  for (int i = 0; i < 1000 && g_scene.present_vehicle_count() < g_host_list.count; ++i) sessions.frame();
+  const int32_t n = g_scene.present_vehicle_count();
+  ASSERT_EQ(n, g_host_list.count);
+  ASSERT_EQ(g_scene.own_vehicle, nullptr);
+
+  auto camera_rides = [&](const char* key) {
+    for (int f = 0; f < frames_per_change; ++f) sessions.frame();
+    const vehicle* v = g_scene.own_vehicle;
+    ASSERT_NE(v, nullptr) << key;
+    EXPECT_EQ(g_scene.parent, v->view_frame) << key << " onto " << v->vehicle_name;
+    EXPECT_LT(camera_distance_to(*v), std::max(10.0f, v->model_size)) << key << " onto " << v->vehicle_name;
+  };
+  press(VK_F1);
+  camera_rides("F1");
+  for (int32_t change = 0; change < n; ++change) {
+    press(VK_TAB);
+    camera_rides("Tab");
+  }
 }

@@ -29,7 +29,8 @@ namespace {
 
 int g_loads = 0;
 
-// Vehicles of any folder name but "broken", with a model frame to place.
+// Vehicles of any folder name but "broken", with a pose and a body frame
+// within it.
 bool placed_stub(vehicle* v, const char* folder, int32_t index) {
   ++g_loads;
   if (!folder || std::strcmp(folder, "broken") == 0) return false;
@@ -172,7 +173,9 @@ TEST_F(facade_test, the_same_vehicle_list_received_twice_loads_once_and_one_chan
   g_netplay.sync_vehicle_list();
   EXPECT_EQ(loads(), 2);
   ASSERT_EQ(g_scene.present_vehicle_count(), 2);
-  EXPECT_NEAR(g_scene.vehicles[1]->model_frame->local.m[3][1], 10.0f - g_world.origin_offset.y, 1e-3f);
+  // The vehicle's pose is placed; its body keeps its place within it.
+  EXPECT_NEAR(g_scene.vehicles[1]->frame->local.m[3][1], 10.0f - g_world.origin_offset.y, 1e-3f);
+  EXPECT_EQ(g_scene.vehicles[1]->model_frame->local.m[3][1], 0.0f);
   g_netplay.sync_vehicle_list();
   EXPECT_EQ(loads(), 0) << "the same list again";
   receive({"tug", "barge"});
@@ -216,7 +219,7 @@ TEST_F(facade_test, malformed_vehicle_lists_load_nothing_unsafe) {
     g_netplay.sync_vehicle_list();
     EXPECT_EQ(g_scene.present_vehicle_count(), c.expected) << c.what;
     for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i)
-      EXPECT_TRUE(std::isfinite(g_scene.vehicles[static_cast<size_t>(i)]->model_frame->local.m[3][0])) << c.what;
+      EXPECT_TRUE(std::isfinite(g_scene.vehicles[static_cast<size_t>(i)]->frame->local.m[3][0])) << c.what;
   }
   // A name filling all 40 characters has no terminator: refused.
   g_scene.remove_all_vehicles();
