@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
@@ -206,6 +209,33 @@ TEST_F(user_objects_file_test, an_added_box_follows_the_lines_read_and_a_second_
   for (int32_t i = entry_named("box.x"); i >= 0; i = entry_named("box.x", i)) last_box = i;
   ASSERT_EQ(last_box, g_scene.object_count - 1) << "the added box is the last entry";
   EXPECT_NE(g_scene.object_frames[last_box], nullptr) << "its model found";
+  EXPECT_EQ(saved(), first);
+}
+
+// A save that fails at the commit (the disk full) leaves the file as it was,
+// and the next save still writes over the text read: group lines, the
+// header comment, the folders of the names and the positions as written.
+TEST_F(user_objects_file_test, a_save_after_a_failed_save_writes_as_the_first_did) {
+  g_world.design_mode = design_pick_bit;
+  g_world.create_design_object("common\\box.x");
+  ASSERT_NE(g_world.current_design_object, nullptr);
+  const std::string first = saved();
+  ASSERT_EQ(first.rfind(original, 0), 0u);
+
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = limit;
+  small.rlim_cur = 30;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = g_scene.save_user_objects();
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous_signal);
+  EXPECT_FALSE(written);
+  std::string now;
+  ASSERT_TRUE(fs_read_whole_file(bay_objects, now));
+  EXPECT_EQ(now, first) << "the failed save left the file as it was";
+
   EXPECT_EQ(saved(), first);
 }
 
