@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "run_together.h"
@@ -24,6 +21,7 @@
 #include "scene_graph/frame.h"
 #include "support_design.h"
 #include "support_designer.h"
+#include "support_full_disk.h"
 #include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_bay_shape.h"
@@ -222,16 +220,7 @@ TEST_F(user_objects_file_test, a_save_after_a_failed_save_writes_as_the_first_di
   const std::string first = saved();
   ASSERT_EQ(first.rfind(original, 0), 0u);
 
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = limit;
-  small.rlim_cur = 30;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = g_scene.save_user_objects();
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previous_signal);
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(with_full_disk(30, [] { return g_scene.save_user_objects(); }));
   std::string now;
   ASSERT_TRUE(fs_read_whole_file(bay_objects, now));
   EXPECT_EQ(now, first) << "the failed save left the file as it was";
