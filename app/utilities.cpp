@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
@@ -420,10 +421,15 @@ bool web_page_to_text(const char* page, size_t page_size, char* buffer, int size
 
 bool append_line(const char* path, const char* text) {
   if (!path || !text) return false;
-  FILE* file = fs_fopen(path, "a");
-  if (!file) return false;
-  const bool written = std::fputs(text, file) >= 0 && std::fputc('\n', file) != EOF;
-  return std::fclose(file) == 0 && written;
+  std::string whole;
+  if (fs_exists(path) && !fs_read_whole_file(path, whole)) return false;
+  // A last line without its line end would take the new line in as its
+  // own tail.
+  if (!whole.empty() && whole.back() != '\n') whole += '\n';
+  whole += text;
+  whole += '\n';
+  // Replaced whole, so that a failed write leaves no part of a line behind.
+  return fs_write_file_atomic(path, whole.data(), whole.size());
 }
 
 int longest_line(const char* text, int count) {

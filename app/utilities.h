@@ -136,8 +136,9 @@ bool web_page_to_text(const char* page, size_t page_size, char* buffer, int size
 http_options web_text_options(int size);
 bool web_reply_to_text(const http_response& reply, char* buffer, int size, int paragraph_limit);
 
-// Appends the text and a newline to the file, creating it when missing;
-// true only when the whole line reached the file.
+// Appends the text and a newline to the file, creating it when missing,
+// on a line of its own; true only when the whole line reached the file
+// (otherwise the file stays as it was).
 bool append_line(const char* path, const char* text);
 // Length of the longest line within the first `count` characters; a line
 // still open when `count` runs out is not counted.

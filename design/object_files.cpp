@@ -626,13 +626,16 @@ bool scene::save_user_objects(int32_t* left_out) {
   if (!open_scenery_file(out, "objects.txt")) return false;
   std::string text;
   int32_t over_text_left_out = 0;
+  // The text the tables were read from: the file itself, or what this run
+  // last wrote it over while the file still holds that output.
+  std::string* over = &read_text;
   bool over_read = read && write_over_read_text(*this, path, read_text, text, &over_text_left_out);
   if (!over_read && read && last_written.path == fs_native_path(path) &&
       last_written.written_size == read_text.size() && last_written.written_hash == object_text_hash(read_text)) {
-    read_text.swap(last_written.read_text);
+    over = &last_written.read_text;
     text.clear();
     over_text_left_out = 0;
-    over_read = write_over_read_text(*this, path, read_text, text, &over_text_left_out);
+    over_read = write_over_read_text(*this, path, *over, text, &over_text_left_out);
   }
   if (over_read) {
     if (left_out) *left_out += over_text_left_out;
@@ -655,9 +658,14 @@ bool scene::save_user_objects(int32_t* left_out) {
     text += "\n// User objects added in geographic coordinates\n\n" + added;
   }
   out.write(text);
-  last_written = {};
+  // A failed commit leaves the file as it was, so the record still fits it.
   if (!commit(out)) return false;
-  if (over_read) last_written = {fs_native_path(path), std::move(read_text), text.size(), object_text_hash(text)};
+  if (over_read) {
+    std::string kept = std::move(*over);
+    last_written = {fs_native_path(path), std::move(kept), text.size(), object_text_hash(text)};
+  } else {
+    last_written = {};
+  }
   return true;
 }
 

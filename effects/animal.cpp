@@ -71,7 +71,12 @@ bool position_first(const gfx_mesh* m) {
 
 }  // namespace
 
-animal::animal() { type = frame_type_animal; }
+animal::animal() {
+  type = frame_type_animal;
+  // It stands under the objects root, but the situation keeps it, not the
+  // scenery's object files.
+  not_saved = true;
+}
 
 animal::~animal() { animal::release(); }
 

@@ -369,6 +369,17 @@ void text_seeds() {
   put_text("object_files", "leaving_names.txt",
            "common\\hut.x\t10.005\t50.005\n[Red]\\..\\..\\x_array.dds\t10.005\t50.005\t0\t5\t1\t1\t9\n"
            "common\\..\\g.txt\t10.004\t50.004\n/tmp/hut.x\t10\t50\nc:hut.def\t10\t50\n");
+  {
+    // Groups naming groups: g1 to g6 name the next eight times each, g7
+    // holds four objects, and the object file names g1 twice.
+    std::string chain = "g1.txt\t10.004\t50.004\t0\t0\t1\t1\t1\ng1.txt\t10.004\t50.004\t0\t0\t1\t1\t1\n";
+    for (int k = 1; k <= 6; ++k) {
+      chain += '\f';
+      for (int n = 0; n < 8; ++n) chain += "g" + std::to_string(k + 1) + ".txt\t0\t0\t0\t0\t1\t1\t1\n";
+    }
+    chain += "\fcommon\\hut.x\t1\t2\ncommon\\hut.x\t3\t4\ncommon\\hut.x\t5\t6\ncommon\\hut.x\t7\t8\n";
+    put_text("object_files", "group_chain.txt", chain);
+  }
   put_text("object_index", "tile_objects.txt",
            "\n[object_index]\n\ncommon\\tree.x\t0\t0\t1\t1\t1\nroad_x.jpg\t0\t0\t8\t100\t0\n\n[object_list]\n\n"
            "100.5\t200.25\t0\n300\t40\t1\n");

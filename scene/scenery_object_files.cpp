@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/globals.h"
@@ -37,6 +38,13 @@ constexpr int32_t group_depth_limit = 8;
 // naming, and past the placements the instance table holds such a load
 // only repeats itself.
 constexpr int64_t group_line_limit = object_capacity;
+// Objects the groups of one object file make at most: 65,536 frames, each
+// drawn on its own, are more than a scenery draws at a usable frame rate
+// even spread over its tiles, and the mass of a scenery's objects comes
+// from the generated object index, not from groups. Past this a file of a
+// few lines whose groups name groups many times over would only hold the
+// start and fill memory.
+constexpr int32_t group_object_limit = 65536;
 // The start-up status is refreshed this seldom (object lines, index lines).
 constexpr int32_t object_status_interval = 4097;
 constexpr int32_t index_status_interval = 65537;
@@ -76,7 +84,11 @@ struct object_file_text {
 struct object_load {
   // By the name as written in the line.
   std::map<std::string, object_file_text> files;
+  // By the name as written in the line: the name the resource search made
+  // of it and whether it found the file.
+  std::map<std::string, std::pair<std::string, bool>> resolved;
   int64_t group_lines = 0;
+  int32_t group_objects = 0;
   bool groups_stopped = false;
 };
 object_load g_object_load;
@@ -113,15 +125,26 @@ bool object_file_path(const char* file, std::string* path) {
 // The present flag of a name: tags are always present, files when the
 // resource search finds them (the name becomes the path found, lower-cased).
 // A tag is checked as a file name too: the words of its name ("array",
-// "decal", ".def" ...) make the frame load it as a path.
-float resolve_present(char* name, size_t size) {
+// "decal", ".def" ...) make the frame load it as a path. With `load`, a
+// name is searched for once in the load, however many objects carry it.
+float resolve_present(char* name, size_t size, object_load* load = nullptr) {
   if (!utilities::is_data_name(name)) {
     g_app.log_message("Refused object name %s", name);
     return 0.0f;
   }
   if (std::strchr(name, '[')) return 1.0f;
+  std::pair<std::string, bool>* searched = nullptr;
+  if (load) {
+    const auto [at, added] = load->resolved.try_emplace(name);
+    if (!added) {
+      copy_field(name, size, at->second.first);
+      return at->second.second ? 1.0f : 0.0f;
+    }
+    searched = &at->second;
+  }
   const bool found = utilities::find_resource_file(name, size, name);
   lower_case(name);
+  if (searched) *searched = {name, found};
   return found ? 1.0f : 0.0f;
 }
 
@@ -243,7 +266,7 @@ void read_object_line(scene& s, std::string_view line, const std::string& path, 
     clear_entry(s, s.mesh_count);
     return;
   }
-  placement[5] = resolve_present(s.mesh_names[e].data(), mesh_name_size);
+  placement[5] = resolve_present(s.mesh_names[e].data(), mesh_name_size, &g_object_load);
   const char* resolved = s.mesh_names[e].data();
 
   float p[5] = {v[2], v[3], v[4], v[5], v[6]};
@@ -279,6 +302,7 @@ void read_object_line(scene& s, std::string_view line, const std::string& path, 
   s.object_frames[static_cast<size_t>(s.object_count)] = nullptr;
   ++s.object_count;
   const bool from_group = g_open_object_files.size() > 1;
+  if (from_group) ++g_object_load.group_objects;
   g_source.entry_lines.push_back(from_group ? -g_outermost_line : g_outermost_line);
 }
 
@@ -329,13 +353,18 @@ bool read_object_file(scene& s, const char* file, bool relative, int32_t depth) 
   bool too_long = false;
   int32_t object_lines = 0;
   while (s.mesh_count < mesh_table_capacity && s.object_count < object_capacity && lines.next(&line, &too_long)) {
-    if (in_group && (g_object_load.groups_stopped || ++g_object_load.group_lines > group_line_limit)) {
-      if (!g_object_load.groups_stopped)
+    if (in_group && !g_object_load.groups_stopped) {
+      if (++g_object_load.group_lines > group_line_limit) {
         g_app.log_message("Group %s not read further: groups gave more than %d lines in this load", path.c_str(),
                           static_cast<int>(group_line_limit));
-      g_object_load.groups_stopped = true;
-      break;
+        g_object_load.groups_stopped = true;
+      } else if (g_object_load.group_objects >= group_object_limit) {
+        g_app.log_message("Groups of %s not read further: they made %d objects, the most one file's groups may make",
+                          g_source.path.c_str(), static_cast<int>(group_object_limit));
+        g_object_load.groups_stopped = true;
+      }
     }
+    if (in_group && g_object_load.groups_stopped) break;
     if (too_long) {
       g_app.log_message("Skipped %s line %d: longer than %d characters", path.c_str(), lines.number(),
                         static_cast<int>(scenery_line_limit));

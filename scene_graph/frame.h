@@ -131,8 +131,8 @@ class frame {
   bool scaled = false;
   bool casts_shadow = true;
   bool receives_shadow = true;
-  // A vehicle's own frame that stands among the scenery's objects (a dock
-  // anchor): the object files never hold it.
+  // A frame of the situation that stands among the scenery's objects (a
+  // vehicle's dock anchor, an animal): the object files never hold it.
   bool not_saved = false;
   // The vehicle component this frame came with (panel, pilot and flame
   // frames; 0 the vehicle's own), and the wheel element a wheel part turns

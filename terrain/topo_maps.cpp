@@ -36,16 +36,6 @@ void hue_colour(int32_t h, int32_t out[3]) {
   for (int c = 0; c < 3; ++c) out[c] = base[from][c] + (base[from + 1][c] - base[from][c]) * step / 5;
 }
 
-// Adds the marker line to done.txt, replacing the file whole.
-bool append_marker(const std::string& path) {
-  std::string text;
-  if (fs_exists(path) && !fs_read_whole_file(path, text)) return false;
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  text += maps_marker;
-  text += '\n';
-  return fs_write_file_atomic(path, text.data(), text.size());
-}
-
 // Loads a picture scaled to edge x edge in 16 bits and saves it as a JPEG.
 bool scale_to_jpeg(const std::string& from, const std::string& to, uint32_t edge) {
   image_load_options options;
@@ -130,5 +120,5 @@ bool terrain::make_topo_maps() {
   if (!scale_to_jpeg(topo_bmp, map_jpg, map_edge)) return false;
   if (!scale_to_jpeg(map_jpg, topo_jpg, topo_edge)) return false;
   fs_delete_file(topo_bmp);
-  return append_marker(done);
+  return utilities::append_line(done.c_str(), maps_marker);
 }

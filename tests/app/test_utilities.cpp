@@ -271,6 +271,10 @@ TEST_F(utilities_test, progress_markers_and_lines) {
   EXPECT_TRUE(utilities::append_line("scenery\\coast\\done.txt", "terrain done"));
   utilities::append_line("scenery\\coast\\done.txt", "trees done");
   EXPECT_EQ(read("scenery/coast/done.txt"), "terrain done\ntrees done\n");
+  // A last line without its line end keeps it whole.
+  make_file("unended.txt", "terrain done");
+  EXPECT_TRUE(utilities::append_line("unended.txt", "roads done"));
+  EXPECT_EQ(read("unended.txt"), "terrain done\nroads done\n");
   EXPECT_TRUE(utilities::file_has_line("scenery\\coast\\done.txt", "trees"));
   EXPECT_FALSE(utilities::file_has_line("scenery\\coast\\done.txt", "roads"));
   // A line over 255 characters ends the search.

@@ -194,6 +194,35 @@ TEST_F(scenery_files_test, remove_last_file_takes_the_last_line_and_what_follows
   EXPECT_EQ(g_overlay.message_tag, -1) << "no question without objects.txt";
 }
 
+// Add absolute file on an objects.txt whose last line has no line end: the
+// group's line stands on a line of its own and the last light stays. On a
+// file that cannot be replaced the page says so and nothing changes.
+TEST_F(scenery_files_test, an_added_file_takes_a_line_of_its_own_and_a_failed_add_says_so) {
+  std::string unended = user_objects;
+  unended.pop_back();
+  folder.write(in_scenery("objects.txt"), unended);
+  click(12);
+  ASSERT_EQ(g_overlay.message_tag, 13);
+  answer(13, "abs_pier.txt");
+  EXPECT_EQ(read("objects.txt"), unended + "\nabs_pier.txt\t0\t0\t0\t0\t1\t1\t1\n");
+  EXPECT_EQ(g_scene.object_count, 3) << "both lights and the pier's";
+  bool added = false;
+  for (int32_t i = 0; i < 8; ++i) added |= std::string(g_world.messages[static_cast<size_t>(i)].data()) ==
+                                           "[abs_pier.txt] added to [objects.txt]";
+  EXPECT_TRUE(added);
+
+  const std::string before = read("objects.txt");
+  const std::string path = folder.path() + "/" + in_scenery("objects.txt");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  click(13);
+  ASSERT_EQ(g_overlay.message_tag, 14);
+  answer(14, "rel_buoys.txt");
+  ::chmod(path.c_str(), 0644);
+  EXPECT_STREQ(g_world.status_text, "Failed to save [objects.txt]");
+  EXPECT_EQ(read("objects.txt"), before);
+  EXPECT_EQ(g_scene.object_count, 3);
+}
+
 TEST_F(scenery_files_test, typed_names_become_plain_file_names_of_the_scenery) {
   struct name_case {
     const char* typed;

@@ -21,6 +21,7 @@
 #include "scene_graph/frame.h"
 #include "support_design.h"
 #include "support_designer.h"
+#include "support_full_disk.h"
 #include "tools/datagen/sample_bay_lights.h"
 #include "tools/datagen/sample_bay_objects.h"
 #include "tools/datagen/sample_bay_shape.h"
@@ -206,6 +207,24 @@ TEST_F(user_objects_file_test, an_added_box_follows_the_lines_read_and_a_second_
   for (int32_t i = entry_named("box.x"); i >= 0; i = entry_named("box.x", i)) last_box = i;
   ASSERT_EQ(last_box, g_scene.object_count - 1) << "the added box is the last entry";
   EXPECT_NE(g_scene.object_frames[last_box], nullptr) << "its model found";
+  EXPECT_EQ(saved(), first);
+}
+
+// A save that fails at the commit (the disk full) leaves the file as it was,
+// and the next save still writes over the text read: group lines, the
+// header comment, the folders of the names and the positions as written.
+TEST_F(user_objects_file_test, a_save_after_a_failed_save_writes_as_the_first_did) {
+  g_world.design_mode = design_pick_bit;
+  g_world.create_design_object("common\\box.x");
+  ASSERT_NE(g_world.current_design_object, nullptr);
+  const std::string first = saved();
+  ASSERT_EQ(first.rfind(original, 0), 0u);
+
+  EXPECT_FALSE(with_full_disk(30, [] { return g_scene.save_user_objects(); }));
+  std::string now;
+  ASSERT_TRUE(fs_read_whole_file(bay_objects, now));
+  EXPECT_EQ(now, first) << "the failed save left the file as it was";
+
   EXPECT_EQ(saved(), first);
 }
 

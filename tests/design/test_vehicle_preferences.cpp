@@ -5,10 +5,7 @@
 // back to the same settings.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "effects/sprinkle.h"
 #include "platform/fs/fs.h"
 #include "support_designer.h"
+#include "support_full_disk.h"
 #include "tools/datagen/sample_fleet.h"
 
 namespace {
@@ -230,16 +228,7 @@ TEST_F(preferences_test, a_missing_or_unwritable_file_keeps_its_bytes_and_the_wr
   EXPECT_FALSE(folder.exists("vehicles/Gone/vehicle.cfg"));
 
   const std::string old = file("vehicles/Kept/vehicle.cfg");
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = limit;
-  small.rlim_cur = 30;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = write_vehicle_cfg(*v, true, &why);
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previous_signal);
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(with_full_disk(30, [&] { return write_vehicle_cfg(*v, true, &why); }));
   EXPECT_STREQ(why, "vehicle.cfg could not be written");
   EXPECT_EQ(file("vehicles/Kept/vehicle.cfg"), old);
 }

@@ -64,6 +64,12 @@ TEST_F(object_files_test, a_missing_model_keeps_its_instances_with_present_flag_
   EXPECT_EQ(g_scene.object_count, 2);
   EXPECT_EQ(g_scene.mesh_count, 1);
   EXPECT_EQ(g_scene.mesh_placements[0][5], 0.0f);
+
+  // The next load searches for the name afresh.
+  write_test_model(folder, "common/nothing.x");
+  g_scene.mesh_count = g_scene.object_count = 0;
+  ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
+  EXPECT_EQ(g_scene.mesh_placements[0][5], 1.0f);
 }
 
 TEST_F(object_files_test, runways_add_a_location_once_per_place) {
@@ -171,27 +177,58 @@ TEST_F(object_files_test, a_group_named_at_several_places_places_its_objects_at_
   EXPECT_EQ(log_count("not read"), 0);
 }
 
-TEST_F(object_files_test, groups_naming_groups_many_times_stop_at_the_lines_one_load_reads) {
-  // chain1 to chain6 name the next eight times each, and chain7 is four
-  // comment lines: two namings of chain1 would read 2.7 million lines.
+// The objects the groups of one object file make at most.
+constexpr int32_t group_objects_per_file = 65536;
+
+TEST_F(object_files_test, groups_naming_groups_many_times_stop_at_what_one_load_may_read_and_make) {
+  // chain1 to chain6 name the next eight times each, and chain7 holds four
+  // lines: two namings of chain1 would read 2.7 million lines or make 2.1
+  // million objects from 1.4 kB.
+  struct chain_case {
+    const char* what;
+    const char* chain7;
+    int32_t group_objects;
+    const char* logged;
+  };
+  const chain_case cases[] = {
+      {"comment lines", "// a\n// b\n// c\n// d\n", 0, "groups gave more than 2097152 lines"},
+      {"object lines", "common\\hut.x\t1\t2\ncommon\\hut.x\t3\t4\ncommon\\hut.x\t5\t6\ncommon\\hut.x\t7\t8\n",
+       group_objects_per_file, "Groups of scenery\\Bay\\objects.txt not read further"},
+  };
   for (int k = 1; k <= 6; ++k) {
     std::string text;
     for (int n = 0; n < 8; ++n) text += "chain" + std::to_string(k + 1) + ".txt\t0\t0\t0\t0\t1\t1\t1\n";
     folder.write("scenery/Bay/chain" + std::to_string(k) + ".txt", text);
   }
-  folder.write("scenery/Bay/chain7.txt", "// a\n// b\n// c\n// d\n");
-  objects("chain1.txt\t" + geo_fields(1000, 1000) + "\t0\t0\t1\t1\t1\nchain1.txt\t" + geo_fields(1000, 1000) +
-          "\t0\t0\t1\t1\t1\ncommon\\hut.x\t" + geo_fields(300, 300) + "\n");
-  ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
-  EXPECT_EQ(g_scene.object_count, 1) << "the object after the groups is still read";
-  EXPECT_EQ(log_count("groups gave more than 2097152 lines"), 1);
+  for (const chain_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_app.log_text[0] = 0;
+    g_scene.mesh_count = g_scene.object_count = 0;
+    folder.write("scenery/Bay/chain7.txt", c.chain7);
+    objects("chain1.txt\t" + geo_fields(1000, 1000) + "\t0\t0\t1\t1\t1\nchain1.txt\t" + geo_fields(1000, 1000) +
+            "\t0\t0\t1\t1\t1\ncommon\\hut.x\t" + geo_fields(300, 300) + "\n");
+    ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
+    ASSERT_EQ(g_scene.object_count, c.group_objects + 1) << "the object after the groups is still read";
+    EXPECT_EQ(log_count(c.logged), 1);
+    EXPECT_EQ(log_count("not read further"), 1) << "one line for the load";
+    // What was read before the cut is kept: the groups' huts from the first
+    // to the last, then the line after the groups.
+    for (const int32_t i : {0, c.group_objects - 1, c.group_objects}) {
+      if (i >= 0) {
+        EXPECT_EQ(g_scene.object_mesh_index[i], 0) << i;
+      }
+    }
+    EXPECT_STREQ(g_scene.mesh_names[0].data(), "common\\hut.x");
+    EXPECT_NEAR(record(c.group_objects).x, 300.0f, 1.0f);
+  }
 
   // The next load reads its groups afresh.
   g_app.log_text[0] = 0;
   g_scene.mesh_count = g_scene.object_count = 0;
   objects("chain6.txt\t" + geo_fields(1000, 1000) + "\t0\t0\t1\t1\t1\n");
   ASSERT_TRUE(g_scene.load_objects_file("objects.txt", false));
-  EXPECT_EQ(log_count("groups gave more than"), 0);
+  EXPECT_EQ(g_scene.object_count, 32);
+  EXPECT_EQ(log_count("not read further"), 0);
 }
 
 TEST_F(object_files_test, a_missing_file_changes_nothing) {

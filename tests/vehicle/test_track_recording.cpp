@@ -4,10 +4,8 @@
 // the same folder and played back between its records.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "dynamics/rigid_body.h"
 #include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
+#include "support_full_disk.h"
 #include "support_replay_folder.h"
 #include "vehicle/replay_playback.h"
 #include "vehicle/vehicle_presentation.h"
@@ -405,17 +404,8 @@ TEST_F(track_recording, a_replay_that_cannot_be_written_whole_keeps_the_old_file
   ASSERT_EQ(old.size(), 40u + 12u + 3u * 132u);
   // A failing write: the file may not grow past 100 bytes.
   v->record_count = 500;
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  auto previous_signal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = limit;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   g_app.log_text[0] = 0;
-  const bool written = v->write_replay("kept");
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previous_signal);
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(with_full_disk(100, [&] { return v->write_replay("kept"); }));
   EXPECT_NE(g_app.log_text[0], 0);
   EXPECT_EQ(replay_bytes("kept.rep"), old);
   // An unwritable folder.
