@@ -1,11 +1,13 @@
-// A peer's vehicle states through a real session on loopback into the
-// started harbour: this program hosts with its own scene table, a second
-// session joins and drives the tug. A state naming a waypoint before the
-// first of any list is refused where the record is checked; after the
-// peer's five seconds of silence the tug's own autopilot steps on with its
-// route, its waypoint index still one of the route's.
+// Peers through a real session on loopback into the started harbour: this
+// program hosts with its own scene table, a second session joins. A state
+// naming a waypoint before the first of any list is refused where the
+// record is checked; after the peer's five seconds of silence the tug's own
+// autopilot steps on with its route, its waypoint index still one of the
+// route's. A flood of the peer's weather is applied once, then once a
+// second the latest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -45,8 +47,8 @@ netplay_scene peer_table() {
   return t;
 }
 
-struct netplay_peer_records_display : world_window_test {
-  netplay_peer_records_display() : world_window_test("netplay_peer_records_display", true) {}
+struct netplay_peers_display : world_window_test {
+  netplay_peers_display() : world_window_test("netplay_peers_display", true) {}
   void TearDown() override {
     peer.close();
     g_netplay.close();
@@ -66,12 +68,23 @@ struct netplay_peer_records_display : world_window_test {
     for (int32_t i = 0; i < limit && !done(); ++i) frame();
     return done();
   }
+  // Hosts on the started world and has the peer join as "mallory".
+  bool host_and_join() {
+    clock_ms = static_cast<uint32_t>(g_world.now_ms);
+    g_netplay.close_drain_ms = 50;
+    peer.close_drain_ms = 50;
+    peer.scene_link = peer_table();
+    if (!g_netplay.start(true, "harbour", "", "0")) return false;
+    const std::string port = std::to_string(g_netplay.local_port());
+    return peer.start(false, "mallory", "127.0.0.1", port.c_str()) &&
+           frames_until([&] { return peer.connected && std::strcmp(g_netplay.players[1].name, "mallory") == 0; });
+  }
 
   netplay_session peer;
   uint32_t clock_ms = 0;
 };
 
-TEST_F(netplay_peer_records_display, a_state_naming_no_waypoint_is_refused_and_the_autopilot_steps_on_after_silence) {
+TEST_F(netplay_peers_display, a_state_naming_no_waypoint_is_refused_and_the_autopilot_steps_on_after_silence) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
   int32_t tug_index = -1;
   for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
@@ -82,14 +95,7 @@ TEST_F(netplay_peer_records_display, a_state_naming_no_waypoint_is_refused_and_t
   vehicle& tug = *g_scene.vehicles[static_cast<size_t>(tug_index)];
   ASSERT_EQ(tug.waypoint_index, 1);
 
-  clock_ms = static_cast<uint32_t>(g_world.now_ms);
-  g_netplay.close_drain_ms = 50;
-  peer.close_drain_ms = 50;
-  peer.scene_link = peer_table();
-  ASSERT_TRUE(g_netplay.start(true, "harbour", "", "0"));
-  const std::string port = std::to_string(g_netplay.local_port());
-  ASSERT_TRUE(peer.start(false, "mallory", "127.0.0.1", port.c_str()));
-  ASSERT_TRUE(frames_until([&] { return peer.connected && std::strcmp(g_netplay.players[1].name, "mallory") == 0; }));
+  ASSERT_TRUE(host_and_join());
   const int32_t key = owner_key(g_netplay.players[1]);
 
   // The peer takes the tug with a sound state of it, then names a waypoint
@@ -113,6 +119,37 @@ TEST_F(netplay_peer_records_display, a_state_naming_no_waypoint_is_refused_and_t
   EXPECT_LE(tug.waypoint_index, tug.waypoint_count);
   EXPECT_NE(tug.waypoint_index, 0) << "the route is not over";
   EXPECT_TRUE(g_netplay.connected);
+}
+
+// The lines "Weather Received" the console took since it held `before`.
+int weather_lines_since(int32_t before) {
+  const int32_t added = std::min(g_world.message_count - before, static_cast<int32_t>(g_world.messages.size()));
+  int n = 0;
+  for (int32_t i = 0; i < added; ++i)
+    n += std::strcmp(g_world.messages[static_cast<size_t>(i)].data(), "Weather Received") == 0 ? 1 : 0;
+  return n;
+}
+
+TEST_F(netplay_peers_display, a_flood_of_a_peers_weather_is_applied_once_then_the_latest_a_second_later) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_TRUE(host_and_join());
+  const int32_t before = g_world.message_count;
+  // The peer's scene is this one: its weather is the harbour's, with the
+  // rain it sets each time.
+  peer.scene_link.fill_weather(peer, peer.weather);
+  constexpr int sent = 50;
+  for (int i = 1; i <= sent; ++i) {
+    peer.weather.rain = static_cast<float>(i) / sent;
+    ASSERT_TRUE(peer.send_message(netplay_weather, every_player_slot)) << i;
+  }
+  ASSERT_TRUE(frames_until([&] { return weather_lines_since(before) > 0; }, 5));
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(weather_lines_since(before), 1) << "within a second of the first";
+  EXPECT_NEAR(g_scene.sky.rain.intensity(), 1.0f / sent, 0.01f);
+  ASSERT_TRUE(frames_until([&] { return weather_lines_since(before) == 2; }, 10));
+  EXPECT_NEAR(g_scene.sky.rain.intensity(), 1.0f, 0.01f) << "the latest";
+  for (int i = 0; i < 15; ++i) frame();
+  EXPECT_EQ(weather_lines_since(before), 2);
 }
 
 }  // namespace
