@@ -528,6 +528,10 @@ void vehicle_file_seeds() {
   uint8_t bytes[vehicle_state_record_bytes];
   encode_state_record(r, bytes);
   put("state_record", "record.bin", bytes, sizeof bytes);
+  // A waypoint a hundred million before the first, as a peer once sent.
+  r.target_waypoint = -100000000;
+  encode_state_record(r, bytes);
+  put("state_record", "waypoint_before_first.bin", bytes, sizeof bytes);
 }
 
 // Replays of the fuzz target's vehicle "Skiff": an empty one and one with a
@@ -552,20 +556,27 @@ void replay_seeds() {
   put("replay", "one.rpl", replay(1));
 }
 
-// Six records of one sender 200 ms apart, each behind its key byte.
+// Records of one sender 200 ms apart, each behind its key byte: six, and
+// three whose last names a waypoint a hundred million before the first
+// (fewer than fill the buffer, so that the vehicle takes the last at once).
 void remote_record_seeds() {
-  std::vector<uint8_t> out;
-  for (int32_t k = 0; k < 6; ++k) {
-    vehicle_state_record r;
-    r.time = 5000 + 200 * k;
-    r.position = {2.0f * static_cast<float>(k), 0, 0};
-    r.velocity = {10, 0, 0};
-    out.push_back(1);
-    uint8_t bytes[vehicle_state_record_bytes];
-    encode_state_record(r, bytes);
-    out.insert(out.end(), bytes, bytes + sizeof bytes);
+  const std::tuple<const char*, int32_t, int32_t> seeds[] = {{"six.bin", 6, 0},
+                                                             {"waypoint_before_first.bin", 3, -100000000}};
+  for (const auto& [name, count, last_waypoint] : seeds) {
+    std::vector<uint8_t> out;
+    for (int32_t k = 0; k < count; ++k) {
+      vehicle_state_record r;
+      r.time = 5000 + 200 * k;
+      r.position = {2.0f * static_cast<float>(k), 0, 0};
+      r.velocity = {10, 0, 0};
+      r.target_waypoint = k == count - 1 ? last_waypoint : 0;
+      out.push_back(1);
+      uint8_t bytes[vehicle_state_record_bytes];
+      encode_state_record(r, bytes);
+      out.insert(out.end(), bytes, bytes + sizeof bytes);
+    }
+    put("remote_record", name, out);
   }
-  put("remote_record", "six.bin", out);
 }
 
 // Netplay payloads as the session builds them: a chat, a vehicle list, a
@@ -585,6 +596,8 @@ void netplay_payload_seeds() {
   state.index = 1;
   state.record.time = 5000;
   put("netplay_payload", "state.bin", bytes, encode_payload(state, bytes));
+  state.record.target_waypoint = -100000000;
+  put("netplay_payload", "state_waypoint_before_first.bin", bytes, encode_payload(state, bytes));
   player_table_payload table;
   table.header = netplay_player_table;
   table.count = 2;

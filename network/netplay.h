@@ -54,6 +54,14 @@ constexpr int32_t netplay_join_complete_ms = 2 * netplay_connect_wait_ms;
 // at the same moment; more than this is an address filling the session
 // with joins it never completes, and the rest are turned away at once.
 constexpr int32_t netplay_pending_joins_per_address = 4;
+// A peer's ping is answered at most once in this long, ms: the pong goes
+// to every client and beeps at each, and Network > Ping needs no more.
+constexpr int32_t netplay_pong_interval_ms = 1000;
+// A player's weather is applied at most once in this long, ms, the latest
+// received meanwhile held until then: each application rebuilds the sea's
+// spectrum and the terrain's patches and sorts the clouds, and the weather
+// page sends every step of a dragged slider.
+constexpr int32_t netplay_weather_interval_ms = 1000;
 
 struct netplay_session {
   netplay_session();
@@ -116,7 +124,8 @@ struct netplay_session {
   void close();
   // Once per scene update: the join's deadline, the host's joins that have
   // not completed, up to `netplay_events_per_poll` connects, disconnects
-  // and payloads, and the last chat line received spoken.
+  // and payloads, the last chat line received spoken, and a weather held
+  // applied once its sender's interval has passed.
   void poll();
 
   // Sends the stored payload of a type (10 to 24) to the player in the slot,
@@ -217,6 +226,9 @@ struct netplay_session {
     int32_t seen_ms = 0;
     bool joined = false;
     bool place_logged = false;
+    // The scene clock of the last ping answered.
+    bool ponged = false;
+    int32_t pong_ms = 0;
   };
   peer_note* note_of(const _ENetPeer* peer);
   bool joining(const _ENetPeer* peer);
@@ -226,6 +238,21 @@ struct netplay_session {
   void leave_table(int32_t slot);
   void refuse_place(const _ENetPeer* peer);
   std::array<peer_note, netplay_host_peers> peer_notes_{};
+  bool answer_ping(const _ENetPeer* peer);
+
+  // Weather by the slot it came from: when each slot's was last applied
+  // (scene clock), and the one weather held until its slot may be applied
+  // again. Any weather applied or sent is newer than the one held, which
+  // then goes.
+  void take_weather(uint32_t header, int32_t slot);
+  void apply_weather(uint32_t header, int32_t slot);
+  void apply_held_weather();
+  std::array<bool, netplay_slot_count> weather_applied_{};
+  std::array<int32_t, netplay_slot_count> weather_applied_ms_{};
+  bool weather_held_ = false;
+  weather_payload held_weather_{};
+  uint32_t held_weather_header_ = 0;
+  int32_t held_weather_slot_ = 0;
   // The last chat line a poll received, spoken once the poll is done: a
   // line spoken cuts off the one before, so only the last could be heard.
   char latest_chat_[netplay_text_size] = {};

@@ -6,7 +6,10 @@
 // before it touches the session's buffers; the host takes a payload only
 // from a peer that holds a slot, and passes on only what its own scene
 // accepted. A join must complete (the player's hello) in its time, and one
-// address holds only a few joins that have not.
+// address holds only a few joins that have not. What a peer's message makes
+// every player pay is bounded per peer: a ping is answered once a second at
+// most, and a player's weather applied once a second at most, the latest
+// held until then.
 #include <enet/enet.h>
 
 #include <algorithm>
@@ -56,6 +59,12 @@ bool take_placed(const uint8_t* data, size_t size, P* buffer, bool* outside_worl
   return true;
 }
 
+// True while `since` (scene clock, ms) lies less than `span` before `now`.
+bool within(int32_t now, int32_t since, int32_t span) {
+  const int64_t elapsed = int64_t{now} - since;
+  return elapsed >= 0 && elapsed < span;
+}
+
 // A connection that is being made or stands (not one going).
 bool live(const ENetPeer& p) {
   switch (p.state) {
@@ -85,6 +94,7 @@ void netplay_session::poll() {
   }
   speak_latest_chat();
   if (!network_up) return;
+  apply_held_weather();
   if (!connected) check_deadline();
   watch_joins();
 }
@@ -149,6 +159,48 @@ void netplay_session::drop_join(ENetPeer* peer) {
   if (slot > 0) leave_table(slot);
   if (peer_note* n = note_of(peer)) n->used = false;
   enet_peer_disconnect_now(peer, 0);
+}
+
+bool netplay_session::answer_ping(const ENetPeer* peer) {
+  peer_note* n = note_of(peer);
+  if (!n) return false;
+  const int32_t now = scene_link.clock_ms(*this);
+  if (n->ponged && within(now, n->pong_ms, netplay_pong_interval_ms)) return false;
+  n->ponged = true;
+  n->pong_ms = now;
+  return true;
+}
+
+void netplay_session::take_weather(uint32_t header, int32_t slot) {
+  const auto s = static_cast<size_t>(slot);
+  if (weather_applied_[s] &&
+      within(scene_link.clock_ms(*this), weather_applied_ms_[s], netplay_weather_interval_ms)) {
+    held_weather_ = weather;
+    held_weather_header_ = header;
+    held_weather_slot_ = slot;
+    weather_held_ = true;
+    return;
+  }
+  apply_weather(header, slot);
+}
+
+// The weather buffer into the scene, and on the host to the others.
+void netplay_session::apply_weather(uint32_t header, int32_t slot) {
+  weather_held_ = false;
+  const auto s = static_cast<size_t>(slot);
+  weather_applied_[s] = true;
+  weather_applied_ms_[s] = scene_link.clock_ms(*this);
+  if (apply_scene_message(header, slot) && is_host) relay_message(header, slot);
+}
+
+void netplay_session::apply_held_weather() {
+  if (!weather_held_) return;
+  const auto s = static_cast<size_t>(held_weather_slot_);
+  if (weather_applied_[s] &&
+      within(scene_link.clock_ms(*this), weather_applied_ms_[s], netplay_weather_interval_ms))
+    return;
+  weather = held_weather_;
+  apply_weather(held_weather_header_, held_weather_slot_);
 }
 
 void netplay_session::refuse_place(const ENetPeer* peer) {
@@ -405,8 +457,8 @@ void netplay_session::receive_message(ENetPeer* peer, const uint8_t* data, size_
       status("%s - %s", sender.name, chat.text);
       if (apply_scene_message(header, slot) && is_host) relay_message(header, slot);
       break;
+    case netplay_weather: take_weather(header, slot); break;
     case netplay_position:
-    case netplay_weather:
     case netplay_waypoints:
     case netplay_vehicle_added:
     case netplay_vehicle_removed:
@@ -421,6 +473,7 @@ void netplay_session::receive_message(ENetPeer* peer, const uint8_t* data, size_
       if (apply_vehicle_controls(sender) && is_host) relay_message(header, slot);
       break;
     case netplay_ping:
+      if (!answer_ping(peer)) break;
       send_message(netplay_pong, every_player_slot);
       scene_link.sound(*this, netplay_beep_sound);
       break;

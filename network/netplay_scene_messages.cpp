@@ -14,7 +14,11 @@ bool netplay_session::send_scene_message(int32_t type, int32_t slot) {
   if (!connected) return false;
   switch (type) {
     case netplay_position: scene_link.fill_position(*this, position); break;
-    case netplay_weather: scene_link.fill_weather(*this, weather); break;
+    case netplay_weather:
+      scene_link.fill_weather(*this, weather);
+      // This program's weather going out to everyone is newer than one held.
+      if (slot == every_player_slot) weather_held_ = false;
+      break;
     case netplay_waypoints: scene_link.fill_waypoints(*this, waypoints); break;
     case netplay_vehicle_list: scene_link.fill_vehicle_list(*this, vehicle_list); break;
     case netplay_vehicle_added:

@@ -222,6 +222,8 @@ void netplay_session::close() {
   player_count = 0;
   own_slot = 0;
   players = {};
+  weather_held_ = false;
+  weather_applied_ = {};
   if (announced && !update_tracker(nullptr)) log_tracker_failure();
 }
 
@@ -277,10 +279,19 @@ ENetPeer* netplay_session::peer_of_slot(int32_t slot) const {
 void netplay_session::remove_slot(int32_t slot) {
   const int32_t count = std::min(player_count, netplay_slot_count);
   if (slot < 0 || slot >= count) return;
-  for (int32_t i = slot; i + 1 < count; ++i) players[static_cast<size_t>(i)] = players[static_cast<size_t>(i + 1)];
+  for (int32_t i = slot; i + 1 < count; ++i) {
+    const auto k = static_cast<size_t>(i);
+    players[k] = players[k + 1];
+    weather_applied_[k] = weather_applied_[k + 1];
+    weather_applied_ms_[k] = weather_applied_ms_[k + 1];
+  }
   players[static_cast<size_t>(count - 1)] = player_slot{};
+  weather_applied_[static_cast<size_t>(count - 1)] = false;
   player_count = count - 1;
   if (own_slot > slot) --own_slot;
+  // The weather held goes with the player who sent it.
+  if (weather_held_ && held_weather_slot_ == slot) weather_held_ = false;
+  if (held_weather_slot_ > slot) --held_weather_slot_;
 }
 
 const char* netplay_session::find_player_name(uint32_t address) const {

@@ -209,6 +209,8 @@ void autopilot_step(vehicle& v) {
   if (v.traffic_on && !v.is_user_vehicle && v.frame &&
       vec3_length(v.frame->world_position() - g_scene.world_position()) > v.traffic_radius)
     v.find_spawn_point();
+  // An index below the first (a script's) names no waypoint, as 0 does.
+  if (v.waypoint_index < 0) v.waypoint_index = 0;
   if (v.waypoint_index == 0) {
     v.waypoint_distance = no_waypoint_distance;
     v.waypoint_bearing = v.ap_heading;

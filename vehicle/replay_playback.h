@@ -16,7 +16,7 @@ void fill_state_record(const vehicle& v, int32_t now, vehicle_state_record& out)
 // False for a record no vehicle can take: a non-finite number, a selected
 // station outside 0..24 or above the vehicle's stations, a flaps step
 // outside 0..4 or spoilers outside 0..6 (types other than boats), a target
-// waypoint beyond the waypoint list.
+// waypoint outside 0..64 (0 none, else one of the waypoint list).
 bool state_record_usable(const vehicle& v, const vehicle_state_record& r);
 // (1 - w) a + w b of the controls, sails or mixture and pitch, booms or
 // fuel and trim, throttles, engine and rotor values, the motion angles or

@@ -140,7 +140,7 @@ bool state_record_usable(const vehicle& v, const vehicle_state_record& r) {
     if (r.switches_or_flaps < 0 || r.switches_or_flaps > flaps_step_limit) return false;
     if (r.lights_or_spoilers < 0 || r.lights_or_spoilers > spoilers_step_limit) return false;
   }
-  return r.target_waypoint <= vehicle_waypoint_capacity;
+  return r.target_waypoint >= 0 && r.target_waypoint <= vehicle_waypoint_capacity;
 }
 
 void record_track(vehicle& v) {

@@ -1,9 +1,9 @@
 // Netplay sessions on loopback, several in one program: the player table
 // and its compaction, the greeting of a new player, relaying and owner
 // keys, ping and pong, a join nobody answers, the host closing, and peers
-// that send what no session would: malformed payloads, a chat flood,
-// weather beyond the pages' ranges, places outside the world, and joins
-// that never complete.
+// that send what no session would: malformed payloads, a chat, ping or
+// weather flood, weather beyond the pages' ranges, places outside the
+// world, and joins that never complete.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support_free_port.h"
@@ -47,6 +48,12 @@ void put_u32_at(bytes& b, size_t at, uint32_t v) {
 }
 
 void put_text(bytes& b, size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text)); }
+
+bytes chat_payload(const char* text) {
+  bytes b = payload(netplay_chat, 132);
+  put_text(b, 4, text);
+  return b;
+}
 
 TEST(netplay_session, a_host_alone_holds_slot_0_and_sends_to_nobody) {
   test_player h("harbour");
@@ -280,10 +287,10 @@ TEST(netplay_session, the_host_closing_closes_every_client) {
   }
 }
 
-// A peer written apart from the session joins the host as "mallory", and
-// the other player has heard of it.
+// The host starts and alice joins; then a peer written apart from the
+// session joins as "mallory", and alice has heard of it.
 bool mallory_joins(raw_peer& raw, test_player& h, test_player& a) {
-  if (!raw.connect(h.session.local_port())) return false;
+  if (!h.host() || !a.join(h) || !raw.connect(h.session.local_port())) return false;
   bytes hello = payload(netplay_hello, 132);
   put_text(hello, 4, "mallory");
   return raw.send(hello) && pump([&] { return std::string(a.session.players[2].name) == "mallory"; });
@@ -293,8 +300,6 @@ bool mallory_joins(raw_peer& raw, test_player& h, test_player& a) {
 // host's scene and table stay as they were and nothing is passed on.
 TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed) {
   test_player h("harbour"), a("alice");
-  ASSERT_TRUE(h.host());
-  ASSERT_TRUE(a.join(h));
   raw_peer raw;
   ASSERT_TRUE(mallory_joins(raw, h, a));
   const auto h_applied = h.applied, a_applied = a.applied;
@@ -364,9 +369,7 @@ TEST(netplay_session, malformed_payloads_from_a_peer_are_dropped_and_not_relayed
   cases.push_back({"a type that does not exist", payload(99, 16)});
   for (const bad& c : cases) ASSERT_TRUE(raw.send(c.data)) << c.what;
   // A sound chat after them all marks the end.
-  bytes done = payload(netplay_chat, 132);
-  put_text(done, 4, "done");
-  ASSERT_TRUE(raw.send(done));
+  ASSERT_TRUE(raw.send(chat_payload("done")));
   ASSERT_TRUE(pump([&] { return a.saw_status("mallory - done"); }));
 
   EXPECT_EQ(h.applied, h_applied);
@@ -400,9 +403,7 @@ TEST(netplay_session, a_chat_flood_speaks_at_most_the_last_line_of_each_poll) {
   const size_t shown = h.status.size();
   constexpr int lines = 200;
   for (int i = 1; i <= lines; ++i) {
-    bytes chat = payload(netplay_chat, 132);
-    put_text(chat, 4, ("flood line " + std::to_string(i)).c_str());
-    ASSERT_TRUE(raw.send(chat)) << i;
+    ASSERT_TRUE(raw.send(chat_payload(("flood line " + std::to_string(i)).c_str()))) << i;
   }
   // The last line each poll showed, for the polls that showed any.
   std::vector<std::string> last_of_poll;
@@ -444,13 +445,92 @@ TEST(netplay_session, weather_from_a_peer_is_held_to_the_pages_ranges_where_appl
   }
 }
 
+int count_of(const std::vector<std::string>& lines, const std::string& start) {
+  int n = 0;
+  for (const std::string& l : lines) n += l.rfind(start, 0) == 0 ? 1 : 0;
+  return n;
+}
+
+int count_of(const std::vector<int32_t>& applied, int32_t type) {
+  int n = 0;
+  for (int32_t t : applied) n += t == type ? 1 : 0;
+  return n;
+}
+
+// The host's pong goes to every client: a peer's flood of pings is
+// answered at most once a second, and the next second's ping again.
+TEST(netplay_session, a_ping_flood_from_one_peer_is_answered_at_most_once_a_second) {
+  test_player h("harbour"), a("alice");
+  raw_peer raw;
+  ASSERT_TRUE(mallory_joins(raw, h, a));
+  const std::string pong = "[harbour] - Roundtrip Latency";
+  const bytes done = chat_payload("done");
+  for (int second = 0; second < 2; ++second) {
+    h.clock = 1000 * (second + 1);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(raw.send(payload(netplay_ping, 4), false)) << i;
+    ASSERT_TRUE(raw.send(done));
+    ASSERT_TRUE(pump([&] { return count_of(a.status, "mallory - done") == second + 1; }));
+    pump_for(100);
+    EXPECT_EQ(count_of(a.status, pong), second + 1) << "second " << second;
+  }
+  // Each player's own ping is its own to answer.
+  a.session.send_message(netplay_ping, every_player_slot);
+  ASSERT_TRUE(pump([&] { return count_of(a.status, pong) == 3; }));
+}
+
+// A peer's weather flood: the host applies and passes on the first at
+// once, then at most one a second, the latest that came meanwhile; the
+// others are applied nowhere. Another player's weather is not held behind
+// it, and being newer, it wins over the one held.
+TEST(netplay_session, a_weather_flood_is_applied_and_passed_on_at_most_once_a_second_the_latest_winning) {
+  test_player h("harbour"), a("alice");
+  raw_peer raw;
+  ASSERT_TRUE(mallory_joins(raw, h, a));
+  const int h_before = count_of(h.applied, netplay_weather), a_before = count_of(a.applied, netplay_weather);
+  int marks = 0;
+  auto flood = [&] {
+    constexpr int sent = 100;
+    for (int i = 1; i <= sent; ++i) {
+      bytes w = payload(netplay_weather, 152);
+      put_u32_at(w, 92, std::bit_cast<uint32_t>(static_cast<float>(i) / sent));  // rain
+      ASSERT_TRUE(raw.send(w)) << i;
+    }
+    ASSERT_TRUE(raw.send(chat_payload("done")));
+    ++marks;
+    ASSERT_TRUE(pump([&] { return count_of(a.status, "mallory - done") == marks; }));
+    pump_for(100);
+  };
+  auto applied = [&] {
+    return std::make_pair(count_of(h.applied, netplay_weather) - h_before,
+                          count_of(a.applied, netplay_weather) - a_before);
+  };
+  flood();
+  EXPECT_EQ(applied(), std::make_pair(1, 1));
+  EXPECT_FLOAT_EQ(h.weather.rain, 0.01f);
+
+  h.clock += 1000;
+  a.clock += 1000;
+  ASSERT_TRUE(pump([&] { return applied().second == 2; }));
+  EXPECT_EQ(applied(), std::make_pair(2, 2));
+  EXPECT_FLOAT_EQ(h.weather.rain, 1.0f);
+  EXPECT_FLOAT_EQ(a.weather.rain, 1.0f);
+
+  flood();
+  EXPECT_EQ(applied(), std::make_pair(2, 2)) << "within the second of the last";
+  a.session.send_scene_message(netplay_weather, every_player_slot);
+  ASSERT_TRUE(pump([&] { return applied().first == 3; }));
+  EXPECT_FLOAT_EQ(h.weather.rain, 0.5f);
+  h.clock += 1000;
+  pump_for(200);
+  EXPECT_EQ(applied().first, 3) << "the held weather was older than alice's";
+  EXPECT_FLOAT_EQ(h.weather.rain, 0.5f);
+}
+
 // Positions are refused when they lie outside the world: the host's scene
 // and the other players never see them, and the host's log says so once
 // for the peer however often it tries.
 TEST(netplay_session, places_outside_the_world_are_refused_and_logged_once_per_peer) {
   test_player h("harbour"), a("alice");
-  ASSERT_TRUE(h.host());
-  ASSERT_TRUE(a.join(h));
   raw_peer raw;
   ASSERT_TRUE(mallory_joins(raw, h, a));
   const auto h_applied = h.applied, a_applied = a.applied;
@@ -487,9 +567,7 @@ TEST(netplay_session, places_outside_the_world_are_refused_and_logged_once_per_p
     sent.push_back(p);
   }
   for (const bytes& b : sent) ASSERT_TRUE(raw.send(b));
-  bytes done = payload(netplay_chat, 132);
-  put_text(done, 4, "done");
-  ASSERT_TRUE(raw.send(done));
+  ASSERT_TRUE(raw.send(chat_payload("done")));
   ASSERT_TRUE(pump([&] { return a.saw_status("mallory - done"); }));
   EXPECT_EQ(h.applied, h_applied);
   EXPECT_EQ(a.applied, a_applied);

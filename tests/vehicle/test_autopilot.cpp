@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
@@ -264,6 +266,34 @@ TEST_F(autopilot_test, an_index_past_a_shrunk_list_is_bounded_to_it) {
   step_at(0, 0);
   EXPECT_EQ(v->waypoint_index, 2);
   EXPECT_NEAR(v->waypoint_distance, 300, 1);
+}
+
+// A peer's record or a script may leave any number in the index: one below
+// the first waypoint names none, with the vehicle's own list or the shared
+// one in use.
+TEST_F(autopilot_test, an_index_before_the_first_waypoint_names_none) {
+  for (bool own_list : {true, false}) {
+    for (int32_t index : {-1, -100000000, INT32_MIN}) {
+      SCOPED_TRACE(std::to_string(index) + (own_list ? " own list" : " shared list"));
+      v->waypoint_count = 0;
+      g_world.shared_waypoint_count = 0;
+      if (own_list) {
+        waypoint(0, 0, 100);
+        waypoint(1, 0, 300);
+      } else {
+        g_world.shared_waypoint_count = 2;
+        g_world.shared_waypoints[0] = {0.01f, 0.01f, 0};
+        g_world.shared_waypoints[1] = {0.02f, 0.01f, 0};
+      }
+      v->waypoint_index = index;
+      v->ap_heading = 0.5f;
+      step_at(0, 0);
+      EXPECT_EQ(v->waypoint_index, 0);
+      EXPECT_FLOAT_EQ(v->waypoint_distance, 15240);
+      EXPECT_FLOAT_EQ(v->waypoint_bearing, 0.5f);
+    }
+  }
+  g_world.shared_waypoint_count = 0;
 }
 
 TEST_F(autopilot_test, the_motor_boat_holds_heading_and_speed_across_the_wind) {

@@ -207,6 +207,8 @@ TEST_F(remote_interpolation, records_and_senders_that_may_not_drive_the_vehicle_
       {"station beyond the vehicle's", [](vehicle_state_record& r) { r.selected_station = 2; }},
       {"negative station", [](vehicle_state_record& r) { r.selected_station = -1; }},
       {"waypoint 65", [](vehicle_state_record& r) { r.target_waypoint = 65; }},
+      {"waypoint -1", [](vehicle_state_record& r) { r.target_waypoint = -1; }},
+      {"waypoint -100000000", [](vehicle_state_record& r) { r.target_waypoint = -100000000; }},
   };
   for (const refused& c : records) {
     auto v = make_vehicle(vehicle_boat, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include "scene_graph/frame.h"
 #include "support_replay_folder.h"
 #include "vehicle/replay_file.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -180,14 +181,22 @@ TEST_F(vehicle_place, a_bad_replay_keeps_the_recording_in_place) {
   trailing.push_back(0);
   std::vector<uint8_t> unterminated = replay_image("Test Boat", 1);
   std::memset(unterminated.data(), 'x', replay_name_size);
+  // The second record names a waypoint before the first of any list.
+  std::vector<uint8_t> waypoint = replay_image("Test Boat", 3);
+  uint8_t* second = waypoint.data() + replay_name_size + 4 + replay_record_size;
+  vehicle_state_record before_any = decode_state_record(second);
+  before_any.target_waypoint = -100000000;
+  encode_state_record(before_any, second);
   write("other.rep", replay_image("Other Boat", 3));
   write("truncated.rep", truncated);
   write("trailing.rep", trailing);
   write("huge.rep", replay_image("Test Boat", 1, 9601));
   write("negative.rep", replay_image("Test Boat", 1, -2));
   write("unterminated.rep", unterminated);
+  write("waypoint.rep", waypoint);
   for (const char* path : {"replays\\other.rep", "replays\\truncated.rep", "replays\\trailing.rep",
                            "replays\\huge.rep", "replays\\negative.rep", "replays\\unterminated.rep",
+                           "replays\\waypoint.rep",
                            "replays\\missing.rep", "..\\good.rep", "replays\\..\\good.rep", "/etc/passwd", ""}) {
     give_recording(*v);
     g_app.log_text[0] = 0;
