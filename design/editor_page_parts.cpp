@@ -197,10 +197,13 @@ void build_editor_controls(gui_window* w, editor_page_state& s, const char* capt
     view->set_fill_colour(0, 0, 0, 255);
     view->pressable = view->draggable = 1;
   }
-  gui_rect* r = add_label(w, -0.95f * W, 0.85f * H, -0.25f * W, 0.95f * H, caption);
+  // The caption on the top band and the help line on the band under it,
+  // above the texture editor's tiles; each wide enough for its text on one
+  // line.
+  gui_rect* r = add_label(w, -0.95f * W, 0.91f * H, 0.10f * W, 0.99f * H, caption);
   frame_left_aligned(r);
   r->font_6 = 1;
-  r = add_label(w, -0.95f * W, 0.90f * H, -0.25f * W, 0.98f * H, help_text);
+  r = add_label(w, -0.95f * W, 0.86f * H, 0.20f * W, 0.90f * H, help_text);
   frame_left_aligned(r);
   for (const picture_control& c : picture_controls) {
     r = add_rect(w, c.x1 * W, c.y1 * H, c.x2 * W, c.y2 * H, rk_large_button, nullptr);
