@@ -114,24 +114,31 @@ bool write_scenery_txt() {
   return write_designer_file(designer_path("scenery.txt"), text.data(), text.size());
 }
 
-bool read_texture_map() {
+bool read_texture_map(std::string* refused) {
   designer_state& d = g_designer;
   if (!d.texture_map || !d.heights) return false;
   const std::string path = designer_path("txt.bmp");
+  uint64_t size = 0;
+  if (path.empty() || !fs_file_size(path, size)) return false;
   const size_t count = static_cast<size_t>(d.rows) * static_cast<size_t>(d.cols);
   const size_t limit = bitmap_pixel_offset + static_cast<size_t>(d.rows) * bitmap_row_bytes(d.cols) + 1 +
                        bitmap_header_slack;
-  std::string bytes;
-  if (!read_designer_file(path, limit, bytes)) return false;
+  std::string bytes, reason;
   std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[count]);
-  std::string reason;
-  if (!map || !read_texture_map_bitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), d.rows, d.cols,
-                                       map.get(), reason)) {
-    g_app.log_message("Texture map %s refused: %s", path.c_str(), map ? reason.c_str() : "no memory");
-    return false;
+  if (size > limit) {
+    reason = "it is larger than a map of the grid";
+  } else if (!read_designer_file(path, limit, bytes)) {
+    reason = "it cannot be read";
+  } else if (!map) {
+    reason = "no memory";
+  } else if (read_texture_map_bitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), d.rows, d.cols,
+                                     map.get(), reason)) {
+    d.texture_map = std::move(map);
+    return true;
   }
-  d.texture_map = std::move(map);
-  return true;
+  g_app.log_message("Texture map %s refused: %s", path.c_str(), reason.c_str());
+  if (refused) *refused = reason;
+  return false;
 }
 
 bool save_texture_map() {
