@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 #include "support_windows.h"
 #include "windows/sim_pages.h"
@@ -93,6 +94,18 @@ TEST_F(docking_points_page_test, save_writes_cables_cfg_and_refills_the_list_wit
   EXPECT_EQ(list()->list_item_count(), 0);
   EXPECT_EQ(g_world.dock_window_open, 0);
   docking_points_page(page, event_close);
+}
+
+// "Save positions" says in the status line whether cables.cfg was written.
+TEST_F(docking_points_page_test, save_says_whether_cables_cfg_was_written) {
+  open(docking_points_page);
+  draw();
+  click(gui_driver::find(*page, rk_picture_button_mid, "Save positions"));
+  EXPECT_STREQ(g_world.status_text, "Dock points saved");
+  ASSERT_TRUE(fs_delete_file("vehicles/Panel Boat/cables.cfg"));
+  folder.make_folder("vehicles/Panel Boat/cables.cfg");
+  click(gui_driver::find(*page, rk_picture_button_mid, "Save positions"));
+  EXPECT_STREQ(g_world.status_text, "cables.cfg could not be written");
 }
 
 }  // namespace

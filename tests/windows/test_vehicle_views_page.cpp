@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "support_windows.h"
@@ -189,6 +190,20 @@ TEST_F(vehicle_views_page_test, the_list_and_caption_follow_the_own_vehicle_and_
   EXPECT_EQ(g_world.dock_window_open, 1);
   vehicle_views_page(page, event_close);
   EXPECT_EQ(g_world.dock_window_open, 0);
+}
+
+// "Save positions" says in the status line whether views.cfg was written.
+TEST_F(vehicle_views_page_test, save_says_whether_views_cfg_was_written) {
+  work_folder folder;
+  folder.make_folder("vehicles/Panel Boat");
+  open(vehicle_views_page);
+  add_views(2);
+  click(button("Save positions"));
+  EXPECT_STREQ(g_world.status_text, "Views saved");
+  ASSERT_TRUE(fs_delete_file("vehicles/Panel Boat/views.cfg"));
+  folder.make_folder("vehicles/Panel Boat/views.cfg");
+  click(button("Save positions"));
+  EXPECT_STREQ(g_world.status_text, "views.cfg could not be written");
 }
 
 }  // namespace
