@@ -33,9 +33,11 @@ TEST_F(situation_reload_display, a_save_made_in_the_launchs_cabin_loads_without_
   // The view turned aside with the keypad's pan key, as it is saved.
   for (int i = 0; i < 8; ++i) g_scene.handle_window_message(nullptr, WM_KEYDOWN, VK_NUMPAD0 + 4, 0);
   frames(3);
-  ASSERT_TRUE(g_scene.save_situation("situations\\Cabin.txt", "In the cabin", true));
+  // Saved in the test's own folder: the situations folder is the shared
+  // data tree's.
+  ASSERT_TRUE(g_scene.save_situation("cabin.txt", "In the cabin", true));
   g_app.log_text[0] = 0;
-  ASSERT_TRUE(g_scene.load_situation("situations\\Cabin.txt"));
+  ASSERT_TRUE(g_scene.load_situation("cabin.txt"));
   frames(6);
   EXPECT_NE(g_scene.parent, nullptr) << "back in the cabin";
   EXPECT_EQ(log_count("D3DERR"), 0) << g_app.log_text;
