@@ -192,8 +192,9 @@ TEST_F(texture_page_test, a_txt_bmp_that_is_not_read_is_kept_until_the_user_save
   ASSERT_EQ(image_write_memory(colour, image_file_format::bmp, colour_bmp), S_OK);
   const std::vector<uint8_t> cells(side * side, 1);
   const std::vector<uint8_t> good = texture_map_bitmap(cells.data(), side, side);
-  std::vector<uint8_t> cut(good.begin(), good.end() - side), long_one = good;
+  std::vector<uint8_t> cut(good.begin(), good.end() - side), long_one = good, long_colour = colour_bmp;
   long_one.resize(good.size() + 70000, 0);
+  long_colour.resize(colour_bmp.size() + 70000, 0);
   struct refused_case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -204,6 +205,7 @@ TEST_F(texture_page_test, a_txt_bmp_that_is_not_read_is_kept_until_the_user_save
       {"another size", texture_map_bitmap(cells.data(), side, side / 2), "txt.bmp not read: its size is not the grid's"},
       {"cut short", cut, "txt.bmp not read: it is cut short"},
       {"too large", long_one, "txt.bmp not read: it is larger than a map of the grid"},
+      {"24-bit and too large", long_colour, "txt.bmp not read: it is not an uncompressed 8-bit bitmap"},
   };
   for (const refused_case& c : cases) {
     SCOPED_TRACE(c.name);
