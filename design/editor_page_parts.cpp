@@ -410,7 +410,9 @@ void draw_editor(gui_window* w, const editor_page_state& s, const editor_hint* h
   std::snprintf(text, sizeof text, "Pixel Size %d Alt %3.1f", editor_grid_step(), static_cast<double>(d.view_altitude));
   g_overlay.draw_text_box_font(0.72f * W, 0.6f * H, 0.96f * W, 0.7f * H, text, white, 1, 1, bold_font, 0);
   draw_strips();
-  status_message_box(-0.5f, H - 0.32f, 0.5f, H - 0.22f);
+  // The message line under the texture editor's rule fields, clear of the
+  // controls of both editors and wide enough for a file's refusal.
+  status_message_box(-0.6f * W, 0.40f * H, 0.6f * W, 0.48f * H);
   draw_hints(w, hints, hint_count, view_lines, line_count);
 }
 
