@@ -14,13 +14,6 @@ namespace {
 
 struct situation_reload_display : world_window_test {
   situation_reload_display() : world_window_test("situation_reload_display", true) {}
-
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      g_scene.update();
-      g_scene.render_scene();
-    }
-  }
 };
 
 TEST_F(situation_reload_display, a_save_made_in_the_launchs_cabin_loads_without_a_failed_device_call) {
@@ -28,17 +21,17 @@ TEST_F(situation_reload_display, a_save_made_in_the_launchs_cabin_loads_without_
   ASSERT_NE(g_scene.own_vehicle, nullptr);
   // F1, the key that puts the camera aboard, as the main window passes it on.
   g_scene.handle_window_message(nullptr, WM_KEYDOWN, VK_F1, 0);
-  frames(3);
+  run_world_frames(3);
   ASSERT_NE(g_scene.parent, nullptr) << "the camera is in the cabin";
   // The view turned aside with the keypad's pan key, as it is saved.
   for (int i = 0; i < 8; ++i) g_scene.handle_window_message(nullptr, WM_KEYDOWN, VK_NUMPAD0 + 4, 0);
-  frames(3);
+  run_world_frames(3);
   // Saved in the test's own folder: the situations folder is the shared
   // data tree's.
   ASSERT_TRUE(g_scene.save_situation("cabin.txt", "In the cabin", true));
   g_app.log_text[0] = 0;
   ASSERT_TRUE(g_scene.load_situation("cabin.txt"));
-  frames(6);
+  run_world_frames(6);
   EXPECT_NE(g_scene.parent, nullptr) << "back in the cabin";
   EXPECT_EQ(log_count("D3DERR"), 0) << g_app.log_text;
 }

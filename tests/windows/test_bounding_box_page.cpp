@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "support_windows.h"
@@ -124,17 +123,12 @@ TEST_F(bounding_box_page_test, without_a_model_the_page_is_empty_and_changes_not
   boat->model = model;
 }
 
-// Save says in the status line whether box.cfg was written; a folder in
-// its place is not replaced.
+// Save says in the status line whether box.cfg was written.
 TEST_F(bounding_box_page_test, save_says_whether_box_cfg_was_written) {
   open(bounding_box_page);
   draw();
-  click(button("Save Box"));
-  EXPECT_STREQ(g_world.status_text, "Box saved");
-  ASSERT_TRUE(fs_delete_file("vehicles/Panel Boat/box.cfg"));
-  folder.make_folder("vehicles/Panel Boat/box.cfg");
-  click(button("Save Box"));
-  EXPECT_STREQ(g_world.status_text, "box.cfg could not be written");
+  EXPECT_EQ(save_reports(button("Save Box"), "box.cfg"),
+            (std::pair<std::string, std::string>{"Box saved", "box.cfg could not be written"}));
 }
 
 }  // namespace

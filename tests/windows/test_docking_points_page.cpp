@@ -8,7 +8,6 @@
 #include <string>
 
 #include "app/globals.h"
-#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 #include "support_windows.h"
 #include "windows/sim_pages.h"
@@ -100,12 +99,8 @@ TEST_F(docking_points_page_test, save_writes_cables_cfg_and_refills_the_list_wit
 TEST_F(docking_points_page_test, save_says_whether_cables_cfg_was_written) {
   open(docking_points_page);
   draw();
-  click(gui_driver::find(*page, rk_picture_button_mid, "Save positions"));
-  EXPECT_STREQ(g_world.status_text, "Dock points saved");
-  ASSERT_TRUE(fs_delete_file("vehicles/Panel Boat/cables.cfg"));
-  folder.make_folder("vehicles/Panel Boat/cables.cfg");
-  click(gui_driver::find(*page, rk_picture_button_mid, "Save positions"));
-  EXPECT_STREQ(g_world.status_text, "cables.cfg could not be written");
+  EXPECT_EQ(save_reports(gui_driver::find(*page, rk_picture_button_mid, "Save positions"), "cables.cfg"),
+            (std::pair<std::string, std::string>{"Dock points saved", "cables.cfg could not be written"}));
 }
 
 }  // namespace

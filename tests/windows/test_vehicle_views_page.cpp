@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/globals.h"
-#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "support_windows.h"
@@ -198,12 +197,8 @@ TEST_F(vehicle_views_page_test, save_says_whether_views_cfg_was_written) {
   folder.make_folder("vehicles/Panel Boat");
   open(vehicle_views_page);
   add_views(2);
-  click(button("Save positions"));
-  EXPECT_STREQ(g_world.status_text, "Views saved");
-  ASSERT_TRUE(fs_delete_file("vehicles/Panel Boat/views.cfg"));
-  folder.make_folder("vehicles/Panel Boat/views.cfg");
-  click(button("Save positions"));
-  EXPECT_STREQ(g_world.status_text, "views.cfg could not be written");
+  EXPECT_EQ(save_reports(button("Save positions"), "views.cfg"),
+            (std::pair<std::string, std::string>{"Views saved", "views.cfg could not be written"}));
 }
 
 }  // namespace
