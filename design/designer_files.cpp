@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -28,6 +29,19 @@ constexpr size_t bitmap_header_slack = 64 * 1024;
 
 // Zeros written per call while a new matrix streams out.
 constexpr size_t zero_chunk_bytes = 64 * 1024;
+
+// The first `limit` bytes of a file (all of a shorter one); false when it
+// cannot be read.
+bool read_file_start(const std::string& path, size_t limit, std::string& out) {
+  FILE* f = fs_fopen(path, "rb");
+  if (!f) return false;
+  out.resize(limit);
+  const size_t n = std::fread(out.data(), 1, limit, f);
+  const bool read = !std::ferror(f);
+  std::fclose(f);
+  out.resize(n);
+  return read;
+}
 
 void log_unwritten(const std::string& path) {
   g_app.log_message("Could not write %s", path.empty() ? "a file with a refused name" : path.c_str());
@@ -114,24 +128,34 @@ bool write_scenery_txt() {
   return write_designer_file(designer_path("scenery.txt"), text.data(), text.size());
 }
 
-bool read_texture_map() {
+bool read_texture_map(std::string* refused) {
   designer_state& d = g_designer;
   if (!d.texture_map || !d.heights) return false;
   const std::string path = designer_path("txt.bmp");
+  uint64_t size = 0;
+  if (path.empty() || !fs_file_size(path, size)) return false;
   const size_t count = static_cast<size_t>(d.rows) * static_cast<size_t>(d.cols);
   const size_t limit = bitmap_pixel_offset + static_cast<size_t>(d.rows) * bitmap_row_bytes(d.cols) + 1 +
                        bitmap_header_slack;
-  std::string bytes;
-  if (!read_designer_file(path, limit, bytes)) return false;
+  // A file longer than any map of the grid is read only as far: its
+  // headers still say what it is.
+  std::string bytes, reason;
   std::unique_ptr<uint8_t[]> map(new (std::nothrow) uint8_t[count]);
-  std::string reason;
-  if (!map || !read_texture_map_bitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), d.rows, d.cols,
-                                       map.get(), reason)) {
-    g_app.log_message("Texture map %s refused: %s", path.c_str(), map ? reason.c_str() : "no memory");
-    return false;
+  if (!read_file_start(path, limit, bytes)) {
+    reason = "it cannot be read";
+  } else if (!map) {
+    reason = "no memory";
+  } else if (read_texture_map_bitmap(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), d.rows, d.cols,
+                                     map.get(), reason)) {
+    if (size <= limit) {
+      d.texture_map = std::move(map);
+      return true;
+    }
+    reason = "it is larger than a map of the grid";
   }
-  d.texture_map = std::move(map);
-  return true;
+  g_app.log_message("Texture map %s refused: %s", path.c_str(), reason.c_str());
+  if (refused) *refused = reason;
+  return false;
 }
 
 bool save_texture_map() {

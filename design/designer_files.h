@@ -22,8 +22,9 @@ bool read_texture_rules();
 bool write_scenery_txt();
 // Reads txt.bmp into the texture index map; false, with the map as it was,
 // when no map is held or the file is missing or not a map of the matrix's
-// size.
-bool read_texture_map();
+// size. A file that is there but not read is logged, and `refused` (when
+// given) takes the reason; it stays empty for a missing file.
+bool read_texture_map(std::string* refused = nullptr);
 bool save_texture_map();
 
 // Replaces a file of the designer whole; false, with the path logged, when

@@ -197,10 +197,13 @@ void build_editor_controls(gui_window* w, editor_page_state& s, const char* capt
     view->set_fill_colour(0, 0, 0, 255);
     view->pressable = view->draggable = 1;
   }
-  gui_rect* r = add_label(w, -0.95f * W, 0.85f * H, -0.25f * W, 0.95f * H, caption);
+  // The caption on the top band and the help line on the band under it,
+  // above the texture editor's tiles; each wide enough for its text on one
+  // line.
+  gui_rect* r = add_label(w, -0.95f * W, 0.91f * H, 0.10f * W, 0.99f * H, caption);
   frame_left_aligned(r);
   r->font_6 = 1;
-  r = add_label(w, -0.95f * W, 0.90f * H, -0.25f * W, 0.98f * H, help_text);
+  r = add_label(w, -0.95f * W, 0.86f * H, 0.20f * W, 0.90f * H, help_text);
   frame_left_aligned(r);
   for (const picture_control& c : picture_controls) {
     r = add_rect(w, c.x1 * W, c.y1 * H, c.x2 * W, c.y2 * H, rk_large_button, nullptr);
@@ -407,7 +410,9 @@ void draw_editor(gui_window* w, const editor_page_state& s, const editor_hint* h
   std::snprintf(text, sizeof text, "Pixel Size %d Alt %3.1f", editor_grid_step(), static_cast<double>(d.view_altitude));
   g_overlay.draw_text_box_font(0.72f * W, 0.6f * H, 0.96f * W, 0.7f * H, text, white, 1, 1, bold_font, 0);
   draw_strips();
-  status_message_box(-0.5f, H - 0.32f, 0.5f, H - 0.22f);
+  // The message line under the texture editor's rule fields, clear of the
+  // controls of both editors and wide enough for a file's refusal.
+  status_message_box(-0.6f * W, 0.40f * H, 0.6f * W, 0.48f * H);
   draw_hints(w, hints, hint_count, view_lines, line_count);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/globals.h"
 #include "design/designer_files.h"
@@ -114,6 +115,20 @@ void write_back(const locked_vertices& grid, vertex_value from_vertex, cell_valu
 
 size_t cell_index(int32_t row, int32_t col) {
   return static_cast<size_t>(row) * static_cast<size_t>(g_designer.cols) + static_cast<size_t>(col);
+}
+
+// The map of txt.bmp, or else the one the rules make. A missing file is
+// written at once, so that later loads read it; a file that is there but
+// was not read is the user's, and stays as it is until the user saves: the
+// status line says why it was not read.
+void read_or_make_texture_map() {
+  std::string refused;
+  if (read_texture_map(&refused)) return;
+  auto_texture_map();
+  if (refused.empty())
+    save_texture_map();
+  else
+    g_world.format_status_text("txt.bmp not read: %s", refused.c_str());
 }
 
 }  // namespace
@@ -238,10 +253,7 @@ bool open_texture_editing() {
   d.texture_map.reset(new (std::nothrow) uint8_t[static_cast<size_t>(d.rows) * static_cast<size_t>(d.cols)]());
   if (!d.texture_map) return false;
   read_texture_rules();
-  if (!read_texture_map()) {
-    auto_texture_map();
-    save_texture_map();
-  }
+  read_or_make_texture_map();
   return create_volume_texture();
 }
 
@@ -252,7 +264,5 @@ void release_texture_editing() {
 
 void reload_texture_map() {
   read_texture_rules();
-  if (read_texture_map()) return;
-  auto_texture_map();
-  save_texture_map();
+  read_or_make_texture_map();
 }

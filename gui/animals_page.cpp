@@ -8,6 +8,7 @@
 #include "gui/gui.h"
 #include "gui/main_pages.h"
 #include "gui/page_parts.h"
+#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 
 namespace {
@@ -25,15 +26,15 @@ animal_maker maker = nullptr;
 // Frame-clock time of the next rebuild of the in-scene list.
 int32_t next_refresh_ms = 0;
 
-// A name that may become part of a path: one plain folder name (an empty
-// one stands for the animals folder itself).
+// A name that may become part of a path: one plain folder name.
 bool plain_name(const char* name) { return !std::strpbrk(name, "/\\:") && !std::strstr(name, ".."); }
 
 void show_selection(gui_window* w, const gui_window* list) {
   const char* name = list ? list->selected_item_text() : "";
   gui_rect* picture = w->rect_slot(0, slot_picture);
   gui_window* description = w->child_slot(0, slot_description);
-  if (!plain_name(name)) {
+  // No row chosen names no folder: nothing is looked up.
+  if (!name[0] || !plain_name(name)) {
     if (picture) gui_rect::assign_texture(&picture->texture, nullptr);
     if (description) description->set_box_text("");
     return;
@@ -41,7 +42,11 @@ void show_selection(gui_window* w, const gui_window* list) {
   char path[animal_path_size];
   if (picture) {
     std::snprintf(path, sizeof path, "animals\\%s\\animal.jpg", name);
-    g_overlay.reload_texture(path, &picture->texture);
+    // The picture is optional: a folder without one shows none.
+    if (fs_exists(path))
+      g_overlay.reload_texture(path, &picture->texture);
+    else
+      gui_rect::assign_texture(&picture->texture, nullptr);
   }
   if (description) {
     std::snprintf(path, sizeof path, "animals\\%s\\animal.cfg", name);

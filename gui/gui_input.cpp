@@ -46,7 +46,7 @@ gui_window* window_under(gui_window* w, float x, float y) {
   return nullptr;
 }
 
-// Lines a text box scrolls for one notch of the wheel.
+// Lines a text box, or rows a list box, scrolls for one notch of the wheel.
 constexpr int32_t wheel_lines = 3;
 
 // A press on a row or an edit field gives it the focus; an edit field also
@@ -77,6 +77,14 @@ void step_thumb(gui_rect* thumb, bool vertical, float step) {
   float& offset = vertical ? thumb->offset_y : thumb->offset_x;
   rest = step >= 0 ? std::min(thumb->travel, rest + step) : std::max(0.0f, rest + step);
   offset = rest;
+}
+
+// One row (a list) or line (a text) of a box's vertical scroll, up for a
+// positive sign: the step of its arrows.
+void step_rows(gui_window* w, float sign) {
+  gui_rect* v = w->find_rect_by_kind(rk_v_thumb);
+  const float rows = static_cast<float>(std::max(1, w->kind == wk_list_box ? w->list_item_count() : w->text_lines));
+  if (v) step_thumb(v, true, sign * v->travel / rows);
 }
 
 void spin(gui_window* w, int32_t delta) {
@@ -197,7 +205,7 @@ bool gui_window::press_rect() {
     case rk_down_arrow: {
       const float sign = r->kind == rk_up_arrow ? 1.0f : -1.0f;
       if (kind == wk_list_box || kind == wk_text_box) {
-        if (v) step_thumb(v, true, sign * v->travel / rows);
+        step_rows(this, sign);
       } else if (kind == wk_spin_box) {
         spin(this, r->kind == rk_up_arrow ? 1 : -1);
       }
@@ -641,12 +649,18 @@ void gui_window::on_key_message(hwnd, uint32_t message, wparam wp, lparam) {
         root->key_down(forward ? VK_UP : VK_DOWN);
         return;
       }
-      // A text under the pointer, such as the keys list, scrolls.
+      // A text under the pointer, such as the keys list, scrolls; so does a
+      // list, as its arrows scroll it, its selection kept.
       gui_window* box = nullptr;
       for (int32_t i = root->child_count - 1; i >= 0 && !box; --i)
         box = window_under(root->child_at(i), g_overlay.pointer_x, g_overlay.pointer_y);
       if (box && box->kind == wk_text_box) {
         for (int32_t i = 0; i < wheel_lines; ++i) box->text_box_key(forward ? VK_UP : VK_DOWN);
+        return;
+      }
+      if (box && box->kind == wk_list_box) {
+        for (int32_t i = 0; i < wheel_lines; ++i) step_rows(box, forward ? 1.0f : -1.0f);
+        box->layout();
         return;
       }
       const int32_t event = forward ? event_wheel_forward : event_wheel_back;

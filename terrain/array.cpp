@@ -327,15 +327,15 @@ void array::update() {
       }
     }
     if (model && !(model->impostor_slot && *model->impostor_slot)) model->create_impostor();
-    sort();
+    if (sort() && model) model->update_impostor();
   }
   frame::update();
 }
 
-void array::sort() {
+bool array::sort() {
   camera_distance = vec3_length(camera_position() - world_position());
-  if (!(static_cast<float>(g_world.now_ms - next_sort_time) > camera_distance)) return;
-  if (count <= 0 || !sort_entries) return;
+  if (!(static_cast<float>(g_world.now_ms - next_sort_time) > camera_distance)) return false;
+  if (count <= 0 || !sort_entries) return false;
   if (drawn_count == 0) {
     drawn_count = (draw_all || light_mode) ? count
                                            : static_cast<int32_t>(static_cast<float>(count) * g_world.array_complexity);
@@ -346,7 +346,7 @@ void array::sort() {
   next_sort_time = g_world.now_ms + sort_interval_ms;
   for (int32_t i = 0; i < drawn_count; ++i)
     sorted_positions[static_cast<size_t>(i)] = positions[static_cast<size_t>(sort_entries[static_cast<size_t>(i)].element)];
-  if (model) model->update_impostor();
+  return true;
 }
 
 // ---------------------------------------------------------------- picking

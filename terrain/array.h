@@ -124,8 +124,11 @@ struct array : frame {
   bool update_active() override;
   bool intersect_ray(vec3 direction, vec3 origin, frame** out, float* distance) override;
 
-  // The draw order refresh (also from the render when next_sort_time is 0).
-  void sort();
+  // The draw order refresh (also from the render when next_sort_time is 0);
+  // true when the order was made anew. The model's impostor is refreshed
+  // after it by the update alone: the render is inside the frame's scene,
+  // where the impostor's render-to-surface cannot begin one of its own.
+  bool sort();
   // Recentres a camera-following array and wraps its elements.
   void recentre_on_camera();
   // Altitude of an element by texture mask, relative to the frame.

@@ -88,17 +88,17 @@ bool mesh_array::load(const char* model_path) {
   return true;
 }
 
-void mesh_array::sort() {
+bool mesh_array::sort() {
   camera_distance = vec3_length(camera_position() - world_position());
-  if (!(static_cast<float>(g_world.now_ms - next_sort_time) > camera_distance)) return;
-  if (count <= 0 || !sort_entries) return;
+  if (!(static_cast<float>(g_world.now_ms - next_sort_time) > camera_distance)) return false;
+  if (count <= 0 || !sort_entries) return false;
   if (drawn_count == 0) {
     drawn_count = complexity_count(count);
     for (int32_t i = 0; i < count; ++i) sort_entries[static_cast<size_t>(i)].element = i;
   }
   sort_by_view_depth(tables_of(*this), drawn_count, world_position(), *g_world.view_globals.view);
   next_sort_time = g_world.now_ms + sort_interval_ms;
-  if (model) model->update_impostor();
+  return true;
 }
 
 void mesh_array::update() {
@@ -106,7 +106,7 @@ void mesh_array::update() {
     if (!g_app.paused && sways)
       advance_sway(tables_of(*this), std::clamp(drawn_count, 0, count), g_world.frame_time * sway_rate);
     if (model && !(model->impostor_slot && *model->impostor_slot)) model->create_impostor();
-    sort();
+    if (sort() && model) model->update_impostor();
   }
   frame::update();
 }

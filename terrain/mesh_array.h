@@ -48,7 +48,9 @@ struct mesh_array : frame {
   ~mesh_array() override;
 
   bool load(const char* model_path);
-  void sort();
+  // As array::sort: true when the order was made anew; the update refreshes
+  // the impostor after it.
+  bool sort();
 
   void release() override;
   void render() override;

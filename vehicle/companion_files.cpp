@@ -216,10 +216,10 @@ void vehicle::read_cables() {
     dock_points[i] = {numbers[3 * i], numbers[3 * i + 1], numbers[3 * i + 2]};
 }
 
-void vehicle::write_cables() {
+bool vehicle::write_cables() {
   std::string text;
   for (const vec3& p : dock_points) put_fixed3(text, "%5.2f %5.2f %5.2f\n", p.x, p.y, p.z);
-  save_vehicle_file(vehicle_file_path(*this, "cables.cfg"), text);
+  return save_vehicle_file(vehicle_file_path(*this, "cables.cfg"), text);
 }
 
 // ---------------------------------------------------------------- box
@@ -246,12 +246,12 @@ void vehicle::read_box() {
   }
 }
 
-void vehicle::write_box() {
-  if (!model) return;
+bool vehicle::write_box() {
+  if (!model) return false;
   std::string text;
   put_fixed3(text, "%5.2f %5.2f %5.2f\n", model->box_min.x, model->box_min.y, model->box_min.z);
   put_fixed3(text, "%5.2f %5.2f %5.2f\n", model->box_max.x, model->box_max.y, model->box_max.z);
-  save_vehicle_file(vehicle_file_path(*this, "box.cfg"), text);
+  return save_vehicle_file(vehicle_file_path(*this, "box.cfg"), text);
 }
 
 void vehicle::reset_box() {
@@ -299,7 +299,7 @@ void vehicle::read_views() {
   view_count = count;
 }
 
-void vehicle::write_views() {
+bool vehicle::write_views() {
   const int32_t n = std::clamp(view_count, 0, vehicle_view_capacity);
   std::string text = std::to_string(n) + "\n";
   for (int32_t i = 0; i < n; ++i) {
@@ -307,7 +307,7 @@ void vehicle::write_views() {
     if (scale_factor != 0) p = {p.x / scale_factor, p.y / scale_factor, p.z / scale_factor};
     text += general(p.x) + " " + general(p.y) + " " + general(p.z) + "\n";
   }
-  save_vehicle_file(vehicle_file_path(*this, "views.cfg"), text);
+  return save_vehicle_file(vehicle_file_path(*this, "views.cfg"), text);
 }
 
 // ---------------------------------------------------------------- trails

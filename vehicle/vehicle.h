@@ -625,13 +625,15 @@ struct vehicle {
   // The dock points from the model's box and the cable keys, replaced by
   // "cables.cfg", which is written from them when missing.
   void read_cables();
-  void write_cables();
+  // The writers of cables.cfg, box.cfg (false without a model) and
+  // views.cfg: true when the file was written.
+  bool write_cables();
   void read_box();
-  void write_box();
+  bool write_box();
   void reset_box();
   void place_camera_at_box_corner(int32_t corner);
   void read_views();
-  void write_views();
+  bool write_views();
   // True when trails were read or made up from the lights.
   bool read_trails();
   void write_trails();

@@ -97,7 +97,7 @@ void click(gui_window* w) {
   else if (pressed == w->rect_slot(0, slot_load))
     load_box(*v);
   else if (pressed == w->rect_slot(0, slot_save))
-    v->write_box();
+    report_saved_file(v->write_box(), "Box saved", "box.cfg");
   else
     return;
   box_page_vehicle = -1;

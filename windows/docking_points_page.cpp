@@ -61,7 +61,7 @@ void click(gui_window* w) {
   vehicle* v = g_scene.own_vehicle;
   const gui_rect* pressed = w->pressed_rect();
   if (!v || !pressed || pressed != w->rect_slot(0, slot_save)) return;
-  v->write_cables();
+  report_saved_file(v->write_cables(), "Dock points saved", "cables.cfg");
   dock_points_page_vehicle = -1;
 }
 

@@ -95,7 +95,7 @@ void click(gui_window* w) {
     v->remove_view_position(view_frame_row(w));
     views_page_vehicle = -1;
   } else if (pressed_is(w, slot_save)) {
-    v->write_views();
+    report_saved_file(v->write_views(), "Views saved", "views.cfg");
     views_page_vehicle = -1;
   } else if (pressed_is(w, slot_pilot)) {
     g_scene.select_vehicle(v->vehicle_index, 0);

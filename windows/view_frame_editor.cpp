@@ -125,3 +125,11 @@ void view_frame_child_changed(gui_window* w, const view_frame_layout& l, void (*
   if (!list || w->active_child() != list) return;
   if (vehicle* v = g_scene.own_vehicle) choose(*v, row);
 }
+
+void report_saved_file(bool written, const char* saved, const char* file) {
+  if (written) {
+    g_world.set_status_text(saved);
+    return;
+  }
+  g_world.format_status_text("%s could not be written", file);
+}

@@ -52,3 +52,6 @@ int32_t view_frame_row(const gui_window* w);
 void view_frame_child_changed(gui_window* w, const view_frame_layout& l, void (*choose)(vehicle&, int32_t));
 // The frame's position into the target entry; false when there is none.
 bool store_view_frame(vehicle& v, view_store target, int32_t row);
+// The status line after an editor page's Save: `saved` when the file was
+// written, else "<file> could not be written".
+void report_saved_file(bool written, const char* saved, const char* file);

@@ -18,6 +18,35 @@ TEST_F(editor_page_test, the_elevation_page_shows_the_scenery_and_its_depths_fro
   EXPECT_EQ(held_heights().size(), static_cast<size_t>(side * side));
 }
 
+// The caption and the help line of both editors each have a band of their
+// own: neither is drawn over the other or over another control.
+TEST_F(editor_page_test, the_caption_and_the_help_line_lie_clear_of_each_other_and_of_the_controls) {
+  const char* help = "Pan - Right mouse button, Move - Left mouse button, Zoom - mouse wheel, Shift - move while editing";
+  struct page_case {
+    page_handler page;
+    const char* caption;
+  };
+  for (const page_case& c : {page_case{elevation_editor_page, "Edit Elevations - Design scenery"},
+                             page_case{texture_editor_page, "Edit Textures - Design scenery"}}) {
+    SCOPED_TRACE(c.caption);
+    open(c.page);
+    const gui_rect* labels[] = {gui_driver::find(root, rk_label, c.caption), gui_driver::find(root, rk_label, help)};
+    ASSERT_NE(labels[0], nullptr);
+    ASSERT_NE(labels[1], nullptr);
+    for (const gui_rect* label : labels) {
+      float x1, y1, x2, y2;
+      label->shown_corners(x1, y1, x2, y2);
+      for (const auto& other : root.rects) {
+        if (!other || other.get() == label || other.get() == root.first_rect() || !other->visible) continue;
+        float ox1, oy1, ox2, oy2;
+        other->shown_corners(ox1, oy1, ox2, oy2);
+        const bool apart = ox2 <= x1 || ox1 >= x2 || oy2 <= y1 || oy1 >= y2;
+        EXPECT_TRUE(apart) << label->get_text() << " and " << other->get_text();
+      }
+    }
+  }
+}
+
 TEST_F(editor_page_test, fields_are_committed_within_their_limits) {
   struct field_case {
     page_handler page;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/image.h"
 #include "support_editor_pages.h"
+#include "terrain/texture_map_file.h"
 
 namespace {
 
@@ -178,6 +180,57 @@ TEST_F(texture_page_test, undo_with_the_list_unchanged_reads_the_saved_map_again
   EXPECT_EQ(texture_at(16, 16), 0);
   EXPECT_EQ(g_designer.rules.texture_count, 2);
   EXPECT_EQ(tile_text(1), "1 - t1.jpg");
+}
+
+// A txt.bmp the editor cannot read stays as it is when the page opens and
+// on Undo: the page shows the map the rules make, says in the status line
+// why the file was not read, and writes the file only when the user saves.
+TEST_F(texture_page_test, a_txt_bmp_that_is_not_read_is_kept_until_the_user_saves) {
+  image colour;
+  ASSERT_EQ(image_create(colour, image_resource_type::texture, FMT_X8R8G8B8, side, side, 1, 1), S_OK);
+  std::vector<uint8_t> colour_bmp;
+  ASSERT_EQ(image_write_memory(colour, image_file_format::bmp, colour_bmp), S_OK);
+  const std::vector<uint8_t> cells(side * side, 1);
+  const std::vector<uint8_t> good = texture_map_bitmap(cells.data(), side, side);
+  std::vector<uint8_t> cut(good.begin(), good.end() - side), long_one = good, long_colour = colour_bmp;
+  long_one.resize(good.size() + 70000, 0);
+  long_colour.resize(colour_bmp.size() + 70000, 0);
+  struct refused_case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* status;
+  };
+  const refused_case cases[] = {
+      {"24-bit", colour_bmp, "txt.bmp not read: it is not an uncompressed 8-bit bitmap"},
+      {"another size", texture_map_bitmap(cells.data(), side, side / 2), "txt.bmp not read: its size is not the grid's"},
+      {"cut short", cut, "txt.bmp not read: it is cut short"},
+      {"too large", long_one, "txt.bmp not read: it is larger than a map of the grid"},
+      {"24-bit and too large", long_colour, "txt.bmp not read: it is not an uncompressed 8-bit bitmap"},
+  };
+  for (const refused_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_rules(2);
+    write_file("scenery/Design/txt.bmp", c.bytes);
+    const std::string before = read_file("scenery/Design/txt.bmp");
+    g_world.status_text[0] = 0;
+    // Built, then drawn: the draw takes the status text into the page's
+    // message box.
+    root.set_page(texture_editor_page);
+    EXPECT_STREQ(g_world.status_text, c.status);
+    open(texture_editor_page);
+    EXPECT_TRUE(read_file("scenery/Design/txt.bmp") == before) << "kept when the page opens";
+    EXPECT_EQ(texture_at(60, 60), 1) << "the rules' map";
+    g_world.status_text[0] = 0;
+    click(slot_undo);
+    EXPECT_TRUE(read_file("scenery/Design/txt.bmp") == before) << "kept on Undo";
+    EXPECT_STREQ(g_world.status_text, c.status);
+    click(slot_save);
+    EXPECT_STREQ(g_world.status_text, "scenery.txt and txt.bmp written");
+    EXPECT_TRUE(read_file("scenery/Design/txt.bmp") != before) << "written on Save";
+    click(slot_undo);
+    EXPECT_EQ(texture_at(60, 60), 1) << "the saved map read back";
+    open(elevation_editor_page);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The Select animals page over a fixture animals folder and a scene of
-// plain animal frames: the rows, the description after "@", Add, Remove
-// among namesakes, the refresh that keeps the choice, and names that are no
-// folder name.
+// plain animal frames: the rows, the description after "@", the pictures,
+// Add, Remove among namesakes, the refresh that keeps the choice, and names
+// that are no folder name.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "gui/animals_page.h"
 #include "gui/gui.h"
 #include "gui/main_pages.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/image/image.h"
 #include "scene_graph/frame.h"
 #include "support_gui.h"
 
@@ -102,7 +105,35 @@ TEST_F(animals_page_test, available_rows_are_the_animal_folders_sorted) {
   ASSERT_NE(gui_driver::find(*page, rk_caption, "Select animals"), nullptr);
   EXPECT_EQ(rows(available()), (std::vector<std::string>{"Bear", "empty", "gull"}));
   EXPECT_EQ(available()->selected_list_index(), -1);
-  EXPECT_EQ(description(), "") << "nothing chosen: the animals folder itself holds no description";
+  EXPECT_EQ(description(), "") << "nothing chosen, nothing described";
+}
+
+// Pictures are optional: the page loads the one a chosen folder holds and
+// looks up nothing else, so the log names no picture it failed to load.
+TEST_F(animals_page_test, only_a_picture_a_folder_holds_is_loaded) {
+  gfx_device* device = nullptr;
+  ASSERT_EQ(gfx_create_null_device(640, 480, &device), S_OK);
+  g_app.device = device;
+  image picture;
+  ASSERT_EQ(image_create(picture, image_resource_type::texture, FMT_X8R8G8B8, 8, 8, 1, 1), S_OK);
+  ASSERT_EQ(image_write_file((folder.path() + "/animals/gull/animal.jpg").c_str(), picture, image_file_format::jpg),
+            S_OK);
+  g_app.log_text[0] = 0;
+  root.clear();
+  root.open_page(animals_page);
+  page = root.find_page(animals_page);
+  ASSERT_NE(page, nullptr);
+  gfx_texture* const* shown = &page->rect_slot(0, 0)->texture;
+  EXPECT_EQ(*shown, nullptr) << "nothing chosen, nothing shown";
+  choose(available(), 1);
+  EXPECT_EQ(*shown, nullptr) << "a folder without a picture";
+  choose(available(), 2);
+  EXPECT_NE(*shown, nullptr) << "the gull's picture";
+  EXPECT_EQ(std::strstr(g_app.log_text, "Failed to load"), nullptr) << g_app.log_text;
+  root.clear();
+  g_app.release_cached_textures();
+  g_app.device = nullptr;
+  device->release();
 }
 
 TEST_F(animals_page_test, a_chosen_folder_shows_the_text_after_its_marker_or_nothing) {

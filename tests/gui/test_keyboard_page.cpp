@@ -1,6 +1,6 @@
 // The Keyboard buttons page: keys captured for the selected command, the
-// capture while the page is hidden, shown again or asking a question, and
-// the command list's buttons.
+// capture while the page is hidden, shown again or asking a question, the
+// command list's buttons, and the wheel over the list.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -161,6 +161,45 @@ TEST_F(keyboard_page_test, clear_selected_and_set_defaults) {
   EXPECT_EQ(row(0), std::string(g_controls.command_names[0].data()));
   click("Set Defaults");
   EXPECT_EQ(g_controls.command_key[0], key);
+}
+
+// The pointer rests on the list's middle row and the wheel turns, as the
+// main window hands the GUI a move and the wheel messages: the list scrolls
+// as three presses of its arrows scroll it, and no command is chosen (a key
+// pressed next would bind it).
+TEST_F(keyboard_page_test, the_wheel_over_the_list_scrolls_it_as_its_arrows_do) {
+  gui_window* commands = list();
+  const gui_rect* thumb = commands->find_rect_by_kind(rk_v_thumb);
+  ASSERT_NE(thumb, nullptr);
+  auto press_arrow = [&](int32_t kind, int times) {
+    for (int i = 0; i < times; ++i) driver.click(root, *commands, *commands->find_rect_by_kind(kind));
+  };
+  const float top = thumb->offset_y;
+  press_arrow(rk_down_arrow, 3);
+  const float three_rows = thumb->offset_y;
+  ASSERT_NE(three_rows, top);
+  press_arrow(rk_up_arrow, 3);
+  ASSERT_EQ(thumb->offset_y, top);
+  // A click gave the list the keys; the pointer's rest over it alone must do.
+  g_gui_context.key_focus = 0;
+  g_gui_context.key_focus_window = {};
+
+  driver.refresh(root);
+  const gui_rect* middle = gui_driver::find(*commands, rk_row, row(6).c_str());
+  ASSERT_NE(middle, nullptr);
+  float x1, y1, x2, y2, rx, ry;
+  middle->shown_corners(x1, y1, x2, y2);
+  gui_driver::to_root(*commands, 0.5f * (x1 + x2), 0.5f * (y1 + y2), rx, ry);
+  root.mouse_move(static_cast<int32_t>((rx + 1.0f) * 640.0f), static_cast<int32_t>((1.0f - ry) * 360.0f), 0);
+  const auto notch = [&](bool forward) {
+    key(WM_MOUSEWHEEL, static_cast<int32_t>(static_cast<uint32_t>((forward ? 120 : -120) & 0xFFFF) << 16));
+  };
+  notch(false);
+  EXPECT_EQ(thumb->offset_y, three_rows) << "a notch towards the user scrolls down";
+  notch(true);
+  EXPECT_EQ(thumb->offset_y, top) << "and one away scrolls back";
+  EXPECT_EQ(commands->selected_list_index(), -1);
+  EXPECT_TRUE(capturing());
 }
 
 }  // namespace

@@ -186,16 +186,20 @@ void world_window_test::SetUp() {
 
 void world_window_test::TearDown() { close_world_window(name_); }
 
+void run_world_frames(int n) {
+  for (int i = 0; i < n; ++i) {
+    g_scene.update();
+    g_scene.render_scene();
+  }
+}
+
 bool world_window_test::start_world(const char* situation) {
   if (!g_scene.start_up() || g_app.device->is_null()) return false;
   // The world's tests draw every pass a GPU draws, shadows among them, on
   // the software rasteriser too.
   g_app.can_shadows = 1;
   if (situation) g_scene.load_situation(situation);
-  for (int i = 0; i < settle_frames; ++i) {
-    g_scene.update();
-    g_scene.render_scene();
-  }
+  run_world_frames(settle_frames);
   return true;
 }
 

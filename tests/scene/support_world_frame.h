@@ -39,6 +39,10 @@ double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
 // (a large figure when the pictures differ in size).
 double mean_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
+// `n` frames of the world, each an update and a render as the main loop
+// runs them.
+void run_world_frames(int n);
+
 class world_window_test : public ::testing::Test {
  protected:
   // `name` names the window and its class. With `copy_scenery` the scenery

@@ -114,12 +114,7 @@ TEST_F(world_memory_display, one_channel_shadow_maps_hold_the_depths_of_four_cha
 struct cruise_end_display : world_window_test {
   cruise_end_display() : world_window_test("cruise_end_display", true) {}
 
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      g_scene.update();
-      g_scene.render_scene();
-    }
-  }
+  static void frames(int n) { run_world_frames(n); }
 };
 
 TEST_F(cruise_end_display, the_start_screen_after_a_cruise_holds_the_textures_of_a_fresh_one) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "platform/fs/fs.h"
 #include "platform/gfx/gfx_device.h"
 #include "scene_graph/frame.h"
 
@@ -120,6 +122,16 @@ void vehicle_panel_test::click(gui_rect* r) {
     return;
   }
   driver.click(root, *page, *r);
+}
+
+std::pair<std::string, std::string> vehicle_panel_test::save_reports(gui_rect* save, const char* file) {
+  click(save);
+  const std::string written = g_world.status_text;
+  const std::string path = std::string("vehicles/") + boat->vehicle_name + "/" + file;
+  fs_delete_file(path);
+  std::filesystem::create_directories(path);
+  click(save);
+  return {written, g_world.status_text};
 }
 
 void vehicle_panel_test::hover(gui_rect* r) {

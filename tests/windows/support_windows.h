@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../gui/support_gui.h"
@@ -45,6 +46,9 @@ class vehicle_panel_test : public ::testing::Test {
   void build_parentless(page_handler page);
   // A press and release on the rect.
   void click(gui_rect* r);
+  // What the status line says after a click on a page's Save button that
+  // writes `file` of the boat, then after one with a folder in its place.
+  std::pair<std::string, std::string> save_reports(gui_rect* save, const char* file);
   // Whether the scene sound has been played since the last forget_sounds.
   bool played(int32_t index) const { return fake_sounds[static_cast<size_t>(index)].playing; }
   void forget_sounds();

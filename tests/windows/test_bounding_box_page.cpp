@@ -123,4 +123,12 @@ TEST_F(bounding_box_page_test, without_a_model_the_page_is_empty_and_changes_not
   boat->model = model;
 }
 
+// Save says in the status line whether box.cfg was written.
+TEST_F(bounding_box_page_test, save_says_whether_box_cfg_was_written) {
+  open(bounding_box_page);
+  draw();
+  EXPECT_EQ(save_reports(button("Save Box"), "box.cfg"),
+            (std::pair<std::string, std::string>{"Box saved", "box.cfg could not be written"}));
+}
+
 }  // namespace

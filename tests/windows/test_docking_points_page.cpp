@@ -95,4 +95,12 @@ TEST_F(docking_points_page_test, save_writes_cables_cfg_and_refills_the_list_wit
   docking_points_page(page, event_close);
 }
 
+// "Save positions" says in the status line whether cables.cfg was written.
+TEST_F(docking_points_page_test, save_says_whether_cables_cfg_was_written) {
+  open(docking_points_page);
+  draw();
+  EXPECT_EQ(save_reports(gui_driver::find(*page, rk_picture_button_mid, "Save positions"), "cables.cfg"),
+            (std::pair<std::string, std::string>{"Dock points saved", "cables.cfg could not be written"}));
+}
+
 }  // namespace

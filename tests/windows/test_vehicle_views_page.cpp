@@ -191,4 +191,14 @@ TEST_F(vehicle_views_page_test, the_list_and_caption_follow_the_own_vehicle_and_
   EXPECT_EQ(g_world.dock_window_open, 0);
 }
 
+// "Save positions" says in the status line whether views.cfg was written.
+TEST_F(vehicle_views_page_test, save_says_whether_views_cfg_was_written) {
+  work_folder folder;
+  folder.make_folder("vehicles/Panel Boat");
+  open(vehicle_views_page);
+  add_views(2);
+  EXPECT_EQ(save_reports(button("Save positions"), "views.cfg"),
+            (std::pair<std::string, std::string>{"Views saved", "views.cfg could not be written"}));
+}
+
 }  // namespace
