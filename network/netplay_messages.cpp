@@ -329,6 +329,8 @@ value_range date_range() {
   return {encode_date(static_cast<int32_t>(days.least), 0), encode_date(static_cast<int32_t>(days.most), years)};
 }
 
+}  // namespace
+
 void hold_weather(weather_payload& w) {
   // The forecast's and the situation's clock reaches 24:00.
   hold(w.time_of_day, range_of(target_time_control));
@@ -363,6 +365,8 @@ void hold_weather(weather_payload& w) {
     w.current_z = static_cast<float>(w.current_z * k);
   }
 }
+
+namespace {
 
 template <size_t n>
 bool all_in_world(const std::array<float, n>& east, const std::array<float, n>& north,

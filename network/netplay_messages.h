@@ -167,6 +167,12 @@ bool places_in_world(const waypoints_payload& p);
 bool places_in_world(const vehicle_list_payload& p);
 bool places_in_world(const vehicle_added_payload& p);
 
+// Brings every weather value into the range its control on the weather,
+// advanced weather or water page allows: the wind's direction wrapped into
+// one turn, a current too fast shortened along its direction. The values
+// must be finite. A received weather and a situation's both pass here.
+void hold_weather(weather_payload& w);
+
 // The sea colour travels as byte / 255 and comes back as 255 times the
 // value, truncated, which gives every byte back unchanged.
 float sea_channel_to_wire(int32_t byte);

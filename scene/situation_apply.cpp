@@ -14,6 +14,8 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "effects/animal.h"
+#include "gui/weather_parts.h"
+#include "network/netplay_messages.h"
 #include "platform/fs/fs.h"
 #include "scene/scene.h"
 #include "scene/scene_services.h"
@@ -34,6 +36,10 @@ constexpr float start_throttle = 0.5f;
 constexpr float least_reef = 0.1f;
 // Wind speed, m/s, at which the small waves reach their full bump.
 constexpr float full_bump_wind = 20.0f;
+// Precipitation levels are intensities x 1024.
+constexpr float precipitation_scale = 1024.0f;
+// A weather control's slider runs over these steps.
+constexpr float first_step = 0.0f, last_step = 255.0f;
 constexpr float gravity = 9.81f;
 // A tow line damps a tenth of its stiffness.
 constexpr float tow_damping_share = 0.1f;
@@ -67,7 +73,45 @@ void set_look(scene& s, float pitch, float heading, bool pitch_given, bool headi
   if (pitch_given || heading_given) s.pointer.commit_look();
 }
 
-void apply_camera_and_clock(scene& s, const situation& r) {
+// The record's weather and sea held to the ranges the weather pages allow,
+// by the holding a peer's weather takes; a value the file does not give is
+// held too, but not applied.
+weather_payload held_weather(const situation& r) {
+  weather_payload w;
+  w.time_of_day = r.time_of_day;
+  w.time_offset = r.time_offset;
+  w.wind_direction = r.wind_beta;
+  w.wind_speed = r.wind_speed;
+  w.fog_air = r.fog_air;
+  w.fog_sea = r.fog_sea;
+  w.cloud_cover = r.low_clouds;
+  w.fog_alt = r.fog_alt;
+  w.cloud_base = r.cloud_base;
+  w.rain = static_cast<float>(r.rain_level) / precipitation_scale;
+  w.hail = static_cast<float>(r.hail_level) / precipitation_scale;
+  w.snow = static_cast<float>(r.snow_level) / precipitation_scale;
+  w.k_swell = r.k_swell;
+  w.k_bump = r.k_bump;
+  w.sea_r = sea_channel_to_wire(r.sea_r);
+  w.sea_g = sea_channel_to_wire(r.sea_g);
+  w.sea_b = sea_channel_to_wire(r.sea_b);
+  w.wave_height = r.wave_height;
+  w.water_level = r.sea_level;
+  w.current_x = r.current_speed * std::sin(r.current_beta);
+  w.current_z = r.current_speed * std::cos(r.current_beta);
+  hold_weather(w);
+  return w;
+}
+
+// The mean water level takes the range of the actual one.
+float held_mean_level(float level) {
+  weather_payload w;
+  w.water_level = level;
+  hold_weather(w);
+  return w.water_level;
+}
+
+void apply_camera_and_clock(scene& s, const situation& r, const weather_payload& held) {
   scene_proxie& w = g_world;
   const bool east = situation::has_float_value(r.camera_east), north = situation::has_float_value(r.camera_north);
   if (east) w.camera_east = r.camera_east;
@@ -79,28 +123,33 @@ void apply_camera_and_clock(scene& s, const situation& r) {
   }
   set_look(s, r.camera_alfa, r.camera_beta, situation::has_float_value(r.camera_alfa),
            situation::has_float_value(r.camera_beta));
-  if (situation::has_float_value(r.time_of_day)) w.time_of_day = r.time_of_day;
-  if (situation::has_float_value(r.time_offset)) w.time_offset = r.time_offset;
+  if (situation::has_float_value(r.time_of_day)) w.time_of_day = held.time_of_day;
+  if (situation::has_float_value(r.time_offset)) w.time_offset = held.time_offset;
   if (r.daylight_saving >= -5 && r.daylight_saving <= 5) w.daylight_saving = r.daylight_saving;
 }
 
-void apply_weather(scene& s, const situation& r) {
+void apply_weather(scene& s, const situation& r, const weather_payload& held) {
   scene_proxie& w = g_world;
-  auto take = [](float value, float& field) {
-    if (situation::has_float_value(value)) field = value;
+  // The held value where the file gives one.
+  auto take = [](float value, float held_value, float& field) {
+    if (situation::has_float_value(value)) field = held_value;
   };
-  take(r.fog_alt, w.fog_alt);
-  take(r.cloud_base, w.cloud_base);
-  take(r.fog_air, w.fog_air);
-  take(r.fog_sea, w.fog_sea);
-  if (situation::has_float_value(r.low_clouds)) s.sky.clouds.set_cover(r.low_clouds);
+  take(r.fog_alt, held.fog_alt, w.fog_alt);
+  take(r.cloud_base, held.cloud_base, w.cloud_base);
+  take(r.fog_air, held.fog_air, w.fog_air);
+  take(r.fog_sea, held.fog_sea, w.fog_sea);
+  if (situation::has_float_value(r.low_clouds)) s.sky.clouds.set_cover(held.cloud_cover);
   // Colours are bytes of the sea's colour.
-  if (situation::has_int_value(r.sea_r)) w.sea_r = std::min(r.sea_r, 255);
-  if (situation::has_int_value(r.sea_g)) w.sea_g = std::min(r.sea_g, 255);
-  if (situation::has_int_value(r.sea_b)) w.sea_b = std::min(r.sea_b, 255);
-  take(r.sea_level, w.water_level);
-  take(r.tide_alt, w.tide_alt);
-  take(r.tide_amp, w.tide_amp);
+  if (situation::has_int_value(r.sea_r)) w.sea_r = sea_channel_from_wire(held.sea_r);
+  if (situation::has_int_value(r.sea_g)) w.sea_g = sea_channel_from_wire(held.sea_g);
+  if (situation::has_int_value(r.sea_b)) w.sea_b = sea_channel_from_wire(held.sea_b);
+  take(r.sea_level, held.water_level, w.water_level);
+  take(r.tide_alt, held_mean_level(r.tide_alt), w.tide_alt);
+  // As far as the advanced page's slider reaches.
+  take(r.tide_amp,
+       std::clamp(r.tide_amp, control_value(tide_amplitude_control, first_step),
+                  control_value(tide_amplitude_control, last_step)),
+       w.tide_amp);
 
   // The zone of the camera's longitude, rounded half away from zero.
   const float e = w.camera_east;
@@ -109,26 +158,26 @@ void apply_weather(scene& s, const situation& r) {
   w.time_zone = zone + w.daylight_saving;
 
   const bool wind = situation::has_float_value(r.wind_speed);
-  if (wind && situation::has_float_value(r.wind_beta)) w.set_wind(r.wind_speed, r.wind_beta);
+  if (wind && situation::has_float_value(r.wind_beta)) w.set_wind(held.wind_speed, held.wind_direction);
   if (situation::has_float_value(r.current_speed) && situation::has_float_value(r.current_beta)) {
-    w.current_x = r.current_speed * std::sin(r.current_beta);
-    w.current_z = r.current_speed * std::cos(r.current_beta);
+    w.current_x = held.current_x;
+    w.current_z = held.current_z;
   }
 
-  take(r.k_bump, s.terrain.k_bump);
-  take(r.k_swell, s.terrain.k_swell);
+  take(r.k_bump, held.k_bump, s.terrain.k_bump);
+  take(r.k_swell, held.k_swell, s.terrain.k_swell);
   if (situation::has_float_value(r.wave_height)) {
-    s.terrain.wave_height = r.wave_height;
+    s.terrain.wave_height = held.wave_height;
     // The small waves grow with the wind.
-    s.terrain.k_bump = wind ? std::min(1.0f, r.wind_speed / full_bump_wind) : 1.0f;
+    s.terrain.k_bump = wind ? std::min(1.0f, held.wind_speed / full_bump_wind) : 1.0f;
     // The sea worker may be stepping: the build goes into the set it does
     // not read, without clearing the tables under it.
     s.terrain.init_spectrum(false);
   }
 
-  if (situation::has_int_value(r.rain_level)) s.sky.rain.set_intensity(static_cast<float>(r.rain_level) / 1024.0f);
-  if (situation::has_int_value(r.hail_level)) s.sky.hail.set_intensity(static_cast<float>(r.hail_level) / 1024.0f);
-  if (situation::has_int_value(r.snow_level)) s.sky.snow.set_intensity(static_cast<float>(r.snow_level) / 1024.0f);
+  if (situation::has_int_value(r.rain_level)) s.sky.rain.set_intensity(held.rain);
+  if (situation::has_int_value(r.hail_level)) s.sky.hail.set_intensity(held.hail);
+  if (situation::has_int_value(r.snow_level)) s.sky.snow.set_intensity(held.snow);
   if (situation::has_int_value(r.thunder)) s.sky.thunder = r.thunder;
   s.sky.update_lighting();
 }
@@ -358,8 +407,9 @@ bool scene::load_situation(const char* path) {
     g_world.situation_file[n] = '\0';
   }
 
-  apply_camera_and_clock(*this, r);
-  apply_weather(*this, r);
+  const weather_payload held = held_weather(r);
+  apply_camera_and_clock(*this, r, held);
+  apply_weather(*this, r, held);
 
   g_scene_services.change_scenery(k);
   keep_loaded_ground = false;

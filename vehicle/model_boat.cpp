@@ -135,7 +135,12 @@ void waterline_step(vehicle& v, bool splash_allowed) {
     spray->fade_rate = std::min(std::max(splash_per_speed * v.speed, 0.0f), strongest_splash);
     spray->alpha_life = std::min(std::max(immersion, 0.0f), deepest_immersion);
   }
-  v.wave_drag_factor = std::max(least_wave_drag_factor, v.wave_resitance * (immersion - 1) + 1);
+  // A bow deeper than the splash's deepest immersion is under water and
+  // climbs no bow wave: the hull drag stops growing there. Unbounded, a hull
+  // far under the surface (a high water level) would make a drag so stiff
+  // that the step overshoots.
+  const float digging = std::min(immersion, deepest_immersion);
+  v.wave_drag_factor = std::max(least_wave_drag_factor, v.wave_resitance * (digging - 1) + 1);
   if (!(immersion > v.splash_threshold) || !splash_allowed || g_world.now_ms <= v.next_splash_time) return;
   g_vehicle_neighbours.play_sound(v, sound_slot_splash, true);
   v.next_splash_time = g_world.now_ms + splash_spacing_ms;

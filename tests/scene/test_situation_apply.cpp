@@ -17,6 +17,7 @@
 #include "scene_graph/frame.h"
 #include "gui/gui.h"
 #include "gui/weather_parts.h"
+#include "network/netplay_messages.h"
 #include "situations/situation.h"
 #include "situations/situation_pages.h"
 #include "support_scene.h"
@@ -375,6 +376,71 @@ TEST_F(situation_apply_test, a_refused_file_leaves_world_record_and_name_as_they
   }
   EXPECT_FALSE(g_scene.load_situation("situations\\missing.txt"));
   EXPECT_EQ(g_scene.present_vehicle_count(), 2);
+}
+
+// A file's weather and sea come into the ranges the weather pages allow,
+// as a peer's weather does: at either end of what the reader takes (a
+// magnitude under 900,000), each value the world receives is the one a
+// peer's payload of the same values is held to.
+TEST_F(situation_apply_test, weather_values_from_a_file_are_held_to_what_the_pages_allow) {
+  for (const float v : {899999.0f, -899999.0f}) {
+    SCOPED_TRACE(v);
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "\r\n// Korrin Situation File\r\n\r\n%.0f\t[time_of_day]\r\n%.0f\t[time_offset]\r\n"
+                  "%.0f\t[fog_alt]\r\n%.0f\t[cloud_base]\r\n%.0f\t[low_clouds]\r\n%.0f\t[fog_air]\r\n"
+                  "%.0f\t[wind_beta]\r\n%.0f\t[wind_speed]\r\n%.0f\t[current_beta]\r\n%.0f\t[current_speed]\r\n"
+                  "%.0f\t%.0f\t%.0f\t%.0f\t[sea]\r\n%.0f\t%.0f\t%.0f\t[waves]\r\n%.0f\t%.0f\t%.0f\t[tide]\r\n"
+                  "%.0f\t%.0f\t%.0f\t0\t[precipitation]\r\n@\r\n",
+                  v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v);
+    folder->write("situations/extremes.txt", text);
+    g_scene.sky.rain.set_intensity(0.5f);
+    g_world.sea_r = 7;
+    ASSERT_TRUE(g_scene.load_situation("situations\\extremes.txt"));
+
+    // The same values from a peer; the current travels as its two parts.
+    weather_payload sent;
+    sent.header = netplay_weather;
+    for (float weather_payload::*f :
+         {&weather_payload::time_of_day, &weather_payload::time_offset, &weather_payload::wind_direction,
+          &weather_payload::wind_speed, &weather_payload::fog_air, &weather_payload::fog_sea,
+          &weather_payload::cloud_cover, &weather_payload::fog_alt, &weather_payload::cloud_base,
+          &weather_payload::rain, &weather_payload::sea_r, &weather_payload::k_swell, &weather_payload::k_bump,
+          &weather_payload::wave_height, &weather_payload::water_level})
+      sent.*f = v;
+    sent.current_x = v * std::sin(v);
+    sent.current_z = v * std::cos(v);
+    uint8_t bytes[netplay_max_payload];
+    const size_t n = encode_payload(sent, bytes);
+    weather_payload held;
+    ASSERT_TRUE(decode_payload(bytes, n, &held));
+
+    const scene_proxie& w = g_world;
+    EXPECT_EQ(w.time_of_day, held.time_of_day);
+    EXPECT_EQ(w.time_offset, held.time_offset);
+    EXPECT_EQ(w.fog_alt, held.fog_alt);
+    EXPECT_EQ(w.cloud_base, held.cloud_base);
+    EXPECT_EQ(g_scene.sky.clouds.get_cover(), held.cloud_cover);
+    EXPECT_EQ(w.fog_air, held.fog_air);
+    EXPECT_EQ(w.fog_sea, held.fog_sea);
+    EXPECT_EQ(w.wind_speed, held.wind_speed);
+    EXPECT_EQ(w.wind_direction, held.wind_direction);
+    EXPECT_EQ(w.current_x, held.current_x);
+    EXPECT_EQ(w.current_z, held.current_z);
+    EXPECT_EQ(g_scene.terrain.wave_height, held.wave_height);
+    EXPECT_EQ(g_scene.terrain.k_swell, held.k_swell);
+    // The wave height sets the bump by the wind.
+    EXPECT_EQ(g_scene.terrain.k_bump, std::min(1.0f, held.wind_speed / 20));
+    // The mean level takes the range of the actual one, which the sky's
+    // lighting then puts at it; the tide's amplitude, the advanced page's.
+    EXPECT_EQ(w.tide_alt, held.water_level);
+    EXPECT_EQ(w.water_level, held.water_level);
+    EXPECT_GE(w.tide_amp, control_value(tide_amplitude_control, 0));
+    EXPECT_LE(w.tide_amp, control_value(tide_amplitude_control, 255));
+    // Colours and precipitation below 0 are no values: those stay.
+    EXPECT_EQ(w.sea_r, v > 0 ? sea_channel_from_wire(held.sea_r) : 7);
+    EXPECT_NEAR(g_scene.sky.rain.intensity(), v > 0 ? held.rain : 0.5f, 0.01f);
+  }
 }
 
 TEST_F(situation_apply_test, applying_one_situation_twenty_times_keeps_the_world_the_same_size) {

@@ -281,9 +281,14 @@ TEST_F(model_boat_test, waterline_rows_and_wave_drag_factor) {
     EXPECT_FLOAT_EQ(v->bow_offset, c.bow) << "sea " << c.sea;
     EXPECT_FLOAT_EQ(v->stern_wake->forward_offset, c.bow) << "sea " << c.sea;
   }
+  // A bow 100 m under is deeper than twice the waterline height, where it
+  // digs in no further: the factor stops at 2 x (2 - 1) + 1.
+  EXPECT_FLOAT_EQ(v->wave_drag_factor, 3);
+  // Below that the factor follows the immersion: 1.5 gives 2 x 0.5 + 1.
+  g_fixture.sea = v->frame->world_position().y - 0.5f + 1.5f * v->waterline_height;
+  waterline_step(*v, true);
+  EXPECT_NEAR(v->wave_drag_factor, 2, 1e-4f);
   // Bow lifted clear: the factor stops at a half.
-  EXPECT_FLOAT_EQ(v->wave_drag_factor,
-                  std::max(0.5f, 2 * ((100 - (v->frame->world_position().y - 0.5f)) / v->waterline_height - 1) + 1));
   g_fixture.sea = -100;
   waterline_step(*v, true);
   EXPECT_FLOAT_EQ(v->wave_drag_factor, 0.5f);
