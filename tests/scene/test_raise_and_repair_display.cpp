@@ -10,7 +10,6 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
@@ -23,14 +22,8 @@ constexpr int longest_fall = 4000;
 // m: one press of the key.
 constexpr float raise_step = 30.48f;
 
-uint32_t g_repair_tick = 0;
-
 struct raise_and_repair_display : world_window_test {
   raise_and_repair_display() : world_window_test("raise_and_repair_display", true) {}
-  void TearDown() override {
-    g_scene_services = real_scene_services();
-    world_window_test::TearDown();
-  }
 };
 
 // Every node of the tree from `n` on is intact and none is frozen.
@@ -42,11 +35,7 @@ bool tree_intact(const rigid_body* n) {
 
 TEST_F(raise_and_repair_display, page_up_twice_lifts_the_crashed_trainer_and_repairs_it) {
   if (!start_world("situations\\Island Flight.txt")) GTEST_SKIP() << "no GL device";
-  g_repair_tick = static_cast<uint32_t>(g_world.now_ms);
-  g_scene_services.update_frame_timer = [] {
-    g_repair_tick += repair_step_ms;
-    g_world.advance_frame_timer(g_repair_tick);
-  };
+  use_fixed_frame_clock(repair_step_ms);
   vehicle* v = g_scene.own_vehicle;
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->type, vehicle_airplane);

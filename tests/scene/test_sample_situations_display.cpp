@@ -10,7 +10,6 @@
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
-#include "scene/scene_services.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
 
@@ -22,14 +21,8 @@ constexpr uint32_t left_alone_step_ms = 100;
 constexpr int left_alone_minutes = 2;
 constexpr int left_alone_frames = left_alone_minutes * 60 * 1000 / static_cast<int>(left_alone_step_ms);
 
-uint32_t g_left_alone_tick = 0;
-
 struct sample_situations_display : world_window_test {
   sample_situations_display() : world_window_test("sample_situations_display", true) {}
-  void TearDown() override {
-    g_scene_services = real_scene_services();
-    world_window_test::TearDown();
-  }
 };
 
 TEST_F(sample_situations_display, no_vehicle_of_a_sample_situation_left_alone_breaks_in_its_first_minutes) {
@@ -43,11 +36,7 @@ TEST_F(sample_situations_display, no_vehicle_of_a_sample_situation_left_alone_br
   // shadows) are left out: the test looks at the bodies, not at pictures.
   g_scene.terrain.use_refmap = g_scene.terrain.use_refrac = 0;
   g_app.can_shadows = 0;
-  g_left_alone_tick = static_cast<uint32_t>(g_world.now_ms);
-  g_scene_services.update_frame_timer = [] {
-    g_left_alone_tick += left_alone_step_ms;
-    g_world.advance_frame_timer(g_left_alone_tick);
-  };
+  use_fixed_frame_clock(left_alone_step_ms);
   for (const char* name : situations) {
     SCOPED_TRACE(name);
     const std::string path = std::string("situations\\") + name + ".txt";
