@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "scene/scene_services.h"
 
 namespace stdfs = std::filesystem;
 
@@ -140,6 +141,14 @@ double mean_difference(const std::vector<uint32_t>& a, const std::vector<uint32_
 
 namespace {
 
+uint32_t fixed_clock_step_ms = 0;
+uint32_t fixed_clock_tick = 0;
+
+void advance_fixed_frame_clock() {
+  fixed_clock_tick += fixed_clock_step_ms;
+  g_world.advance_frame_timer(fixed_clock_tick);
+}
+
 // A 1280 x 720 popup named `name` over `folder`, a working folder of links
 // to the data tree (the scenery copied with `copy_scenery`).
 void open_world_window(const std::string& folder, const char* name, bool copy_scenery) {
@@ -178,13 +187,22 @@ void close_world_window(const char* name) {
 
 }  // namespace
 
+void use_fixed_frame_clock(uint32_t step_ms) {
+  fixed_clock_step_ms = step_ms;
+  fixed_clock_tick = static_cast<uint32_t>(g_world.now_ms);
+  g_scene_services.update_frame_timer = advance_fixed_frame_clock;
+}
+
 void world_window_test::SetUp() {
   set_headless(false);
   if (!win_init()) GTEST_SKIP() << "no display";
   open_world_window(folder.path(), name_, copy_scenery_);
 }
 
-void world_window_test::TearDown() { close_world_window(name_); }
+void world_window_test::TearDown() {
+  g_scene_services = real_scene_services();
+  close_world_window(name_);
+}
 
 void run_world_frames(int n) {
   for (int i = 0; i < n; ++i) {

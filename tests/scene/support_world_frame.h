@@ -43,6 +43,12 @@ double mean_difference(const std::vector<uint32_t>& a, const std::vector<uint32_
 // runs them.
 void run_world_frames(int n);
 
+// Drives the frame clock in whole steps of `step_ms` from its present tick
+// in place of the system's tick count, so that a run's simulated time is
+// known, until the scene's neighbour table is put back
+// (real_scene_services(); world_window_test's TearDown does).
+void use_fixed_frame_clock(uint32_t step_ms);
+
 class world_window_test : public ::testing::Test {
  protected:
   // `name` names the window and its class. With `copy_scenery` the scenery

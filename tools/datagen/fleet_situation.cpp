@@ -1,6 +1,7 @@
 // The fleet situation, placed by the bay's own shape like the other sample
-// situations: the circuit lies in open water between 600 and 1400 m south
-// of the harbour, the land vehicles stand on the quay road and the plain.
+// situations: the circuits lie in open water between 600 and 1700 m south
+// of the harbour, clear of its marks; the land vehicles stand on the quay
+// road and the plain.
 #include "tools/datagen/fleet_situation.h"
 
 #include <cmath>
@@ -36,10 +37,35 @@ constexpr int32_t engine_running = 1;
 // Steering by the circuit's waypoints; the speed is held by the throttle.
 constexpr int32_t circuit_autopilot = ap_hdg | ap_nav;
 
-// The boats' circuit, m east and north of the bay's centre, run clockwise
-// seen from above: east along its north side, south, west, north again.
-constexpr double circuit[][2] = {{-800.0, -600.0}, {800.0, -600.0}, {800.0, -1400.0}, {-800.0, -1400.0}};
+// The boats' circuits, m east and north of the bay's centre, run clockwise
+// seen from above: east along the north side, south, west, north again.
+// Each kind of boat keeps a lane of its own, each lane this far inside the
+// one before: the kinds make different speeds, and on one circuit a faster
+// boat would run into a slower one ahead. The outer lane passes 200 m west of the
+// western cardinal mark and 180 m south of the red lateral mark.
+constexpr double outer_circuit[][2] = {{-1400.0, -600.0}, {400.0, -600.0}, {400.0, -1700.0}, {-1400.0, -1700.0}};
+constexpr double lane_spacing = 120.0;
 constexpr int circuit_points = 4;
+enum circuit_lane { lane_launches, lane_tugs, lane_submarines, lane_sloops };
+
+struct circuit {
+  double points[circuit_points][2];
+};
+
+// The lane's corners, in the outer circuit's order.
+circuit lane_circuit(circuit_lane lane) {
+  const double inset = lane_spacing * static_cast<double>(lane);
+  circuit c{};
+  for (int k = 0; k < circuit_points; ++k) {
+    // The outer circuit's first two corners are its northern ones, its
+    // second and third its eastern ones.
+    const double east_side = (k == 1 || k == 2) ? -1.0 : 1.0, north_side = k < 2 ? -1.0 : 1.0;
+    c.points[k][0] = outer_circuit[k][0] + east_side * inset;
+    c.points[k][1] = outer_circuit[k][1] + north_side * inset;
+  }
+  return c;
+}
+
 // The airplanes' wider circuit over the island and the bay.
 constexpr double air_circuit[][2] = {{-2000.0, -1000.0}, {2000.0, -1000.0}, {2000.0, 2500.0}, {-2000.0, 2500.0}};
 
@@ -71,17 +97,18 @@ void on_route(situation& s, int i, const double (*route)[2], int points, int nex
   s.vehicle_auto_flags[i] = circuit_autopilot;
 }
 
-// A boat on the circuit, `along` (0..4) the way round from its first
-// point, under way at `speed` m/s; sailing boats keep their engine off.
-int boat(situation& s, fleet_kind kind, double along, float speed, float throttle) {
+// A boat on its lane, `along` (0..4) the way round from its first point,
+// under way at `speed` m/s; sailing boats keep their engine off.
+int boat(situation& s, fleet_kind kind, circuit_lane lane, double along, float speed, float throttle) {
+  const circuit c = lane_circuit(lane);
   const int leg = static_cast<int>(along) % circuit_points;
   const double t = along - std::floor(along);
-  const double* a = circuit[leg];
-  const double* b = circuit[(leg + 1) % circuit_points];
+  const double* a = c.points[leg];
+  const double* b = c.points[(leg + 1) % circuit_points];
   const double e = a[0] + t * (b[0] - a[0]), n = a[1] + t * (b[1] - a[1]);
   const float heading = static_cast<float>(std::atan2(b[0] - a[0], b[1] - a[1]));
   const int i = add(s, kind, e, n, 0.0f, heading);
-  on_route(s, i, circuit, circuit_points, (leg + 1) % circuit_points, 0.0f);
+  on_route(s, i, c.points, circuit_points, (leg + 1) % circuit_points, 0.0f);
   s.vehicle_speed[i] = speed;
   if (throttle > 0) {
     s.vehicle_rpm[i] = throttle;
@@ -125,19 +152,19 @@ bool write_fleet_situation(const std::string& run) {
   s->chase_given = true;
   s->chase_dist = 30.0f;
 
-  // Twelve boats round the circuit: launches, tugs, sloops and the two
+  // Twelve boats round their lanes: launches, tugs, sloops and the two
   // submarines, spaced so that none starts in another's wake.
-  const int own = boat(*s, kind_launch, 0.25, 6.0f, 0.7f);
-  boat(*s, kind_launch, 0.55, 6.0f, 0.7f);
-  boat(*s, kind_launch, 1.5, 6.0f, 0.7f);
-  boat(*s, kind_launch, 2.5, 6.0f, 0.7f);
-  boat(*s, kind_tug, 0.75, 4.0f, 0.6f);
-  boat(*s, kind_tug, 2.0, 4.0f, 0.6f);
-  boat(*s, kind_tug, 3.25, 4.0f, 0.6f);
-  boat(*s, kind_submarine, 1.0, 4.0f, 0.6f);
-  boat(*s, kind_submarine, 3.0, 4.0f, 0.6f);
+  const int own = boat(*s, kind_launch, lane_launches, 0.25, 6.0f, 0.7f);
+  boat(*s, kind_launch, lane_launches, 0.55, 6.0f, 0.7f);
+  boat(*s, kind_launch, lane_launches, 1.5, 6.0f, 0.7f);
+  boat(*s, kind_launch, lane_launches, 2.5, 6.0f, 0.7f);
+  boat(*s, kind_tug, lane_tugs, 0.75, 4.0f, 0.6f);
+  boat(*s, kind_tug, lane_tugs, 2.0, 4.0f, 0.6f);
+  boat(*s, kind_tug, lane_tugs, 3.25, 4.0f, 0.6f);
+  boat(*s, kind_submarine, lane_submarines, 1.0, 4.0f, 0.6f);
+  boat(*s, kind_submarine, lane_submarines, 3.0, 4.0f, 0.6f);
   for (double along : {0.4, 1.25, 2.75}) {
-    const int i = boat(*s, kind_sloop, along, 3.0f, 0.0f);
+    const int i = boat(*s, kind_sloop, lane_sloops, along, 3.0f, 0.0f);
     s->vehicle_reefb[i] = 0.3f;
     s->vehicle_reefs[i] = 0.3f;
   }

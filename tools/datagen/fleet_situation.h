@@ -1,6 +1,6 @@
 #pragma once
 // "Sample Bay Fleet": the eight sample vehicles, 23 in all, in and over
-// Sample Bay at once: the boats and the submarine under way on a circuit
+// Sample Bay at once: the boats and the submarines under way on circuits
 // south of the breakwater, the cars, helicopters, balloons and an airplane
 // ashore behind the quay, two airplanes in the air. The scene the fleet
 // benchmark measures.

@@ -58,12 +58,13 @@ void set_up(vehicle& v, int index) {
       v.motor_hp = 150;
       v.scale_factor = launch_scale;
       // m before scaling: the keel 0.5 below the waterline, where the weight
-      // sits, and the helmsman's eye.
+      // sits, and the helmsman's eye with the board ahead of it.
       v.boat_alt = 0.5f;
       v.boat_cgy = 0.5f;
-      v.camera_y = 1.4f;
-      v.camera_z = -1.0f;
-      set_panel(v, "launch", 0, 1.0f, -0.3f);
+      v.camera_x = launch_helm_eye.x;
+      v.camera_y = launch_helm_eye.y;
+      v.camera_z = launch_helm_eye.z;
+      set_panel(v, "launch", launch_helm_eye.x, 1.0f, -0.3f);
       break;
     case 1:  // sailing yacht
       v.boat_length = 8.2f;

@@ -167,8 +167,9 @@ bool write_motor_boat(const std::string& folder) {
   helm.materials.push_back(paint(0.3f, 0.3f, 0.3f));
   wheel_solid(helm, 0.22f, 0.04f, 12, 0, 1, false);
   // The helm at the helmsman's hands, half a metre ahead of and below the
-  // eye (1.4 m up, 1 m aft of amidships) and tilted up toward it: at the
-  // eye's height it stood in the middle of the view ahead.
+  // eye (launch_helm_eye: 1.4 m up, 1 m aft of amidships, to starboard)
+  // and tilted up toward it: at the eye's height it stood in the middle of
+  // the view ahead.
   const std::string parts =
       "// parts of the motor boat: positions in metres, the propeller's axis along z\n"
       "0\t[prop_x]\n-0.45\t[prop_y]\n-2.6\t[prop_z]\n0\t[prop_dx]\n0\t[prop_dy]\n1\t[prop_dz]\n"

@@ -12,10 +12,10 @@ namespace {
 // Metres on the 6 m launch: x to starboard, y up from the waterline, z
 // forward. The helm stands to starboard of the console aft of amidships.
 constexpr vec3 launch_views[] = {
-    {0.45f, 1.45f, -1.0f},  // at the helm
-    {0.0f, 1.2f, 2.6f},     // on the foredeck, looking ahead
-    {0.0f, 1.3f, -2.7f},    // on the stern, over the wake
-    {0.0f, 2.6f, 0.4f},     // on the console roof, all round
+    launch_helm_eye,     // at the helm
+    {0.0f, 1.2f, 2.6f},   // on the foredeck, looking ahead
+    {0.0f, 1.3f, -2.7f},  // on the stern, over the wake
+    {0.0f, 2.6f, 0.4f},   // on the console roof, all round
 };
 
 std::string number(float x) {
