@@ -111,6 +111,7 @@ void raise_or_lower(scene& s, bool up) {
   }
   frame* f = v->frame;
   const float surface = std::max(v->ground_altitude, v->sea_altitude);
+  const bool wreck = v->crashed || (v->main_element && v->main_element->broken);
   if (up && v->docked) {
     // Lines made fast at the berth would hold the lifted boat hanging on
     // its side from the quay: it leaves its berth free.
@@ -125,6 +126,10 @@ void raise_or_lower(scene& s, bool up) {
     f->move_by(0, -raise_step, 0);
   play_click();
   v->reset_motion();
+  // A wreck lifted clear of where it broke is repaired in flight: with no
+  // airspeed and its engine stopped by the crash an aircraft would only
+  // fall and break again where it lands, so it takes a flying start.
+  if (up && wreck && !v->is_surface_vehicle()) v->place(v->heading, 0, 0, true);
 }
 
 }  // namespace

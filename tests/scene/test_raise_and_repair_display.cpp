@@ -1,9 +1,9 @@
-// Island Flight as the program starts it: the trainer stalled into the
+// Island Flight as the program starts it: the trainer dived into the
 // island breaks and comes to rest; Page Up, twice, through the key table
 // as the window passes it on, lifts it 100 ft each time and repairs it:
-// the whole tree intact, not frozen, not crashed, level. (Lifted with no
-// airspeed and its engine stopped by the crash, it then falls and breaks
-// again where it lands, unless it is lifted high enough to dive and fly.)
+// the whole tree intact, not frozen, not crashed, level, and flying on:
+// a wreck lifted with no airspeed and its engine stopped by the crash would
+// only fall and break again where it lands, "Broken" back within seconds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +21,8 @@ constexpr uint32_t repair_step_ms = 16;
 constexpr int longest_fall = 4000;
 // m: one press of the key.
 constexpr float raise_step = 30.48f;
+// Frames after the repair, hands off: some 10 s.
+constexpr int flight_after_repair = 625;
 
 struct raise_and_repair_display : world_window_test {
   raise_and_repair_display() : world_window_test("raise_and_repair_display", true) {}
@@ -41,7 +43,7 @@ TEST_F(raise_and_repair_display, page_up_twice_lifts_the_crashed_trainer_and_rep
   ASSERT_EQ(v->type, vehicle_airplane);
   ASSERT_NE(v->main_element, nullptr);
 
-  // Stick back, engine off: it stalls, falls into the island and breaks.
+  // Stick forward, engine off: it dives into the island and breaks.
   for (int f = 0; f < longest_fall && !v->main_element->frozen; ++f) {
     v->engine_on = 0;
     v->stick_y = -1;
@@ -61,6 +63,17 @@ TEST_F(raise_and_repair_display, page_up_twice_lifts_the_crashed_trainer_and_rep
   EXPECT_NEAR(v->roll, 0.0f, 0.05f);
   EXPECT_NEAR(v->pitch, 0.0f, 0.05f);
   EXPECT_GT(v->frame->world_y(), rest + 1.9f * raise_step);
+
+  for (int f = 0; f < flight_after_repair; ++f) {
+    // The user flies it away: full power, the stick a little back.
+    v->stick_y = 0.3f;
+    v->throttle = 1;
+    g_scene.update();
+    ASSERT_TRUE(tree_intact(v->main_element)) << "broken again " << f * repair_step_ms << " ms after the repair";
+    ASSERT_FALSE(v->crashed) << f * repair_step_ms << " ms after the repair";
+  }
+  EXPECT_NE(v->engine_on, 0) << "the repaired trainer flies under power";
+  EXPECT_GT(v->frame->world_y(), rest + raise_step) << "it flies, it does not fall";
 }
 
 }  // namespace
