@@ -183,6 +183,8 @@ TEST_F(routing, the_wheel_scrolls_the_focused_list_else_tells_the_open_pages) {
   gui_window* page = g_gui.find_page(routing_list_page);
   gui_window* list = page->last_child();
   log_list_page.clear();
+  // The pointer rests clear of every page.
+  g_overlay.pointer_x = g_overlay.pointer_y = -10.0f;
   key(WM_MOUSEWHEEL, static_cast<int>(static_cast<uint32_t>(-120 & 0xFFFF) << 16));
   EXPECT_EQ(log_list_page.count(event_wheel_back), 1);
   key(WM_MOUSEWHEEL, 120 << 16);

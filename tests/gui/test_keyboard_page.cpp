@@ -169,6 +169,8 @@ TEST_F(keyboard_page_test, clear_selected_and_set_defaults) {
 // pressed next would bind it).
 TEST_F(keyboard_page_test, the_wheel_over_the_list_scrolls_it_as_its_arrows_do) {
   gui_window* commands = list();
+  // Laid out as drawn, so that the arrows and the wheel step over one travel.
+  driver.refresh(root);
   const gui_rect* thumb = commands->find_rect_by_kind(rk_v_thumb);
   ASSERT_NE(thumb, nullptr);
   auto press_arrow = [&](int32_t kind, int times) {
@@ -184,13 +186,16 @@ TEST_F(keyboard_page_test, the_wheel_over_the_list_scrolls_it_as_its_arrows_do) 
   g_gui_context.key_focus = 0;
   g_gui_context.key_focus_window = {};
 
-  driver.refresh(root);
   const gui_rect* middle = gui_driver::find(*commands, rk_row, row(6).c_str());
   ASSERT_NE(middle, nullptr);
   float x1, y1, x2, y2, rx, ry;
   middle->shown_corners(x1, y1, x2, y2);
   gui_driver::to_root(*commands, 0.5f * (x1 + x2), 0.5f * (y1 + y2), rx, ry);
   root.mouse_move(static_cast<int32_t>((rx + 1.0f) * 640.0f), static_cast<int32_t>((1.0f - ry) * 360.0f), 0);
+  // Where the main window's pointer rests, in the GUI's units, as a move
+  // over the view leaves it.
+  g_overlay.pointer_x = rx;
+  g_overlay.pointer_y = ry;
   const auto notch = [&](bool forward) {
     key(WM_MOUSEWHEEL, static_cast<int32_t>(static_cast<uint32_t>((forward ? 120 : -120) & 0xFFFF) << 16));
   };
