@@ -251,6 +251,10 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
   if (r.vehicle_beta_ss[i] != 0.0f) v.jib_sail_angle = r.vehicle_beta_ss[i];
   if (r.vehicle_apspeed[i] != 0.0f) v.ap_speed = r.vehicle_apspeed[i];
   if (r.vehicle_apheading[i] != 0.0f) v.ap_heading = r.vehicle_apheading[i];
+  // The car's, boat's and submarine's autopilots hold their speed in
+  // `ap_altitude`: the speed the entry sets is the one they hold.
+  if ((r.vehicle_auto_flags[i] != 0 || r.vehicle_apspeed[i] != 0.0f) && v.is_surface_vehicle())
+    v.ap_altitude = v.ap_speed;
 }
 
 void apply_route(vehicle& v, const situation& r, int32_t i) {
