@@ -3,7 +3,9 @@
 // from 200 m below the target, levelling into the cruise band, holding
 // altitude and heading in a steady wind, and the turn to a waypoint. The
 // motor launch: the autopilot switched on by its key holding heading and
-// speed across the wind, and the dock key putting out its four lines.
+// speed across the wind, and the dock key putting out its four lines. The
+// tug, which steers by its two azimuth pods alone: turning to and holding
+// its autopilot's heading.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -188,4 +190,33 @@ TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_d
   lines = 0;
   for (const rigid_body* l : boat.dock_lines) lines += l != nullptr;
   EXPECT_EQ(lines, 0);
+}
+
+TEST_F(fleet_autopilot_test, the_tug_turns_its_two_pods_to_the_autopilot_heading_and_holds_it) {
+  g_fixture.ground = -50;
+  g_fixture.sea = 0;
+  load("Harbour Tug", vehicle_boat);
+  vehicle& tug = *plane;
+  ASSERT_TRUE(tug.has_azipods && tug.twin_throttles) << "a tug on two pods and no rudder";
+  tug.frame->set_position(0, 0, 0);
+  tug.frame->update_world();
+  tug.set_fuel(-1);
+  tug.place(0, 0, 0, false);
+  ASSERT_TRUE(tug.in_water);
+  tug.engine_on = 1;
+  tug.auto_pilot_on = 1;
+  tug.ap_flags = ap_alt | ap_hdg;
+  // 3 m/s, 45 degrees to starboard of its bow.
+  tug.ap_altitude = 3;
+  tug.ap_heading = 0.25f * pi;
+  run(tug, 120);
+  float worst_heading = 0, worst_speed = 0;
+  for (int i = 0; i < 60; ++i) {
+    run(tug, 0.5f);
+    worst_heading = std::max(worst_heading, std::fabs(wrap_angle(tug.heading - tug.ap_heading)));
+    worst_speed = std::max(worst_speed, std::fabs(tug.speed - 3));
+  }
+  EXPECT_LT(worst_heading, 0.06f) << "within a few degrees";
+  EXPECT_LT(worst_speed, 0.5f);
+  EXPECT_FALSE(tug.crashed);
 }
