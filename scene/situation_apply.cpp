@@ -19,6 +19,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
+#include "vehicle/lines.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -209,6 +210,7 @@ void apply_docks(vehicle& v, const situation& r, int32_t i) {
     // The end frame hangs under a root: its local position is its world one.
     end->set_position(at.x, at.y, at.z);
     end->update_world();
+    hold_line_end(end);
     line->update_world(nullptr);
     const vec3 own{line->world.m[3][0], line->world.m[3][1], line->world.m[3][2]};
     line->rest_length = vec3_length(at - own);
