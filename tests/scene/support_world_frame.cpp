@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
+#include "scene/scene_services.h"
 
 namespace stdfs = std::filesystem;
 
@@ -184,7 +185,10 @@ void world_window_test::SetUp() {
   open_world_window(folder.path(), name_, copy_scenery_);
 }
 
-void world_window_test::TearDown() { close_world_window(name_); }
+void world_window_test::TearDown() {
+  g_scene_services = real_scene_services();
+  close_world_window(name_);
+}
 
 bool world_window_test::start_world(const char* situation) {
   if (!g_scene.start_up() || g_app.device->is_null()) return false;
@@ -197,6 +201,22 @@ bool world_window_test::start_world(const char* situation) {
     g_scene.render_scene();
   }
   return true;
+}
+
+namespace {
+
+// ms: the steady clock's time and its step a frame.
+uint32_t steady_tick = 0, steady_step = 0;
+
+}  // namespace
+
+void world_window_test::steady_frame_clock(uint32_t step_ms) {
+  steady_tick = static_cast<uint32_t>(g_world.now_ms);
+  steady_step = step_ms;
+  g_scene_services.update_frame_timer = [] {
+    steady_tick += steady_step;
+    g_world.advance_frame_timer(steady_tick);
+  };
 }
 
 // The suite's world: its folder, its window's name and the situation it

@@ -55,6 +55,9 @@ class world_window_test : public ::testing::Test {
   // a few frames (the sea has stepped, the water maps and shadows have been
   // drawn); false without a GL device.
   static bool start_world(const char* situation = nullptr);
+  // From now on the frame clock advances `step_ms` a frame, as for a program
+  // drawing at a steady rate; the test's end gives the real clock back.
+  static void steady_frame_clock(uint32_t step_ms);
 
  private:
   const char* name_;

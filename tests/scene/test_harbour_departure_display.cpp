@@ -14,7 +14,6 @@
 #include "dynamics/rigid_body.h"
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
-#include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
@@ -27,8 +26,6 @@ constexpr int frames_per_minute = 60000 / frame_step_ms;
 // Frames the program draws after the load before anything is looked at.
 constexpr int first_frames = 3;
 constexpr int32_t change_vehicle_command = 53;
-
-uint32_t departure_tick = 0;
 
 vehicle* vehicle_named(const char* name) {
   for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
@@ -50,10 +47,6 @@ float metres_from(const vehicle& v, float east, float north) {
 
 struct harbour_departure_display : world_window_test {
   harbour_departure_display() : world_window_test("harbour_departure_display", true) {}
-  void TearDown() override {
-    g_scene_services = real_scene_services();
-    world_window_test::TearDown();
-  }
 
   // The program's start: the start screen, then the situation the command
   // line names, and its first drawn frames; then a steady clock. False
@@ -66,11 +59,7 @@ struct harbour_departure_display : world_window_test {
       g_scene.update();
       g_scene.render_scene();
     }
-    departure_tick = static_cast<uint32_t>(g_world.now_ms);
-    g_scene_services.update_frame_timer = [] {
-      departure_tick += frame_step_ms;
-      g_world.advance_frame_timer(departure_tick);
-    };
+    steady_frame_clock(frame_step_ms);
     return true;
   }
 };

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "scene/scene_services.h"
 #include "situations/situation.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
@@ -27,8 +26,6 @@ constexpr int rounds = 3;
 constexpr int32_t change_vehicle_command = 53;
 constexpr float metres_per_degree = 111120.0f;
 constexpr float pi_f = 3.14159265f;
-
-uint32_t g_tick = 0;
 
 struct geo_point {
   float east = 0, north = 0;
@@ -49,19 +46,11 @@ float metres_between(geo_point a, geo_point b) {
 
 struct vehicle_change_display : world_window_test {
   vehicle_change_display() : world_window_test("vehicle_change_display", true) {}
-  void TearDown() override {
-    g_scene_services = real_scene_services();
-    world_window_test::TearDown();
-  }
 
   static void tab_round_every_vehicle() {
     // A steady clock of whole frame steps, so that what a vehicle may move
     // in a frame is known.
-    g_tick = static_cast<uint32_t>(g_world.now_ms);
-    g_scene_services.update_frame_timer = [] {
-      g_tick += step_ms;
-      g_world.advance_frame_timer(g_tick);
-    };
+    steady_frame_clock(step_ms);
     const int32_t n = g_scene.present_vehicle_count();
     ASSERT_GT(n, 1);
     std::vector<geo_point> at(static_cast<size_t>(n));

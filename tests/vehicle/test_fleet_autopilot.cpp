@@ -42,6 +42,19 @@ struct fleet_autopilot_test : sample_fleet_test {
     ASSERT_EQ(plane->type, type);
     ASSERT_NE(plane->main_element, nullptr);
   }
+  // The boat of `folder` fuelled and at rest on a sea over deep water at
+  // the origin, bow north, its engine running.
+  void afloat(const char* folder) {
+    g_fixture.ground = -50;
+    g_fixture.sea = 0;
+    load(folder, vehicle_boat);
+    plane->frame->set_position(0, 0, 0);
+    plane->frame->update_world();
+    plane->set_fuel(-1);
+    plane->place(0, 0, 0, false);
+    ASSERT_TRUE(plane->in_water);
+    plane->engine_on = 1;
+  }
   void release_vehicles() override {
     if (plane) plane->release();
     plane.reset();
@@ -139,16 +152,8 @@ TEST_F(fleet_autopilot_test, turns_to_a_waypoint_and_reaches_it) {
 }
 
 TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_docks_on_four_lines) {
-  g_fixture.ground = -50;
-  g_fixture.sea = 0;
-  load("Harbour Launch", vehicle_boat);
+  ASSERT_NO_FATAL_FAILURE(afloat("Harbour Launch"));
   vehicle& boat = *plane;
-  boat.frame->set_position(0, 0, 0);
-  boat.frame->update_world();
-  boat.set_fuel(-1);
-  boat.place(0, 0, 0, false);
-  ASSERT_TRUE(boat.in_water);
-  boat.engine_on = 1;
   g_fixture.wind = {8, 0, 0};
   g_world.wind_x = 8;
   run(boat, 5);
@@ -193,17 +198,9 @@ TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_d
 }
 
 TEST_F(fleet_autopilot_test, the_tug_turns_its_two_pods_to_the_autopilot_heading_and_holds_it) {
-  g_fixture.ground = -50;
-  g_fixture.sea = 0;
-  load("Harbour Tug", vehicle_boat);
+  ASSERT_NO_FATAL_FAILURE(afloat("Harbour Tug"));
   vehicle& tug = *plane;
   ASSERT_TRUE(tug.has_azipods && tug.twin_throttles) << "a tug on two pods and no rudder";
-  tug.frame->set_position(0, 0, 0);
-  tug.frame->update_world();
-  tug.set_fuel(-1);
-  tug.place(0, 0, 0, false);
-  ASSERT_TRUE(tug.in_water);
-  tug.engine_on = 1;
   tug.auto_pilot_on = 1;
   tug.ap_flags = ap_alt | ap_hdg;
   // 3 m/s, 45 degrees to starboard of its bow.
