@@ -21,6 +21,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
+#include "vehicle/lines.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -258,6 +259,7 @@ void apply_docks(vehicle& v, const situation& r, int32_t i) {
     // The end frame hangs under a root: its local position is its world one.
     end->set_position(at.x, at.y, at.z);
     end->update_world();
+    hold_line_end(end);
     line->update_world(nullptr);
     const vec3 own{line->world.m[3][0], line->world.m[3][1], line->world.m[3][2]};
     line->rest_length = vec3_length(at - own);
@@ -300,6 +302,10 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
   if (r.vehicle_beta_ss[i] != 0.0f) v.jib_sail_angle = r.vehicle_beta_ss[i];
   if (r.vehicle_apspeed[i] != 0.0f) v.ap_speed = r.vehicle_apspeed[i];
   if (r.vehicle_apheading[i] != 0.0f) v.ap_heading = r.vehicle_apheading[i];
+  // The car's, boat's and submarine's autopilots hold their speed in
+  // `ap_altitude`: the speed the entry sets is the one they hold.
+  if ((r.vehicle_auto_flags[i] != 0 || r.vehicle_apspeed[i] != 0.0f) && v.is_surface_vehicle())
+    v.ap_altitude = v.ap_speed;
 }
 
 void apply_route(vehicle& v, const situation& r, int32_t i) {

@@ -18,6 +18,9 @@ constexpr float pi = 3.14159265f;
 // The heading error is never taken above this, rad, and its integral never
 // beyond it.
 constexpr float heading_limit = 1.5f;
+// Helm taken off an azimuth-pod boat's pods per rad/s it turns, s: enough
+// for a tug to come to a new heading without swinging past it.
+constexpr float pod_turn_damping = 10.0f;
 // Rotorcraft and para gliders bank at most this much, rad.
 constexpr float rotor_bank = 0.25f;
 constexpr float para_bank = 0.5f;
@@ -143,6 +146,12 @@ void autopilot_boat(vehicle& v) {
                                 : heading_error(v);
     v.stick_x = autopilot_pid(v, 0, e, g, -0.1f * g, 0.1f * g, heading_limit);
     hold(v, held_stick_x);
+    // Twin azimuth pods take no helm of their own: the autopilot turns
+    // both as far as a single vectored drive turns with that helm, less
+    // what the boat already turns, since pods swing a hull round harder
+    // than its own length damps.
+    if (v.has_azipods && v.twin_throttles)
+      v.azipod_left = v.azipod_right = -clamp_unit(v.stick_x - pod_turn_damping * v.turn_rate) * v.thrust_angle;
   }
   if (v.engine_on && (v.ap_flags & ap_alt))
     speed_output(v, autopilot_pid(v, 1, v.ap_altitude - v.speed, g, -0.01f * g, 0.1f * g, no_limit));

@@ -48,10 +48,12 @@ void check_sound_once() { g_world.play_sound(check_sound, 0); }
 
 // The end of a dock line put out at the sea level with no land in reach: it
 // sinks to the ground below it, the sea floor, and stays on it. One the
-// dock page has set floating rides on the sea instead.
+// dock page has set floating rides on the sea instead, and one put back
+// where a situation stored it stays there.
 struct sinking_anchor : mesh {
+  bool settles = true;
   void update() override {
-    if (active && !floating) {
+    if (active && settles && !floating) {
       float ground = 0;
       // The height goes into the local translation as it comes: the
       // anchors hang under the unrotated root of the objects at the origin.
@@ -88,6 +90,12 @@ void tie_line_to_frame(rigid_body* line, frame* f) {
   if (!line) return;
   line->attached_body = nullptr;
   line->attached_frame = f;
+}
+
+void hold_line_end(frame* end) {
+  if (!end) return;
+  end->floating = false;
+  if (auto* anchor = dynamic_cast<sinking_anchor*>(end)) anchor->settles = false;
 }
 
 void vehicle::attach_hook() {

@@ -233,6 +233,7 @@ TEST_F(situation_apply_test, the_applied_record_matches_the_file_field_by_field)
   EXPECT_TRUE(launch.auto_pilot_on);
   EXPECT_EQ(launch.ap_flags, 5);
   EXPECT_NEAR(launch.ap_speed, 3.5f, 1e-4);
+  EXPECT_NEAR(launch.ap_altitude, 3.5f, 1e-4) << "the speed the boat's autopilot holds";
   EXPECT_EQ(launch.auto_sail_on, 0);
   EXPECT_EQ(launch.light_on[light_switch_mesh], 1);
   EXPECT_EQ(launch.waypoint_index, 2);

@@ -3,7 +3,9 @@
 // from 200 m below the target, levelling into the cruise band, holding
 // altitude and heading in a steady wind, and the turn to a waypoint. The
 // motor launch: the autopilot switched on by its key holding heading and
-// speed across the wind, and the dock key putting out its four lines.
+// speed across the wind, and the dock key putting out its four lines. The
+// tug, which steers by its two azimuth pods alone: turning to and holding
+// its autopilot's heading.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +41,19 @@ struct fleet_autopilot_test : sample_fleet_test {
     ASSERT_TRUE(plane->load(folder, 0));
     ASSERT_EQ(plane->type, type);
     ASSERT_NE(plane->main_element, nullptr);
+  }
+  // The boat of `folder` fuelled and at rest on a sea over deep water at
+  // the origin, bow north, its engine running.
+  void afloat(const char* folder) {
+    g_fixture.ground = -50;
+    g_fixture.sea = 0;
+    load(folder, vehicle_boat);
+    plane->frame->set_position(0, 0, 0);
+    plane->frame->update_world();
+    plane->set_fuel(-1);
+    plane->place(0, 0, 0, false);
+    ASSERT_TRUE(plane->in_water);
+    plane->engine_on = 1;
   }
   void release_vehicles() override {
     if (plane) plane->release();
@@ -137,16 +152,8 @@ TEST_F(fleet_autopilot_test, turns_to_a_waypoint_and_reaches_it) {
 }
 
 TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_docks_on_four_lines) {
-  g_fixture.ground = -50;
-  g_fixture.sea = 0;
-  load("Harbour Launch", vehicle_boat);
+  ASSERT_NO_FATAL_FAILURE(afloat("Harbour Launch"));
   vehicle& boat = *plane;
-  boat.frame->set_position(0, 0, 0);
-  boat.frame->update_world();
-  boat.set_fuel(-1);
-  boat.place(0, 0, 0, false);
-  ASSERT_TRUE(boat.in_water);
-  boat.engine_on = 1;
   g_fixture.wind = {8, 0, 0};
   g_world.wind_x = 8;
   run(boat, 5);
@@ -188,4 +195,25 @@ TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_d
   lines = 0;
   for (const rigid_body* l : boat.dock_lines) lines += l != nullptr;
   EXPECT_EQ(lines, 0);
+}
+
+TEST_F(fleet_autopilot_test, the_tug_turns_its_two_pods_to_the_autopilot_heading_and_holds_it) {
+  ASSERT_NO_FATAL_FAILURE(afloat("Harbour Tug"));
+  vehicle& tug = *plane;
+  ASSERT_TRUE(tug.has_azipods && tug.twin_throttles) << "a tug on two pods and no rudder";
+  tug.auto_pilot_on = 1;
+  tug.ap_flags = ap_alt | ap_hdg;
+  // 3 m/s, 45 degrees to starboard of its bow.
+  tug.ap_altitude = 3;
+  tug.ap_heading = 0.25f * pi;
+  run(tug, 120);
+  float worst_heading = 0, worst_speed = 0;
+  for (int i = 0; i < 60; ++i) {
+    run(tug, 0.5f);
+    worst_heading = std::max(worst_heading, std::fabs(wrap_angle(tug.heading - tug.ap_heading)));
+    worst_speed = std::max(worst_speed, std::fabs(tug.speed - 3));
+  }
+  EXPECT_LT(worst_heading, 0.06f) << "within a few degrees";
+  EXPECT_LT(worst_speed, 0.5f);
+  EXPECT_FALSE(tug.crashed);
 }

@@ -121,17 +121,20 @@ bool write(situation& s, const std::string& run, const char* name, const char* n
 
 // The own launch along the quay on the basin's north side, bow east, held
 // by a bow and a stern line to the bollards either side of the berth's
-// middle (the lines' ends stand on the quay's top); engine off.
+// middle (the lines' ends stand on the quay's top); engine off. Bow east
+// puts the quay to port: the lines leave the port bow (dock line 0) and
+// the port quarter (dock line 2).
 void launch_at_quay(situation& s) {
+  constexpr int port_bow = 0, port_quarter = 2;
   const double berth_north = sample_bay::quay_north - sample_bay::quay_face - 2.5;
   const int launch = add_vehicle(s, sample_fleet_folders[0], 0.0, berth_north, 0.0f, east_heading);
   const float bollard_x = static_cast<float>(0.5 * sample_bay::bollard_spacing);
   const float quay_top = static_cast<float>(sample_bay::quay_top);
   const float bollard_north = static_cast<float>(sample_bay::quay_north - sample_bay::quay_face +
                                                  sample_bay::bollard_setback - berth_north);
-  s.vehicle_dock_flags[launch] = 3;
-  s.vehicle_docks_pos[launch][0] = vec3{bollard_x, quay_top, bollard_north};
-  s.vehicle_docks_pos[launch][1] = vec3{-bollard_x, quay_top, bollard_north};
+  s.vehicle_dock_flags[launch] = (1 << port_bow) | (1 << port_quarter);
+  s.vehicle_docks_pos[launch][port_bow] = vec3{bollard_x, quay_top, bollard_north};
+  s.vehicle_docks_pos[launch][port_quarter] = vec3{-bollard_x, quay_top, bollard_north};
   own(s, launch);
 }
 
