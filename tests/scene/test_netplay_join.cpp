@@ -19,6 +19,7 @@
 #include "app/globals.h"
 #include "network/netplay.h"
 #include "scene_graph/frame.h"
+#include "support_quiet_netplay.h"
 #include "support_update.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_presentation.h"
@@ -52,12 +53,10 @@ void geo_of(vec3 at, float* east, float* north, float* altitude) {
 }
 
 netplay_scene host_table() {
-  netplay_scene t = real_netplay_scene();
+  netplay_scene t = quiet_netplay_scene();
   t.status = [](netplay_session&, const char* text) { g_host_lines.emplace_back(text); };
   t.console = t.status;
   t.log = t.status;
-  t.sound = [](netplay_session&, int32_t) {};
-  t.speak = [](netplay_session&, const char*) {};
   t.fill_position = [](netplay_session&, position_payload& p) {
     geo_of(host_camera_at, &p.east, &p.north, &p.altitude);
   };
@@ -66,10 +65,6 @@ netplay_scene host_table() {
     std::snprintf(p.names[0].data(), p.names[0].size(), "%s", "launch");
     geo_of(host_launch_at, &p.east[0], &p.north[0], &p.altitude[0]);
   };
-  t.apply_position = [](netplay_session&, const position_payload&) {};
-  t.apply_weather = [](netplay_session&, const weather_payload&) {};
-  t.apply_waypoints = [](netplay_session&, const waypoints_payload&, int32_t) {};
-  t.apply_vehicle_list = [](netplay_session&, const vehicle_list_payload&) {};
   t.apply_vehicle_added = [](netplay_session&, const vehicle_added_payload& p) {
     float x = 0, z = 0;
     g_world.geo_to_world(p.east, p.north, &x, &z);

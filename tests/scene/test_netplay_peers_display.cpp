@@ -17,6 +17,7 @@
 #include "app/globals.h"
 #include "network/netplay.h"
 #include "platform/win/win.h"
+#include "support_quiet_netplay.h"
 #include "support_world_frame.h"
 #include "vehicle/replay_playback.h"
 #include "vehicle/vehicle.h"
@@ -26,26 +27,7 @@ namespace {
 constexpr int32_t frame_ms = 100;
 
 // The joining peer's scene takes nothing; it only sends.
-netplay_scene peer_table() {
-  netplay_scene t = real_netplay_scene();
-  t.status = [](netplay_session&, const char*) {};
-  t.console = t.status;
-  t.log = t.status;
-  t.sound = [](netplay_session&, int32_t) {};
-  t.speak = [](netplay_session&, const char*) {};
-  t.forecast_off = [](netplay_session&) {};
-  t.apply_position = [](netplay_session&, const position_payload&) {};
-  t.apply_weather = [](netplay_session&, const weather_payload&) {};
-  t.apply_waypoints = [](netplay_session&, const waypoints_payload&, int32_t) {};
-  t.apply_vehicle_list = [](netplay_session&, const vehicle_list_payload&) {};
-  t.apply_vehicle_added = [](netplay_session&, const vehicle_added_payload&) { return false; };
-  t.remove_vehicle = [](netplay_session&, int32_t) { return false; };
-  t.push_vehicle_state = [](netplay_session&, int32_t, const vehicle_state_record&, int32_t, const char*) {
-    return false;
-  };
-  t.release_vehicles = [](netplay_session&, int32_t) {};
-  return t;
-}
+netplay_scene peer_table() { return quiet_netplay_scene(); }
 
 struct netplay_peers_display : world_window_test {
   netplay_peers_display() : world_window_test("netplay_peers_display", true) {}

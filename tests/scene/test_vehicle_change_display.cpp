@@ -19,6 +19,7 @@
 #include "scene/scene_services.h"
 #include "situations/situation.h"
 #include "support_free_port.h"
+#include "support_quiet_netplay.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
 
@@ -146,24 +147,10 @@ vehicle_list_payload g_host_list;
 // filled and keeps what it hears to itself, for this program's scene is
 // the joiner's.
 netplay_scene host_table() {
-  netplay_scene t = real_netplay_scene();
-  t.status = [](netplay_session&, const char*) {};
-  t.console = t.status;
-  t.log = t.status;
-  t.sound = [](netplay_session&, int32_t) {};
-  t.speak = [](netplay_session&, const char*) {};
+  netplay_scene t = quiet_netplay_scene();
   t.fill_position = [](netplay_session&, position_payload& p) { p = g_host_position; };
   t.fill_vehicle_list = [](netplay_session&, vehicle_list_payload& p) { p = g_host_list; };
-  t.apply_position = [](netplay_session&, const position_payload&) {};
-  t.apply_weather = [](netplay_session&, const weather_payload&) {};
-  t.apply_waypoints = [](netplay_session&, const waypoints_payload&, int32_t) {};
-  t.apply_vehicle_list = [](netplay_session&, const vehicle_list_payload&) {};
   t.apply_vehicle_added = [](netplay_session&, const vehicle_added_payload&) { return true; };
-  t.remove_vehicle = [](netplay_session&, int32_t) { return false; };
-  t.push_vehicle_state = [](netplay_session&, int32_t, const vehicle_state_record&, int32_t, const char*) {
-    return false;
-  };
-  t.release_vehicles = [](netplay_session&, int32_t) {};
   return t;
 }
 
