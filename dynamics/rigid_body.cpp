@@ -47,6 +47,9 @@ rigid_body::rigid_body() {
 // The sibling chain is walked in a loop: a vehicle's elements may hang as
 // one long chain under the root.
 rigid_body::~rigid_body() {
+  // Before anything is taken apart: no line or selection may reach a node
+  // half gone.
+  watchers.let_go();
   delete first_child;
   rigid_body* s = next_sibling;
   while (s) {

@@ -378,7 +378,7 @@ void animal::update_built_in() {
         anim_rate = 0.5f * fps;
         anim_time = 0;
         change_timer = 0;
-        pause_until_ms = g_world.now_ms + clock_span_ms(change_time);
+        pause_until_ms = clock_after_ms(g_world.now_ms, change_time);
         anim_slot = animal_anim_pause;
         play_slot(anim_slot);
         play_call();

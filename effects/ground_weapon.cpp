@@ -92,7 +92,7 @@ void ground_weapon::update() {
     if (now >= next_search_ms && !w.in_flight) {
       if (w.target && now >= next_shot_ms) {
         w.fire();
-        next_shot_ms = now + clock_span_ms(w.reload_time);
+        next_shot_ms = clock_after_ms(now, w.reload_time);
       } else {
         w.target = nullptr;
         if (w.weapon_guided) next_search_ms = now + 1000;

@@ -80,7 +80,7 @@ void weapon::fire() {
       return;
     }
     if (g_world.now_ms >= next_release_ms) {
-      next_release_ms = g_world.now_ms + clock_span_ms(reload_time);
+      next_release_ms = clock_after_ms(g_world.now_ms, reload_time);
       if (shell_frame) {
         const vec3 p = shell_frame->world_position();
         g_world.spawn_water_drop(p.x, p.y, p.z, width);

@@ -1,5 +1,6 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -91,8 +92,10 @@ int32_t truncate_to_int32(float value) {
   return static_cast<int32_t>(value);
 }
 
-int32_t clock_span_ms(float seconds) {
+int32_t clock_after_ms(int32_t now_ms, float seconds) {
   constexpr float longest_ms = 1e9f;
-  if (std::isnan(seconds)) return 0;
-  return static_cast<int32_t>(std::fmax(-longest_ms, std::fmin(seconds * 1000.0f, longest_ms)));
+  const int64_t span_ms =
+      std::isnan(seconds) ? 0 : static_cast<int64_t>(std::fmax(-longest_ms, std::fmin(seconds * 1000.0f, longest_ms)));
+  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{now_ms} + span_ms, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }

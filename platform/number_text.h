@@ -24,7 +24,10 @@ int format_number(char* buffer, size_t size, float value);
 // every input: values beyond the int32 range saturate and NaN gives 0.
 int32_t truncate_to_int32(float value);
 
-// Seconds as whole milliseconds of the simulation clock, cut toward zero:
-// for a time added to the clock, so it is held within +-1e9 ms (about 11.6
-// days) and the sum cannot overflow; NaN gives 0.
-int32_t clock_span_ms(float seconds);
+// The simulation clock `seconds` after `now_ms`: the span in whole
+// milliseconds, cut toward zero and held within +-1e9 ms (about 11.6 days;
+// NaN gives none), added in 64 bits. The clock is the tick count cut to 31
+// bits, so a machine up for two weeks gives a clock past 1.2e9 ms; a time
+// beyond the clock's end is held at its end (a wait that never ends before
+// the clock loops, which ends the run) and never wraps into the past.
+int32_t clock_after_ms(int32_t now_ms, float seconds);

@@ -25,7 +25,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_BUI
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined $root/build-asan/keep_gl_driver.o" > /dev/null
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:suppressions=$root/tools/asan_suppressions.txt"
+# The leak check finds the thread-local blocks of libraries loaded later
+# (the GL driver's LLVM) through the thread's own table of them, not through
+# the runtime's record of each block (intercept_tls_get_addr=0). That record
+# takes a block's size from a header of an old C library that it looks for
+# 16 bytes before the block; a block that starts 16 bytes into a page, as
+# the allocator places some, has the allocator's own chunk header there, and
+# the leak check then scans from about address 0x11cb and dies ("Tracer
+# caught signal 11") in the runs where the driver's block lands so.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0:suppressions=$root/tools/asan_suppressions.txt"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan_suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

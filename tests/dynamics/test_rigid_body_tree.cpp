@@ -7,6 +7,8 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "platform/math/math.h"
+#include "scene_graph/watch_ref.h"
+#include "support_allocation_count.h"
 #include "support_dynamics.h"
 
 namespace {
@@ -87,6 +89,39 @@ TEST_F(rigid_body_tree, detach_and_delete_removes_only_that_node) {
   EXPECT_EQ(n, nullptr);
   EXPECT_EQ(child_names(root), (std::vector<std::string>{"c", "l"}));
   EXPECT_EQ(rigid_body::detach_and_delete(&n), 0);
+}
+
+// What others keep of a vehicle's nodes (a line of another vehicle tied to
+// one, the designer's selection) reads null before anything under the node
+// is freed: no holder can reach a node that is half gone.
+TEST_F(rigid_body_tree, the_references_to_a_node_read_null_before_its_elements_go) {
+  struct freeing {
+    const void* hull_block = nullptr;
+    const void* keel_block = nullptr;
+    watch_ref<rigid_body> to_root, to_hull;
+    int elements_freed = 0;
+    int freed_while_watched = 0;
+  } seen;
+  auto* root = new rigid_body;
+  rigid_body* hull = root->add_element(element_frame, "hull");
+  seen.hull_block = hull;
+  seen.keel_block = hull->add_element(element_point, "keel");
+  seen.to_root = root;
+  seen.to_hull = hull;
+  watch_frees(
+      [](const void* block, void* context) {
+        auto& s = *static_cast<freeing*>(context);
+        if (block != s.hull_block && block != s.keel_block) return;
+        ++s.elements_freed;
+        if (s.to_root || s.to_hull) ++s.freed_while_watched;
+      },
+      &seen);
+  delete root;
+  watch_frees(nullptr, nullptr);
+  EXPECT_EQ(seen.elements_freed, 2);
+  EXPECT_EQ(seen.freed_while_watched, 0) << "a reference still read the root or the hull as its elements were freed";
+  EXPECT_EQ(seen.to_root, nullptr);
+  EXPECT_EQ(seen.to_hull, nullptr);
 }
 
 TEST_F(rigid_body_tree, set_orientation_keeps_the_position) {

@@ -246,6 +246,24 @@ TEST_F(animal_test, a_pause_lasts_at_most_a_billion_ms_whatever_the_change_time)
   }
 }
 
+TEST_F(animal_test, a_pause_late_in_the_clock_ends_no_earlier_than_its_change_time) {
+  write_skinned("seal", {"walk", "pause", "loiter"});
+  for (const late_clock_span& c : late_clock_spans) {
+    SCOPED_TRACE(std::to_string(c.clock_ms) + " ms + " + c.seconds + " s");
+    write_settings("seal", std::string("2 [fps]\n") + c.seconds + " [change_time]\n30 [rmin]\n0 [loiter_prob]\n");
+    animal* a = make("seal");
+    ASSERT_NE(a, nullptr);
+    place_camera(a->world_x(), 0, a->world_z());
+    g_world.now_ms = c.clock_ms - 100;  // the step moves it on by 100 ms
+    a->pause_until_ms = 0;
+    step(a, 0.1f);
+    ASSERT_EQ(a->anim_slot, animal_anim_pause);
+    EXPECT_EQ(a->pause_until_ms, c.until_ms);
+    frame* f = a;
+    delete_frame(f);
+  }
+}
+
 TEST_F(animal_test, a_re_choice_may_loiter_for_one_loiter_period) {
   write_skinned("seal", {"walk", "pause", "loiter"});
   write_settings("seal", "2 [fps]\n10 [change_time]\n1 [rmin]\n1 [loiter_prob]\n");

@@ -1,5 +1,6 @@
 // Numbers of weapon.cfg that are finite but far outside what they mean: a
-// reload no clock can hold, and turning limits given the wrong way round.
+// reload no clock can hold or that ends past the clock's end, and turning
+// limits given the wrong way round.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +25,19 @@ TEST_F(weapon_file_ranges, a_water_bomb_waits_at_most_a_billion_ms_either_way_wh
     w->fire();
     EXPECT_EQ(w->rounds_fired, 1);
     EXPECT_EQ(w->next_release_ms, 5000 + c.span_ms);
+  }
+}
+
+TEST_F(weapon_file_ranges, a_water_bomb_late_in_the_clock_waits_no_less_than_its_reload) {
+  for (const late_clock_span& c : late_clock_spans) {
+    SCOPED_TRACE(std::to_string(c.clock_ms) + " ms + " + c.seconds + " s");
+    write_cfg("tank", std::string("1\t[water_bomb]\n") + c.seconds + "\t[reload_time]\n");
+    auto w = load("tank");
+    ASSERT_NE(w, nullptr);
+    g_world.now_ms = c.clock_ms;
+    w->fire();
+    EXPECT_EQ(w->rounds_fired, 1);
+    EXPECT_EQ(w->next_release_ms, c.until_ms);
   }
 }
 

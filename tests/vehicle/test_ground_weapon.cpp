@@ -33,6 +33,32 @@ struct emplacement_test : armed_test {
     g->update_world();
     return g;
   }
+  // The next-shot time of a site with this reload (the file's text, or a
+  // value put in the field) once it has fired at a boat at the clock given.
+  int32_t next_shot_after_firing(const std::string& reload, int32_t clock_ms, const float* reload_field = nullptr) {
+    write("weapons/odd/weapon.cfg",
+          "600\t[launch_vel]\n-4\t[beta_base_min]\n4\t[beta_base_max]\n" + reload + "\t[reload_time]\n");
+    ground_weapon* g = place("odd.wpn");
+    EXPECT_NE(g->weapon, nullptr);
+    if (!g->weapon) return 0;
+    if (reload_field) g->weapon->reload_time = *reload_field;
+    // On a hill, so that its shell does not end in the sea at once.
+    g->set_position(0, 20, 0);
+    g->update_world();
+    auto boat = make_vehicle(vehicle_boat, 0, 0, 1000);
+    in_scene({boat.get()});
+    g_world.now_ms = clock_ms;
+    g->update();  // takes the boat as its target
+    EXPECT_EQ(g->weapon->target, boat->frame);
+    g->update();  // fires
+    EXPECT_TRUE(g->weapon->in_flight);
+    const int32_t next_shot_ms = g->next_shot_ms;
+    g->weapon->target = nullptr;
+    frame* f = g;
+    delete_frame(f);
+    in_scene({});
+    return next_shot_ms;
+  }
 };
 
 TEST_F(emplacement_test, an_object_name_names_the_weapon_folder_and_the_scenery_copy_comes_first) {
@@ -112,26 +138,15 @@ TEST_F(emplacement_test, a_site_fires_at_most_once_a_reload) {
 TEST_F(emplacement_test, a_reload_no_clock_holds_waits_at_most_a_billion_ms_either_way) {
   for (const out_of_range_seconds& c : out_of_range_seconds_cases) {
     SCOPED_TRACE(c.trace());
-    write("weapons/odd/weapon.cfg", std::string("600\t[launch_vel]\n-4\t[beta_base_min]\n4\t[beta_base_max]\n") +
-                                        (c.file_value ? c.file_value : "1") + "\t[reload_time]\n");
-    ground_weapon* g = place("odd.wpn");
-    ASSERT_NE(g->weapon, nullptr);
-    if (!c.file_value) g->weapon->reload_time = c.field_value;
-    // On a hill, so that its shell does not end in the sea at once.
-    g->set_position(0, 20, 0);
-    g->update_world();
-    auto boat = make_vehicle(vehicle_boat, 0, 0, 1000);
-    in_scene({boat.get()});
-    g_world.now_ms = 5000;
-    g->update();  // takes the boat as its target
-    ASSERT_EQ(g->weapon->target, boat->frame);
-    g->update();  // fires
-    EXPECT_TRUE(g->weapon->in_flight);
-    EXPECT_EQ(g->next_shot_ms, 5000 + c.span_ms);
-    g->weapon->target = nullptr;
-    frame* f = g;
-    delete_frame(f);
-    in_scene({});
+    const float* field = c.file_value ? nullptr : &c.field_value;
+    EXPECT_EQ(next_shot_after_firing(c.file_value ? c.file_value : "1", 5000, field), 5000 + c.span_ms);
+  }
+}
+
+TEST_F(emplacement_test, a_site_late_in_the_clock_waits_no_less_than_its_reload) {
+  for (const late_clock_span& c : late_clock_spans) {
+    SCOPED_TRACE(std::to_string(c.clock_ms) + " ms + " + c.seconds + " s");
+    EXPECT_EQ(next_shot_after_firing(c.seconds, c.clock_ms), c.until_ms);
   }
 }
 
