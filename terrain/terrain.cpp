@@ -57,7 +57,10 @@ bool terrain::load(const char* scenery_name) {
   if (!load_texture_map()) {
     g_world.print_status("Creating Texture Mapping");
     generate_texture_map();
-    write_texture_map();
+    // A map that is there but cannot be read (painted in another depth, cut
+    // short) is the user's to mend: the generated one serves this load and
+    // is stored only where there was none.
+    if (!texture_map_file_exists()) write_texture_map();
   }
   make_topo_maps();
   // Slices no rule or map cell uses stay out of the volumes: a slice of a

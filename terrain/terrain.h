@@ -226,6 +226,8 @@ struct terrain : sea {
   bool load_texture_map();
   // texture_map into txt.bmp of the current scenery, replaced whole.
   bool write_texture_map() const;
+  // Whether the current scenery has a txt.bmp, readable or not.
+  bool texture_map_file_exists() const;
   // Forgets the scenery's ground: no grid afterwards, no current scenery.
   void unload();
   // The arrays of the array rules, registered with the scene.

@@ -133,9 +133,20 @@ bool read_texture_map_bitmap(const uint8_t* bytes, size_t size, int32_t rows, in
   return true;
 }
 
+namespace {
+
+std::string texture_map_path() { return std::string("scenery\\") + g_world.scenery_name + "\\txt.bmp"; }
+
+}  // namespace
+
+bool terrain::texture_map_file_exists() const {
+  uint64_t size = 0;
+  return fs_file_size(texture_map_path(), size);
+}
+
 bool terrain::load_texture_map() {
   if (!has_grid()) return false;
-  const std::string path = std::string("scenery\\") + g_world.scenery_name + "\\txt.bmp";
+  const std::string path = texture_map_path();
   uint64_t size = 0;
   if (!fs_file_size(path, size)) return false;
   const size_t count = static_cast<size_t>(rows) * static_cast<size_t>(cols);
@@ -165,6 +176,5 @@ bool terrain::load_texture_map() {
 bool terrain::write_texture_map() const {
   if (!has_grid() || !texture_map) return false;
   const std::vector<uint8_t> bytes = texture_map_bitmap(texture_map.get(), rows, cols);
-  const std::string path = std::string("scenery\\") + g_world.scenery_name + "\\txt.bmp";
-  return fs_write_file_atomic(path, bytes.data(), bytes.size());
+  return fs_write_file_atomic(texture_map_path(), bytes.data(), bytes.size());
 }

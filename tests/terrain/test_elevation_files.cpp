@@ -228,7 +228,7 @@ TEST_F(elevation_files_test, scenery_names_are_single_folder_names) {
   EXPECT_GE(log_count("Scenery name refused"), 5);
 }
 
-TEST_F(elevation_files_test, a_load_builds_the_texture_map_and_a_bad_one_is_built_again) {
+TEST_F(elevation_files_test, a_load_builds_the_texture_map_and_keeps_a_file_it_cannot_read) {
   write_scenery("Good", good_header(), std::vector<int16_t>(16, 7));
   write_file("scenery/Good/scenery.txt", "2 256\n-1000 0 0 100 1 sea.jpg\n1 1000 0 100 1 land.jpg\n0\n");
   terrain land;
@@ -239,14 +239,21 @@ TEST_F(elevation_files_test, a_load_builds_the_texture_map_and_a_bad_one_is_buil
   EXPECT_EQ(land.texture_map[0], 0) << "the western margin is sea";
   EXPECT_EQ(land.texture_map[5], 1) << "land at 7 m";
 
+  // A map the load cannot read (another depth, a picture painted
+  // elsewhere, a copy cut short) is the user's: the ground is textured from
+  // the rules, and the file stays as it was.
   for (const std::string& bad : {std::string("not a bitmap at all"), first.substr(0, first.size() - 8),
                                  std::string(first).replace(28, 1, 1, '\x18')}) {
     write_file("scenery/Good/txt.bmp", bad);
     g_app.log_text[0] = 0;
     ASSERT_TRUE(land.load("Good"));
     EXPECT_EQ(log_count("Texture map scenery\\Good\\txt.bmp refused"), 1) << g_app.log_text;
-    EXPECT_EQ(read_file("scenery/Good/txt.bmp"), first) << "made again and stored";
+    EXPECT_EQ(land.texture_map[5], 1) << "made again from the rules";
+    EXPECT_TRUE(read_file("scenery/Good/txt.bmp") == bad) << "and the file kept";
   }
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(root) / "scenery/Good/txt.bmp"));
+  ASSERT_TRUE(land.load("Good"));
+  EXPECT_TRUE(read_file("scenery/Good/txt.bmp") == first) << "a missing map is made and stored";
   g_app.log_text[0] = 0;
   ASSERT_TRUE(land.load("Good"));
   EXPECT_EQ(log_count("refused"), 0) << "a whole map is read as it is";
