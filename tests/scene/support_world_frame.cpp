@@ -25,6 +25,26 @@ std::string world_data_tree() {
   return (self.parent_path().parent_path() / "run").string();
 }
 
+bool copy_data_tree_folder(const std::string& from, const std::string& to, std::error_code& e) {
+  e.clear();
+  if (!stdfs::create_directories(to, e) && e) return false;
+  const stdfs::path source(from), target(to);
+  for (stdfs::recursive_directory_iterator it(source, e), end; !e && it != end; it.increment(e)) {
+    std::error_code copied;
+    const stdfs::path there = target / it->path().lexically_relative(source);
+    if (it->is_directory(copied))
+      stdfs::create_directories(there, copied);
+    else if (!copied)
+      stdfs::copy_file(it->path(), there, copied);
+    std::error_code gone;
+    if (copied && stdfs::exists(it->path(), gone)) {
+      e = copied;
+      return false;
+    }
+  }
+  return !e;
+}
+
 uint32_t window_pixel(const std::vector<uint32_t>& pixels, const gui_window& window, float x, float y) {
   const mat4& w = window.world;
   const float ox = x * w.m[0][0] + y * w.m[1][0] + w.m[3][0];
@@ -159,7 +179,7 @@ void open_world_window(const std::string& folder, const char* name, bool copy_sc
     const stdfs::path entry_name = entry.path().filename();
     if (entry_name == "qorn.ini") continue;
     if (copy_scenery && entry_name == "scenery")
-      stdfs::copy(entry.path(), stdfs::path(folder) / entry_name, stdfs::copy_options::recursive, e);
+      copy_data_tree_folder(entry.path().string(), (stdfs::path(folder) / entry_name).string(), e);
     else
       stdfs::create_symlink(entry.path(), stdfs::path(folder) / entry_name, e);
     ASSERT_FALSE(e) << entry.path();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support_scene.h"
@@ -19,6 +20,12 @@ constexpr int world_view_width = 1280, world_view_height = 720;
 
 // The default data tree the build generates beside the test programs.
 std::string world_data_tree();
+// Copies a folder of that data tree, `from`, to `to`, the folders below it
+// too. Test programs running beside this one load sceneries through links
+// to the tree, and a load replaces its place lists there through temporary
+// files: one that goes between the listing and its copy is passed over.
+// False (and `e` set) when anything else could not be copied.
+bool copy_data_tree_folder(const std::string& from, const std::string& to, std::error_code& e);
 // The back buffer, row by row from its top.
 std::vector<uint32_t> back_buffer_pixels();
 // The pixel (RGB, no alpha) of a frame from back_buffer_pixels under a

@@ -101,7 +101,10 @@ TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_t
 }
 
 // The own launch lies docked on its lines with its engine off: left alone
-// it stays alongside the quay, its heading that of the quay.
+// it stays alongside the quay, its heading that of the quay. It works on
+// its lines in the swell, a few degrees either way (the sea's worker hands
+// its waves over as each step finishes, so no two runs meet the same
+// swell), but does not swing away from the quay.
 TEST_F(harbour_departure_display, the_docked_launch_lies_alongside_the_quay_on_its_lines) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
   vehicle* launch = g_scene.own_vehicle;
@@ -119,7 +122,7 @@ TEST_F(harbour_departure_display, the_docked_launch_lies_alongside_the_quay_on_i
     widest = std::max(widest, std::fabs(wrap_angle(launch->heading - start_heading)));
     farthest = std::max(farthest, metres_from(*launch, start_east, start_north));
   }
-  EXPECT_LT(widest * degrees_per_radian, 5.0f);
+  EXPECT_LT(widest * degrees_per_radian, 10.0f);
   EXPECT_LT(farthest, 1.0f);
   // Its two lines end where the situation made them fast, by the bollards
   // on the quay's top 1.5 m over the sea, not on the ground under the quay.

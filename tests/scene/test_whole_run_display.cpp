@@ -258,7 +258,7 @@ class whole_run : public ::testing::Test {
       const stdfs::path name = entry.path().filename();
       if (name == "qorn.ini" || name == "Logfile.txt") continue;
       if (name == "scenery" || name == "situations") {
-        stdfs::copy(entry.path(), here / name, stdfs::copy_options::recursive, e);
+        copy_data_tree_folder(entry.path().string(), (here / name).string(), e);
       } else if (name == "weapons") {
         stdfs::create_directory(here / name, e);
         for (const stdfs::directory_entry& w : stdfs::directory_iterator(entry.path(), e))
