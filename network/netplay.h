@@ -87,6 +87,11 @@ struct netplay_session {
   int32_t connect_deadline = 0;
   // How long closing may wait in all for the peers to be told, ms.
   int32_t close_drain_ms = netplay_close_drain_ms;
+  // ENet drops some of a peer's unreliable messages (vehicle states, pings,
+  // pongs) while its round trips rise over their least, as on a congested
+  // line. Sessions side by side on one loaded machine's loopback (the
+  // tests) turn that off: there the rise is the machine's load.
+  bool throttle_unreliable = true;
 
   // The last payload built, sent or received of each kind. Chat and hello
   // share one buffer, as do pong and session closed, and player joined and

@@ -229,6 +229,7 @@ void netplay_session::handle_event(ENetEvent& event) {
 }
 
 void netplay_session::on_connect(ENetPeer* peer) {
+  if (!throttle_unreliable) peer->packetThrottleDeceleration = 0;
   if (is_host && joins_pending_from(peer->address.host, peer) >= netplay_pending_joins_per_address) {
     drop_join(peer);
     return;

@@ -107,6 +107,8 @@ test_player::test_player(const char* player_name) : name(player_name) {
   // Players close one after another on one thread: nobody answers a
   // closing player, so it waits only briefly.
   session.close_drain_ms = 50;
+  // Every pong and state counted must arrive, however loaded the machine.
+  session.throttle_unreliable = false;
   players()[&session] = this;
 }
 
@@ -200,7 +202,12 @@ void raw_peer::service() {
   if (!state_->host || silent) return;
   ENetEvent e{};
   while (enet_host_service(state_->host, &e, 0) > 0) {
-    if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+      // Its pings and states sent unreliably all go, as a session's do in
+      // the tests (the handshake must first have checked the settings).
+      e.peer->packetThrottleDeceleration = 0;
+      connected = true;
+    }
     if (e.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
     if (e.type == ENET_EVENT_TYPE_RECEIVE) {
       ++received;
