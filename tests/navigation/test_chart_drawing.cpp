@@ -490,12 +490,15 @@ TEST_F(chart_layers, routes_letters_and_the_line_to_the_next_waypoint) {
   }
 }
 
+// The speed is over the ground, as a chart's: 5.2 m/s north-east, where its
+// speed through the air with a following wind is 1 m/s.
 TEST_F(chart_layers, vessels_carry_number_name_and_speed) {
   naval_map& c = chart();
   own(boat.get());
   vehicle& v = *boat;
   std::snprintf(v.vehicle_name, sizeof v.vehicle_name, "Launch");
-  v.speed = 5.2f;
+  v.velocity = {3.12f, 0, 4.16f};
+  v.speed = 1;
   record(draw_chart_layers, c);
   EXPECT_TRUE(shown("1\nLaunch\n10 kt")) << text_starting("1\n");
   // A network player's vehicle shows the player's name, read no further

@@ -2,7 +2,9 @@
 // start screen, the situation loaded from it, the user's own pages opened
 // by their commands and clicked through the mouse's path. The speed set on
 // the marine autopilot page is the map's "AP SPD", the saved situation's
-// and, after the load, the one the tug holds.
+// and, after the load, the one the tug holds; and every vehicle on the map
+// is labelled with its speed over the ground, so the car and the aircraft
+// standing ashore in the morning's breeze read 0 kt.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,4 +187,39 @@ TEST_F(map_speeds_display, the_speed_set_on_the_autopilot_page_is_the_maps_the_s
   EXPECT_NEAR(least, ten_knots, 0.5f) << "m/s; the fastest " << most << " m/s";
   EXPECT_NEAR(most, ten_knots, 0.5f) << "m/s; the slowest " << least << " m/s";
   EXPECT_FALSE(tug->crashed);
+}
+
+// The map is a chart: each vehicle's label gives its speed over the ground.
+// In the situation's 4 m/s breeze the Shore Car parked on the quay road and
+// the helicopter and the balloon standing behind the houses read 0 kt (their
+// speed through the air is the breeze's), and the tug under way reads what
+// it makes over the ground.
+TEST_F(map_speeds_display, the_map_labels_every_vehicle_with_its_speed_over_the_ground) {
+  if (!start_departure()) GTEST_SKIP() << "no GL device";
+  ASSERT_GT(g_world.wind_speed, 3.0f) << "a breeze over the harbour";
+  // Ten seconds for the world to settle and the tug to get under way.
+  for (int f = 0; f < 10 * steps_per_second; ++f) g_scene.update();
+  open_map();
+  const std::vector<std::string> on_map = frame_texts();
+  struct label_case {
+    const char* name;
+    bool parked;
+  };
+  const label_case cases[] = {
+      {"Shore Car", true}, {"Harbour Helicopter", true}, {"Sky Balloon", true}, {"Harbour Tug", false}};
+  for (const label_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t place = 0;
+    const vehicle* v = scene_vehicle(c.name, &place);
+    ASSERT_NE(v, nullptr);
+    const std::string label = std::to_string(place + 1) + "\n" + c.name + "\n";
+    const int ground_knots = static_cast<int>(knots(vec3_length(v->velocity)));
+    if (c.parked) {
+      EXPECT_EQ(ground_knots, 0) << "standing still";
+      EXPECT_GT(std::fabs(knots(v->speed)), 1.0f) << "its speed through the air is the breeze's";
+    } else {
+      EXPECT_GT(ground_knots, 2) << "under way";
+    }
+    EXPECT_TRUE(shown(on_map, label + std::to_string(ground_knots) + " kt")) << starting(on_map, label);
+  }
 }
