@@ -223,13 +223,15 @@ TEST_F(fleet_autopilot_test, the_tug_turns_its_two_pods_to_the_autopilot_heading
 // from dead ahead and from dead astern, and with a 1 m/s current under it,
 // the tug makes its 3 m/s through the sea, its speed through the air 10 m/s
 // above or below that and its speed over the ground the current's more.
-TEST_F(fleet_autopilot_test, the_tug_holds_its_autopilot_speed_through_the_water_in_a_head_and_a_tail_wind) {
+TEST_F(fleet_autopilot_test, the_tug_holds_its_autopilot_speed_through_the_water_in_wind_and_current) {
   struct wind_case {
     const char* name;
     float wind_north, current_north;  // m/s the air and the sea move north; the tug heads north
   };
-  const wind_case cases[] = {
-      {"head wind", -10, 0}, {"tail wind", 10, 0}, {"head wind, fair current", -10, 1}, {"tail wind, foul current", 10, -1}};
+  const wind_case cases[] = {{"head wind", -10, 0},
+                             {"tail wind", 10, 0},
+                             {"head wind, fair current", -10, 1},
+                             {"tail wind, foul current", 10, -1}};
   for (const wind_case& c : cases) {
     SCOPED_TRACE(c.name);
     release_vehicles();
