@@ -14,6 +14,7 @@
 #include "platform/math/math.h"
 #include "platform/win/time_format.h"
 #include "scene_graph/frame.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -118,7 +119,7 @@ void write_vessel(info_column& col, const vehicle& v) {
       col.end_block();
     }
   }
-  col.line("AP SPD %3.1f KT", static_cast<double>(knots(v.ap_speed)));
+  col.line("AP SPD %3.1f KT", static_cast<double>(knots(autopilot_speed(v))));
   col.line("AP HDG %03d~", whole_compass_degrees(v.ap_heading));
   col.gap();
 }

@@ -299,7 +299,8 @@ void draw_routes(naval_map& c) {
 
 // 11. The vessels: their trails, hull symbols to scale, heading wedges and
 // labels of number, name (a network player's own name for theirs) and
-// speed.
+// speed over the ground, as a chart gives it (a vehicle built of elements
+// keeps its speed through the air in `speed`: a parked car reads the wind).
 void draw_vessels(naval_map& c) {
   const int32_t vessels = std::clamp(g_scene.vehicle_count, 0, scene_max_vehicles);
   if (vessels == 0) return;
@@ -335,7 +336,7 @@ void draw_vessels(naval_map& c) {
     g_overlay.draw_sector(x, y, 0.1f, -v->heading, black, 2.75f, 0.05f);
     const char* name = v->remote_driven ? v->remote_name : v->vehicle_name;
     std::snprintf(c.text, sizeof c.text, "%d\n%.*s\n%d kt", j + 1, vehicle_name_size, name,
-                  static_cast<int>(knots(v->speed)));
+                  static_cast<int>(knots(vec3_length(v->velocity))));
     g_overlay.batch_text(x - 0.01f, y - 0.05f, c.text, white, 1, 1, 1);
   }
   g_overlay.flush_text(1);

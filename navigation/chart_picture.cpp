@@ -179,7 +179,9 @@ void draw_vessel_names(float eye_z, float size) {
     if (!label_scale(p.z, eye_z, size, &k)) continue;
     const float s = 0.6f * k;
     char text[64];
-    std::snprintf(text, sizeof text, "%.39s\n%d kt", v->vehicle_name, static_cast<int>(knots(v->speed)));
+    // Over the ground, as the chart's own labels.
+    std::snprintf(text, sizeof text, "%.39s\n%d kt", v->vehicle_name,
+                  static_cast<int>(knots(vec3_length(v->velocity))));
     g_overlay.batch_text(p.x - 0.01f * s, p.z - 0.1f * s, text, white, s, s, 1);
   }
   g_overlay.flush_text(1);

@@ -35,9 +35,10 @@ float naval_radar::radar_target_heading(int32_t index) const {
   return v ? v->heading : 0.0f;
 }
 
+// The speed a radar tracks a target at: over the ground.
 float naval_radar::radar_target_speed(int32_t index) const {
   const vehicle* v = vehicle_at(index);
-  return v ? v->speed : 0.0f;
+  return v ? vec3_length(v->velocity) : 0.0f;
 }
 
 const char* naval_radar::radar_target_name(int32_t index) const {

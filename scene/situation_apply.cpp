@@ -21,6 +21,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/lines.h"
 #include "vehicle/vehicle.h"
 
@@ -278,7 +279,7 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
   if (r.vehicle_auto_flags[i] != 0) {
     v.auto_pilot_on = 1;
     v.ap_flags = r.vehicle_auto_flags[i];
-    v.ap_speed = r.vehicle_speed[i];
+    set_autopilot_speed(v, r.vehicle_speed[i]);
     v.ap_heading = r.vehicle_beta[i];
     v.clear_controls();
   }
@@ -300,12 +301,8 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
   if (r.vehicle_reefs[i] != 0.0f) v.jib_sail_reef = reef(r.vehicle_reefs[i]);
   if (r.vehicle_beta_sb[i] != 0.0f) v.main_sail_angle = r.vehicle_beta_sb[i];
   if (r.vehicle_beta_ss[i] != 0.0f) v.jib_sail_angle = r.vehicle_beta_ss[i];
-  if (r.vehicle_apspeed[i] != 0.0f) v.ap_speed = r.vehicle_apspeed[i];
+  if (r.vehicle_apspeed[i] != 0.0f) set_autopilot_speed(v, r.vehicle_apspeed[i]);
   if (r.vehicle_apheading[i] != 0.0f) v.ap_heading = r.vehicle_apheading[i];
-  // The car's, boat's and submarine's autopilots hold their speed in
-  // `ap_altitude`: the speed the entry sets is the one they hold.
-  if ((r.vehicle_auto_flags[i] != 0 || r.vehicle_apspeed[i] != 0.0f) && v.is_surface_vehicle())
-    v.ap_altitude = v.ap_speed;
 }
 
 void apply_route(vehicle& v, const situation& r, int32_t i) {

@@ -16,6 +16,7 @@
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
 #include "situations/situation_text.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -96,7 +97,7 @@ void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
   out.line("%4.2f\t[vehicle_reefs]", d(v.jib_sail_reef));
   out.line("%4.2f\t[vehicle_beta_sb]", d(v.main_sail_angle));
   out.line("%4.2f\t[vehicle_beta_ss]", d(v.jib_sail_angle));
-  out.line("%4.2f\t[vehicle_apspeed]", d(v.ap_speed));
+  out.line("%4.2f\t[vehicle_apspeed]", d(autopilot_speed(v)));
   out.line("%4.2f\t[vehicle_apheading]", d(v.ap_heading));
   // A designer's free camera leaves the user's vehicle theirs.
   const vehicle* users = s.own_vehicle ? s.own_vehicle : s.designer_left_vehicle;

@@ -86,6 +86,12 @@ bool is_own(const vehicle& v) { return v.is_user_vehicle || g_scene.own_vehicle 
 
 }  // namespace
 
+float autopilot_speed(const vehicle& v) { return v.is_surface_vehicle() ? v.ap_altitude : v.ap_speed; }
+
+void set_autopilot_speed(vehicle& v, float metres_per_second) {
+  (v.is_surface_vehicle() ? v.ap_altitude : v.ap_speed) = metres_per_second;
+}
+
 float autopilot_pid(vehicle& v, int32_t channel, float error, float kp, float kd, float ki, float limit) {
   const size_t c = static_cast<size_t>(std::clamp(channel, 0, 2));
   const float dt = simulated_frame_time();

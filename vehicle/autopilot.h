@@ -16,6 +16,13 @@ constexpr int32_t ap_col = 8;   // avoid terrain
 constexpr int32_t ap_lift = 16; // ridge lift
 constexpr int32_t ap_roc = 32;  // vertical speed
 
+// The speed (m/s) the autopilot's "ALT" mode holds, as the map shows it
+// and a situation keeps it. A car's, boat's or submarine's controller
+// holds its speed in `ap_altitude` (negative: a car in reverse); an
+// aircraft's holds its altitude there and keeps this speed in `ap_speed`.
+float autopilot_speed(const vehicle& v);
+void set_autopilot_speed(vehicle& v, float metres_per_second);
+
 // One channel (0 heading or bank, 1 altitude, speed or pitch, 2 yaw rate or
 // vertical speed): the new error, its rate over the simulated frame time
 // and its integral, limited to [-limit, limit] when `limit` > 0; the

@@ -20,6 +20,7 @@
 #include "platform/win/time_format.h"
 #include "scene/cockpit_painters.h"
 #include "scene_graph/frame.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
 
 std::array<conning_trace, 2> conning_traces{};
@@ -205,9 +206,8 @@ void draw_centre_column(const vehicle& v, float s, float l) {
   label(g, y, label_colour, "Act HDG");
   label(h, y, value_colour, "%3.1f~", static_cast<double>(compass_degrees(v.heading)));
   y -= 1.5f * l;
-  // A surface vehicle's autopilot holds its speed in the altitude channel.
   label(e, y, label_colour, "Set SPD");
-  label(f, y, value_colour, "%3.1f KT", static_cast<double>(knots(v.ap_altitude)));
+  label(f, y, value_colour, "%3.1f KT", static_cast<double>(knots(autopilot_speed(v))));
   label(g, y, label_colour, "Act SPD");
   label(h, y, value_colour, "%3.1f KT", static_cast<double>(knots(v.speed)));
   y -= 2 * l;

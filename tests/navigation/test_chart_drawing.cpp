@@ -220,7 +220,7 @@ TEST_F(chart_drawing, the_vessel_blocks_follow_its_waypoint) {
   vehicle& v = *boat;
   v.heading = -0.5f * 3.1415927f;
   v.speed = 2;
-  v.ap_speed = 3;
+  v.ap_altitude = 3;  // the speed a boat's autopilot holds, m/s
   v.ap_heading = 0.5f * 3.1415927f;
   v.velocity = {0, 0, 1};  // north at 1 m/s
   struct waypoint_case {
@@ -251,7 +251,7 @@ TEST_F(chart_drawing, the_vessel_blocks_follow_its_waypoint) {
     EXPECT_TRUE(shown("SOG 1.9 KT"));
     EXPECT_TRUE(shown("COG 0.0~"));
     EXPECT_TRUE(shown_starting("DPT "));
-    EXPECT_TRUE(shown("AP SPD 5.8 KT"));
+    EXPECT_TRUE(shown("AP SPD 5.8 KT")) << text_starting("AP SPD");
     EXPECT_TRUE(shown("AP HDG 090~"));
     EXPECT_EQ(shown_starting("TO WP"), w.next != 0);
     if (w.next) {
@@ -267,6 +267,30 @@ TEST_F(chart_drawing, the_vessel_blocks_follow_its_waypoint) {
       EXPECT_TRUE(shown(w.eta)) << text_starting("ETA");
     }
     EXPECT_EQ(separators(draws), w.separators);
+  }
+}
+
+// "AP SPD" is the speed the own vehicle's autopilot holds: a car's, boat's
+// or submarine's controller holds it in its target, where an aircraft's
+// holds an altitude and keeps its speed beside it.
+TEST_F(chart_drawing, ap_spd_reads_the_speed_the_autopilot_holds) {
+  struct type_case {
+    int32_t type;
+    const char* shown;
+  };
+  const type_case cases[] = {{vehicle_car, "AP SPD 11.7 KT"},
+                             {vehicle_boat, "AP SPD 11.7 KT"},
+                             {vehicle_submarine, "AP SPD 11.7 KT"},
+                             {vehicle_airplane, "AP SPD 77.8 KT"},
+                             {vehicle_helicopter, "AP SPD 77.8 KT"}};
+  vehicle& v = *boat;
+  v.ap_altitude = 6;  // m/s, or m for an aircraft
+  v.ap_speed = 40;
+  for (const type_case& c : cases) {
+    SCOPED_TRACE(c.type);
+    v.type = c.type;
+    record(draw_chart_info, chart());
+    EXPECT_TRUE(shown(c.shown)) << text_starting("AP SPD");
   }
 }
 
@@ -466,20 +490,23 @@ TEST_F(chart_layers, routes_letters_and_the_line_to_the_next_waypoint) {
   }
 }
 
+// The speed is over the ground, as a chart's: 5.2 m/s north-east, where its
+// speed through the air with a following wind is 1 m/s.
 TEST_F(chart_layers, vessels_carry_number_name_and_speed) {
   naval_map& c = chart();
   own(boat.get());
   vehicle& v = *boat;
   std::snprintf(v.vehicle_name, sizeof v.vehicle_name, "Launch");
-  v.speed = 5.2f;
+  v.velocity = {3.12f, 0, 4.16f};
+  v.speed = 1;
   record(draw_chart_layers, c);
-  EXPECT_TRUE(shown("1\nLaunch\n10 kt"));
+  EXPECT_TRUE(shown("1\nLaunch\n10 kt")) << text_starting("1\n");
   // A network player's vehicle shows the player's name, read no further
   // than its 40 bytes.
   v.remote_driven = 7;
   std::memset(v.remote_name, 'x', sizeof v.remote_name);
   record(draw_chart_layers, c);
-  EXPECT_TRUE(shown("1\n" + std::string(40, 'x') + "\n10 kt"));
+  EXPECT_TRUE(shown("1\n" + std::string(40, 'x') + "\n10 kt")) << text_starting("1\n");
   v.remote_driven = 0;
 }
 

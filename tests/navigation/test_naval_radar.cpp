@@ -297,6 +297,14 @@ TEST_F(radar_test, targets_show_only_with_one_acquired) {
   EXPECT_TRUE(shown("TARGET"));
   EXPECT_TRUE(shown("2. Panel Boat"));
   EXPECT_TRUE(shown("CPA: --- M"));
+  // Its speed as the radar tracks it: over the ground, 3 m/s where it
+  // makes 2 m/s through the water against a current.
+  others[1]->velocity = {0, 0, 3};
+  draws = drawn(r);
+  std::string spd;
+  for (const std::string& t : texts)
+    if (t.rfind("SPD: ", 0) == 0) spd = t;
+  EXPECT_EQ(spd, "SPD: 5.8 KT");
   // The own vehicle in range gets a circle; the far vessel none.
   EXPECT_EQ(count(draws, r.target_colour, 8), 1);
 }

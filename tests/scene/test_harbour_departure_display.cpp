@@ -93,7 +93,7 @@ TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_t
   EXPECT_EQ(tug->waypoint_index, 0) << "after " << frames / frames_per_minute << " min: waypoint "
                                     << tug->waypoint_index << " still " << tug->waypoint_distance << " m off, "
                                     << metres_from(*tug, start_east, start_north) << " m from its start, at "
-                                    << tug->speed << " m/s of " << tug->ap_speed << " m/s set";
+                                    << tug->speed << " m/s of " << tug->ap_altitude << " m/s set";
   EXPECT_LT(frames, 11 * frames_per_minute) << "a route sailed without circling";
   EXPECT_LT(metres_from(*tug, tug->waypoint_east[2], tug->waypoint_north[2]), 60.0f);
   EXPECT_GT(metres_from(*tug, start_east, start_north), 1000.0f);

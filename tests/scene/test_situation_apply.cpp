@@ -131,7 +131,7 @@ class situation_apply_test : public update_test {
     launch.jib_sail_angle = -0.25f;
     launch.auto_pilot_on = 1;
     launch.ap_flags = 5;
-    launch.ap_speed = 3.5f;
+    launch.ap_altitude = 3.5f;  // the speed a boat's autopilot holds, m/s
     launch.ap_heading = 1.75f;
     launch.engine_on = 1;
     launch.lights_on = 1;
@@ -167,6 +167,7 @@ class situation_apply_test : public update_test {
     plane.engine_on = 1;
     plane.throttle = 0.5f;
     plane.fuel_left = 900.0f;
+    plane.ap_speed = 45.5f;
     std::snprintf(plane.replay_file, sizeof plane.replay_file, "replays\\circuit.rep");
     plane.replay_index = 7;
 
@@ -232,8 +233,10 @@ TEST_F(situation_apply_test, the_applied_record_matches_the_file_field_by_field)
   EXPECT_NEAR(launch.fuel_left, 1800.5f, 1e-2);
   EXPECT_TRUE(launch.auto_pilot_on);
   EXPECT_EQ(launch.ap_flags, 5);
-  EXPECT_NEAR(launch.ap_speed, 3.5f, 1e-4);
   EXPECT_NEAR(launch.ap_altitude, 3.5f, 1e-4) << "the speed the boat's autopilot holds";
+  // An aircraft's autopilot speed is kept apart from its altitude target.
+  EXPECT_NEAR(at(2)->ap_speed, 45.5f, 1e-4);
+  EXPECT_NE(at(2)->ap_altitude, 45.5f) << "its altitude target is not the speed";
   EXPECT_EQ(launch.auto_sail_on, 0);
   EXPECT_EQ(launch.light_on[light_switch_mesh], 1);
   EXPECT_EQ(launch.waypoint_index, 2);

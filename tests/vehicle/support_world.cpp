@@ -91,6 +91,7 @@ void world_test::SetUp() {
   w.origin_offset = {};
   w.water_level = 0;
   w.wind_x = w.wind_z = 0;
+  w.current_x = w.current_z = 0;
   w.status_text[0] = 0;
   w.current_vehicle_index = -1;
   w.deck_skip_index = -1;

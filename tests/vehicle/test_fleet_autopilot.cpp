@@ -5,7 +5,8 @@
 // motor launch: the autopilot switched on by its key holding heading and
 // speed across the wind, and the dock key putting out its four lines. The
 // tug, which steers by its two azimuth pods alone: turning to and holding
-// its autopilot's heading.
+// its autopilot's heading, and its autopilot's speed through the water in a
+// strong head and tail wind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,4 +217,46 @@ TEST_F(fleet_autopilot_test, the_tug_turns_its_two_pods_to_the_autopilot_heading
   EXPECT_LT(worst_heading, 0.06f) << "within a few degrees";
   EXPECT_LT(worst_speed, 0.5f);
   EXPECT_FALSE(tug.crashed);
+}
+
+// A boat's autopilot holds its speed through the water: in a 10 m/s wind
+// from dead ahead and from dead astern, and with a 1 m/s current under it,
+// the tug makes its 3 m/s through the sea, its speed through the air 10 m/s
+// above or below that and its speed over the ground the current's more.
+TEST_F(fleet_autopilot_test, the_tug_holds_its_autopilot_speed_through_the_water_in_wind_and_current) {
+  struct wind_case {
+    const char* name;
+    float wind_north, current_north;  // m/s the air and the sea move north; the tug heads north
+  };
+  const wind_case cases[] = {{"head wind", -10, 0},
+                             {"tail wind", 10, 0},
+                             {"head wind, fair current", -10, 1},
+                             {"tail wind, foul current", 10, -1}};
+  for (const wind_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    release_vehicles();
+    ASSERT_NO_FATAL_FAILURE(afloat("Harbour Tug"));
+    g_fixture.wind = {0, 0, c.wind_north};
+    g_world.wind_z = c.wind_north;
+    g_world.current_z = c.current_north;
+    vehicle& tug = *plane;
+    tug.auto_pilot_on = 1;
+    tug.ap_flags = ap_alt | ap_hdg;
+    tug.ap_altitude = 3;
+    tug.ap_heading = 0;
+    run(tug, 120);
+    float water = 0, air = 0, ground = 0;
+    constexpr int samples = 60;
+    for (int i = 0; i < samples; ++i) {
+      run(tug, 0.5f);
+      const vec3 forward = tug.frame->world_forward();
+      water += vec3_dot(tug.velocity - vec3{0, 0, c.current_north}, forward) / samples;
+      air += vec3_dot(tug.velocity - g_fixture.wind, forward) / samples;
+      ground += vec3_dot(tug.velocity, forward) / samples;
+    }
+    EXPECT_NEAR(water, 3, 0.3f) << "through the water; through the air " << air << " m/s, over the ground " << ground
+                                << " m/s";
+    EXPECT_LT(std::fabs(wrap_angle(tug.heading)), 0.06f) << "on its heading";
+    EXPECT_FALSE(tug.crashed);
+  }
 }
