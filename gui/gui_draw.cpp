@@ -383,7 +383,8 @@ void gui_window::draw() {
       g_overlay.fit_text_scale();
       if (!send_event(this, event_draw)) return;
     }
-    // 10. On-top rects, then child pages and dialogs, later ones on top.
+    // 10. On-top rects, then child pages and dialogs, later ones on top,
+    // and the menus of a menu bar over them all.
     d->set_transform(TS_WORLD, &world);
     g_overlay.fit_text_scale();
     set_line_pixel(*this);
@@ -393,10 +394,11 @@ void gui_window::draw() {
       if (r && r->on_top) r->draw(i + 1 == pressed || i + 1 == focus, i + 1 == hovered, text_scale_x, text_scale_y, true);
     }
     flush_fonts();
-    for (int32_t i = 0; i < child_count && window_alive(self); ++i) {
-      gui_window* c = child_at(i);
-      if (c && c->open && c->handler) c->draw();
-    }
+    for (bool over : {false, true})
+      for (int32_t i = 0; i < child_count && window_alive(self); ++i) {
+        gui_window* c = child_at(i);
+        if (c && c->open && c->handler && lies_over_pages(c) == over) c->draw();
+      }
   }
   // 11. The normal font set again.
   if (small) g_overlay.use_font_set_a();

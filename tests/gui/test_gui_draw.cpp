@@ -112,6 +112,36 @@ TEST_F(gui_draw, controls_come_before_the_page_content_on_top_rects_and_child_pa
   EXPECT_LT(on_top_at, child_at);
 }
 
+// The bar's menus, open, over the pages opened after them: each menu is
+// drawn after every page, whatever their order among the root's children.
+TEST_F(gui_draw, an_open_menu_of_the_bar_is_drawn_over_every_page_opened_after_it) {
+  constexpr uint32_t entry_fill = 0xFF2A2B2Cu;
+  gui root;
+  root.kind = wk_menu_bar;
+  root.handler = child_page;
+  root.add_menu("Tools", child_page);
+  gui_window* menu = root.last_child();
+  menu->add_menu_entry("Parts");
+  gui_rect* entry = menu->find_rect_by_kind(rk_menu_entry);
+  ASSERT_NE(entry, nullptr);
+  fill_plain(entry, entry_fill);
+  entry->visible = 1;
+  for (uint32_t fill : {child_page_fill, page_content}) {
+    root.add_child();
+    gui_window* page = root.last_child();
+    page->kind = wk_dialog;
+    page->handler = child_page;
+    page->add_rect();
+    fill_plain(page->last_rect(), fill);
+    page->last_rect()->set_corners(-1.0f, -1.0f, 1.0f, 1.5f);
+  }
+  draw(root);
+  const int entry_at = first_draw_with(entry_fill);
+  ASSERT_GE(entry_at, 0);
+  EXPECT_GT(entry_at, first_draw_with(child_page_fill));
+  EXPECT_GT(entry_at, first_draw_with(page_content));
+}
+
 TEST_F(gui_draw, text_is_drawn_once_per_font_and_pass) {
   gui_window page;
   page.set_frame(-1, -1, 1, 1, wk_dialog);
