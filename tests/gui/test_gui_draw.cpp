@@ -225,7 +225,7 @@ TEST_F(gui_draw, a_window_scaled_to_nothing_draws_nothing) {
   EXPECT_TRUE(draws().empty());
 }
 
-TEST_F(gui_draw, the_focused_edit_field_shows_its_caret_half_of_each_second) {
+TEST_F(gui_draw, the_edit_field_being_typed_into_shows_its_caret_half_of_each_second) {
   gui_window page;
   page.kind = wk_panel;
   page.add_rect();
@@ -233,21 +233,47 @@ TEST_F(gui_draw, the_focused_edit_field_shows_its_caret_half_of_each_second) {
   field->set_kind(-0.5f, -0.1f, 0.5f, 0.1f, rk_edit);
   field->set_text("abc");
   page.focus = 1;
+  g_gui_context.edit_mode = 1;
+  g_gui_context.edit_window = make_window_ref(&page);
   g_gui_context.caret = 3;
   g_world.real_frame_time = 0.25f;
+  auto glyph_vertices = [this] {
+    size_t n = 0;
+    for (const gfx_recorded_draw& d : draws())
+      if (d.textures[0] == static_cast<const gfx_base_texture*>(g_overlay.font_of_kind(0)->texture))
+        n += d.vertex_count;
+    return n;
+  };
   // Blink starts at 1 s and counts down by the frame step, back to 1 once
   // below 0; the caret shows while it is below 0.5.
   const bool shown[] = {false, false, true, true, false, false, false, true};
   for (bool expect : shown) {
     draw(page);
     // Glyphs of "abc" and, with the caret, one more.
-    size_t glyph_vertices = 0;
-    for (const gfx_recorded_draw& d : draws())
-      if (d.textures[0] == static_cast<const gfx_base_texture*>(g_overlay.font_of_kind(0)->texture))
-        glyph_vertices += d.vertex_count;
-    EXPECT_EQ(glyph_vertices, expect ? 24u : 18u);
+    EXPECT_EQ(glyph_vertices(), expect ? 24u : 18u);
   }
   EXPECT_STREQ(field->get_text(), "abc");
+
+  // Emptied, the field still shows where typing goes.
+  field->set_text("");
+  g_gui_context.caret = 0;
+  size_t most = 0;
+  for (int f = 0; f < 4; ++f) {
+    draw(page);
+    most = std::max(most, glyph_vertices());
+  }
+  EXPECT_EQ(most, 6u) << "the caret alone";
+
+  // Focused but no longer typed into (the edit ended elsewhere), the field
+  // shows its text and no caret: the keys go on to the simulator.
+  field->set_text("abc");
+  g_gui_context.caret = 3;
+  g_gui_context.drop_keyboard_holds();
+  for (int f = 0; f < 4; ++f) {
+    draw(page);
+    EXPECT_EQ(glyph_vertices(), 18u);
+  }
+  g_gui_context.reset();
 }
 
 }  // namespace
