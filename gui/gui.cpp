@@ -246,14 +246,19 @@ void gui_context::release_bitmaps() {
   for (gfx_texture*& t : pressed_button_bitmaps) drop(t);
 }
 
+gui_rect* gui_context::edit_field() const {
+  if (!edit_mode) return nullptr;
+  const gui_window* w = resolve(edit_window);
+  gui_rect* r = w ? w->rect_at(w->focus - 1) : nullptr;
+  return r && r->edit ? r : nullptr;
+}
+
 void commit_edit() {
   gui_context& c = g_gui_context;
   // Outside edit mode the buffer may hold another field's text.
-  if (!c.edit_mode) return;
-  gui_window* w = resolve(c.edit_window);
-  gui_rect* r = w ? w->rect_at(w->focus - 1) : nullptr;
+  gui_rect* r = c.edit_field();
   // Only an edit field with a buffer takes the text, cut to its size.
-  if (!r || !r->edit || !r->text || r->text_size <= 0) return;
+  if (!r || !r->text || r->text_size <= 0) return;
   const size_t length = strnlen(c.edit_buffer, sizeof c.edit_buffer - 1);
   if (length >= static_cast<size_t>(edit_text_size)) return;
   const size_t n = std::min(length, static_cast<size_t>(r->text_size - 1));

@@ -436,6 +436,9 @@ struct gui_context {
   const font_metrics& metrics() const;
   // Drops edit mode, the list keyboard hold and a pending type-ahead.
   void drop_keyboard_holds();
+  // The field the editor types into: the edit window's focused edit rect
+  // while edit mode is on, else null. Only this field shows a caret.
+  gui_rect* edit_field() const;
   // The GUI takes the keyboard: an edit field, a list or text box, a list's
   // type-ahead or a page waiting for one key. The scene then leaves keys
   // alone.

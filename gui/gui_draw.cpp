@@ -299,11 +299,15 @@ void gui_rect::draw(bool is_pressed, bool is_hovered, float sx, float sy, bool b
     g_overlay.draw_button(ax2 - tw, ay1 - 0.12f, ax2, ay1 - 0.04f, tooltip.get(), false);
   }
 
-  // 4. Text.
-  if (!text || !text[0]) return;
+  // 4. Text. The caret shows where typed keys go, and only there: in the
+  // field the editor holds, also while it is empty; a field left focused
+  // after its edit ended (a press elsewhere, F10, a page opened) shows its
+  // text alone, as the keys go on to the simulator.
+  const bool typed_into = edit && shown_pressed && g_gui_context.edit_field() == this;
+  if (!text || (!text[0] && !typed_into)) return;
   const font_choice fc = font_of(*this);
   texture_font* f = g_overlay.font_of_kind(fc.kind);
-  if (edit && shown_pressed) {
+  if (typed_into) {
     draw_edit_text(*this, f, fc.kind, fc.allowance, batched, ax1, ay1, ax2, ay2, sx, sy, ink);
   } else if (multi_line) {
     const float m = batched ? 0.01f : 0.02f;
@@ -383,7 +387,8 @@ void gui_window::draw() {
       g_overlay.fit_text_scale();
       if (!send_event(this, event_draw)) return;
     }
-    // 10. On-top rects, then child pages and dialogs, later ones on top.
+    // 10. On-top rects, then child pages and dialogs, later ones on top,
+    // and the menus of a menu bar over them all.
     d->set_transform(TS_WORLD, &world);
     g_overlay.fit_text_scale();
     set_line_pixel(*this);
@@ -393,10 +398,11 @@ void gui_window::draw() {
       if (r && r->on_top) r->draw(i + 1 == pressed || i + 1 == focus, i + 1 == hovered, text_scale_x, text_scale_y, true);
     }
     flush_fonts();
-    for (int32_t i = 0; i < child_count && window_alive(self); ++i) {
-      gui_window* c = child_at(i);
-      if (c && c->open && c->handler) c->draw();
-    }
+    for (bool over : {false, true})
+      for (int32_t i = 0; i < child_count && window_alive(self); ++i) {
+        gui_window* c = child_at(i);
+        if (c && c->open && c->handler && lies_over_pages(c) == over) c->draw();
+      }
   }
   // 11. The normal font set again.
   if (small) g_overlay.use_font_set_a();

@@ -127,11 +127,16 @@ handle_signs signs_of(int32_t kind) {
 bool gui_window::hover(float x, float y) {
   hovered = hovered_child = 0;
   if (degenerate) return false;
-  for (int32_t i = child_count - 1; i >= 0; --i) {
-    gui_window* c = child_at(i);
-    if (!c || !c->open || !c->hover(x, y)) continue;
-    hovered_child = i + 1;
-    if (!is_menu(c)) return true;
+  // Every menu is asked (each shows its entries only while the pointer is
+  // over it); one under the pointer hides the pages below it.
+  for (bool over : {true, false}) {
+    for (int32_t i = child_count - 1; i >= 0; --i) {
+      gui_window* c = child_at(i);
+      if (!c || !c->open || lies_over_pages(c) != over || !c->hover(x, y)) continue;
+      hovered_child = i + 1;
+      if (!is_menu(c)) return true;
+    }
+    if (hovered_child != 0) break;
   }
   if (hovered_child == 0) {
     to_window_units(this, x, y, pointer_in_window[0], pointer_in_window[1]);
@@ -158,12 +163,14 @@ bool gui_window::mouse_down(float x, float y) {
   pressed = 0;
   if (degenerate) return false;
   const uint64_t self = id;
-  for (int32_t i = child_count - 1; i >= 0; --i) {
-    gui_window* child = child_at(i);
-    active_child_index = i + 1;
-    if (child && child->open && child->mouse_down(x, y)) return true;
-    if (!window_alive(self)) return false;
-  }
+  for (bool over : {true, false})
+    for (int32_t i = child_count - 1; i >= 0; --i) {
+      gui_window* child = child_at(i);
+      if (!child || lies_over_pages(child) != over) continue;
+      active_child_index = i + 1;
+      if (child->open && child->mouse_down(x, y)) return true;
+      if (!window_alive(self)) return false;
+    }
   to_window_units(this, x, y, pointer_in_window[0], pointer_in_window[1]);
   press_scale_x = local.m[0][0];
   press_scale_y = local.m[1][1];
@@ -652,8 +659,10 @@ void gui_window::on_key_message(hwnd, uint32_t message, wparam wp, lparam) {
       // A text under the pointer, such as the keys list, scrolls; so does a
       // list, as its arrows scroll it, its selection kept.
       gui_window* box = nullptr;
-      for (int32_t i = root->child_count - 1; i >= 0 && !box; --i)
-        box = window_under(root->child_at(i), g_overlay.pointer_x, g_overlay.pointer_y);
+      for (bool over : {true, false})
+        for (int32_t i = root->child_count - 1; i >= 0 && !box; --i)
+          if (lies_over_pages(root->child_at(i)) == over)
+            box = window_under(root->child_at(i), g_overlay.pointer_x, g_overlay.pointer_y);
       if (box && box->kind == wk_text_box) {
         for (int32_t i = 0; i < wheel_lines; ++i) box->text_box_key(forward ? VK_UP : VK_DOWN);
         return;

@@ -15,3 +15,7 @@ bool window_alive(uint64_t id);
 // Sends the event to the window's page when it has one; returns whether the
 // window still lives afterwards (a handler may destroy its own window).
 bool send_event(gui_window* window, int event);
+
+// The drop-down menus of a menu bar lie over every page of their root: they
+// are drawn after the pages and take the pointer before them.
+bool lies_over_pages(const gui_window* window);

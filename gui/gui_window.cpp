@@ -371,6 +371,8 @@ void gui_window::remove_child(int32_t index) {
   g_gui_context.drop_keyboard_holds();
 }
 
+bool lies_over_pages(const gui_window* window) { return window && window->kind == wk_menu; }
+
 void gui_window::close_front_dialogs() {
   if (kind != wk_menu_bar && kind != wk_panel) return;
   while (child_count > 0) {

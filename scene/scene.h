@@ -284,6 +284,8 @@ struct scene : camera {
   void stop_all_sounds();
   // Inside view of the own vehicle <-> chase view, keeping the direction.
   void toggle_camera_view();
+  // Unloads the scenery's objects and ground (the vehicles stay, undocked);
+  // the camera's place in the world keeps its longitude and latitude.
   void reset_scenery_objects();
   // The tile grid of scenery objects around the camera: built anew with
   // `clear`, else only the tiles left behind move and reload.

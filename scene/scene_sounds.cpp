@@ -131,6 +131,16 @@ void scene::toggle_camera_view() {
 void scene::reset_scenery_objects() {
   unload_scenery(false);
   create_object_arrays(false);
+  // The grid goes with the scenery: world positions now read on the plain
+  // globe's projection (degrees x 111120 m), against an origin taken on the
+  // old grid, which would put the camera near 0 N 0 E. The origin is taken
+  // anew so that the camera's place in the world lies at its longitude and
+  // latitude, and with it whatever rides with the camera.
+  float x = 0, z = 0;
+  terrain.geo_to_grid(g_world.camera_east, g_world.camera_north, &x, &z);
+  g_world.origin_offset.x = x - world_x();
+  g_world.origin_offset.z = z - world_z();
+  terrain.reset_grid_offset();
 }
 
 void scene::update_free_camera_gauges() {

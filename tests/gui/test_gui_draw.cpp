@@ -112,6 +112,36 @@ TEST_F(gui_draw, controls_come_before_the_page_content_on_top_rects_and_child_pa
   EXPECT_LT(on_top_at, child_at);
 }
 
+// The bar's menus, open, over the pages opened after them: each menu is
+// drawn after every page, whatever their order among the root's children.
+TEST_F(gui_draw, an_open_menu_of_the_bar_is_drawn_over_every_page_opened_after_it) {
+  constexpr uint32_t entry_fill = 0xFF2A2B2Cu;
+  gui root;
+  root.kind = wk_menu_bar;
+  root.handler = child_page;
+  root.add_menu("Tools", child_page);
+  gui_window* menu = root.last_child();
+  menu->add_menu_entry("Parts");
+  gui_rect* entry = menu->find_rect_by_kind(rk_menu_entry);
+  ASSERT_NE(entry, nullptr);
+  fill_plain(entry, entry_fill);
+  entry->visible = 1;
+  for (uint32_t fill : {child_page_fill, page_content}) {
+    root.add_child();
+    gui_window* page = root.last_child();
+    page->kind = wk_dialog;
+    page->handler = child_page;
+    page->add_rect();
+    fill_plain(page->last_rect(), fill);
+    page->last_rect()->set_corners(-1.0f, -1.0f, 1.0f, 1.5f);
+  }
+  draw(root);
+  const int entry_at = first_draw_with(entry_fill);
+  ASSERT_GE(entry_at, 0);
+  EXPECT_GT(entry_at, first_draw_with(child_page_fill));
+  EXPECT_GT(entry_at, first_draw_with(page_content));
+}
+
 TEST_F(gui_draw, text_is_drawn_once_per_font_and_pass) {
   gui_window page;
   page.set_frame(-1, -1, 1, 1, wk_dialog);
@@ -195,7 +225,7 @@ TEST_F(gui_draw, a_window_scaled_to_nothing_draws_nothing) {
   EXPECT_TRUE(draws().empty());
 }
 
-TEST_F(gui_draw, the_focused_edit_field_shows_its_caret_half_of_each_second) {
+TEST_F(gui_draw, the_edit_field_being_typed_into_shows_its_caret_half_of_each_second) {
   gui_window page;
   page.kind = wk_panel;
   page.add_rect();
@@ -203,21 +233,47 @@ TEST_F(gui_draw, the_focused_edit_field_shows_its_caret_half_of_each_second) {
   field->set_kind(-0.5f, -0.1f, 0.5f, 0.1f, rk_edit);
   field->set_text("abc");
   page.focus = 1;
+  g_gui_context.edit_mode = 1;
+  g_gui_context.edit_window = make_window_ref(&page);
   g_gui_context.caret = 3;
   g_world.real_frame_time = 0.25f;
+  auto glyph_vertices = [this] {
+    size_t n = 0;
+    for (const gfx_recorded_draw& d : draws())
+      if (d.textures[0] == static_cast<const gfx_base_texture*>(g_overlay.font_of_kind(0)->texture))
+        n += d.vertex_count;
+    return n;
+  };
   // Blink starts at 1 s and counts down by the frame step, back to 1 once
   // below 0; the caret shows while it is below 0.5.
   const bool shown[] = {false, false, true, true, false, false, false, true};
   for (bool expect : shown) {
     draw(page);
     // Glyphs of "abc" and, with the caret, one more.
-    size_t glyph_vertices = 0;
-    for (const gfx_recorded_draw& d : draws())
-      if (d.textures[0] == static_cast<const gfx_base_texture*>(g_overlay.font_of_kind(0)->texture))
-        glyph_vertices += d.vertex_count;
-    EXPECT_EQ(glyph_vertices, expect ? 24u : 18u);
+    EXPECT_EQ(glyph_vertices(), expect ? 24u : 18u);
   }
   EXPECT_STREQ(field->get_text(), "abc");
+
+  // Emptied, the field still shows where typing goes.
+  field->set_text("");
+  g_gui_context.caret = 0;
+  size_t most = 0;
+  for (int f = 0; f < 4; ++f) {
+    draw(page);
+    most = std::max(most, glyph_vertices());
+  }
+  EXPECT_EQ(most, 6u) << "the caret alone";
+
+  // Focused but no longer typed into (the edit ended elsewhere), the field
+  // shows its text and no caret: the keys go on to the simulator.
+  field->set_text("abc");
+  g_gui_context.caret = 3;
+  g_gui_context.drop_keyboard_holds();
+  for (int f = 0; f < 4; ++f) {
+    draw(page);
+    EXPECT_EQ(glyph_vertices(), 18u);
+  }
+  g_gui_context.reset();
 }
 
 }  // namespace

@@ -181,32 +181,35 @@ struct entry_case {
   bool closes_first;
 };
 
+// The entries that open a page, and whether they close the front dialogs
+// first.
+constexpr entry_case page_entries[] = {
+    {0, "Load", load_situation_page, true},        {0, "Save", save_situation_page, true},
+    {0, "Exit", quit_page, true},                  {1, "Vehicle", select_vehicles_page, true},
+    {1, "Weather", weather_time_page, true},       {1, "Position", map_window_proc, true},
+    {1, "Views", vehicle_views_page, true},           {1, "Animals", animals_page, true},
+    {1, "Water", water_settings_page, true},       {1, "Land", land_settings_page, true},
+    {1, "Scripts", script_manager_page, true},     {1, "Replay", instant_replay_page, true},
+    {2, "Map", map_window_proc, false},            {2, "GPS", gps_window_proc, false},
+    {2, "Radar", radar_window_proc, false},        {2, "Sonar", sonar_window_proc, false},
+    {2, "Camera", external_camera_page, false},      {2, "Panels", panel_selection_page, false},
+    {2, "Parts", vehicle_parts_page, false},       {2, "Sails", sails_page, false},
+    {2, "Docking", dock_anchor_page, false},       {2, "Lights", lights_page, false},
+    {2, "Telescope", telescope_page, false},           {2, "Weapons", weapons_page, false},
+    {2, "Conning", conning_window_proc, false},    {3, "Terrain", texture_design_page, false},
+    {3, "Vegetation", vegetation_design_page, false}, {3, "Objects", object_design_page, false},
+    {3, "Vehicle", new_vehicle_page, false},       {3, "Titles", scenery_map_editor_page, false},
+    {4, "Connect", netplay_page, false},
+    {4, "Chat", chat_input_page, false},           {4, "NMEA", nmea_page, false},
+    {4, "Router", router_page, false},
+    {5, "Video", video_page, true},                {5, "Sound", sound_page, true},
+    {5, "Joystick", joystick_page, true},          {5, "Keyboard", keyboard_page, true},
+    {5, "Graphics", graphic_settings_page, true},  {6, "Keys", keys_page, false},
+    {6, "About", about_page, false},
+};
+
 TEST_F(menu_bar_test, each_entry_opens_its_page_closing_the_front_dialogs_where_it_should) {
-  const entry_case cases[] = {
-      {0, "Load", load_situation_page, true},        {0, "Save", save_situation_page, true},
-      {0, "Exit", quit_page, true},                  {1, "Vehicle", select_vehicles_page, true},
-      {1, "Weather", weather_time_page, true},       {1, "Position", map_window_proc, true},
-      {1, "Views", vehicle_views_page, true},           {1, "Animals", animals_page, true},
-      {1, "Water", water_settings_page, true},       {1, "Land", land_settings_page, true},
-      {1, "Scripts", script_manager_page, true},     {1, "Replay", instant_replay_page, true},
-      {2, "Map", map_window_proc, false},            {2, "GPS", gps_window_proc, false},
-      {2, "Radar", radar_window_proc, false},        {2, "Sonar", sonar_window_proc, false},
-      {2, "Camera", external_camera_page, false},      {2, "Panels", panel_selection_page, false},
-      {2, "Parts", vehicle_parts_page, false},       {2, "Sails", sails_page, false},
-      {2, "Docking", dock_anchor_page, false},       {2, "Lights", lights_page, false},
-      {2, "Telescope", telescope_page, false},           {2, "Weapons", weapons_page, false},
-      {2, "Conning", conning_window_proc, false},    {3, "Terrain", texture_design_page, false},
-      {3, "Vegetation", vegetation_design_page, false}, {3, "Objects", object_design_page, false},
-      {3, "Vehicle", new_vehicle_page, false},       {3, "Titles", scenery_map_editor_page, false},
-      {4, "Connect", netplay_page, false},
-      {4, "Chat", chat_input_page, false},           {4, "NMEA", nmea_page, false},
-      {4, "Router", router_page, false},
-      {5, "Video", video_page, true},                {5, "Sound", sound_page, true},
-      {5, "Joystick", joystick_page, true},          {5, "Keyboard", keyboard_page, true},
-      {5, "Graphics", graphic_settings_page, true},  {6, "Keys", keys_page, false},
-      {6, "About", about_page, false},
-  };
-  for (const entry_case& c : cases) {
+  for (const entry_case& c : page_entries) {
     SCOPED_TRACE(c.entry);
     root.set_page(main_menu_bar);
     root.open_page(front_dialog);
@@ -315,6 +318,52 @@ TEST_F(menu_bar_test, menus_open_on_hover_and_entries_act_on_release) {
   EXPECT_NE(root.find_page(about_page), nullptr);
   // The menu collapses after the click.
   EXPECT_EQ(about->visible, 0);
+}
+
+namespace {
+
+// A page over the whole screen, opened after the bar as the map, radar and
+// sonar windows are; it counts the presses it gets.
+int screen_page_presses = 0;
+void screen_page(gui_window* w, int event) {
+  if (event == event_build) {
+    w->set_frame(-2.0f, -1.5f, 2.0f, 1.5f, wk_dialog);
+    w->open = 1;
+  }
+  if (event == event_press) ++screen_page_presses;
+}
+
+}  // namespace
+
+// Every entry of every menu, opened over a page that covers the screen: the
+// pointer on the title opens the menu, the pointer on the entry keeps it
+// open, and a click on the entry is the menu's, not the page's.
+TEST_F(menu_bar_test, every_menu_opened_over_a_later_page_takes_the_pointer_and_the_click) {
+  for (const entry_case& c : page_entries) {
+    SCOPED_TRACE(c.entry);
+    root.set_page(main_menu_bar);
+    root.open_page(screen_page);
+    ASSERT_EQ(root.last_child()->handler, screen_page);
+    screen_page_presses = 0;
+    g_overlay.gui_command = 0;
+    gui_window* m = menu(c.menu);
+    gui_rect* title = root.rect_at(2 + c.menu);
+    hover(root, (title->x1 + title->x2) * 0.5f, (title->y1 + title->y2) * 0.5f);
+    gui_rect* e = entry(m, c.entry);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->visible, 1) << "the menu opens over the page";
+    hover(*m, (e->x1 + e->x2) * 0.5f, (e->y1 + e->y2) * 0.5f);
+    ASSERT_EQ(e->visible, 1) << "the menu stays open with the pointer on the entry";
+    EXPECT_EQ(root.hovered_child, root.index_of_child(m) + 1);
+    ASSERT_TRUE(driver.press(root, *m, *e));
+    EXPECT_EQ(screen_page_presses, 0);
+    driver.release(root);
+    gui_window* page = root.find_page(c.page);
+    ASSERT_NE(page, nullptr) << "the entry acted";
+    EXPECT_EQ(page->open, 1);
+    EXPECT_EQ(e->visible, 0) << "the menu closed after the click";
+    root.close_page(quit_page);
+  }
 }
 
 // ---------------------------------------------------------------- keyboard walk

@@ -111,4 +111,37 @@ TEST_F(scene_change_test, changing_to_no_scenery_leaves_no_ground_and_keeps_the_
   EXPECT_NEAR(lat, north, 1e-4);
 }
 
+// Out of every scenery (the scan, the chart's move), the ground goes and the
+// world positions read on the plain globe: the camera, and a boat riding
+// with it, stay on their longitude and latitude.
+TEST_F(scene_change_test, unloading_the_scenery_keeps_the_camera_and_what_rides_with_it_in_place) {
+  g_scene.set_position(0.0f, 10.0f, 0.0f);
+  g_scene.place_camera_over_first_scenery();
+  g_scene.set_position(g_scene.world_x() + 300.0f, 12.0f, g_scene.world_z() - 200.0f);
+  g_scene.update_world();
+  const float boat_x = g_scene.world_x() + 6.0f, boat_z = g_scene.world_z();
+  float east = 0, north = 0, boat_east = 0, boat_north = 0;
+  g_world.world_to_geo(&east, &north, g_scene.world_x(), g_scene.world_z());
+  g_world.world_to_geo(&boat_east, &boat_north, boat_x, boat_z);
+  // As the update has it before its scan.
+  g_world.camera_east = east;
+  g_world.camera_north = north;
+  const float x = g_scene.world_x(), z = g_scene.world_z();
+
+  g_scene.reset_scenery_objects();
+  EXPECT_FALSE(g_scene.has_ground());
+  EXPECT_FLOAT_EQ(g_scene.world_x(), x);
+  EXPECT_FLOAT_EQ(g_scene.world_z(), z);
+  float lon = 0, lat = 0;
+  g_world.world_to_geo(&lon, &lat, g_scene.world_x(), g_scene.world_z());
+  // 1e-5 degree is about a metre.
+  EXPECT_NEAR(lon, east, 1e-5);
+  EXPECT_NEAR(lat, north, 1e-5);
+  // The plain globe counts a degree east as 111120 m at every latitude, the
+  // grid as its cosine's share: 6 m off the camera, a few metres apart.
+  g_world.world_to_geo(&lon, &lat, boat_x, boat_z);
+  EXPECT_LT(std::fabs(lon - boat_east) * 111120.0f * std::cos(lat / 57.29578f), 3.0f);
+  EXPECT_LT(std::fabs(lat - boat_north) * 111120.0f, 1.0f);
+}
+
 }  // namespace
