@@ -1,7 +1,8 @@
 // Netplay payloads put into the scene through the program's own table:
 // the received position line, weather, waypoints, the vehicle list and
 // added and removed vehicles against stub vehicles, vehicle states with
-// their owner keys, and the filling of the payloads a host sends.
+// their owner keys, the filling of the payloads a host sends, and a
+// vehicle driven from afar that the user takes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -264,6 +265,35 @@ TEST_F(netplay_apply_test, filling_the_list_has_the_own_vehicle_record_its_state
   g_world.now_ms += 20;
   record_track(*own);
   EXPECT_EQ(own->record_count, recorded + 1);
+}
+
+// A vehicle the user takes is driven here at once, from where the records
+// last put it and moving as they moved it; no record moves it after.
+TEST_F(netplay_apply_test, a_vehicle_the_user_takes_is_driven_here_from_where_it_stands) {
+  add("launch");
+  vehicle& tug = *add("tug");
+  tug.frame->set_position(30.0f, 0.5f, -70.0f);
+  tug.frame->update_world();
+  tug.velocity = {2.0f, 0.0f, -1.5f};
+  tug.remote_driven = owner_key(session.players[1]);
+  tug.remote_count = 5;
+  tug.remote_received_at = g_world.now_ms;
+  std::snprintf(tug.remote_name, sizeof tug.remote_name, "%s", "alice");
+  g_scene.select_vehicle(0, 1);
+  g_scene.select_next_vehicle(1);
+  ASSERT_EQ(g_scene.own_vehicle, &tug);
+  EXPECT_EQ(tug.remote_driven, 0);
+  EXPECT_EQ(tug.remote_count, 0);
+  EXPECT_STREQ(tug.remote_name, "");
+  const vec3 at = tug.frame->world_position();
+  EXPECT_NEAR(at.x, 30.0f, 1e-4f);
+  EXPECT_NEAR(at.z, -70.0f, 1e-4f);
+  EXPECT_EQ(tug.velocity.x, 2.0f);
+  EXPECT_EQ(tug.velocity.z, -1.5f);
+  session.vehicle_state.index = 1;
+  session.vehicle_state.record.time = 100;
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[1]));
+  EXPECT_EQ(tug.remote_driven, 0);
 }
 
 TEST_F(netplay_apply_test, a_hello_names_the_slot_cut_to_what_it_holds) {
