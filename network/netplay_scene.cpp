@@ -157,14 +157,23 @@ void apply_weather(netplay_session&, const weather_payload& p) {
   w.time_zone = static_cast<int32_t>(std::round(w.camera_east / degrees_per_zone)) + w.daylight_saving;
 }
 
-void apply_waypoints(netplay_session&, const waypoints_payload& p, int32_t owner) {
+// On a client, the key the host's own states drive with.
+int32_t host_key(const netplay_session& session) {
+  return !session.is_host && session.player_count > 0 ? owner_key(session.players[0]) : 0;
+}
+
+void apply_waypoints(netplay_session& session, const waypoints_payload& p, int32_t owner) {
   scene_proxie& w = g_world;
   w.shared_waypoint_count = std::clamp(p.count, 0, netplay_waypoint_limit);
   for (int32_t i = 0; i < w.shared_waypoint_count; ++i) {
     const auto k = static_cast<size_t>(i);
     w.shared_waypoints[k] = {p.east[k], p.north[k], p.altitude[k]};
   }
-  w.rebuild_waypoint_markers(false, owner);
+  // A player's list goes to the vehicle the player drives. The host drives
+  // here every vehicle of its scene no player drives, and nothing tells
+  // which of them its user's is: its list shows as the markers only, and
+  // the routes of its vehicles stay as they are.
+  w.rebuild_waypoint_markers(false, owner != 0 && owner == host_key(session) ? 0 : owner);
 }
 
 void apply_vehicle_list(netplay_session& session, const vehicle_list_payload&) { session.sync_vehicle_list(); }
@@ -183,10 +192,22 @@ bool remove_vehicle(netplay_session&, int32_t index) {
   return true;
 }
 
-bool push_vehicle_state(netplay_session&, int32_t index, const vehicle_state_record& record, int32_t owner,
+bool push_vehicle_state(netplay_session& session, int32_t index, const vehicle_state_record& record, int32_t owner,
                         const char* sender) {
   vehicle* v = vehicle_at(index);
-  return v && v->push_remote_state(record, owner, sender);
+  if (!v) return false;
+  // A client hears every state through the host, which passes on only the
+  // states its own scene took: another player's state for a vehicle the
+  // host drove here means the host has handed it to that player.
+  const int32_t host = host_key(session);
+  const int32_t before = v->remote_driven;
+  if (host != 0 && owner != host && before == host) v->remote_driven = 0;
+  // Nothing tells which of the host's vehicles its user drives: they are
+  // labelled with their own names, not the host player's.
+  const char* name = host != 0 && owner == host ? v->vehicle_name : sender;
+  if (v->push_remote_state(record, owner, name)) return true;
+  v->remote_driven = before;
+  return false;
 }
 
 void scenery_name(netplay_session&, char* out, int32_t size) {

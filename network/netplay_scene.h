@@ -31,12 +31,16 @@ struct netplay_scene {
   void (*speak)(netplay_session&, const char* text);
   void (*apply_position)(netplay_session&, const position_payload&);
   void (*apply_weather)(netplay_session&, const weather_payload&);
+  // The shared list and its markers; the vehicles `owner_key` drives take
+  // the list too (on a client not those the host drives: it drives all its
+  // vehicles no player drives).
   void (*apply_waypoints)(netplay_session&, const waypoints_payload&, int32_t owner_key);
   void (*apply_vehicle_list)(netplay_session&, const vehicle_list_payload&);
   bool (*apply_vehicle_added)(netplay_session&, const vehicle_added_payload&);
   bool (*remove_vehicle)(netplay_session&, int32_t index);
   // The state to vehicle `index`, driven from then on by `owner_key`; false
-  // when there is no such vehicle or it would not take the state.
+  // when there is no such vehicle or it would not take the state. On a
+  // client a player's state takes a vehicle the host drove.
   bool (*push_vehicle_state)(netplay_session&, int32_t index, const vehicle_state_record& record, int32_t owner_key,
                              const char* sender);
   // Every vehicle driven by `owner_key` is driven here again.

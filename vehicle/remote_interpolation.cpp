@@ -7,8 +7,8 @@
 // on by its velocity, as far behind as the pair will be: the sender's
 // records come once a recorder interval (a second unless replays are
 // short), and four intervals of standing still would read as a vehicle
-// that does not move. After five seconds of silence the vehicle is
-// simulated here again.
+// that does not move. After five seconds of silence, or once the user
+// takes it, the vehicle is simulated here again.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -79,16 +79,20 @@ void follow_newest(vehicle& v, int64_t now, float dt) {
 
 }  // namespace
 
+void vehicle::end_remote_drive() {
+  remote_driven = 0;
+  remote_received_at = 0;
+  remote_time = 0;
+  remote_slot = 0;
+  remote_count = 0;
+  std::memset(remote_name, 0, sizeof remote_name);
+  sync_body_from_frame();
+}
+
 void interpolate_remote(vehicle& v) {
   const int64_t now = g_world.now_ms;
   if (now - v.remote_received_at > remote_timeout_ms) {
-    v.remote_driven = 0;
-    v.remote_received_at = 0;
-    v.remote_time = 0;
-    v.remote_slot = 0;
-    v.remote_count = 0;
-    std::memset(v.remote_name, 0, sizeof v.remote_name);
-    v.sync_body_from_frame();
+    v.end_remote_drive();
     return;
   }
   const float dt = g_world.real_frame_time;

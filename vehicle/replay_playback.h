@@ -31,3 +31,9 @@ void set_recorded_pose(vehicle& v, vec3 position, vec3 attitude);
 void apply_record_switches(vehicle& v, const vehicle_state_record& r);
 // The main element takes the mass frame's matrix; its velocity is kept.
 void body_follows_frame(vehicle& v);
+// Whether the records the recorder takes or replay plays of the vehicle
+// go to the network session: the user's vehicle's always, and on a host
+// with players every other vehicle's as well, for the host steps the
+// vehicles no player drives and the players see them where the host has
+// them. (`vehicle::send_controls` leaves out one driven from afar.)
+bool hands_state_to_session(const vehicle& v);

@@ -222,7 +222,7 @@ void play_replay(vehicle& v) {
         i = 0;
         v.replay_time = rec[0].time;
       }
-      if (v.is_user_vehicle) v.send_controls(i);
+      if (hands_state_to_session(v)) v.send_controls(i);
     }
     {
       const vehicle_state_record& a = rec[static_cast<size_t>(i)];

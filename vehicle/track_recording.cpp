@@ -167,11 +167,17 @@ void record_track(vehicle& v) {
     fill_state_record(v, now, v.state_records[static_cast<size_t>(index)]);
     v.horn_event = 0;
     v.weapon_fired = 0;
-    if (v.is_user_vehicle) v.send_controls(index);
+    if (hands_state_to_session(v)) v.send_controls(index);
     v.last_record_time = clock_after(now, g_app.replay_time);
     ++v.record_count;
   }
   g_vehicle_neighbours.update_bow_wave(v);
+}
+
+bool hands_state_to_session(const vehicle& v) {
+  if (v.is_user_vehicle) return true;
+  const netplay_session& s = g_netplay;
+  return s.is_host && s.connected && s.player_count > 1;
 }
 
 void vehicle::clear_recordings() {

@@ -695,6 +695,9 @@ struct vehicle {
   bool is_surface_vehicle() const;
   // A state record received from a remote player into the remote buffer.
   bool push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender);
+  // No longer driven from the network: the remote buffer is emptied and the
+  // vehicle is simulated here from where it stands, moving as it moves.
+  void end_remote_drive();
   void apply_sound_volumes();
   void stop_sounds();
   // The crash response, by severity.

@@ -345,6 +345,9 @@ int32_t vehicle::dock_line_mask() const {
 
 void vehicle::set_user_vehicle(bool user) {
   is_user_vehicle = user ? 1 : 0;
+  // A vehicle another program drove is taken from where its records last
+  // put it: from now on the user drives it here, and it sends its own.
+  if (user && remote_driven != 0) end_remote_drive();
   // The user's stations play the re-arm sound.
   for (weapon* w : weapon_stations)
     if (w) w->user_station = user;

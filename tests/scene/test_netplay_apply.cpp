@@ -1,7 +1,10 @@
 // Netplay payloads put into the scene through the program's own table:
 // the received position line, weather, waypoints, the vehicle list and
 // added and removed vehicles against stub vehicles, vehicle states with
-// their owner keys, and the filling of the payloads a host sends.
+// their owner keys (and a host's vehicle a client sees handed to a
+// player), the filling of the payloads a host sends, which vehicles'
+// records a host and a client hand to the session, and a vehicle driven
+// from afar that the user takes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +20,7 @@
 #include "support_update.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_presentation.h"
+#include "vehicle/vehicle_state.h"
 
 namespace {
 
@@ -264,6 +268,171 @@ TEST_F(netplay_apply_test, filling_the_list_has_the_own_vehicle_record_its_state
   g_world.now_ms += 20;
   record_track(*own);
   EXPECT_EQ(own->record_count, recorded + 1);
+}
+
+// The vehicle indices whose records went to the session.
+std::vector<int32_t> g_handed;
+
+// The recorder's and replay's hand-over to the session, caught.
+struct handed_states {
+  handed_states() {
+    g_handed.clear();
+    g_vehicle_neighbours.send_state = [](int32_t index, const void*, int32_t) {
+      g_handed.push_back(index);
+      return true;
+    };
+  }
+  ~handed_states() {
+    g_vehicle_neighbours = real_vehicle_neighbours();
+    g_netplay.is_host = true;
+    g_netplay.connected = false;
+    g_netplay.player_count = 0;
+  }
+};
+
+// The user's vehicle goes to the session as it always did. A host with
+// players also hands over every vehicle it steps that no player drives
+// from afar, recorded or replayed, so that the players see them where the
+// host has them; a client, and a host alone, only the user's.
+TEST_F(netplay_apply_test, the_host_hands_the_session_every_vehicle_no_player_drives) {
+  vehicle* own = add("launch");
+  vehicle* stepped = add("tug");
+  vehicle* driven = add("sloop");
+  vehicle* replayed = add("submarine");
+  g_scene.select_vehicle(0, 1);
+  ASSERT_EQ(g_scene.own_vehicle, own);
+  struct session_case {
+    const char* what;
+    bool host;
+    int32_t players;
+    std::vector<int32_t> handed;
+  };
+  const session_case cases[] = {
+      {"a host with a player", true, 2, {0, 1, 3}},
+      {"a host alone", true, 1, {0}},
+      {"a client", false, 2, {0}},
+  };
+  for (const session_case& c : cases) {
+    handed_states caught;
+    g_netplay.is_host = c.host;
+    g_netplay.connected = true;
+    g_netplay.player_count = c.players;
+    driven->remote_driven = owner_key(session.players[1]);
+    driven->remote_received_at = g_world.now_ms;
+    g_world.now_ms += 2000;
+    for (vehicle* v : {own, stepped, driven}) {
+      v->last_record_time = 0;
+      record_track(*v);
+    }
+    // Three records a second apart, played from between the first two:
+    // the step that reaches the second hands it over.
+    replayed->clear_recordings();
+    for (int32_t i = 0; i < 3; ++i) replayed->state_records[static_cast<size_t>(i)].time = 1000 * i;
+    replayed->record_count = 3;
+    replayed->replay_on = replayed->replay_playing = 1;
+    replayed->replay_index = 0;
+    replayed->replay_time = 1500;
+    play_replay(*replayed);
+    EXPECT_EQ(g_handed, c.handed) << c.what;
+  }
+}
+
+// A client hears every state through the host, which passes on only the
+// states its own scene took: a player's state for a vehicle the host drove
+// means the host has handed it to that player, who drives it from then
+// on. The host's own states do not take a vehicle from a player. The
+// host drives every vehicle of its own no player drives, and nothing
+// tells which its user's is: they keep their names.
+TEST_F(netplay_apply_test, a_client_hands_a_vehicle_from_the_host_to_the_player_the_host_passes_on) {
+  session.is_host = false;
+  session.player_count = 3;
+  session.players[0] = {0x0100007fu, 2502, "harbour"};
+  session.players[2] = {0x0200007fu, 40001, "bob"};
+  add("tug");
+  vehicle& tug = *g_scene.vehicles[0];
+  session.vehicle_state.index = 0;
+  session.vehicle_state.record.time = 100;
+  ASSERT_TRUE(session.apply_vehicle_controls(session.players[0]));
+  EXPECT_EQ(tug.remote_driven, owner_key(session.players[0]));
+  EXPECT_STREQ(tug.remote_name, "tug") << "one of the host's vehicles, its user's or not";
+
+  g_world.now_ms += 500;
+  session.vehicle_state.record.time = 200;
+  ASSERT_TRUE(session.apply_vehicle_controls(session.players[1]));
+  EXPECT_EQ(tug.remote_driven, owner_key(session.players[1]));
+  EXPECT_STREQ(tug.remote_name, "alice");
+
+  // While alice drives it, neither the host nor bob takes it here.
+  g_world.now_ms += 500;
+  session.vehicle_state.record.time = 300;
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[0]));
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[2]));
+  EXPECT_EQ(tug.remote_driven, owner_key(session.players[1]));
+}
+
+// On a host a player's hold is kept against another player, as before.
+TEST_F(netplay_apply_test, a_host_keeps_a_vehicle_with_the_player_who_drives_it) {
+  session.player_count = 3;
+  session.players[2] = {0x0200007fu, 40001, "bob"};
+  add("tug");
+  session.vehicle_state.index = 0;
+  session.vehicle_state.record.time = 100;
+  ASSERT_TRUE(session.apply_vehicle_controls(session.players[1]));
+  g_world.now_ms += 500;
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[2]));
+  EXPECT_EQ(g_scene.vehicles[0]->remote_driven, owner_key(session.players[1]));
+}
+
+// The host drives here every vehicle of its own no player drives, and the
+// waypoint list it sends is its user's: it goes to the shared list and
+// its markers, not to the routes of the host's vehicles.
+TEST_F(netplay_apply_test, the_hosts_waypoints_on_a_client_leave_the_routes_of_the_hosts_vehicles) {
+  session.is_host = false;
+  session.players[0] = {0x0100007fu, 2502, "harbour"};
+  vehicle* tug = add("tug");
+  tug->remote_driven = owner_key(session.players[0]);
+  tug->waypoint_count = 2;
+  tug->waypoint_east[1] = 4.5f;
+  waypoints_payload& w = session.waypoints;
+  w.count = 3;
+  for (size_t i = 0; i < 3; ++i) {
+    w.east[i] = 10.0f + static_cast<float>(i);
+    w.north[i] = 53.0f;
+  }
+  ASSERT_TRUE(apply(netplay_waypoints, 0));
+  EXPECT_EQ(console_line(0), "Waypoints Received [3]");
+  EXPECT_EQ(g_world.shared_waypoint_count, 3);
+  EXPECT_EQ(tug->waypoint_count, 2);
+  EXPECT_EQ(tug->waypoint_east[1], 4.5f);
+}
+
+// A vehicle the user takes is driven here at once, from where the records
+// last put it and moving as they moved it; no record moves it after.
+TEST_F(netplay_apply_test, a_vehicle_the_user_takes_is_driven_here_from_where_it_stands) {
+  add("launch");
+  vehicle& tug = *add("tug");
+  tug.frame->set_position(30.0f, 0.5f, -70.0f);
+  tug.frame->update_world();
+  tug.velocity = {2.0f, 0.0f, -1.5f};
+  tug.remote_driven = owner_key(session.players[1]);
+  tug.remote_count = 5;
+  tug.remote_received_at = g_world.now_ms;
+  std::snprintf(tug.remote_name, sizeof tug.remote_name, "%s", "alice");
+  g_scene.select_vehicle(0, 1);
+  g_scene.select_next_vehicle(1);
+  ASSERT_EQ(g_scene.own_vehicle, &tug);
+  EXPECT_EQ(tug.remote_driven, 0);
+  EXPECT_EQ(tug.remote_count, 0);
+  EXPECT_STREQ(tug.remote_name, "");
+  const vec3 at = tug.frame->world_position();
+  EXPECT_NEAR(at.x, 30.0f, 1e-4f);
+  EXPECT_NEAR(at.z, -70.0f, 1e-4f);
+  EXPECT_EQ(tug.velocity.x, 2.0f);
+  EXPECT_EQ(tug.velocity.z, -1.5f);
+  session.vehicle_state.index = 1;
+  session.vehicle_state.record.time = 100;
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[1]));
+  EXPECT_EQ(tug.remote_driven, 0);
 }
 
 TEST_F(netplay_apply_test, a_hello_names_the_slot_cut_to_what_it_holds) {

@@ -1,0 +1,372 @@
+// Two programs, each with the whole scene, in one session over loopback:
+// a copy of this test program hosts Harbour Departure, and this one joins
+// it 40 s later, as a second program joins from the command line. The two
+// run frame by frame in turn on pinned clocks of whole frames, the host
+// telling after each of its frames where its tug is, so a run's simulated
+// time is known on both sides. The tug's own path differs a little from
+// run to run (the sea it sails on is stepped by a worker of its own), and
+// the checks allow for that.
+//
+// The host's tug follows its route under autopilot. The joiner sees it
+// under way at its autopilot speed where the host has it (within the
+// record interval it runs behind, and the metres the first records take
+// to settle), and when the joiner takes it with CHANGE VEHICLE, the
+// host's tug goes on from where it was.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/globals.h"
+#include "gui/network_pages.h"
+#include "network/netplay.h"
+#include "platform/win/win.h"
+#include "support_world_frame.h"
+#include "vehicle/vehicle.h"
+
+extern char** environ;
+
+// Named, so that the helpers meet no others of the batch this file is
+// compiled in.
+namespace two_programs {
+namespace {
+
+constexpr int32_t frame_ms = 100;
+constexpr int32_t frames_per_second = 1000 / frame_ms;
+// The host runs alone this long before the join, and both this long after.
+constexpr int32_t host_alone_s = 40;
+constexpr int32_t joined_s = 60;
+// The records reach the joiner once a second (the recorder's interval);
+// its copy follows after the fifth of them, so the checks start then.
+constexpr int32_t settle_s = 10;
+// The autopilot speed Harbour Departure gives the tug, m/s. Steering
+// along its route the tug's speed swings about it by up to 0.7 m/s, so
+// its mean over the minute is held to it, and "under way" means never
+// below half of it.
+constexpr float tug_ap_speed = 3.0f;
+constexpr float mean_speed_margin = 0.3f;
+// How far the joiner's tug may lie from the host's: 25 m, and 10 s of its
+// speed.
+constexpr float place_margin_m = 25.0f;
+constexpr float place_margin_s = 10.0f;
+// After the take the joiner's records reach the host within this, s (the
+// recorder's interval and a frame or two); the host's tug is watched a
+// second beyond the first. What the tug does after that is the joiner's
+// driving.
+constexpr int32_t records_arrive_s = 3;
+
+constexpr const char* suite_name = "netplay_two_programs_display";
+constexpr const char* host_test_name = "DISABLED_the_host_side";
+// The host's copy finds its end of the link to the joining test here.
+constexpr const char* link_variable = "KORRIN_TEST_HOST_LINK";
+// A wait for the other program longer than this means it is stuck, ms.
+constexpr int link_wait_ms = 120000;
+
+enum host_state : int32_t { host_ready = 1, host_no_world = 2, host_no_tug = 3, host_no_session = 4 };
+
+// What the host tells after starting and after each order: its tug's place
+// in absolute metres (the world's plus the floating origin's, as records
+// carry it), its speed, and whether a player drives it.
+struct host_report {
+  int32_t state = 0;
+  int32_t port = 0;
+  int32_t vehicle_count = 0;
+  int32_t tug = -1;
+  double x = 0, z = 0;
+  float speed = 0;
+  int32_t remote_driven = 0;
+};
+
+// The joiner's order: run this many frames, then report; below 0, end.
+struct host_order {
+  int32_t frames = 0;
+};
+
+bool send_all(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool read_all(int fd, void* data, size_t size, int wait_ms) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    pollfd w{fd, POLLIN, 0};
+    if (poll(&w, 1, wait_ms) <= 0) return false;
+    const ssize_t n = recv(fd, p, size, 0);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+float metres_between(double ax, double az, double bx, double bz) {
+  return static_cast<float>(std::hypot(ax - bx, az - bz));
+}
+
+// One frame of this program's world on its pinned clock.
+void step_world(uint32_t& clock) {
+  clock += frame_ms;
+  pin_tick_count(clock);
+  g_scene.update();
+}
+
+// The vehicle that follows a route of its own: the tug.
+int32_t find_tug() {
+  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+    const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (v && !v->is_user_vehicle && v->waypoint_count > 0) return i;
+  }
+  return -1;
+}
+
+void absolute_place(const vehicle& v, double* x, double* z) {
+  const vec3 p = v.frame->world_position();
+  *x = static_cast<double>(p.x) + static_cast<double>(g_world.origin_offset.x);
+  *z = static_cast<double>(p.z) + static_cast<double>(g_world.origin_offset.z);
+}
+
+// The hosting copy of this program, started with one end of a socket pair.
+class host_program {
+ public:
+  ~host_program() { stop(); }
+
+  bool start() {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    // The child's end survives the exec; everything else of this program
+    // closes there.
+    const int theirs = dup(ends[1]);
+    close(ends[1]);
+    link_ = ends[0];
+    std::error_code e;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", e).string();
+    const std::string filter = std::string("--gtest_filter=") + suite_name + "." + host_test_name;
+    const std::string variable = std::string(link_variable) + "=" + std::to_string(theirs);
+    std::vector<std::string> texts{self, filter, "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment{variable};
+    for (char** v = environ; *v; ++v)
+      if (std::strncmp(*v, link_variable, std::strlen(link_variable)) != 0) environment.emplace_back(*v);
+    std::vector<char*> envp;
+    for (std::string& t : environment) envp.push_back(t.data());
+    envp.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Its own test lines would read as this program's; what goes wrong
+      // there shows here as a report that does not come.
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
+      execve(self.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    close(theirs);
+    return pid_ > 0;
+  }
+
+  bool report(host_report* r, int wait_ms = link_wait_ms) { return read_all(link_, r, sizeof *r, wait_ms); }
+
+  bool run(int32_t frames, host_report* r) {
+    const host_order order{frames};
+    return send_all(link_, &order, sizeof order) && report(r);
+  }
+
+  // Tells the host to end, and waits for it a while; one that does not end
+  // is ended.
+  void stop() {
+    if (link_ >= 0) {
+      const host_order end{-1};
+      send_all(link_, &end, sizeof end);
+      close(link_);
+      link_ = -1;
+    }
+    if (pid_ <= 0) return;
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int link_ = -1;
+};
+
+struct netplay_two_programs_display : world_window_test {
+  netplay_two_programs_display() : world_window_test(suite_name, true) {}
+  void TearDown() override {
+    g_netplay.close();
+    g_netplay.close_drain_ms = netplay_close_drain_ms;
+    g_netplay.throttle_unreliable = true;
+    unpin_tick_count();
+    world_window_test::TearDown();
+  }
+};
+
+// The joiner's key as the main window passes it to the scene.
+void press(int vk) {
+  g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(vk), 0);
+  g_scene.handle_window_message(nullptr, WM_KEYUP, static_cast<wparam>(vk), 0);
+}
+
+}  // namespace
+
+TEST_F(netplay_two_programs_display, the_joiner_sees_the_hosts_autopilot_tug_where_the_host_has_it_and_takes_it_there) {
+  host_program host;
+  ASSERT_TRUE(host.start());
+  // This program starts as a program given --join does: the world without
+  // a situation, then the session's.
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  host_report r;
+  ASSERT_TRUE(host.report(&r)) << "the host program did not start";
+  ASSERT_EQ(r.state, host_ready) << "the host could not start Harbour Departure and its session";
+  const int32_t tug_index = r.tug;
+
+  ASSERT_TRUE(host.run(host_alone_s * frames_per_second, &r));
+  g_netplay.close_drain_ms = 50;
+  g_netplay.throttle_unreliable = false;
+  uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
+  ASSERT_TRUE(start_netplay_session(false, "pilot", "127.0.0.1", std::to_string(r.port).c_str()));
+  int32_t joined_frames = 0;
+  for (; joined_frames < 50 && (!g_netplay.connected || g_scene.present_vehicle_count() < r.vehicle_count);
+       ++joined_frames) {
+    ASSERT_TRUE(host.run(1, &r));
+    step_world(clock);
+  }
+  ASSERT_TRUE(g_netplay.connected);
+  ASSERT_EQ(g_scene.present_vehicle_count(), r.vehicle_count) << "the joiner holds the host's vehicles";
+  vehicle& tug = *g_scene.vehicles[static_cast<size_t>(tug_index)];
+
+  // A minute in the session: from the fifth record on, the joiner's tug
+  // is under way at the autopilot's speed where the host has it. Noted:
+  // at worst, how far beyond 10 s of the host's speed the two tugs lay.
+  float farthest = 0, farthest_speed = 0, slowest = 1e9f;
+  int32_t farthest_s = 0;
+  double joiner_speeds = 0, host_speeds = 0;
+  int32_t checked = 0;
+  for (int32_t f = joined_frames; f < joined_s * frames_per_second; ++f) {
+    ASSERT_TRUE(host.run(1, &r));
+    step_world(clock);
+    if (f < settle_s * frames_per_second) continue;
+    double x = 0, z = 0;
+    absolute_place(tug, &x, &z);
+    const float apart = metres_between(x, z, r.x, r.z) - place_margin_s * r.speed;
+    if (apart > farthest) {
+      farthest = apart;
+      farthest_speed = r.speed;
+      farthest_s = f / frames_per_second;
+    }
+    slowest = std::min(slowest, tug.speed);
+    joiner_speeds += tug.speed;
+    host_speeds += r.speed;
+    ++checked;
+  }
+  ASSERT_GT(checked, 0);
+  EXPECT_NEAR(host_speeds / checked, tug_ap_speed, mean_speed_margin) << "the host's tug, its mean speed";
+  EXPECT_NEAR(joiner_speeds / checked, tug_ap_speed, mean_speed_margin) << "the joiner's tug, its mean speed";
+  EXPECT_GE(slowest, 0.5f * tug_ap_speed) << "the joiner's tug, slowest";
+  EXPECT_LE(farthest, place_margin_m) << farthest_s << " s after the join the joiner's tug lies "
+                                      << farthest + place_margin_s * farthest_speed
+                                      << " m from the host's, which makes " << farthest_speed << " m/s";
+
+  // The joiner takes the tug with its keys; the host's tug goes on from
+  // where it was, driven by the joiner.
+  for (int32_t k = 0; k < r.vehicle_count && g_scene.own_vehicle != &tug; ++k) {
+    press(VK_TAB);
+    if (g_scene.own_vehicle == &tug) break;
+    ASSERT_TRUE(host.run(1, &r));
+    step_world(clock);
+  }
+  ASSERT_EQ(g_scene.own_vehicle, &tug);
+  const double taken_x = r.x, taken_z = r.z;
+  const float may = place_margin_m + place_margin_s * r.speed;
+  float moved = 0;
+  int32_t driven_at = -1;
+  for (int32_t f = 0; f < records_arrive_s * frames_per_second && (driven_at < 0 || f < driven_at + frames_per_second);
+       ++f) {
+    ASSERT_TRUE(host.run(1, &r));
+    step_world(clock);
+    moved = std::max(moved, metres_between(r.x, r.z, taken_x, taken_z));
+    if (driven_at < 0 && r.remote_driven != 0) driven_at = f;
+  }
+  EXPECT_GE(driven_at, 0) << "the joiner's records drive the host's tug";
+  EXPECT_LE(moved, may) << "the host's tug went " << moved << " m from where it was when the joiner took it";
+  host.stop();
+}
+
+// The host's side of the test above, in the copy of this program it
+// starts; left out of every other run.
+TEST_F(netplay_two_programs_display, DISABLED_the_host_side) {
+  const char* link_text = std::getenv(link_variable);
+  if (!link_text) GTEST_SKIP() << "only the joining test starts the host";
+  const int link = std::atoi(link_text);
+  host_report r;
+  auto tell = [&](int32_t state) {
+    r.state = state;
+    return send_all(link, &r, sizeof r);
+  };
+  if (!start_world("situations\\Harbour Departure.txt")) {
+    tell(host_no_world);
+    return;
+  }
+  r.tug = find_tug();
+  r.vehicle_count = g_scene.present_vehicle_count();
+  if (r.tug < 0) {
+    tell(host_no_tug);
+    return;
+  }
+  const vehicle& tug = *g_scene.vehicles[static_cast<size_t>(r.tug)];
+  g_netplay.close_drain_ms = 50;
+  g_netplay.throttle_unreliable = false;
+  if (!g_netplay.start(true, "harbour", "", "0")) {
+    tell(host_no_session);
+    return;
+  }
+  r.port = g_netplay.local_port();
+  uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
+  auto note = [&] {
+    absolute_place(tug, &r.x, &r.z);
+    r.speed = tug.speed;
+    r.remote_driven = tug.remote_driven;
+  };
+  note();
+  ASSERT_TRUE(tell(host_ready));
+  host_order order;
+  while (read_all(link, &order, sizeof order, link_wait_ms) && order.frames >= 0) {
+    for (int32_t i = 0; i < order.frames; ++i) step_world(clock);
+    note();
+    ASSERT_TRUE(tell(host_ready));
+  }
+  close(link);
+}
+
+}  // namespace two_programs
