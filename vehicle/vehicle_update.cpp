@@ -151,7 +151,11 @@ void vehicle::update() {
 }
 
 void vehicle::update_motion_cues() {
-  const float dt = g_world.frame_time;
+  // Real seconds: the cues follow what the user sees, and their rates (up
+  // to 5 a second) would take a simulated frame of a high rate past the
+  // step's stable range, growing each frame until the view frame is not a
+  // number.
+  const float dt = g_world.real_frame_time;
   wing_load_factor += wing_load_rate * (load_factor_raw - wing_load_factor) * dt;
   load_factor += load_rate * (load_factor_raw - load_factor) * dt;
   tint_load_factor += g_smoothing_rate * (load_factor_raw - tint_load_factor) * dt;

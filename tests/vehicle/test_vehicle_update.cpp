@@ -172,23 +172,30 @@ TEST_F(vehicle_update, a_boat_follows_a_slow_swell) {
   EXPECT_EQ(v->crashed, 0);
 }
 
+// The cues follow in real seconds (0.02 s a frame here): at the top
+// simulation rate as at the real one.
 TEST_F(vehicle_update, motion_cues_filter_the_load_and_lean_the_view) {
-  auto v = make_vehicle(vehicle_airplane, 0, 100, 0);
-  v->g_smoothing_rate = 0.5f;
-  v->load_factor_raw = 2;
-  v->roll = 0.2f;
-  v->update_motion_cues();
-  EXPECT_NEAR(v->wing_load_factor, 2 * 2 * 0.02f, 1e-6);
-  EXPECT_NEAR(v->load_factor, 5 * 2 * 0.02f, 1e-6);
-  EXPECT_NEAR(v->tint_load_factor, 0.5f * 2 * 0.02f, 1e-6);
-  EXPECT_NEAR(v->roll_lagged, 2 * 0.2f * 0.02f, 1e-6);
-  // Roll lean 0.5 x rate x difference x 0.8 (level nose): the view rolls.
-  EXPECT_NEAR(frame_roll(v->view_frame), 0.5f * 0.5f * 0.2f * 0.8f, 1e-4);
-  // Across the wrap the lagged roll turns a whole turn, not back through 0.
-  v->roll = 3.0f;
-  v->roll_lagged = -3.0f;
-  v->update_motion_cues();
-  EXPECT_NEAR(v->roll_lagged, -3.0f + 6.2831855f + 2 * (6.0f - 6.2831855f) * 0.02f, 1e-4);
+  for (const float rate : {1.0f, 1024.0f}) {
+    SCOPED_TRACE(rate);
+    g_world.frame_time = rate * g_world.real_frame_time;
+    auto v = make_vehicle(vehicle_airplane, 0, 100, 0);
+    v->g_smoothing_rate = 0.5f;
+    v->load_factor_raw = 2;
+    v->roll = 0.2f;
+    v->update_motion_cues();
+    EXPECT_NEAR(v->wing_load_factor, 2 * 2 * 0.02f, 1e-6);
+    EXPECT_NEAR(v->load_factor, 5 * 2 * 0.02f, 1e-6);
+    EXPECT_NEAR(v->tint_load_factor, 0.5f * 2 * 0.02f, 1e-6);
+    EXPECT_NEAR(v->roll_lagged, 2 * 0.2f * 0.02f, 1e-6);
+    // Roll lean 0.5 x rate x difference x 0.8 (level nose): the view rolls.
+    EXPECT_NEAR(frame_roll(v->view_frame), 0.5f * 0.5f * 0.2f * 0.8f, 1e-4);
+    // Across the wrap the lagged roll turns a whole turn, not back through
+    // 0.
+    v->roll = 3.0f;
+    v->roll_lagged = -3.0f;
+    v->update_motion_cues();
+    EXPECT_NEAR(v->roll_lagged, -3.0f + 6.2831855f + 2 * (6.0f - 6.2831855f) * 0.02f, 1e-4);
+  }
 }
 
 TEST_F(vehicle_update, the_model_tail_skips_the_load_factor_without_a_weight) {
