@@ -19,11 +19,13 @@ constexpr float near_surface_height = 50.0f;
 constexpr float blow_up_spin = 150.0f;
 constexpr float blow_up_speed = 15000.0f;
 // The clock's sub-step length when the application gives none, ms; a
-// sub-step is cut into at most this many pieces: the clock's longest step at
-// the real rate (100 ms) into 10 ms ones. Time compression beyond that
-// keeps its longer pieces rather than multiply the work per frame.
+// sub-step is cut into at most this many pieces: the clock's longest frame
+// (100 ms) at the top simulation rate (1024) in pieces of 10 ms. The pieces
+// stay no longer than the clock's length at every rate: a longer one takes
+// the contact springs past what an explicit step holds, and the body blows
+// up. The work of a frame grows with the rate instead.
 constexpr int32_t default_sub_step_ms = 10;
-constexpr float max_pieces = 10.0f;
+constexpr float max_pieces = 1024.0f * 100.0f / 10.0f;
 // A refreshed body starts this far above the ground or water, m.
 constexpr float refresh_clearance = 5.0f;
 // A wreck in contact freezes once its smoothed speed plus spin falls below
@@ -148,8 +150,9 @@ void rigid_body::update() {
   const bool near_surface = at.y - level < near_surface_height;
   const bool over_deck = near_surface && s.deck_under_point(at.x, at.z, &altitude, true);
 
-  // The clock cuts a slow frame into fewer sub-steps than it wants (at most
-  // the frame rate plus one), down to one of 100 ms. The contact springs
+  // The clock cuts a slow frame, or one at a high simulation rate, into
+  // fewer sub-steps than it wants (at most the frame rate plus one): at 10
+  // frames a second and the top rate each is 9.3 s long. The contact springs
   // and the ground friction are stiff for an explicit step: a helicopter at
   // rest on its skids bounces onto its rotor tips at 100 ms. A longer
   // sub-step is therefore cut again here into equal pieces no longer than
