@@ -137,8 +137,9 @@ void put_status(const char* format, const char* name) {
 
 }  // namespace
 
-void rigid_body::update() {
+void rigid_body::update(const char* owner) {
   if (frozen) return;
+  const char* shown = owner && owner[0] ? owner : name;
   const surface_services& s = g_surface_services;
   const vec3 at = translation(world);
   if (finite(translation(local))) last_finite_position = translation(local);
@@ -169,7 +170,7 @@ void rigid_body::update() {
   const float spin = vec3_length(angular_velocity);
   const bool state_finite = std::isfinite(speed) && std::isfinite(spin) && finite(translation(local));
   if (!state_finite || spin > blow_up_spin || speed > blow_up_speed) {
-    put_status("Refresh in body calculation - %s", name);
+    put_status("Refresh in body calculation - %s", shown);
     const vec3 p = finite(translation(local)) ? translation(local) : last_finite_position;
     velocity = {};
     angular_velocity = {};
@@ -181,7 +182,7 @@ void rigid_body::update() {
     local.m[3][1] = std::max(p.y, std::max(ground, water) + refresh_clearance);
     local.m[3][2] = p.z;
     if (!state_finite) {
-      g_app.log_message("Refresh in body calculation - %s: speed, spin or position was not a number", name);
+      g_app.log_message("Refresh in body calculation - %s: speed, spin or position was not a number", shown);
       calm_tree(this);
       const vec3 still{};
       update_world(&still);
@@ -195,7 +196,7 @@ void rigid_body::update() {
     if (motion_level < freeze_motion) {
       frozen = true;
       clear_events(*this);
-      put_status("Body is frozen - %s", name);
+      put_status("Body is frozen - %s", shown);
     }
   }
 }

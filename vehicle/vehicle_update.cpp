@@ -174,7 +174,7 @@ void vehicle::update_motion_cues() {
 void model_tail(vehicle& v, bool surface_angles) {
   rigid_body* root = v.main_element;
   if (!root) return;
-  root->update();
+  root->update(v.vehicle_name);
   if (v.frame) {
     v.frame->local = root->local;
     v.frame->update_world();

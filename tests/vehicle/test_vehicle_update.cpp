@@ -9,6 +9,7 @@
 #include "dynamics/rigid_body.h"
 #include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
+#include "support_elements.h"
 #include "support_world.h"
 
 namespace {
@@ -112,6 +113,51 @@ TEST_F(vehicle_update, an_element_list_selects_the_element_model_and_an_unknown_
   EXPECT_FALSE(has("model_elements"));
   EXPECT_FALSE(has("autopilot_controller"));
   EXPECT_TRUE(has("record_track"));
+}
+
+// The lines of the body's step name the vehicle, as the other status lines
+// do, whatever its main element is called: nothing (a tree of components
+// under a built-in model) or the element file's block word "body".
+TEST_F(vehicle_update, the_body_steps_lines_name_the_vehicle) {
+  struct row {
+    const char* what;
+    bool elements;
+    const char* main_element_name;
+  };
+  const row rows[] = {{"a built-in model's unnamed main element", false, ""},
+                      {"an element model's main element \"body\"", true, "body"}};
+  const float nan = std::nanf("");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_fixture.ground = -1;
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", "Harbour Tug");
+    if (r.elements) give_motor_boat_elements(*v);
+    rigid_body& body = *v->main_element;
+    body.set_name(r.main_element_name);
+
+    g_app.log_text[0] = '\0';
+    body.velocity = {nan, 0, 0};
+    v->update();
+    EXPECT_NE(std::string(g_app.log_text)
+                  .find("Refresh in body calculation - Harbour Tug: speed, spin or position was not a number"),
+              std::string::npos)
+        << g_app.log_text;
+
+    body.angular_velocity = {0, 200, 0};
+    g_world.status_text[0] = '\0';
+    v->update();
+    EXPECT_STREQ(g_world.status_text, "Refresh in body calculation - Harbour Tug");
+
+    // Broken, it sinks onto the ground a metre down and comes to rest.
+    body.set_broken(true, 1);
+    for (int f = 0; f < 3000 && !body.frozen; ++f) {
+      g_world.status_text[0] = '\0';
+      run(*v, 0.02f);
+    }
+    ASSERT_TRUE(body.frozen);
+    EXPECT_STREQ(g_world.status_text, "Body is frozen - Harbour Tug");
+  }
 }
 
 TEST_F(vehicle_update, out_of_view_sounds_play_within_the_objects_distance_and_stop_at_it) {
