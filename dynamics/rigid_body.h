@@ -295,8 +295,10 @@ struct rigid_body {
 
   // ---------------------------------------------------------------- integration
   // One frame of a root: the scene's sub-steps, then the blow-up refresh
-  // and the freeze of a wreck at rest.
-  void update();
+  // and the freeze of a wreck at rest. `owner` names what the body moves in
+  // their status and log lines (a vehicle's name); without one, the root's
+  // own name.
+  void update(const char* owner = nullptr);
   // One sub-step of this node, its subtree and its following siblings.
   void sub_step(float dt, bool first, bool near_surface, bool over_deck, float surface_height);
 

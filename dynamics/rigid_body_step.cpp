@@ -19,11 +19,13 @@ constexpr float near_surface_height = 50.0f;
 constexpr float blow_up_spin = 150.0f;
 constexpr float blow_up_speed = 15000.0f;
 // The clock's sub-step length when the application gives none, ms; a
-// sub-step is cut into at most this many pieces: the clock's longest step at
-// the real rate (100 ms) into 10 ms ones. Time compression beyond that
-// keeps its longer pieces rather than multiply the work per frame.
+// sub-step is cut into at most this many pieces: the clock's longest frame
+// (100 ms) at the top simulation rate (1024) in pieces of 10 ms. The pieces
+// stay no longer than the clock's length at every rate: a longer one takes
+// the contact springs past what an explicit step holds, and the body blows
+// up. The work of a frame grows with the rate instead.
 constexpr int32_t default_sub_step_ms = 10;
-constexpr float max_pieces = 10.0f;
+constexpr float max_pieces = 1024.0f * 100.0f / 10.0f;
 // A refreshed body starts this far above the ground or water, m.
 constexpr float refresh_clearance = 5.0f;
 // A wreck in contact freezes once its smoothed speed plus spin falls below
@@ -135,8 +137,9 @@ void put_status(const char* format, const char* name) {
 
 }  // namespace
 
-void rigid_body::update() {
+void rigid_body::update(const char* owner) {
   if (frozen) return;
+  const char* shown = owner && owner[0] ? owner : name;
   const surface_services& s = g_surface_services;
   const vec3 at = translation(world);
   if (finite(translation(local))) last_finite_position = translation(local);
@@ -148,8 +151,9 @@ void rigid_body::update() {
   const bool near_surface = at.y - level < near_surface_height;
   const bool over_deck = near_surface && s.deck_under_point(at.x, at.z, &altitude, true);
 
-  // The clock cuts a slow frame into fewer sub-steps than it wants (at most
-  // the frame rate plus one), down to one of 100 ms. The contact springs
+  // The clock cuts a slow frame, or one at a high simulation rate, into
+  // fewer sub-steps than it wants (at most the frame rate plus one): at 10
+  // frames a second and the top rate each is 9.3 s long. The contact springs
   // and the ground friction are stiff for an explicit step: a helicopter at
   // rest on its skids bounces onto its rotor tips at 100 ms. A longer
   // sub-step is therefore cut again here into equal pieces no longer than
@@ -166,7 +170,7 @@ void rigid_body::update() {
   const float spin = vec3_length(angular_velocity);
   const bool state_finite = std::isfinite(speed) && std::isfinite(spin) && finite(translation(local));
   if (!state_finite || spin > blow_up_spin || speed > blow_up_speed) {
-    put_status("Refresh in body calculation - %s", name);
+    put_status("Refresh in body calculation - %s", shown);
     const vec3 p = finite(translation(local)) ? translation(local) : last_finite_position;
     velocity = {};
     angular_velocity = {};
@@ -178,7 +182,7 @@ void rigid_body::update() {
     local.m[3][1] = std::max(p.y, std::max(ground, water) + refresh_clearance);
     local.m[3][2] = p.z;
     if (!state_finite) {
-      g_app.log_message("Refresh in body calculation - %s: speed, spin or position was not a number", name);
+      g_app.log_message("Refresh in body calculation - %s: speed, spin or position was not a number", shown);
       calm_tree(this);
       const vec3 still{};
       update_world(&still);
@@ -192,7 +196,7 @@ void rigid_body::update() {
     if (motion_level < freeze_motion) {
       frozen = true;
       clear_events(*this);
-      put_status("Body is frozen - %s", name);
+      put_status("Body is frozen - %s", shown);
     }
   }
 }

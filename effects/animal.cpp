@@ -305,7 +305,10 @@ void animal::update_built_in() {
   to_camera = camera_position() - world_position();
   const float bearing = std::atan2(to_camera.x, to_camera.z);
   const float error = wrap_angle(bearing - heading);
-  turn += dt * (homing_gain * error - turn);
+  // A lag over a step of a second or more reaches its target: a simulated
+  // frame of a high rate would otherwise overshoot it more each frame,
+  // until the heading is not a number.
+  turn += std::min(dt, 1.0f) * (homing_gain * error - turn);
   camera_distance_flat = std::sqrt(to_camera.x * to_camera.x + to_camera.z * to_camera.z);
 
   // The box around the camera: an animal left behind comes round again

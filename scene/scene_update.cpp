@@ -273,6 +273,8 @@ void reset_scene_update_state() {
 }
 
 void follow_time_zone(scene_proxie& w) {
+  // A camera nowhere has no zone: the clock keeps the one it has.
+  if (!std::isfinite(w.camera_east)) return;
   const int32_t zone = static_cast<int32_t>(std::round(w.camera_east / degrees_per_zone)) + w.daylight_saving;
   if (zone == w.time_zone) return;
   w.time_of_day += static_cast<float>(zone - w.time_zone);

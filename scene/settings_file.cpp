@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -265,7 +266,10 @@ bool read_settings_file(const char* path, settings_reach reach_of_read) {
   for (int taken = 0; taken < settings_max_lines && src.next_line(); ++taken) {
     if (full) read_text_keys(src.text());
     float number = 0.0f;
-    if (!scan_number(src.text(), &number)) continue;
+    // A value that is not a number or infinite sets nothing, as a line
+    // without a number does: a damping of "nan" would put every body
+    // nowhere.
+    if (!scan_number(src.text(), &number) || !std::isfinite(number)) continue;
     for (const setting_key& k : setting_keys) {
       if (!full && k.read_by != reach::pre_read) continue;
       if (std::strstr(src.text(), k.key)) store(k, number);
@@ -282,9 +286,12 @@ bool write_settings_file(const char* path) {
   FILE* f = out.file();
   const written_window window = window_as_written();
   for (const setting_key& k : setting_keys) {
+    // A value that is not a number is left out; the next start keeps the
+    // setting's own.
+    const bool written = k.form != setting_form::real || std::isfinite(*k.target().real);
     char value[48];
     value_text(k, window, value, sizeof value);
-    std::fprintf(f, "%s\t%s\n", value, k.key);
+    if (written) std::fprintf(f, "%s\t%s\n", value, k.key);
     if (k.after == gap::blank_line) std::fputs("\n", f);
   }
   for (const text_key& k : text_keys) std::fprintf(f, "%s\t%s\n", k.target(), k.key);

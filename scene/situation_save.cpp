@@ -27,6 +27,22 @@ constexpr int32_t light_flag_switches[] = {light_switch_mesh, light_switch_sourc
 
 double d(float value) { return static_cast<double>(value); }
 
+// The absolute place of a vehicle, world axes plus the floating origin: its
+// frame's, or where its body last was a number when the frame's is not one.
+// Not finite when neither is (a value that is not a number leaves its line
+// out; the vehicle is then left out).
+vec3 absolute_place_of(const vehicle& v) {
+  vec3 p = v.frame->world_position();
+  const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  if (!finite && v.main_element) p = v.main_element->last_finite_position;
+  return p + g_world.origin_offset;
+}
+
+bool has_place(const vehicle& v) {
+  const vec3 p = absolute_place_of(v);
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 // The replay's name as a situation names it: without the replays folder.
 const char* replay_name_of(const vehicle& v) {
   const char* name = v.replay_file;
@@ -85,10 +101,11 @@ void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
   const scene_proxie& w = g_world;
   out.line("%s\t[vehicle_name]", v.vehicle_name);
   float east = 0, north = 0;
-  w.grid_to_geo(&east, &north, v.frame->world_x() + w.origin_offset.x, v.frame->world_z() + w.origin_offset.z);
+  const vec3 place = absolute_place_of(v);
+  w.grid_to_geo(&east, &north, place.x, place.z);
   out.line("%8.6f\t[vehicle_east]", d(east));
   out.line("%8.6f\t[vehicle_north]", d(north));
-  out.line("%4.2f\t[vehicle_alt]", d(v.frame->world_y() + w.origin_offset.y));
+  out.line("%4.2f\t[vehicle_alt]", d(place.y));
   out.line("%4.2f\t[vehicle_beta]", d(v.heading));
   out.line("%4.2f\t[vehicle_speed]", d(v.speed));
   out.line("%4.2f\t[vehicle_rpm]", d(v.throttle));
@@ -209,7 +226,7 @@ bool scene::save_situation(const char* path, const char* description, bool pictu
   const int32_t n = present_vehicle_count();
   for (int32_t i = 0; i < n; ++i) {
     const vehicle* v = vehicles[static_cast<size_t>(i)];
-    if (!v || !v->frame || !situation_writable_name(v->vehicle_name, "vehicle")) continue;
+    if (!v || !v->frame || !situation_writable_name(v->vehicle_name, "vehicle") || !has_place(*v)) continue;
     write_vehicle(out, *this, *v);
     written[static_cast<size_t>(i)] = count++;
   }

@@ -45,6 +45,10 @@ void hold_level(frame* f) {
 }
 
 void follow_angle(float now, float* smoothed, float rate) {
+  // A target's angle that is not a number (its body is being refreshed)
+  // leaves the smoothed one as it was: taken in, it would stay not a number
+  // for good, and the camera with it.
+  if (!std::isfinite(now)) return;
   float step = now - *smoothed;
   unwrap_step(&step, smoothed);
   *smoothed += rate * step;
@@ -88,6 +92,14 @@ float camera::local_direction_z(float a, float b, float c) const {
 
 void camera::move_floating_origin() {
   vec3 p = world_position();
+  // A camera whose place is not a number (it follows a body that is being
+  // refreshed) moves no origin: a shift by it would put every place in the
+  // world nowhere for good. It has its place again once the body has.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+    g_world.origin_shift = {};
+    g_world.no_origin_shift = 1;
+    return;
+  }
   // Whole cells toward zero; decided from the position before this step's
   // motion.
   vec3 cells = {std::trunc(p.x / cell_size), std::trunc(p.y / cell_size), std::trunc(p.z / cell_size)};

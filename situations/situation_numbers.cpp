@@ -1,6 +1,7 @@
 // Range-checked number scanning for situation lines.
 #include "situations/situation_numbers.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -68,6 +69,29 @@ int scan_situation_numbers(const char* line, const char* format, ...) {
   }
   va_end(args);
   return read;
+}
+
+bool holds_non_finite_word(std::string_view text) {
+  // Whether `w` begins with the lower-case `word`, in any case.
+  auto begins = [](std::string_view w, std::string_view word) {
+    if (w.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(w[i])) != word[i]) return false;
+    return true;
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_scan_blank(text[i])) ++i;
+    size_t end = i;
+    while (end < text.size() && !is_scan_blank(text[end])) ++end;
+    std::string_view w = text.substr(i, end - i);
+    if (!w.empty() && (w[0] == '+' || w[0] == '-')) w.remove_prefix(1);
+    const bool nan = w.size() == 3 ? begins(w, "nan") : begins(w, "nan(") && w.back() == ')';
+    const bool inf = (w.size() == 3 && begins(w, "inf")) || (w.size() == 8 && begins(w, "infinity"));
+    if (nan || inf) return true;
+    i = end;
+  }
+  return false;
 }
 
 bool int_part_of(double value, int32_t& out) {

@@ -22,6 +22,17 @@ constexpr size_t max_line_length = situation_line_size - 1;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n'; }
 
+// The words before a line's key, where its values stand; empty for a line
+// without a key and for one that names a scenery, vehicle, animal, script
+// or replay there.
+std::string_view values_of(std::string_view line) {
+  const size_t open = line.find('[');
+  if (open == std::string_view::npos || line.find(']', open) == std::string_view::npos) return {};
+  for (const char* key : {"[scenery_name]", "[animal]", "[vehicle_name]", "[vehicle_script]", "[vehicle_replay]"})
+    if (line.find(key) != std::string_view::npos) return {};
+  return line.substr(0, open);
+}
+
 void copy_name(situation_name_text& to, std::string_view from) {
   const size_t n = std::min(from.size(), to.size() - 1);
   std::memcpy(to.data(), from.data(), n);
@@ -135,6 +146,7 @@ bool situation_reader::num_vehicles(const char* line) {
     while (true) {
       if (!block_line(key)) return false;
       if (key.empty()) break;
+      if (holds_non_finite_word(values_of(key))) return refuse("a value that is not a number");
       const std::string held(key);
       const char* l = held.c_str();
       float value = 0.0f;
@@ -244,6 +256,10 @@ bool situation_reader::key_line(std::string_view view, bool& at_end) {
   };
 
   if (has("//")) return true;
+  // The conversions of the format would read these as numbers; a situation
+  // value is never one, and a file that holds one was written from a broken
+  // world.
+  if (holds_non_finite_word(values_of(view))) return refuse("a value that is not a number");
   if (has("[scenery]")) {
     s.scenery_key_seen = true;
     return true;

@@ -2,6 +2,8 @@
 #include "situations/situation_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,10 +11,69 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 
+namespace {
+
+// Whether every floating value the conversions of `format` take from `args`
+// is finite. The other arguments are stepped over by their conversion.
+bool floating_values_finite(const char* format, va_list args) {
+  va_list a;
+  va_copy(a, args);
+  bool finite = true;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') continue;
+    ++f;
+    if (!*f) break;
+    if (*f == '%') continue;
+    while (*f && std::strchr("-+ #0", *f)) ++f;
+    // The width, then the precision after a point; either may be an
+    // argument of its own.
+    for (bool precision = false;; precision = true) {
+      if (*f == '*') {
+        (void)va_arg(a, int);
+        ++f;
+      }
+      while (std::isdigit(static_cast<unsigned char>(*f))) ++f;
+      if (precision || *f != '.') break;
+      ++f;
+    }
+    int longs = 0;
+    bool long_double = false, size = false;
+    for (; *f && std::strchr("hlLzjt", *f); ++f) {
+      longs += *f == 'l' || *f == 'j';
+      long_double |= *f == 'L';
+      size |= *f == 'z' || *f == 't';
+    }
+    if (!*f) break;
+    if (std::strchr("fFeEgGaA", *f)) {
+      const long double v = long_double ? va_arg(a, long double) : va_arg(a, double);
+      finite = finite && std::isfinite(v);
+    } else if (std::strchr("diouxXc", *f)) {
+      if (size)
+        (void)va_arg(a, size_t);
+      else if (longs >= 2)
+        (void)va_arg(a, long long);
+      else if (longs == 1)
+        (void)va_arg(a, long);
+      else
+        (void)va_arg(a, int);
+    } else {
+      (void)va_arg(a, void*);
+    }
+  }
+  va_end(a);
+  return finite;
+}
+
+}  // namespace
+
 void situation_text::line(const char* format, ...) {
   char buffer[512];
   va_list args;
   va_start(args, format);
+  if (!floating_values_finite(format, args)) {
+    va_end(args);
+    return;
+  }
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   if (n > 0) text_.append(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));

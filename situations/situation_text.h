@@ -6,7 +6,9 @@
 
 class situation_text {
  public:
-  // One formatted line; the line end is added.
+  // One formatted line; the line end is added. A line whose floating value
+  // is not a number or infinite is left out: read back, it would put a
+  // vehicle or the world nowhere.
   void line(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void empty_line() { text_ += "\r\n"; }
   void header();

@@ -52,6 +52,16 @@ float element_sway_rate(float h) {
   return std::clamp(std::sqrt(10.0f / safe), 1.0f, 5.0f);
 }
 
+float element_sway_step(float seconds, float rate) {
+  // The oscillator's step (c -= k s, then s += k c) keeps its swing only
+  // while k is below 2; beyond, as in a simulated frame of a high rate, the
+  // swing grows each frame until it is not a number. A sixth of a turn a
+  // frame is more than the eye can follow.
+  constexpr float most_sway_step = 1.0f;
+  const float k = seconds * rate;
+  return std::isfinite(k) ? std::clamp(k, -most_sway_step, most_sway_step) : 0.0f;
+}
+
 void sort_farthest_first(array_sort_entry* entries, int32_t n) {
   if (!entries || n < 2) return;
   // A strict order: the comparison of the original gave no "equal", which
@@ -320,7 +330,8 @@ void array::update() {
   if (count > 0 && visible) {
     if (!g_app.paused) {
       if (sways) {
-        advance_sway(tables_of(*this), std::clamp(drawn_count, 0, count), g_world.frame_time * sway_rate);
+        advance_sway(tables_of(*this), std::clamp(drawn_count, 0, count),
+                     element_sway_step(g_world.frame_time, sway_rate));
       } else if (strobe) {
         strobe_position = std::fmod(strobe_position + 20.0f * g_world.frame_time, static_cast<float>(count));
         if (!(strobe_position >= 0) || strobe_position >= static_cast<float>(count)) strobe_position = 0;

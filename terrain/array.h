@@ -44,6 +44,9 @@ constexpr float hidden_element_height = -10000.0f;
 void build_element_quad(quad_vertex* quad, float w, float h);
 // clamp(sqrt(10 / h), 1, 5) rad/s, with h at least least_element_size.
 float element_sway_rate(float h);
+// The angle, rad, a swaying element's oscillator turns through in a frame of
+// `seconds` at `rate` rad/s.
+float element_sway_step(float seconds, float rate);
 // Orders the entries farthest first (greatest depth first); equal depths
 // keep index order, and depths that are not numbers count as farthest.
 void sort_farthest_first(array_sort_entry* entries, int32_t n);

@@ -115,7 +115,7 @@ void decal::release() {
 
 void decal::update() {
   if (active) {
-    const float k = g_world.frame_time * sway_rate;
+    const float k = element_sway_step(g_world.frame_time, sway_rate);
     sway_cos -= k * sway_sin;
     sway_sin += k * sway_cos;
     if (blinks && next_blink_time < g_world.now_ms) {

@@ -104,7 +104,8 @@ bool mesh_array::sort() {
 void mesh_array::update() {
   if (count > 0 && visible) {
     if (!g_app.paused && sways)
-      advance_sway(tables_of(*this), std::clamp(drawn_count, 0, count), g_world.frame_time * sway_rate);
+      advance_sway(tables_of(*this), std::clamp(drawn_count, 0, count),
+                   element_sway_step(g_world.frame_time, sway_rate));
     if (model && !(model->impostor_slot && *model->impostor_slot)) model->create_impostor();
     if (sort() && model) model->update_impostor();
   }

@@ -315,7 +315,7 @@ void vehicle::animate_hang_glider_pilot() {
   CSkinnedMesh& m = *pilot_figure.mesh;
   float& time = pilot_figure.time;
   int32_t& state = pilot_figure.state;
-  const float dt = g_world.frame_time;
+  const float dt = g_world.real_frame_time;
   const float cp = applied_stick_y, cr = applied_stick_x, u = forward_speed;
 
   // The pilot's legs are the gear: down near the ground, sooner when
@@ -427,7 +427,7 @@ void vehicle::animate_para_wing() {
   const figure_sets s{wing_figure};
   CSkinnedMesh& m = *wing_figure.mesh;
   float& time = wing_figure.time;
-  const float dt = g_world.frame_time;
+  const float dt = g_world.real_frame_time;
   const float cp = applied_stick_y, cr = applied_stick_x;
   const float close = s.period(figure_close);
   const bool collapsed = para_wing_angle < wing_collapse_angle;
@@ -460,7 +460,7 @@ void vehicle::animate_para_wing() {
 void vehicle::animate_pilot() {
   if (!pilot_figure.mesh || !is_visible) return;
   const figure_sets s{pilot_figure};
-  const float dt = g_world.frame_time;
+  const float dt = g_world.real_frame_time;
   const float d_pitch = std::fabs(stick_y - crew_animation[lag_pitch]);
   const float d_yaw = std::fabs(rudder - crew_animation[lag_yaw]);
   const float d_throttle = std::fabs(throttle - crew_animation[lag_throttle]);
@@ -510,7 +510,7 @@ void vehicle::animate_pilot() {
 
 void crew_member::animate() {
   if (!model || !model->visible) return;
-  const float dt = g_world.frame_time;
+  const float dt = g_world.real_frame_time;
   const int32_t clock = g_world.now_ms;
   const float rate = fps * dt;
   const auto source = [&](int k, float* out) {

@@ -81,9 +81,11 @@ void takeoff_run(vehicle& v) {
   v.hook_cable->external_until = g_world.now_ms + run_push_ms;
 }
 
-// A para wing's canopy stands while it carries load, else folds away.
+// A para wing's canopy stands while it carries load, else folds away, at
+// the pace of real seconds (a simulated frame of a high rate would throw
+// it past its target further each frame).
 void canopy_state(vehicle& v) {
-  const float dt = g_world.frame_time;
+  const float dt = g_world.real_frame_time;
   const bool loaded = v.control_bar && v.control_bar->force.y >= canopy_load;
   const float target = loaded ? 0.0f : -half_pi;
   v.canopy_angle += (target - v.canopy_angle) * dt;

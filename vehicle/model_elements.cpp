@@ -321,7 +321,7 @@ void model_elements(vehicle& v) {
   reaction_control(v, root);
   if (flow_frame) ballast_flow(v);
 
-  root.update();
+  root.update(v.vehicle_name);
   if (v.frame) {
     v.frame->local = root.local;
     v.frame->update_world();

@@ -188,7 +188,12 @@ void update_state(vehicle& v) {
   v.total_temperature = v.air_temperature * (1.0f + 0.2f * v.mach * v.mach);
   v.glow_wavelength = wien_constant / v.total_temperature * std::max(1.0f, glow_density / v.air_density);
 
-  const float dt = g_world.frame_time;
+  // Real seconds for the control lags, the engine's lag and the decays: they
+  // follow the user's hands, and a simulated frame of a high rate would take
+  // their relaxations (and every one that reads `relax_rate`: sails, crew,
+  // bow) past their stable range, the applied controls growing without
+  // bound.
+  const float dt = g_world.real_frame_time;
   v.relax_rate = relax_per_second * dt;
   v.scratch = v.relax_rate / std::max(1.0f, 1.0f + v.controls_delay);
   const float k = v.scratch;

@@ -151,7 +151,11 @@ void vehicle::update() {
 }
 
 void vehicle::update_motion_cues() {
-  const float dt = g_world.frame_time;
+  // Real seconds: the cues follow what the user sees, and their rates (up
+  // to 5 a second) would take a simulated frame of a high rate past the
+  // step's stable range, growing each frame until the view frame is not a
+  // number.
+  const float dt = g_world.real_frame_time;
   wing_load_factor += wing_load_rate * (load_factor_raw - wing_load_factor) * dt;
   load_factor += load_rate * (load_factor_raw - load_factor) * dt;
   tint_load_factor += g_smoothing_rate * (load_factor_raw - tint_load_factor) * dt;
@@ -170,7 +174,7 @@ void vehicle::update_motion_cues() {
 void model_tail(vehicle& v, bool surface_angles) {
   rigid_body* root = v.main_element;
   if (!root) return;
-  root->update();
+  root->update(v.vehicle_name);
   if (v.frame) {
     v.frame->local = root->local;
     v.frame->update_world();

@@ -142,6 +142,38 @@ TEST_F(animal_test, an_animal_left_beyond_the_box_jumps_twice_its_half_width_tow
   EXPECT_FALSE(a->active);
 }
 
+// The turn toward the camera lags the error by the frame time; a step of a
+// second or more (a simulated frame of a high rate) takes it to its target
+// and no further, so the bird keeps a heading.
+TEST_F(animal_test, the_turn_toward_the_camera_reaches_its_target_in_a_long_step_and_goes_no_further) {
+  write_settings("bird", "0 [min_vel]\n0 [max_vel]\n");
+  g_world.wind_x = g_world.wind_z = 0;
+  animal* a = make("bird");
+  ASSERT_NE(a, nullptr);
+  a->set_position(0, 75, 0);
+  place_camera(100, 75, 0);
+  const float gain = 0.5f;
+  const float error = 1.5707964f;  // the camera due east, the bird heading north
+  struct row {
+    float seconds, first_turn;
+  };
+  for (const row& r : {row{0.1f, 0.1f * gain * error}, row{102.4f, gain * error}}) {
+    SCOPED_TRACE(r.seconds);
+    a->heading = 0;
+    a->turn = 0;
+    a->homing_gain = gain;
+    a->change_timer = 0;
+    step(a, r.seconds);
+    EXPECT_NEAR(a->turn, r.first_turn, 1e-5f);
+    for (int i = 0; i < 20; ++i) {
+      a->homing_gain = gain;
+      step(a, r.seconds);
+      ASSERT_TRUE(std::isfinite(a->heading)) << i;
+      EXPECT_LE(std::fabs(a->turn), gain * 3.1415927f) << i;
+    }
+  }
+}
+
 TEST_F(animal_test, a_re_choice_draws_height_then_speed_then_homing_and_no_top_speed_keeps_the_frame_rate) {
   write_settings("bird", "10 [min_alt]\n50 [max_alt]\n2 [min_vel]\n0 [max_vel]\n3 [fps]\n0.5 [homing_constant]\n"
                          "4 [change_time]\n");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,34 @@ TEST_F(floating_origin_test, the_origin_moves_once_under_a_vehicle_crossing_the_
     }
     EXPECT_EQ(offsets, (std::vector<float>{0.0f, 1000.0f})) << "one shift of one cell";
   }
+}
+
+// A body that is not a number for a frame (its step is refreshing it) takes
+// the camera that chases it nowhere; the origin stays where it is, and the
+// world is whole again once the body is.
+TEST_F(floating_origin_test, a_camera_whose_place_is_not_a_number_moves_no_origin) {
+  vehicle* launch = add_at("launch", {990, 0, 0});
+  vehicle* moored = add_at("moored", {400, 0, 300});
+  g_scene.select_vehicle(0, 1);
+  g_scene.update();
+  const vec3 origin = g_world.origin_offset;
+  const vec3 moored_at = absolute(*moored);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  launch->main_element->local.m[3][0] = nan;
+  launch->frame->set_position(nan, nan, nan);
+  launch->frame->update_world();
+  g_scene.update();
+  g_scene.update();
+  EXPECT_TRUE(std::isfinite(g_world.origin_offset.x) && std::isfinite(g_world.origin_offset.z));
+  EXPECT_EQ(vec3_length(g_world.origin_offset - origin), 0.0f);
+  // The body is put back where it last was a number.
+  launch->main_element->local.m[3][0] = 990;
+  launch->frame->set_position(990, 0, 0);
+  launch->frame->update_world();
+  for (int i = 0; i < 3; ++i) g_scene.update();
+  EXPECT_NEAR(vec3_length(absolute(*moored) - moored_at), 0, 1e-3f);
+  EXPECT_NEAR(absolute(*launch).x, 990, 1e-3f);
+  EXPECT_TRUE(std::isfinite(g_scene.world_x()) && std::isfinite(g_world.camera_east));
 }
 
 TEST_F(floating_origin_test, a_shift_moves_every_vehicle_with_the_world_and_the_sky_once) {

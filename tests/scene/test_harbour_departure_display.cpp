@@ -2,20 +2,28 @@
 // loaded from it as `korrin --situation "Harbour Departure"` loads it, and
 // then simulated minutes of the world at a steady frame step with nobody at
 // the controls. The tug its autopilot takes out of the basin sails its
-// route out to sea, and the launch at the quay lies alongside on its lines.
+// route out to sea, the launch at the quay lies alongside on its lines, and
+// every simulation rate the keys offer steps the world finite, there and in
+// the sample fleet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
+#include "platform/win/win.h"
 #include "scene_graph/frame.h"
 #include "support_world_frame.h"
+#include "terrain/array.h"
+#include "terrain/decal.h"
+#include "terrain/mesh_array.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -26,6 +34,13 @@ constexpr int frames_per_minute = 60000 / frame_step_ms;
 // Frames the program draws after the load before anything is looked at.
 constexpr int first_frames = 3;
 constexpr int32_t change_vehicle_command = 53;
+// Ctrl+F4, the faster key of the default key table.
+constexpr int faster_key = VK_F1 + 3;
+// Simulated seconds each rate on the way up runs at least (one frame at
+// least), and at the top rate.
+constexpr float seconds_at_each_rate = 5.0f;
+constexpr float seconds_at_the_top = 60.0f;
+constexpr float top_rate = 1024.0f;
 
 vehicle* vehicle_named(const char* name) {
   for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
@@ -45,16 +60,129 @@ float metres_from(const vehicle& v, float east, float north) {
   return std::hypot(de, (n - north) * metres_per_degree);
 }
 
+bool finite(vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool finite(const float* values, int32_t n) {
+  for (int32_t i = 0; values && i < n; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
+// The drawn lean of the elements of an array, a model array or a decal is a
+// number.
+bool sway_finite(const frame* f) {
+  if (const auto* a = dynamic_cast<const array*>(f))
+    return finite(a->sway_sin.get(), a->count) && finite(a->sway_cos.get(), a->count);
+  if (const auto* m = dynamic_cast<const mesh_array*>(f))
+    return finite(m->sway_sin.get(), m->count) && finite(m->sway_cos.get(), m->count);
+  if (const auto* d = dynamic_cast<const decal*>(f)) return std::isfinite(d->sway_sin) && std::isfinite(d->sway_cos);
+  return true;
+}
+
+// Which is the first frame under `f` (itself included) whose world
+// position or sway is not a number, or "".
+std::string first_frame_not_finite(const frame* f) {
+  if (!f) return "";
+  const char* name = f->name[0] ? f->name : "(unnamed)";
+  if (!finite(f->world_position())) return std::string("the frame ") + name + " is not a number";
+  if (!sway_finite(f)) return std::string("the sway of ") + name + " is not a number";
+  for (int32_t k = 0; k < f->child_count; ++k) {
+    const std::string below = first_frame_not_finite(f->children[k]);
+    if (!below.empty()) return below;
+  }
+  return "";
+}
+
+// What of the world is not a number after a frame (every vehicle's place
+// and frames, every frame of the scene's roots and the terrain's arrays,
+// the floating origin, the camera's place on the globe and the clock), or
+// lies outside the day; "" when all is well.
+std::string world_not_finite() {
+  const scene& s = g_scene;
+  for (int32_t i = 0; i < s.present_vehicle_count(); ++i) {
+    const vehicle* v = s.vehicles[static_cast<size_t>(i)];
+    float east = 0, north = 0;
+    g_world.world_to_geo(&east, &north, v->frame->world_x(), v->frame->world_z());
+    if (!std::isfinite(east) || !std::isfinite(north))
+      return std::string("the place of ") + v->vehicle_name + " is not a number";
+    const std::string f = first_frame_not_finite(v->frame);
+    if (!f.empty()) return f + " (" + v->vehicle_name + ")";
+  }
+  const frame* roots[] = {&s, s.effects, s.objects, s.managed, s.anchors, s.transps, s.runways, s.roads};
+  for (const frame* root : roots)
+    if (const std::string f = first_frame_not_finite(root); !f.empty()) return f;
+  for (const array* a : s.terrain.arrays)
+    if (const std::string f = first_frame_not_finite(a); !f.empty()) return f;
+  const scene_proxie& w = g_world;
+  if (!finite(w.origin_offset)) return "the floating origin is not a number";
+  if (!std::isfinite(w.camera_east) || !std::isfinite(w.camera_north)) return "the camera's place is not a number";
+  if (!(w.time_of_day >= 0.0f && w.time_of_day < 24.0f))
+    return "the time of day " + std::to_string(w.time_of_day) + " lies outside 0 to 24 hours";
+  if (!std::isfinite(w.time_offset) || !std::isfinite(w.frame_time) || !std::isfinite(w.sub_step))
+    return "the clock is not a number";
+  return "";
+}
+
+// The log's first line that holds `text`, or "".
+std::string log_line_with(const char* text) {
+  const char* at = std::strstr(g_app.log_text, text);
+  if (!at) return "";
+  const char* start = at;
+  while (start > g_app.log_text && start[-1] != '\n') --start;
+  return std::string(start, std::strcspn(start, "\r\n"));
+}
+
+// The user raises the simulation rate with Ctrl+F4 through every rate the
+// key table offers, from 1 by whole numbers to 10 and by a tenth above, up
+// to its top, each for some simulated seconds, the last frame of each
+// drawn; then leaves it at the top for a simulated minute. The first
+// refresh of a body or value that is not a number, with the rate, comes
+// back; "" when none. The log is cleared first.
+std::string raise_the_rate_to_its_top() {
+  g_app.log_text[0] = '\0';
+  std::string fault;
+  auto run = [&fault](float seconds) {
+    const float per_frame = g_world.sim_rate * 0.001f * static_cast<float>(frame_step_ms);
+    const int frames = std::max(1, static_cast<int>(std::ceil(seconds / per_frame)));
+    for (int f = 0; f < frames && fault.empty(); ++f) {
+      g_world.status_text[0] = '\0';
+      g_scene.update();
+      if (f + 1 == frames) g_scene.render_scene();
+      char rate[32];
+      std::snprintf(rate, sizeof rate, " at rate x %.2f", static_cast<double>(g_world.sim_rate));
+      // A body refreshed for a value that is not a number logs it; a later
+      // status line of the frame may hide it from the status text.
+      if (std::strstr(g_world.status_text, "Refresh in body calculation"))
+        fault = g_world.status_text + std::string(rate);
+      else if (const std::string logged = log_line_with("Refresh in body calculation"); !logged.empty())
+        fault = logged + rate;
+      else if (const std::string bad = world_not_finite(); !bad.empty())
+        fault = bad + rate;
+    }
+  };
+  float before = 0.0f;
+  for (int presses = 0; g_world.sim_rate > before && fault.empty() && presses < 100; ++presses) {
+    before = g_world.sim_rate;
+    set_key_state(VK_CONTROL, true);
+    g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(faster_key), 0);
+    set_key_state(VK_CONTROL, false);
+    run(seconds_at_each_rate);
+  }
+  if (fault.empty() && g_world.sim_rate != top_rate) return "the top rate was not reached";
+  run(seconds_at_the_top);
+  return fault;
+}
+
 struct harbour_departure_display : world_window_test {
   harbour_departure_display() : world_window_test("harbour_departure_display", true) {}
 
   // The program's start: the start screen, then the situation the command
   // line names, and its first drawn frames; then a steady clock. False
   // without a GL device.
-  static bool start_departure() {
+  static bool start_departure(const char* path = "situations\\Harbour Departure.txt") {
     if (!g_scene.start_up() || g_app.device->is_null()) return false;
     g_gui.set_page(start_screen);
-    EXPECT_TRUE(start_cruise_from_file(&g_gui, "situations\\Harbour Departure.txt"));
+    EXPECT_TRUE(start_cruise_from_file(&g_gui, path));
     for (int f = 0; f < first_frames; ++f) {
       g_scene.update();
       g_scene.render_scene();
@@ -136,4 +264,23 @@ TEST_F(harbour_departure_display, the_docked_launch_lies_alongside_the_quay_on_i
     EXPECT_GT(above_sea, 1.0f) << "line " << lines;
   }
   EXPECT_EQ(lines, 2);
+}
+
+// Harbour Departure at every rate the keys offer: no refresh, nothing not a
+// number, the clock and every place a number at the top rate still.
+TEST_F(harbour_departure_display, every_rate_the_keys_offer_steps_the_world_finite) {
+  if (!start_departure()) GTEST_SKIP() << "no GL device";
+  EXPECT_EQ(raise_the_rate_to_its_top(), "");
+  EXPECT_EQ(log_count("not a number"), 0) << g_app.log_text;
+  EXPECT_EQ(log_count("Refresh in body calculation"), 0);
+}
+
+// The same in the sample fleet: the aircraft, the car, the submarine and
+// the boats under way and at rest.
+TEST_F(harbour_departure_display, every_rate_the_keys_offer_steps_the_sample_fleet_finite) {
+  if (!start_departure("situations\\Sample Bay Fleet.txt")) GTEST_SKIP() << "no GL device";
+  ASSERT_EQ(g_scene.present_vehicle_count(), 23);
+  EXPECT_EQ(raise_the_rate_to_its_top(), "");
+  EXPECT_EQ(log_count("not a number"), 0) << g_app.log_text;
+  EXPECT_EQ(log_count("Refresh in body calculation"), 0);
 }

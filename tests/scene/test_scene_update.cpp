@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,9 @@ TEST_F(scene_update_test, the_time_zone_follows_the_camera_east) {
       {"half past eleven at night into the next day", 7.6f, 1, 23.5f, 100.0f, 2, 0.5f, 100.0f + day},
       {"west across midnight into the day before", -8.0f, 1, 0.5f, 100.0f, 0, 23.5f, 100.0f - day},
       {"half a zone west rounds away from zero", -7.5f, 1, 10.0f, 100.0f, 0, 9.0f, 100.0f},
+      {"a camera nowhere keeps the zone and the clock", std::numeric_limits<float>::quiet_NaN(), 2, 12.0f, 100.0f,
+       2, 12.0f, 100.0f},
+      {"nor east of every zone", std::numeric_limits<float>::infinity(), 2, 12.0f, 100.0f, 2, 12.0f, 100.0f},
   };
   for (const zone_case& c : cases) {
     g_world.time_zone = c.zone_before;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -244,6 +245,22 @@ TEST_F(settings_file_test, every_key_read_back_gives_the_same_file) {
   EXPECT_EQ(g_controls.key_table[1023], 4);
 }
 
+// A setting whose value is not a number is left out of the file, and the
+// next start keeps its own.
+TEST_F(settings_file_test, a_value_that_is_not_a_number_is_not_written) {
+  g_world.damping = std::numeric_limits<float>::quiet_NaN();
+  g_world.buffet_scale_x = std::numeric_limits<float>::infinity();
+  const std::string written = write_and_read_back();
+  EXPECT_EQ(written.find("[damping]"), std::string::npos);
+  EXPECT_EQ(written.find("[buffet_scale_x]"), std::string::npos);
+  EXPECT_EQ(written.find("nan\t"), std::string::npos);
+  EXPECT_EQ(written.find("inf\t"), std::string::npos);
+  std::string expected = std::string(default_value_keys) + "\n" + keyboard_block(default_command_keys());
+  for (const char* line : {"0.1\t[damping]\n", "1\t[buffet_scale_x]\n"})
+    expected.erase(expected.find(line), std::strlen(line));
+  EXPECT_EQ(written, expected);
+}
+
 TEST_F(settings_file_test, absent_keys_keep_their_defaults) {
   read_text("0\t[use_shadow]\n7\t[num_anchors]\n");
   std::string written = write_and_read_back();
@@ -274,6 +291,12 @@ TEST_F(settings_file_test, numbers_take_the_form_of_their_key) {
       {"1e20\t[replay_time]\n", [] { return g_app.replay_time == 2147483647; }, "huge integers saturate"},
       {"-1e20\t[replay_time]\n", [] { return g_app.replay_time == -2147483647 - 1; }, "huge negative saturates"},
       {"  12.25\t[damping]\n", [] { return g_world.damping == 12.25f; }, "reals as read, blanks first"},
+      {"nan\t[damping]\n-inf\t[viscosity]\n1e39\t[dense_alt]\nnan\t[use_shadow]\n",
+       [] {
+         return g_world.damping == 0.1f && g_world.viscosity == 0.01f && g_world.dense_alt == 100.0f &&
+                g_app.use_shadow == 1;
+       },
+       "a value that is not a number or infinite sets nothing"},
       {"1\t[use_shadow] [use_plants]\n0\t[use_plants]\n",
        [] { return g_app.use_shadow == 1 && g_app.use_plants == 0; }, "two keys on a line; later lines win"},
       {"[use_shadow]\n", [] { return g_app.use_shadow == 1; }, "a line without a number sets nothing"},

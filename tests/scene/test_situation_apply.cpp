@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -530,6 +531,64 @@ TEST_F(situation_apply_test, ending_a_cruise_keeps_the_last_position_with_its_sc
   g_world.end_cruise();
   const std::string text = text_of("situations/# Last Position.txt");
   EXPECT_NE(text.find("@\r\nSaved in the Bay scenery\r\n\r\n"), std::string::npos) << text;
+}
+
+// A world broken by values that are not numbers or infinite, as the last
+// position of a runaway simulation rate was: the save (the last position's
+// own path) writes none of them. A vehicle whose frame is nowhere is
+// written where its body last was a number, one never a number is left
+// out with the tows following, and the file loads into a finite world.
+TEST_F(situation_apply_test, a_save_of_a_world_with_values_that_are_not_numbers_holds_none) {
+  build_live_scene(true);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  vehicle& launch = *at(0);
+  const vec3 good = launch.frame->world_position();
+  // The body's step notes where it was a number before it moves.
+  launch.main_element->update();
+  launch.frame->set_position(nan, nan, nan);
+  launch.frame->update_world();
+  launch.heading = nan;
+  launch.speed = inf;
+  launch.fuel_left = nan;
+  launch.main_sail_angle = -inf;
+  launch.waypoint_altitude[0] = nan;
+  vehicle& plane = *at(2);
+  plane.frame->set_position(nan, 0, nan);
+  plane.frame->update_world();
+  plane.main_element->last_finite_position = {nan, nan, nan};
+  scene_proxie& w = g_world;
+  w.time_of_day = nan;
+  w.set_wind(nan, 1.0f);
+  w.fog_air = inf;
+  w.current_x = nan;
+  w.tide_alt = -inf;
+  g_scene.terrain.wave_height = nan;
+  w.camera_east = nan;
+  g_scene.chase_distance = nan;
+  g_scene.look_heading = inf;
+
+  ASSERT_TRUE(g_scene.save_situation("situations\\# Last Position.txt", nullptr, false));
+  const std::string text = text_of("situations/# Last Position.txt");
+  for (const char* word : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(text.find(word), std::string::npos) << word;
+  float east = 0, north = 0;
+  w.grid_to_geo(&east, &north, good.x + w.origin_offset.x, good.z + w.origin_offset.z);
+  char place[64];
+  std::snprintf(place, sizeof place, "%8.6f\t[vehicle_east]\r\n%8.6f\t[vehicle_north]", static_cast<double>(east),
+                static_cast<double>(north));
+  EXPECT_NE(text.find(place), std::string::npos) << text;
+  EXPECT_EQ(text.find("trainer plane"), std::string::npos);
+  EXPECT_EQ(text.find("[time_of_day]"), std::string::npos) << "a value left out keeps the world's";
+  EXPECT_NE(text.find("0\t[tow_index]\r\n1\t[index_tow]"), std::string::npos);
+
+  ASSERT_TRUE(g_scene.load_situation("situations\\# Last Position.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+  EXPECT_NEAR(at(0)->frame->world_x(), good.x, 0.5f);
+  EXPECT_NEAR(at(0)->frame->world_z(), good.z, 0.5f);
+  for (int i = 0; i < 2; ++i) {
+    const vec3 p = at(i)->frame->world_position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+  }
 }
 
 class situation_picture_test : public situation_apply_test {

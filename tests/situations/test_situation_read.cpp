@@ -86,13 +86,20 @@ TEST(situation_read, keys_fill_their_fields) {
       {"Bay\t[scenery_name]", [](const situation& s) { EXPECT_EQ(s.scenery_index, 1); }},
       {"bay\t[scenery_name]\n10.5\t[camera_east]\n50.5\t[camera_north]",
        [](const situation& s) { EXPECT_EQ(s.scenery_index, 1); }},
-      {"nan\t[camera_east]\ninf\t[camera_north]\n1e39\t[camera_alt]\n99999999999\t[thunder]",
+      {"1e39\t[camera_alt]\n99999999999\t[thunder]",
        [](const situation& s) {
-         EXPECT_FALSE(situation::has_float_value(s.camera_east));
-         EXPECT_FALSE(situation::has_float_value(s.camera_north));
          EXPECT_FALSE(situation::has_float_value(s.camera_alt));
          EXPECT_EQ(s.thunder, -1);
        }},
+      // Names are not values: a folder may be called so.
+      {"Infinity\t[scenery_name]\nnan\t[vehicle_name]\ninf\t[vehicle_script]\nNaN\t[animal]",
+       [](const situation& s) {
+         EXPECT_STREQ(s.vehicle_name[0].data(), "nan");
+         EXPECT_STREQ(s.script_name[0].data(), "inf");
+         EXPECT_STREQ(s.animal_name[0].data(), "NaN");
+       }},
+      {"Sloop\t[vehicle_name]\n1\tinformation\t[vehicle_traffic]",
+       [](const situation& s) { EXPECT_EQ(s.vehicle_traffic[0].x, 1.0f); }},
       {"  +1.5 \t\t[camera_alfa]\n-2.25junk[camera_beta]",
        [](const situation& s) {
          EXPECT_EQ(s.camera_alfa, 1.5f);
@@ -190,6 +197,39 @@ TEST(situation_read, refused_files_leave_the_record_and_are_logged) {
   }
 }
 
+// A value the C library reads as not a number or infinite, as a save of a
+// broken world wrote them: refused with the notice, the record as it was.
+TEST(situation_read, values_that_are_not_numbers_are_refused) {
+  situation_folder folder;
+  ASSERT_TRUE(folder.ok());
+  const char* const lines[] = {
+      "    -nan\t[camera_east]",
+      "nan\t[time_of_day]",
+      "-inf\t[wind_speed]",
+      "INFINITY\t[fog_air]",
+      "nan(0x1)\t[tide_alt]",
+      "0.2\tnan\t0.5\t[waves]",
+      "Sloop\t[vehicle_name]\n     nan\t[vehicle_east]",
+      "Sloop\t[vehicle_name]\n inf\t[vehicle_alt]",
+      "Sloop\t[vehicle_name]\n1\tnan\t3\t[vehicle_waypoint]",
+      "Sloop\t[vehicle_name]\n0\t1.5\t-inf\t2\t[vehicle_docks_pos]",
+      "Sloop\t[vehicle_name]\nnan[vehicle_speed]",
+      "1\t[num_vehicles]\nSloop\nx\ny\n10.5\t[east]\nnan\t[north]\n",
+  };
+  for (const char* l : lines) {
+    SCOPED_TRACE(l);
+    folder.write(path, situation_file(l));
+    situation s;
+    s.camera_east = 7.0f;
+    const situation before = s;
+    clear_app_log();
+    EXPECT_FALSE(s.read(path));
+    EXPECT_EQ(record_difference(s, before), "");
+    EXPECT_NE(app_log_text().find("refused at line"), std::string::npos) << app_log_text();
+    EXPECT_NE(app_log_text().find("a value that is not a number"), std::string::npos) << app_log_text();
+  }
+}
+
 TEST(situation_read, a_good_file_cut_after_any_line_before_the_at_sign_is_refused) {
   situation_folder folder;
   ASSERT_TRUE(folder.ok());
@@ -234,4 +274,11 @@ TEST(situation_read, numbers_parse_with_range_checks) {
   EXPECT_EQ(d, -2147483647);
   float f[3] = {};
   EXPECT_EQ(scan_situation_numbers("1\t2 x 3", "fff", &f[0], &f[1], &f[2]), 2);
+  struct {
+    const char* text;
+    bool non_finite;
+  } words[] = {{"nan", true},       {"  -nan\t", true},   {"1 +INF", true},      {"infinity", true},
+               {"NaN(12)", true},   {"1.5 2", false},     {"information", false}, {"nanny", false},
+               {"in", false},       {"", false},          {"-", false},          {"infinity2", false}};
+  for (const auto& w : words) EXPECT_EQ(holds_non_finite_word(w.text), w.non_finite) << w.text;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "app/globals.h"
@@ -141,4 +142,47 @@ TEST(situation_write, names_that_would_not_read_back_are_not_written) {
   EXPECT_STREQ(back.script_name[1].data(), "");
   EXPECT_EQ(back.animal_count, 0);
   EXPECT_NE(app_log_text().find("cannot be saved"), std::string::npos);
+}
+
+// Values that are not numbers or infinite in every kind of line of the
+// record: each line that holds one is left out, the rest written, and the
+// file reads back.
+TEST(situation_write, values_that_are_not_numbers_are_left_out) {
+  situation_folder folder;
+  ASSERT_TRUE(folder.ok());
+  set_test_indexes();
+  folder.write("situations\\Full.txt", full_file());
+  situation s;
+  ASSERT_TRUE(s.read("situations\\Full.txt"));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  s.own_index = -1;  // the camera's own place, not the vehicle's
+  s.camera_east = nan;
+  s.camera_alt = -inf;
+  s.camera_pos.y = nan;
+  s.time_of_day = nan;
+  s.wind_speed = inf;
+  s.sea_level = nan;
+  s.vehicle_north[0] = nan;
+  s.vehicle_speed[0] = -inf;
+  s.vehicle_waypoint[0][1].z = nan;
+  s.vehicle_docks_pos[0][2].x = inf;
+  s.vehicle_traffic[1].y = nan;
+  ASSERT_TRUE(write_situation(s, "situations\\Broken.txt", nullptr));
+  const std::string text = folder.read("situations\\Broken.txt");
+  for (const char* word : {"nan", "inf", "NAN", "INF"}) EXPECT_EQ(text.find(word), std::string::npos) << word;
+  for (const char* key : {"[camera_east]", "[camera_alt]", "[camera_pos]", "[time_of_day]", "[wind_speed]", "[tide]",
+                          "[vehicle_speed]", "[vehicle_traffic]"})
+    EXPECT_EQ(text.find(key), std::string::npos) << key;
+  ASSERT_NE(text.find("[vehicle_north]"), std::string::npos);
+  EXPECT_EQ(text.find("[vehicle_north]"), text.rfind("[vehicle_north]")) << "the kite's only";
+  for (const char* kept : {"[camera_north]", "0.25\t[camera_beta]", "10.510000\t[vehicle_east]",
+                           "10.520000\t50.480000\t0.000000\t[vehicle_waypoint]",
+                           "0\t1.50\t0.00\t-2.00\t[vehicle_docks_pos]", "1\t[camera_upright]"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  EXPECT_EQ(text.find("10.530000\t50.470000"), std::string::npos) << "the waypoint with a height that is not one";
+  situation back;
+  ASSERT_TRUE(back.read("situations\\Broken.txt"));
+  EXPECT_EQ(back.vehicle_count, 2);
+  EXPECT_EQ(back.waypoint_count[0], 1);
 }

@@ -3,6 +3,7 @@
 // instanced draw against the draw per element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -246,6 +247,33 @@ TEST_F(array_test, sway_rates_follow_the_height_and_a_flat_element_stays_finite)
     a->build_quad();
     EXPECT_FLOAT_EQ(a->sway_rate, c.rate) << c.height;
     EXPECT_GE(a->height, least_element_size);
+  }
+}
+
+// The drawn elements' oscillators keep their swing (they start on a circle
+// of 0.5) at the real simulation rate and at the top one, where a frame of
+// 0.1 s is 102.4 simulated seconds.
+TEST_F(array_test, a_swaying_array_keeps_its_swing_at_every_simulation_rate) {
+  for (const float rate : {1.0f, 1024.0f}) {
+    SCOPED_TRACE(rate);
+    array* a = placed(25, 60);
+    a->height = 0.4f;  // the fastest sway, 5 rad/s
+    a->build_quad();
+    ASSERT_TRUE(a->sways);
+    g_world.real_frame_time = 0.1f;
+    g_world.frame_time = rate * g_world.real_frame_time;
+    float widest = 0;
+    for (int f = 0; f < 200; ++f) {
+      a->update();
+      a->render();
+      for (int32_t i = 0; i < a->count; ++i) {
+        const size_t e = static_cast<size_t>(i);
+        ASSERT_TRUE(std::isfinite(a->sway_sin[e]) && std::isfinite(a->sway_cos[e])) << "frame " << f;
+        widest = std::max(widest, std::hypot(a->sway_sin[e], a->sway_cos[e]));
+      }
+    }
+    EXPECT_GT(a->drawn_count, 0);
+    EXPECT_LT(widest, 1.0f);
   }
 }
 

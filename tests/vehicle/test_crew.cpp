@@ -26,8 +26,9 @@ struct crew_test : vehicle_test {
   void SetUp() override {
     vehicle_test::SetUp();
     g_world.now_ms = 100000;
-    // A step that adds up exactly: eight make a second.
-    g_world.frame_time = 0.125f;
+    // A step that adds up exactly: eight make a second (the figures age
+    // with the real one, the simulation rate 1).
+    g_world.frame_time = g_world.real_frame_time = 0.125f;
     v = make("Yawl");
     give_frames(*v);
   }
@@ -406,4 +407,24 @@ TEST_F(crew_test, another_pilot_moves_the_hand_to_the_control_that_moved) {
   EXPECT_EQ(v->pilot_figure.state, 6);
   EXPECT_NEAR(m->track_position(0), 0.25 * 2, 1e-4);
   EXPECT_NEAR(m->controller->tracks[0].weight, 0.26f, 1e-5);
+}
+
+// The pilot's hands follow the controls in real seconds: at the top
+// simulation rate (a simulated frame 1024 times the real one) they reach
+// the same pose as at the real rate, and stay numbers.
+TEST_F(crew_test, the_pilots_hands_follow_in_real_time_at_every_rate) {
+  v->type = vehicle_airplane;
+  CSkinnedMesh* m = pilot_with_sets(*v);
+  v->find_pilot_animations();
+  for (const float rate : {1.0f, 1024.0f}) {
+    SCOPED_TRACE(rate);
+    g_world.frame_time = rate * g_world.real_frame_time;
+    v->pilot_figure.state = 6;
+    v->crew_animation = {0, 0.9f, 0.5f, 0.9f};
+    v->throttle = 0.25f;
+    for (int i = 0; i < 60; ++i) v->animate_crew();
+    EXPECT_EQ(v->pilot_figure.state, 6);
+    EXPECT_NEAR(v->crew_animation[3], 0.25f, 1e-4f);
+    EXPECT_NEAR(m->track_position(0), 0.25 * 2, 1e-4);
+  }
 }

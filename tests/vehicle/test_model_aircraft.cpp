@@ -212,18 +212,23 @@ TEST_F(model_aircraft_test, autogyro_pre_rotator_gives_a_tenth_of_the_power_unti
   EXPECT_EQ(v->torque, 0);
 }
 
+// One per real second, at the real simulation rate and at the top one.
 TEST_F(model_aircraft_test, unloaded_canopy_folds_at_one_per_second) {
-  auto v = bare(vehicle_para_glider);
-  v->control_bar = v->main_element->add_point(0, 8, 0, element_frame, "canopy");
-  v->left_wing = v->control_bar->add_point(-2, 0, 0, element_wing, "left_wing");
-  g_world.sub_steps = 0;
-  g_world.frame_time = 0.02f;
-  model_para_glider(*v);
-  EXPECT_NEAR(v->canopy_angle, -half_pi * 0.02f, 1e-6f);
-  v->control_bar->force = {0, 50, 0};  // just carrying
-  model_para_glider(*v);
-  const float folded = -half_pi * 0.02f;
-  EXPECT_NEAR(v->canopy_angle, folded - folded * 0.02f, 1e-6f);
+  for (const float rate : {1.0f, 1024.0f}) {
+    SCOPED_TRACE(rate);
+    auto v = bare(vehicle_para_glider);
+    v->control_bar = v->main_element->add_point(0, 8, 0, element_frame, "canopy");
+    v->left_wing = v->control_bar->add_point(-2, 0, 0, element_wing, "left_wing");
+    g_world.sub_steps = 0;
+    g_world.real_frame_time = 0.02f;
+    g_world.frame_time = rate * g_world.real_frame_time;
+    model_para_glider(*v);
+    EXPECT_NEAR(v->canopy_angle, -half_pi * 0.02f, 1e-6f);
+    v->control_bar->force = {0, 50, 0};  // just carrying
+    model_para_glider(*v);
+    const float folded = -half_pi * 0.02f;
+    EXPECT_NEAR(v->canopy_angle, folded - folded * 0.02f, 1e-6f);
+  }
 }
 
 TEST_F(model_aircraft_test, foot_launched_run_needs_wheels) {

@@ -124,26 +124,35 @@ TEST_F(sample_rest_test, land_vehicles_and_aircraft_put_at_rest_stand_still_with
 
 TEST_F(sample_rest_test, the_helicopter_and_the_airplane_stay_at_rest_on_the_slowest_frames_the_clock_allows) {
   // Frames of 100 ms, the clock's longest, cut into as few sub-steps as a
-  // frame rate that low allows, and into the usual ten.
+  // frame rate that low allows, and into the usual ten; and at the top
+  // simulation rate, 102.4 simulated seconds a frame in the eleven
+  // sub-steps of a program drawing 10 frames a second.
+  struct row {
+    float rate;
+    int sub_steps, frames, settled_after;
+  };
+  const row rows[] = {{1, 1, 300, 20}, {1, 2, 300, 20}, {1, 3, 300, 20}, {1, 10, 300, 20}, {1024, 11, 4, 1}};
   for (int i : {5, 4}) {
     const char* folder = sample_fleet_folders[i];
     std::vector<contact_foot> feet;
     ASSERT_TRUE(load_contact_feet(root, folder, &feet)) << folder;
-    for (int sub_steps : {1, 2, 3, 10}) {
-      SCOPED_TRACE(std::string(folder) + ", " + std::to_string(sub_steps) + " sub-steps");
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(folder) + ", rate " + std::to_string(r.rate) + ", " + std::to_string(r.sub_steps) +
+                   " sub-steps");
       g_world.status_text[0] = 0;
       g_world.now_ms = 100000;
       put_at_rest(folder, rest_altitude(feet, 0, 0, 0, fixture_ground), 0);
       if (HasFatalFailure()) return;
       const float y0 = v->frame->world_y();
-      g_world.frame_time = g_world.real_frame_time = 0.1f;
-      g_world.sub_steps = sub_steps;
-      g_world.sub_step = 0.1f / static_cast<float>(sub_steps);
+      g_world.real_frame_time = 0.1f;
+      g_world.frame_time = r.rate * g_world.real_frame_time;
+      g_world.sub_steps = r.sub_steps;
+      g_world.sub_step = g_world.frame_time / static_cast<float>(r.sub_steps);
       float highest_speed = 0;
-      for (int k = 0; k < 300 && !g_world.status_text[0]; ++k) {
+      for (int k = 0; k < r.frames && !g_world.status_text[0]; ++k) {
         v->update();
         g_world.now_ms += 100;
-        if (k >= 20) highest_speed = std::max(highest_speed, vec3_length(v->velocity));
+        if (k >= r.settled_after) highest_speed = std::max(highest_speed, vec3_length(v->velocity));
       }
       EXPECT_STREQ(g_world.status_text, "");
       EXPECT_FALSE(v->crashed);

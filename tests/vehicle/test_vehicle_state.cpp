@@ -78,29 +78,37 @@ TEST_F(vehicle_state, standard_atmosphere_and_mach) {
   EXPECT_NEAR(v->height_above_ground, 11050, 1e-2);
 }
 
+// The lags and the centring run in real seconds: at the top simulation
+// rate (a simulated frame 1024 times the real one of 0.02 s) as at the
+// real one.
 TEST_F(vehicle_state, the_controls_delay_and_self_centring) {
   struct row {
     float delay, expected;
   };
-  for (const row& r : {row{0, 0.1f}, row{1, 0.05f}}) {
-    auto v = make_vehicle(vehicle_airplane, 0, 100, 0);
-    v->controls_delay = r.delay;
-    v->stick_x = 1;
-    v->selected_control = 1;  // held by the mouse: no centring
-    update_state(*v);
-    EXPECT_NEAR(v->applied_stick_x, r.expected, 1e-6) << r.delay;
-    EXPECT_NEAR(v->deflection_roll, 0.5f * r.expected, 1e-6);
-  }
-  // Released, an aircraft's stick centres at the relax rate; a boat's stays.
-  for (int32_t type : {vehicle_airplane, vehicle_boat}) {
-    auto v = make_vehicle(type, 0, 100, 0);
-    v->stick_x = 1;
-    v->rudder = -1;
-    update_state(*v);
-    check_crash(*v);
-    const float expected = type == vehicle_boat ? 1.0f : 0.9f;
-    EXPECT_NEAR(v->stick_x, expected, 1e-6) << type;
-    EXPECT_NEAR(v->rudder, -expected, 1e-6) << type;
+  for (const float rate : {1.0f, 1024.0f}) {
+    SCOPED_TRACE(rate);
+    g_world.frame_time = rate * g_world.real_frame_time;
+    for (const row& r : {row{0, 0.1f}, row{1, 0.05f}}) {
+      auto v = make_vehicle(vehicle_airplane, 0, 100, 0);
+      v->controls_delay = r.delay;
+      v->stick_x = 1;
+      v->selected_control = 1;  // held by the mouse: no centring
+      update_state(*v);
+      EXPECT_NEAR(v->applied_stick_x, r.expected, 1e-6) << r.delay;
+      EXPECT_NEAR(v->deflection_roll, 0.5f * r.expected, 1e-6);
+    }
+    // Released, an aircraft's stick centres at the relax rate; a boat's
+    // stays.
+    for (int32_t type : {vehicle_airplane, vehicle_boat}) {
+      auto v = make_vehicle(type, 0, 100, 0);
+      v->stick_x = 1;
+      v->rudder = -1;
+      update_state(*v);
+      check_crash(*v);
+      const float expected = type == vehicle_boat ? 1.0f : 0.9f;
+      EXPECT_NEAR(v->stick_x, expected, 1e-6) << type;
+      EXPECT_NEAR(v->rudder, -expected, 1e-6) << type;
+    }
   }
 }
 

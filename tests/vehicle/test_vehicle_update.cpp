@@ -9,6 +9,7 @@
 #include "dynamics/rigid_body.h"
 #include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
+#include "support_elements.h"
 #include "support_world.h"
 
 namespace {
@@ -114,6 +115,51 @@ TEST_F(vehicle_update, an_element_list_selects_the_element_model_and_an_unknown_
   EXPECT_TRUE(has("record_track"));
 }
 
+// The lines of the body's step name the vehicle, as the other status lines
+// do, whatever its main element is called: nothing (a tree of components
+// under a built-in model) or the element file's block word "body".
+TEST_F(vehicle_update, the_body_steps_lines_name_the_vehicle) {
+  struct row {
+    const char* what;
+    bool elements;
+    const char* main_element_name;
+  };
+  const row rows[] = {{"a built-in model's unnamed main element", false, ""},
+                      {"an element model's main element \"body\"", true, "body"}};
+  const float nan = std::nanf("");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_fixture.ground = -1;
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", "Harbour Tug");
+    if (r.elements) give_motor_boat_elements(*v);
+    rigid_body& body = *v->main_element;
+    body.set_name(r.main_element_name);
+
+    g_app.log_text[0] = '\0';
+    body.velocity = {nan, 0, 0};
+    v->update();
+    EXPECT_NE(std::string(g_app.log_text)
+                  .find("Refresh in body calculation - Harbour Tug: speed, spin or position was not a number"),
+              std::string::npos)
+        << g_app.log_text;
+
+    body.angular_velocity = {0, 200, 0};
+    g_world.status_text[0] = '\0';
+    v->update();
+    EXPECT_STREQ(g_world.status_text, "Refresh in body calculation - Harbour Tug");
+
+    // Broken, it sinks onto the ground a metre down and comes to rest.
+    body.set_broken(true, 1);
+    for (int f = 0; f < 3000 && !body.frozen; ++f) {
+      g_world.status_text[0] = '\0';
+      run(*v, 0.02f);
+    }
+    ASSERT_TRUE(body.frozen);
+    EXPECT_STREQ(g_world.status_text, "Body is frozen - Harbour Tug");
+  }
+}
+
 TEST_F(vehicle_update, out_of_view_sounds_play_within_the_objects_distance_and_stop_at_it) {
   record_neighbours();
   auto v = make_vehicle(vehicle_boat, 0, 0, 0);
@@ -172,23 +218,30 @@ TEST_F(vehicle_update, a_boat_follows_a_slow_swell) {
   EXPECT_EQ(v->crashed, 0);
 }
 
+// The cues follow in real seconds (0.02 s a frame here): at the top
+// simulation rate as at the real one.
 TEST_F(vehicle_update, motion_cues_filter_the_load_and_lean_the_view) {
-  auto v = make_vehicle(vehicle_airplane, 0, 100, 0);
-  v->g_smoothing_rate = 0.5f;
-  v->load_factor_raw = 2;
-  v->roll = 0.2f;
-  v->update_motion_cues();
-  EXPECT_NEAR(v->wing_load_factor, 2 * 2 * 0.02f, 1e-6);
-  EXPECT_NEAR(v->load_factor, 5 * 2 * 0.02f, 1e-6);
-  EXPECT_NEAR(v->tint_load_factor, 0.5f * 2 * 0.02f, 1e-6);
-  EXPECT_NEAR(v->roll_lagged, 2 * 0.2f * 0.02f, 1e-6);
-  // Roll lean 0.5 x rate x difference x 0.8 (level nose): the view rolls.
-  EXPECT_NEAR(frame_roll(v->view_frame), 0.5f * 0.5f * 0.2f * 0.8f, 1e-4);
-  // Across the wrap the lagged roll turns a whole turn, not back through 0.
-  v->roll = 3.0f;
-  v->roll_lagged = -3.0f;
-  v->update_motion_cues();
-  EXPECT_NEAR(v->roll_lagged, -3.0f + 6.2831855f + 2 * (6.0f - 6.2831855f) * 0.02f, 1e-4);
+  for (const float rate : {1.0f, 1024.0f}) {
+    SCOPED_TRACE(rate);
+    g_world.frame_time = rate * g_world.real_frame_time;
+    auto v = make_vehicle(vehicle_airplane, 0, 100, 0);
+    v->g_smoothing_rate = 0.5f;
+    v->load_factor_raw = 2;
+    v->roll = 0.2f;
+    v->update_motion_cues();
+    EXPECT_NEAR(v->wing_load_factor, 2 * 2 * 0.02f, 1e-6);
+    EXPECT_NEAR(v->load_factor, 5 * 2 * 0.02f, 1e-6);
+    EXPECT_NEAR(v->tint_load_factor, 0.5f * 2 * 0.02f, 1e-6);
+    EXPECT_NEAR(v->roll_lagged, 2 * 0.2f * 0.02f, 1e-6);
+    // Roll lean 0.5 x rate x difference x 0.8 (level nose): the view rolls.
+    EXPECT_NEAR(frame_roll(v->view_frame), 0.5f * 0.5f * 0.2f * 0.8f, 1e-4);
+    // Across the wrap the lagged roll turns a whole turn, not back through
+    // 0.
+    v->roll = 3.0f;
+    v->roll_lagged = -3.0f;
+    v->update_motion_cues();
+    EXPECT_NEAR(v->roll_lagged, -3.0f + 6.2831855f + 2 * (6.0f - 6.2831855f) * 0.02f, 1e-4);
+  }
 }
 
 TEST_F(vehicle_update, the_model_tail_skips_the_load_factor_without_a_weight) {
