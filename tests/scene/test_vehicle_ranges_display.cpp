@@ -154,7 +154,7 @@ TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_ends_leaves_ever
       ASSERT_TRUE(fs_write_file_atomic("extremes.txt", text.data(), text.size()));
       g_app.log_text[0] = '\0';
       ASSERT_TRUE(g_scene.load_situation("extremes.txt"));
-      ASSERT_EQ(g_scene.present_vehicle_count(), g.leaves_out ? 0 : 7);
+      EXPECT_EQ(g_scene.present_vehicle_count(), g.leaves_out ? 0 : 7);
       EXPECT_EQ(log_count("of the situation lies outside the world and is left out"), g.leaves_out ? 7 : 0);
       g_app.log_text[0] = '\0';
       EXPECT_EQ(run_and_look(&clock_ms), "");
