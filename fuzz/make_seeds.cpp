@@ -532,6 +532,11 @@ void vehicle_file_seeds() {
   r.target_waypoint = -100000000;
   encode_state_record(r, bytes);
   put("state_record", "waypoint_before_first.bin", bytes, sizeof bytes);
+  // Both thrusters far past their ends, as a peer once sent the tug.
+  r.target_waypoint = 0;
+  r.aim_bearing_or_bow_thruster = r.aim_elevation_or_stern_thruster = 3e38f;
+  encode_state_record(r, bytes);
+  put("state_record", "thrusters_past_their_ends.bin", bytes, sizeof bytes);
 }
 
 // Replays of the fuzz target's vehicle "Skiff": an empty one and one with a
@@ -556,13 +561,17 @@ void replay_seeds() {
   put("replay", "one.rpl", replay(1));
 }
 
-// Records of one sender 200 ms apart, each behind its key byte: six, and
-// three whose last names a waypoint a hundred million before the first
-// (fewer than fill the buffer, so that the vehicle takes the last at once).
+// Records of one sender 200 ms apart, each behind its key byte (odd: the
+// target's boat): six, three whose last names a waypoint a hundred million
+// before the first (fewer than fill the buffer, so that the vehicle takes
+// the last at once), and a sound state followed by the same with both
+// thrusters far past their ends, as a peer once sent the tug.
 void remote_record_seeds() {
-  const std::tuple<const char*, int32_t, int32_t> seeds[] = {{"six.bin", 6, 0},
-                                                             {"waypoint_before_first.bin", 3, -100000000}};
-  for (const auto& [name, count, last_waypoint] : seeds) {
+  const std::tuple<const char*, int32_t, int32_t, float> seeds[] = {
+      {"six.bin", 6, 0, 0.0f},
+      {"waypoint_before_first.bin", 3, -100000000, 0.0f},
+      {"thrusters_past_their_ends.bin", 2, 0, 3e38f}};
+  for (const auto& [name, count, last_waypoint, last_thrusters] : seeds) {
     std::vector<uint8_t> out;
     for (int32_t k = 0; k < count; ++k) {
       vehicle_state_record r;
@@ -570,6 +579,7 @@ void remote_record_seeds() {
       r.position = {2.0f * static_cast<float>(k), 0, 0};
       r.velocity = {10, 0, 0};
       r.target_waypoint = k == count - 1 ? last_waypoint : 0;
+      if (k == count - 1) r.aim_bearing_or_bow_thruster = r.aim_elevation_or_stern_thruster = last_thrusters;
       out.push_back(1);
       uint8_t bytes[vehicle_state_record_bytes];
       encode_state_record(r, bytes);
@@ -598,6 +608,9 @@ void netplay_payload_seeds() {
   put("netplay_payload", "state.bin", bytes, encode_payload(state, bytes));
   state.record.target_waypoint = -100000000;
   put("netplay_payload", "state_waypoint_before_first.bin", bytes, encode_payload(state, bytes));
+  state.record.target_waypoint = 0;
+  state.record.aim_bearing_or_bow_thruster = state.record.aim_elevation_or_stern_thruster = 3e38f;
+  put("netplay_payload", "state_thrusters_past_their_ends.bin", bytes, encode_payload(state, bytes));
   player_table_payload table;
   table.header = netplay_player_table;
   table.count = 2;
@@ -631,6 +644,22 @@ void situation_seeds() {
   std::string text;
   fs_read_whole_file("written.txt", text);
   put_text("situation", "written.txt", text);
+  // Every value of a vehicle at the ends of what the reader takes, on two
+  // vehicles, as a file once gave them.
+  std::string extremes = "\r\n// Korrin Situation File\r\n\r\n";
+  for (const char* value : {"899999", "-899999"}) {
+    extremes += std::string("Harbour Tug\t[vehicle_name]\r\n");
+    for (const char* key :
+         {"vehicle_east", "vehicle_north", "vehicle_alt", "vehicle_beta", "vehicle_speed", "vehicle_rpm",
+          "vehicle_fuel", "vehicle_reefb", "vehicle_reefs", "vehicle_beta_sb", "vehicle_beta_ss", "vehicle_apspeed",
+          "vehicle_apheading", "vehicle_next_waypoint", "vehicle_script_pos", "vehicle_replay_pos",
+          "vehicle_dock_flags", "vehicle_auto_flags", "vehicle_other_flags", "vehicle_light_flags"})
+      extremes += std::string(value) + "\t[" + key + "]\r\n";
+    for (const char* key : {"vehicle_waypoint", "vehicle_traffic"})
+      extremes += std::string(value) + "\t" + value + "\t" + value + "\t[" + key + "]\r\n";
+    extremes += std::string("3\t") + value + "\t" + value + "\t" + value + "\t[vehicle_docks_pos]\r\n\r\n";
+  }
+  put_text("situation", "vehicle_values_at_the_ends.txt", extremes + "@\r\n");
   put_text("situation", "blocks.txt",
            "\r\n1\t[num_vehicles]\r\nSkiff\r\nx\r\ny\r\n1\t[east]\r\n\r\n0\t[private_waypoints]\r\n"
            "1 count 1 a 2 b 3 c\r\n1\t[num_animals]\r\nGull\r\n1\t0\t0\t1\t[precipitation]\r\n@\r\n");

@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "gui/weather_parts.h"
-#include "terrain/terrain_patch.h"
 #include "vehicle/vehicle_state_codec.h"
 
 namespace {
@@ -275,16 +274,6 @@ bool all_finite(const std::array<float, n>& values, int32_t count) {
 
 float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// ---- The world a received place may lie in.
-
-constexpr float most_east = 360.0f;
-constexpr float most_north = 90.0f;
-// The deepest sea floor lies 10,994 m down; above an earth radius the
-// whole globe is a small disc in the view, and nothing the scene draws or
-// moves reaches there.
-constexpr float least_altitude = -11000.0f;
-constexpr auto most_altitude = static_cast<float>(earth_radius);
-
 // ---- The weather pages' ranges, which a received weather is held to.
 
 constexpr float two_pi = 6.2831853f;
@@ -380,10 +369,9 @@ bool all_in_world(const std::array<float, n>& east, const std::array<float, n>& 
 
 }  // namespace
 
-bool netplay_place_in_world(float east, float north, float altitude) {
-  return std::fabs(east) <= most_east && std::fabs(north) <= most_north && altitude >= least_altitude &&
-         altitude <= most_altitude;
-}
+// The places a vehicle's state, a replay and a situation name share one
+// table with the vehicles' other values.
+bool netplay_place_in_world(float east, float north, float altitude) { return place_in_world(east, north, altitude); }
 
 bool places_in_world(const position_payload& p) { return netplay_place_in_world(p.east, p.north, p.altitude); }
 bool places_in_world(const waypoints_payload& p) { return all_in_world(p.east, p.north, p.altitude, p.count); }

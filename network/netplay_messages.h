@@ -159,7 +159,8 @@ struct header_payload {
 // prime meridian either way (the scenery projection does not wrap at the
 // date line, so places beyond a scenery that reaches it count on past
 // 180), degrees north -90..90, and an altitude from below the deepest sea
-// floor to one earth radius above the sea.
+// floor to one earth radius above the sea; the ranges of the vehicles'
+// values (vehicle_state_codec.h) hold them.
 bool netplay_place_in_world(float east, float north, float altitude);
 // Every place a payload names, up to its count, lies in the world.
 bool places_in_world(const position_payload& p);

@@ -3,7 +3,10 @@
 // (camera, clock, weather, sea, scenery, animals, vehicles, tows).
 //
 // Angles are radians, positions degrees east and north, altitudes metres
-// above sea level, world positions metres from the floating origin.
+// above sea level, world positions metres from the floating origin. Each
+// vehicle's values come into the ranges of the controls and states they
+// set, by the table a peer's and a replay's state records take
+// (vehicle_state_codec.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +27,7 @@
 #include "vehicle/autopilot.h"
 #include "vehicle/lines.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -48,6 +52,8 @@ constexpr float tow_damping_share = 0.1f;
 // Bits of [vehicle_other_flags] and [vehicle_light_flags].
 constexpr int32_t other_engine_on = 1, other_lights_on = 2, other_hook_down = 4, other_auto_sail_off = 8;
 constexpr int32_t light_bit_master = 1;
+// The autopilot's modes, the bits of [vehicle_auto_flags] with a meaning.
+constexpr int32_t autopilot_modes = ap_alt | ap_hdg | ap_nav | ap_col | ap_lift | ap_roc;
 // Light switches of bits 1 to 5 of [vehicle_light_flags].
 constexpr int32_t light_flag_switches[] = {light_switch_mesh, light_switch_source, light_switch_cabin,
                                            light_switch_navigation, light_switch_anchor};
@@ -213,15 +219,24 @@ void set_velocity(vehicle& v, vec3 velocity) {
   v.sync_body_from_frame();
 }
 
+float held(vehicle_value which, const vehicle& v, float x) { return held_value(which, v, x); }
+
 void place_vehicle(vehicle& v, const situation& r, int32_t i) {
   float x = 0, z = 0;
   g_world.geo_to_world(r.vehicle_east[i], r.vehicle_north[i], &x, &z);
-  const float y = r.vehicle_alt[i] - g_world.origin_offset.y;
+  float floor = 0;
+  g_world.ground_altitude(x, z, &floor);
+  // A vehicle stands on the ground or above it: one given below the ground
+  // (the sea floor under the water) at its place is held there.
+  float altitude = held(vehicle_value::altitude, v, r.vehicle_alt[i]);
+  if (std::isfinite(floor) && altitude - g_world.origin_offset.y < floor) altitude = floor + g_world.origin_offset.y;
+  const float y = altitude - g_world.origin_offset.y;
+  const float heading = held(vehicle_value::heading, v, r.vehicle_beta[i]);
   v.frame->set_position(x, y, z);
-  v.frame->set_rotation(r.vehicle_beta[i], 0, 0);
+  v.frame->set_rotation(heading, 0, 0);
   v.frame->update_world();
-  v.heading = r.vehicle_beta[i];
-  v.altitude = r.vehicle_alt[i];
+  v.heading = heading;
+  v.altitude = altitude;
   sync_root(v);
 
   v.lights_on = g_world.night;
@@ -253,7 +268,9 @@ void apply_docks(vehicle& v, const situation& r, int32_t i) {
   const vec3 origin = v.frame->world_position();
   for (int32_t k = 0; k < vehicle_dock_capacity; ++k) {
     rigid_body* line = v.dock_lines[static_cast<size_t>(k)];
-    const vec3 p = r.vehicle_docks_pos[i][static_cast<size_t>(k)];
+    const vec3 given = r.vehicle_docks_pos[i][static_cast<size_t>(k)];
+    const vec3 p{held(vehicle_value::dock_reach, v, given.x), held(vehicle_value::dock_reach, v, given.y),
+                 held(vehicle_value::dock_reach, v, given.z)};
     if (!line || !line->attached_frame || vec3_length(p) == 0.0f) continue;
     frame* end = line->attached_frame;
     const vec3 at = origin + p;
@@ -270,17 +287,21 @@ void apply_docks(vehicle& v, const situation& r, int32_t i) {
 }
 
 void apply_controls(vehicle& v, const situation& r, int32_t i) {
+  const float speed = held(vehicle_value::speed, v, r.vehicle_speed[i]);
   if (r.vehicle_speed[i] != 0.0f) {
-    v.speed = r.vehicle_speed[i];
+    v.speed = speed;
     set_velocity(v, v.frame->world_forward() * v.speed);
   }
-  if (r.vehicle_rpm[i] != 0.0f) v.throttle = v.throttle_right = v.throttle_left = r.vehicle_rpm[i];
-  if (r.vehicle_fuel[i] != 0.0f) v.set_fuel(r.vehicle_fuel[i]);
+  if (r.vehicle_rpm[i] != 0.0f)
+    v.throttle = v.throttle_right = v.throttle_left = held(vehicle_value::lever, v, r.vehicle_rpm[i]);
+  // Below 0 the tank is full.
+  const float fuel = r.vehicle_fuel[i];
+  if (fuel != 0.0f) v.set_fuel(fuel < 0 ? fuel : held(vehicle_value::fuel, v, fuel));
   if (r.vehicle_auto_flags[i] != 0) {
     v.auto_pilot_on = 1;
-    v.ap_flags = r.vehicle_auto_flags[i];
-    set_autopilot_speed(v, r.vehicle_speed[i]);
-    v.ap_heading = r.vehicle_beta[i];
+    v.ap_flags = r.vehicle_auto_flags[i] & autopilot_modes;
+    set_autopilot_speed(v, speed);
+    v.ap_heading = held(vehicle_value::heading, v, r.vehicle_beta[i]);
     v.clear_controls();
   }
   if (const int32_t other = r.vehicle_other_flags[i]) {
@@ -296,13 +317,13 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
       v.light_on[static_cast<size_t>(light_flag_switches[b])] = ((lights >> (b + 1)) & 1) ? 1 : 0;
     v.apply_light_states(false);
   }
-  auto reef = [](float value) { return value < least_reef ? 0.0f : value; };
+  auto reef = [&v](float value) { return value < least_reef ? 0.0f : held(vehicle_value::reef, v, value); };
   if (r.vehicle_reefb[i] != 0.0f) v.main_sail_reef = reef(r.vehicle_reefb[i]);
   if (r.vehicle_reefs[i] != 0.0f) v.jib_sail_reef = reef(r.vehicle_reefs[i]);
-  if (r.vehicle_beta_sb[i] != 0.0f) v.main_sail_angle = r.vehicle_beta_sb[i];
-  if (r.vehicle_beta_ss[i] != 0.0f) v.jib_sail_angle = r.vehicle_beta_ss[i];
-  if (r.vehicle_apspeed[i] != 0.0f) set_autopilot_speed(v, r.vehicle_apspeed[i]);
-  if (r.vehicle_apheading[i] != 0.0f) v.ap_heading = r.vehicle_apheading[i];
+  if (r.vehicle_beta_sb[i] != 0.0f) v.main_sail_angle = held(vehicle_value::main_boom, v, r.vehicle_beta_sb[i]);
+  if (r.vehicle_beta_ss[i] != 0.0f) v.jib_sail_angle = held(vehicle_value::jib_boom, v, r.vehicle_beta_ss[i]);
+  if (r.vehicle_apspeed[i] != 0.0f) set_autopilot_speed(v, held(vehicle_value::speed, v, r.vehicle_apspeed[i]));
+  if (r.vehicle_apheading[i] != 0.0f) v.ap_heading = held(vehicle_value::heading, v, r.vehicle_apheading[i]);
 }
 
 void apply_route(vehicle& v, const situation& r, int32_t i) {
@@ -311,21 +332,24 @@ void apply_route(vehicle& v, const situation& r, int32_t i) {
   v.waypoint_index = std::clamp(r.vehicle_next_waypoint[i], 0, n);
   for (int32_t k = 0; k < n; ++k) {
     const vec3& p = r.vehicle_waypoint[i][static_cast<size_t>(k)];
-    v.waypoint_east[static_cast<size_t>(k)] = p.x;
-    v.waypoint_north[static_cast<size_t>(k)] = p.y;
-    v.waypoint_altitude[static_cast<size_t>(k)] = p.z;
+    v.waypoint_east[static_cast<size_t>(k)] = held(vehicle_value::east, v, p.x);
+    v.waypoint_north[static_cast<size_t>(k)] = held(vehicle_value::north, v, p.y);
+    v.waypoint_altitude[static_cast<size_t>(k)] = held(vehicle_value::altitude, v, p.z);
   }
   if (r.script_name[i][0]) {
     v.script.load(r.script_name[i].data());
-    if (r.vehicle_script_pos[i] != 0) v.script.seek(v, r.vehicle_script_pos[i]);
+    if (r.vehicle_script_pos[i] != 0) v.script.seek(v, std::clamp(r.vehicle_script_pos[i], 0, v.script.length));
   }
-  if (r.replay_name[i][0] && v.load_replay(r.replay_name[i].data())) v.replay_index = r.vehicle_replay_pos[i];
+  if (r.replay_name[i][0] && v.load_replay(r.replay_name[i].data()))
+    v.replay_index = std::clamp(r.vehicle_replay_pos[i], 0, std::max(0, v.record_count - 1));
   const vec3& traffic = r.vehicle_traffic[i];
-  if (traffic.x != 0.0f) {
+  // A spawn distance below 0 is none, as 0 is: held to the traffic page's
+  // least it would take every such vehicle to within 45 m of the camera.
+  if (traffic.x > 0.0f) {
     v.traffic_on = 1;
-    v.traffic_radius = traffic.x;
-    v.traffic_leg = traffic.y;
-    v.traffic_speed = traffic.z;
+    v.traffic_radius = held(vehicle_value::traffic_spawn, v, traffic.x);
+    v.traffic_leg = held(vehicle_value::traffic_leg, v, traffic.y);
+    v.traffic_speed = held(vehicle_value::traffic_speed, v, traffic.z);
   }
 }
 
@@ -424,6 +448,13 @@ bool scene::load_situation(const char* path) {
   std::array<vehicle*, situation_max_vehicles> entry{};
   const int32_t entries = std::clamp(r.vehicle_count, 0, situation_max_vehicles);
   for (int32_t i = 0; i < entries; ++i) {
+    // A place beyond the poles or more than a turn round the globe is no
+    // place: the vehicle is left out, as one that cannot be loaded is.
+    if (!place_in_world(r.vehicle_east[i], r.vehicle_north[i], 0.0f)) {
+      g_app.log_message("Vehicle %s of the situation lies outside the world and is left out",
+                        r.vehicle_name[static_cast<size_t>(i)].data());
+      continue;
+    }
     if (!add_vehicle(r.vehicle_name[static_cast<size_t>(i)].data())) continue;
     vehicle* v = vehicles[static_cast<size_t>(present_vehicle_count() - 1)];
     if (!v || !v->frame) continue;

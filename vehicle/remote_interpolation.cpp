@@ -45,11 +45,11 @@ void follow(vehicle& v, const vehicle_state_record& a, const vehicle_state_recor
   const vec3 here = v.frame ? v.frame->world_position() : p;
   const vec3 coast = here + velocity * dt;
   const vec3 target = coast * (1 - pull) + lead * pull;
-  const vec3 attitude = blend_attitude(a, b, w);
+  const vec3 attitude = held_attitude(v, b, blend_attitude(a, b, w));
   // Far past the newest pair the extrapolation can leave the numbers; the
   // vehicle then stays where it is.
   if (finite(target) && finite(attitude)) set_recorded_pose(v, target, attitude);
-  const vec3 blended_velocity = vec3_lerp(a.velocity, b.velocity, w);
+  const vec3 blended_velocity = held_velocity(v, vec3_lerp(a.velocity, b.velocity, w));
   if (finite(blended_velocity)) {
     v.velocity = blended_velocity;
     v.speed = vec3_length(blended_velocity);

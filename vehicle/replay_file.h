@@ -4,6 +4,9 @@
 // track points and 12-byte map-trail points; little-endian, nothing after.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "vehicle/vehicle_state_record.h"
 
 struct vehicle;
 
@@ -20,8 +23,10 @@ struct replay_layout {
 // its 40 bytes and equals `name`, each count lies in 0..9600 and the length
 // is exactly what the counts say. False, with a reason for the log, when not.
 bool check_replay(const uint8_t* data, size_t size, const char* name, replay_layout* out, const char** reason);
-// Replaces the vehicle's three recordings with those of checked bytes.
-void apply_replay(vehicle& v, const uint8_t* data, const replay_layout& layout);
+// Replaces the vehicle's three recordings with the file's records, each
+// held to its ranges, and the points of the checked bytes.
+void apply_replay(vehicle& v, const std::vector<vehicle_state_record>& records, const uint8_t* data,
+                  const replay_layout& layout);
 // The file a replay path names inside the "replays" folder: "replays\<name>"
 // or a bare name, one plain file name either way, with ".rep" added when
 // the name lacks it; false for anything else and for a path longer than

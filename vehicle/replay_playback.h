@@ -1,11 +1,13 @@
 #pragma once
 // What the track recorder, replay playback and remote interpolation share:
 // a vehicle's state as one record, the test a record must pass before it
-// drives a vehicle, and the steps that move a vehicle between two records
-// (the values blended, the pose, the switches taken from one record).
+// drives a vehicle (with its ranges, vehicle_state_codec.h), and the steps
+// that move a vehicle between two records (the values blended, the pose,
+// the switches taken from one record).
 #include <cstdint>
 
 #include "platform/math/math_types.h"
+#include "vehicle/vehicle_state_codec.h"
 #include "vehicle/vehicle_state_record.h"
 
 struct vehicle;
@@ -13,14 +15,10 @@ struct vehicle;
 // The vehicle's current state as a record taken at `now` (ms); the
 // reserved byte is left as `out` held it.
 void fill_state_record(const vehicle& v, int32_t now, vehicle_state_record& out);
-// False for a record no vehicle can take: a non-finite number, a selected
-// station outside 0..24 or above the vehicle's stations, a flaps step
-// outside 0..4 or spoilers outside 0..6 (types other than boats), a target
-// waypoint outside 0..64 (0 none, else one of the waypoint list).
-bool state_record_usable(const vehicle& v, const vehicle_state_record& r);
 // (1 - w) a + w b of the controls, sails or mixture and pitch, booms or
 // fuel and trim, throttles, engine and rotor values, the motion angles or
-// azipods, the load factor and the station aim or thrusters.
+// azipods, the load factor and the station aim or thrusters, each held to
+// its range (w runs past 1 beyond a remote vehicle's newest record).
 void blend_record_values(vehicle& v, const vehicle_state_record& a, const vehicle_state_record& b, float w);
 // Heading, pitch and roll from a towards b, each difference wrapped once.
 vec3 blend_attitude(const vehicle_state_record& a, const vehicle_state_record& b, float w);

@@ -66,12 +66,15 @@ int32_t stored_count(int32_t n) { return std::clamp(n, 0, vehicle_recording_capa
 // ---------------------------------------------------------------- shared steps
 
 void blend_record_values(vehicle& v, const vehicle_state_record& a, const vehicle_state_record& b, float w) {
-  v.stick_x = lerp(a.controls.x, b.controls.x, w);
-  v.stick_y = lerp(a.controls.y, b.controls.y, w);
-  v.rudder = lerp(a.controls.z, b.controls.z, w);
+  // Each value in its range: the weight runs past 1 beyond the newest pair
+  // of a remote vehicle's records.
+  auto blend = [&v, w](vehicle_value q, float x, float y) { return held_value(q, v, lerp(x, y, w)); };
+  v.stick_x = blend(vehicle_value::stick, a.controls.x, b.controls.x);
+  v.stick_y = blend(vehicle_value::stick, a.controls.y, b.controls.y);
+  v.rudder = blend(vehicle_value::rudder, a.controls.z, b.controls.z);
   if (v.has_sails) {
-    const float main = lerp(a.mixture_or_main_sail, b.mixture_or_main_sail, w);
-    const float jib_value = lerp(a.pitch_or_jib, b.pitch_or_jib, w);
+    const float main = blend(vehicle_value::lever, a.mixture_or_main_sail, b.mixture_or_main_sail);
+    const float jib_value = blend(vehicle_value::jib_setting, a.pitch_or_jib, b.pitch_or_jib);
     const uint8_t spinnaker = jib_value < 0 ? 1 : 0;
     const float jib = spinnaker ? 0.0f : jib_value;
     const bool changed = main != v.main_sail || jib != v.jib_sail || spinnaker != v.spinnaker_up;
@@ -79,41 +82,42 @@ void blend_record_values(vehicle& v, const vehicle_state_record& a, const vehicl
     v.jib_sail = jib;
     v.spinnaker_up = spinnaker;
     if (changed) v.apply_sail_states();
-    v.main_sail_angle = lerp(a.main_boom_or_fuel, b.main_boom_or_fuel, w);
-    v.jib_sail_angle = lerp(a.jib_boom_or_trim, b.jib_boom_or_trim, w);
+    v.main_sail_angle = blend(vehicle_value::main_boom, a.main_boom_or_fuel, b.main_boom_or_fuel);
+    v.jib_sail_angle = blend(vehicle_value::jib_boom, a.jib_boom_or_trim, b.jib_boom_or_trim);
   } else {
-    v.mixture = lerp(a.mixture_or_main_sail, b.mixture_or_main_sail, w);
-    v.prop_pitch = lerp(a.pitch_or_jib, b.pitch_or_jib, w);
-    v.fuel_left = lerp(a.main_boom_or_fuel, b.main_boom_or_fuel, w);
-    v.trim = lerp(a.jib_boom_or_trim, b.jib_boom_or_trim, w);
+    v.mixture = blend(vehicle_value::lever, a.mixture_or_main_sail, b.mixture_or_main_sail);
+    v.prop_pitch = blend(vehicle_value::lever, a.pitch_or_jib, b.pitch_or_jib);
+    v.fuel_left = blend(vehicle_value::fuel, a.main_boom_or_fuel, b.main_boom_or_fuel);
+    v.trim = blend(vehicle_value::trim, a.jib_boom_or_trim, b.jib_boom_or_trim);
   }
   if (v.twin_throttles) {
-    v.throttle_right = lerp(a.throttle, b.throttle, w);
-    v.throttle_left = lerp(a.left_throttle_or_rotor_speed, b.left_throttle_or_rotor_speed, w);
-    v.rpm_2 = lerp(a.rpm_2_or_torque, b.rpm_2_or_torque, w);
-    v.rpm_1 = lerp(a.rpm_1_or_rpm, b.rpm_1_or_rpm, w);
+    v.throttle_right = blend(vehicle_value::lever, a.throttle, b.throttle);
+    v.throttle_left = blend(vehicle_value::lever, a.left_throttle_or_rotor_speed, b.left_throttle_or_rotor_speed);
+    v.rpm_2 = blend(vehicle_value::rpm, a.rpm_2_or_torque, b.rpm_2_or_torque);
+    v.rpm_1 = blend(vehicle_value::rpm, a.rpm_1_or_rpm, b.rpm_1_or_rpm);
   } else {
-    v.throttle = lerp(a.throttle, b.throttle, w);
-    v.rotor_speed = lerp(a.left_throttle_or_rotor_speed, b.left_throttle_or_rotor_speed, w);
-    v.torque = lerp(a.rpm_2_or_torque, b.rpm_2_or_torque, w);
-    v.rpm = lerp(a.rpm_1_or_rpm, b.rpm_1_or_rpm, w);
+    v.throttle = blend(vehicle_value::lever, a.throttle, b.throttle);
+    v.rotor_speed = blend(vehicle_value::rotor_speed, a.left_throttle_or_rotor_speed, b.left_throttle_or_rotor_speed);
+    v.torque = blend(vehicle_value::torque, a.rpm_2_or_torque, b.rpm_2_or_torque);
+    v.rpm = blend(vehicle_value::rpm, a.rpm_1_or_rpm, b.rpm_1_or_rpm);
   }
   if (v.has_azipods) {
-    v.azipod_left = lerp(a.alpha_or_azipod_1, b.alpha_or_azipod_1, w);
-    v.azipod_right = lerp(a.beta_or_azipod_2, b.beta_or_azipod_2, w);
+    v.azipod_left = blend(vehicle_value::pod_angle, a.alpha_or_azipod_1, b.alpha_or_azipod_1);
+    v.azipod_right = blend(vehicle_value::pod_angle, a.beta_or_azipod_2, b.beta_or_azipod_2);
   } else {
-    v.alpha = lerp(a.alpha_or_azipod_1, b.alpha_or_azipod_1, w);
-    v.beta = lerp(a.beta_or_azipod_2, b.beta_or_azipod_2, w);
+    v.alpha = blend(vehicle_value::flow_angle, a.alpha_or_azipod_1, b.alpha_or_azipod_1);
+    v.beta = blend(vehicle_value::flow_angle, a.beta_or_azipod_2, b.beta_or_azipod_2);
   }
-  v.load_factor_raw = lerp(a.load_factor, b.load_factor, w);
-  const float bearing = lerp(a.aim_bearing_or_bow_thruster, b.aim_bearing_or_bow_thruster, w);
-  const float elevation = lerp(a.aim_elevation_or_stern_thruster, b.aim_elevation_or_stern_thruster, w);
+  v.load_factor_raw = blend(vehicle_value::load_factor, a.load_factor, b.load_factor);
   if (weapon* station = v.selected_weapon()) {
-    station->aim_bearing = bearing;
-    station->aim_elevation = elevation;
+    station->aim_bearing =
+        blend(vehicle_value::aim_bearing, a.aim_bearing_or_bow_thruster, b.aim_bearing_or_bow_thruster);
+    station->aim_elevation =
+        blend(vehicle_value::aim_elevation, a.aim_elevation_or_stern_thruster, b.aim_elevation_or_stern_thruster);
   } else {
-    v.bow_thruster = bearing;
-    v.stern_thruster = elevation;
+    v.bow_thruster = blend(vehicle_value::thruster, a.aim_bearing_or_bow_thruster, b.aim_bearing_or_bow_thruster);
+    v.stern_thruster =
+        blend(vehicle_value::thruster, a.aim_elevation_or_stern_thruster, b.aim_elevation_or_stern_thruster);
   }
 }
 
@@ -236,7 +240,7 @@ void play_replay(vehicle& v) {
       blend_record_values(v, a, b, w);
       const vec3 origin = g_world.origin_offset;
       set_recorded_pose(v, vec3_lerp(a.position - origin, b.position - origin, w), blend_attitude(a, b, w));
-      v.velocity = vec3_lerp(a.velocity, b.velocity, w);
+      v.velocity = held_velocity(v, vec3_lerp(a.velocity, b.velocity, w));
       v.speed = vec3_length(v.velocity);
       apply_record_switches(v, a);
     }

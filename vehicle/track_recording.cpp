@@ -26,9 +26,6 @@ constexpr int32_t recording_drop_block = 200;
 // Sampling intervals of the track and the map trail, ms.
 constexpr int32_t track_interval_ms = 100;
 constexpr int32_t trail_interval_ms = 1000;
-// The highest flaps and spoilers steps (tens of degrees and sixths).
-constexpr int32_t flaps_step_limit = 4;
-constexpr int32_t spoilers_step_limit = 6;
 
 template <class T, size_t N>
 void drop_oldest(std::array<T, N>& list, int32_t& count) {
@@ -44,35 +41,6 @@ vec3 absolute(vec3 world) { return world + g_world.origin_offset; }
 // clock's end rather than wrapping.
 int32_t clock_after(int32_t now, int32_t interval) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{now} + interval, INT32_MIN, INT32_MAX));
-}
-
-bool finite_values(const vehicle_state_record& r) {
-  const float values[] = {r.heading,
-                          r.pitch,
-                          r.roll,
-                          r.alpha_or_azipod_1,
-                          r.beta_or_azipod_2,
-                          r.velocity.x,
-                          r.velocity.y,
-                          r.velocity.z,
-                          r.position.x,
-                          r.position.y,
-                          r.position.z,
-                          r.controls.x,
-                          r.controls.y,
-                          r.controls.z,
-                          r.throttle,
-                          r.pitch_or_jib,
-                          r.mixture_or_main_sail,
-                          r.load_factor,
-                          r.left_throttle_or_rotor_speed,
-                          r.rpm_2_or_torque,
-                          r.rpm_1_or_rpm,
-                          r.main_boom_or_fuel,
-                          r.jib_boom_or_trim,
-                          r.aim_bearing_or_bow_thruster,
-                          r.aim_elevation_or_stern_thruster};
-  return std::all_of(std::begin(values), std::end(values), [](float x) { return std::isfinite(x); });
 }
 
 }  // namespace
@@ -130,17 +98,6 @@ void fill_state_record(const vehicle& v, int32_t now, vehicle_state_record& r) {
   }
   r.target_waypoint = v.waypoint_index;
   r.selected_station = v.selected_station;
-}
-
-bool state_record_usable(const vehicle& v, const vehicle_state_record& r) {
-  if (!finite_values(r)) return false;
-  if (r.selected_station < 0 || r.selected_station > vehicle_station_capacity || r.selected_station > v.station_count)
-    return false;
-  if (v.type != vehicle_boat) {
-    if (r.switches_or_flaps < 0 || r.switches_or_flaps > flaps_step_limit) return false;
-    if (r.lights_or_spoilers < 0 || r.lights_or_spoilers > spoilers_step_limit) return false;
-  }
-  return r.target_waypoint >= 0 && r.target_waypoint <= vehicle_waypoint_capacity;
 }
 
 void record_track(vehicle& v) {

@@ -258,11 +258,11 @@ bool check_replay(const uint8_t* data, size_t size, const char* name, replay_lay
   return at == size;
 }
 
-void apply_replay(vehicle& v, const uint8_t* data, const replay_layout& layout) {
+void apply_replay(vehicle& v, const std::vector<vehicle_state_record>& records, const uint8_t* data,
+                  const replay_layout& layout) {
   v.record_count = layout.record_count;
   for (int32_t i = 0; i < layout.record_count; ++i)
-    v.state_records[static_cast<size_t>(i)] =
-        decode_state_record(data + layout.records_at + static_cast<size_t>(i) * replay_record_size);
+    v.state_records[static_cast<size_t>(i)] = records[static_cast<size_t>(i)];
   v.track_count = layout.track_count;
   for (int32_t i = 0; i < layout.track_count; ++i)
     read_at(data, layout.track_at + static_cast<size_t>(i) * replay_point_size, &v.track_points[static_cast<size_t>(i)]);
@@ -293,15 +293,19 @@ bool vehicle::load_replay(const char* path) {
     g_app.log_message("Replay %s not loaded: %s", file, reason);
     return false;
   }
-  // A record no vehicle could take refuses the whole file.
-  for (int32_t i = 0; i < layout.record_count; ++i)
-    if (!state_record_usable(*this, decode_state_record(bytes.data() + layout.records_at +
-                                                        static_cast<size_t>(i) * replay_record_size))) {
+  // A record no vehicle could take refuses the whole file; the others come
+  // into their ranges.
+  std::vector<vehicle_state_record> records(static_cast<size_t>(layout.record_count));
+  for (int32_t i = 0; i < layout.record_count; ++i) {
+    vehicle_state_record& r = records[static_cast<size_t>(i)];
+    r = decode_state_record(bytes.data() + layout.records_at + static_cast<size_t>(i) * replay_record_size);
+    if (!hold_state_record(*this, r)) {
       g_app.log_message("Replay %s not loaded: record %d is damaged", file, static_cast<int>(i));
       return false;
     }
+  }
   clear_recordings();
-  apply_replay(*this, bytes.data(), layout);
+  apply_replay(*this, records, bytes.data(), layout);
   replay_loop = replay_on = replay_playing = 1;
   replay_index = 0;
   replay_time = record_count > 0 ? state_records[0].time : 0;

@@ -27,10 +27,11 @@ bool vehicle::push_remote_state(const vehicle_state_record& received, int32_t pl
   // until it falls silent.
   const bool held = remote_driven != 0 && int64_t{g_world.now_ms} - remote_received_at <= remote_timeout_ms;
   if (held && player != remote_driven) return false;
-  if (!state_record_usable(*this, received)) return false;
+  vehicle_state_record taken = received;
+  if (!hold_state_record(*this, taken)) return false;
   const size_t last = remote_records.size() - 1;
   for (size_t i = 0; i < last; ++i) remote_records[i] = remote_records[i + 1];
-  remote_records[last] = received;
+  remote_records[last] = taken;
   remote_count = std::clamp(remote_count + 1, 1, remote_full_count);
   remote_slot = std::clamp(remote_slot - 1, 0, remote_full_count - 1);
   if (remote_count == remote_full_count) {

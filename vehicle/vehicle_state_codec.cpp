@@ -1,8 +1,18 @@
-// The state record's wire and file layout, one field at a time.
+// The state record's wire and file layout, one field at a time, and the
+// one table of the ranges of what it carries.
 #include "vehicle/vehicle_state_codec.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <iterator>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "gui/weather_parts.h"
+#include "platform/math/math.h"
+#include "terrain/terrain_patch.h"
+#include "vehicle/vehicle.h"
 
 namespace {
 
@@ -99,4 +109,365 @@ vehicle_state_record decode_state_record(const uint8_t* in) {
   r.target_waypoint = get_i32(in, 124);
   r.selected_station = get_i32(in, 128);
   return r;
+}
+
+// ---------------------------------------------------------------- ranges
+
+namespace {
+
+// How a value outside its range comes into it.
+enum class keeping : uint8_t {
+  held,     // at the nearer end
+  wrapped,  // by whole turns: an angle that turns
+  refused,  // a record beyond the range is refused; a blend is held
+};
+
+struct quantity_row {
+  vehicle_value which;
+  keeping kept;
+  float least, most;
+};
+
+// The table. Rows whose ends follow the vehicle's settings carry 0 here
+// and are completed by range_of.
+constexpr quantity_row quantity_rows[] = {
+    // Attitude as the state step reads it off the mass frame: heading and
+    // roll from atan2 over a whole turn, pitch over a half.
+    {vehicle_value::heading, keeping::wrapped, -math_pi, math_pi},
+    {vehicle_value::pitch, keeping::held, -math_half_pi, math_half_pi},
+    // Its own [max_tilt]: a vehicle tilted further on the ground or in the
+    // water has capsized (its crash check), and a sender's vehicle that had
+    // says so in its record.
+    {vehicle_value::tilt, keeping::refused, 0, 0},
+    // The pod keys turn a pod round and round; the joystick's roles and
+    // the autopilot within a turn.
+    {vehicle_value::pod_angle, keeping::wrapped, -math_pi, math_pi},
+    // Angle of attack and sideslip, atan2 of the velocity's parts.
+    {vehicle_value::flow_angle, keeping::held, -math_pi, math_pi},
+    // The fastest a vehicle of the kind goes: set by range_of.
+    {vehicle_value::speed, keeping::held, 0, 0},
+    {vehicle_value::east, keeping::held, -360.0f, 360.0f},
+    {vehicle_value::north, keeping::held, -90.0f, 90.0f},
+    // The deepest sea floor lies 10,994 m down; above an earth radius the
+    // whole globe is a small disc in the view, and nothing the scene draws
+    // or moves reaches there.
+    {vehicle_value::altitude, keeping::held, -11000.0f, static_cast<float>(earth_radius)},
+    {vehicle_value::stick, keeping::held, -1.0f, 1.0f},
+    // An aircraft's autopilot steers on the ground with twice its stick.
+    {vehicle_value::rudder, keeping::held, -2.0f, 2.0f},
+    {vehicle_value::lever, keeping::held, 0.0f, 1.0f},
+    {vehicle_value::jib_setting, keeping::held, -1.0f, 1.0f},
+    {vehicle_value::load_factor, keeping::held, 0, 0},
+    {vehicle_value::rotor_speed, keeping::held, 0, 0},
+    // Only shown: no engine ever built turns its shaft with 10 MN m (the
+    // largest ship diesels give under 8).
+    {vehicle_value::torque, keeping::held, -1.0e7f, 1.0e7f},
+    // Only shown and heard: no engine of a vehicle turns at 200,000 rpm; a
+    // rotor the air turns back reads below 0.
+    {vehicle_value::rpm, keeping::held, -200000.0f, 200000.0f},
+    {vehicle_value::fuel, keeping::held, 0, 0},
+    {vehicle_value::main_boom, keeping::held, 0, 0},
+    {vehicle_value::jib_boom, keeping::held, 0, 0},
+    {vehicle_value::trim, keeping::held, 0, 0},
+    // The thruster keys and the cockpit's thruster control; the joystick's
+    // roles give -1..1.
+    {vehicle_value::thruster, keeping::held, -1.5f, 1.5f},
+    // A turret turns round; its elevation is the sight's (up to a quarter
+    // turn) with a lob of at most an eighth and a dive under the water of
+    // at most a quarter more.
+    {vehicle_value::aim_bearing, keeping::wrapped, -math_pi, math_pi},
+    {vehicle_value::aim_elevation, keeping::held, -math_half_pi, 1.25f * math_pi},
+    {vehicle_value::flag, keeping::held, 0.0f, 1.0f},
+    // Steps and entries of tables: a record naming one outside is refused.
+    // Flaps in tens of degrees, spoilers in sixths; a target waypoint of
+    // the list (0 none); a weapon station of the vehicle (0 none).
+    {vehicle_value::flaps_step, keeping::refused, 0.0f, 4.0f},
+    {vehicle_value::spoilers_step, keeping::refused, 0.0f, 6.0f},
+    {vehicle_value::waypoint, keeping::refused, 0.0f, static_cast<float>(vehicle_waypoint_capacity)},
+    {vehicle_value::station, keeping::refused, 0, 0},
+    {vehicle_value::reef, keeping::held, 0.0f, 1.0f},
+    // As the traffic page's sliders set them: 255 steps of 50 m, a spawn
+    // at least 50 m off; 255 steps of 1/25 m/s.
+    {vehicle_value::traffic_spawn, keeping::held, 50.0f, 255 * 50.0f},
+    {vehicle_value::traffic_leg, keeping::held, 0.0f, 255 * 50.0f},
+    {vehicle_value::traffic_speed, keeping::held, 0.0f, 255 / 25.0f},
+    // A dock line's far end: a line longer than a few hundred metres ties
+    // the vehicle to nothing it can see.
+    {vehicle_value::dock_reach, keeping::held, -500.0f, 500.0f},
+};
+
+// The trim wheel's range; TRIM PLANE moves the trim towards the stick's
+// angle of greatest lift, which a vehicle may set further.
+constexpr float trim_wheel_range = 0.262f;
+// A rotor whose tips pass the speed of sound would shake itself apart;
+// the governor holds them at 200 m/s.
+constexpr float rotor_tip_speed_limit = 343.0f;
+constexpr float least_radius_of_a_rotor = 0.1f;
+constexpr float velocity_margin = 1.0f - 1.0e-5f;
+
+// The fastest a vehicle of each kind goes, m/s: a glider, trike,
+// microlight or autogyro under 100; an aircraft, which may carry a jet, at
+// most twice the speed of sound; a helicopter 80 (about 155 knots); a car
+// 100 (the fastest road cars); a boat 50 (about 100 knots, beyond all but
+// record-breaking hydroplanes); a submarine 23 (45 knots). A balloon goes
+// with the wind (range_of).
+constexpr float kind_speed_limits[vehicle_type_count] = {
+    100.0f,  // hang glider
+    100.0f,  // para glider
+    100.0f,  // ultralight
+    100.0f,  // glider
+    700.0f,  // airplane
+    100.0f,  // trike
+    100.0f,  // paraplane
+    100.0f,  // autogyro
+    80.0f,   // helicopter
+    0.0f,    // balloon
+    100.0f,  // car
+    50.0f,   // boat
+    23.0f,   // submarine
+};
+
+const quantity_row& quantity_row_of(vehicle_value which) {
+  for (const quantity_row& r : quantity_rows)
+    if (r.which == which) return r;
+  return quantity_rows[0];
+}
+
+// The most a vehicle's tanks hold: its own setting, or an element's where
+// that is larger.
+float full_tank_of(const vehicle& v) {
+  float most = v.fuel_time;
+  auto take = [&most](const rigid_body* e) {
+    if (e && e->fuel_time > most) most = e->fuel_time;
+  };
+  for (const rigid_body* m : v.motors) take(m);
+  take(v.rotor_element);
+  take(v.horiz_body);
+  for (int32_t i = 0; i < std::clamp(v.element_count, 0, vehicle_element_capacity); ++i)
+    take(v.element_list[static_cast<size_t>(i)]);
+  return most;
+}
+
+float kind_top_speed(const vehicle& v) {
+  // The strongest wind the weather page sets.
+  if (v.type == vehicle_balloon) return control_value(wind_speed_control, 255.0f);
+  return v.type >= 0 && v.type < vehicle_type_count ? kind_speed_limits[v.type] : 0.0f;
+}
+
+// Never undefined, whatever a vehicle's settings make of the ends.
+float held_within(float x, value_range r) { return std::max(r.least, std::min(x, r.most)); }
+
+bool finite_number(float x) { return std::isfinite(x); }
+bool finite_number(vec3 p) { return finite_number(p.x) && finite_number(p.y) && finite_number(p.z); }
+
+bool within_range(float x, value_range r) { return x >= r.least && x <= r.most; }
+
+bool within_row(float x, vehicle_value which) {
+  const quantity_row& r = quantity_row_of(which);
+  return x >= r.least && x <= r.most;
+}
+
+}  // namespace
+
+value_range range_of(vehicle_value which, const vehicle& v) {
+  const quantity_row& row = quantity_row_of(which);
+  switch (which) {
+    case vehicle_value::speed: return {-kind_top_speed(v), kind_top_speed(v)};
+    case vehicle_value::tilt: return {-v.max_tilt, v.max_tilt};
+    case vehicle_value::station:
+      return {0.0f, static_cast<float>(std::clamp(v.station_count, 0, vehicle_station_capacity))};
+    // The vehicle breaks beyond the loads it bears (its wing-load check),
+    // which the sender's own check, on its smoothed load, did not find.
+    case vehicle_value::load_factor: return {v.min_g, v.max_g};
+    case vehicle_value::rotor_speed: {
+      const float most = rotor_tip_speed_limit / std::max(v.rotor_radius, least_radius_of_a_rotor);
+      return {-most, most};
+    }
+    case vehicle_value::fuel: return {0.0f, full_tank_of(v)};
+    // The sails' own limits, which every sail trim holds.
+    case vehicle_value::main_boom: return {-v.almax_sailb, v.almax_sailb};
+    case vehicle_value::jib_boom: return {-v.almax_sails, v.almax_sails};
+    case vehicle_value::trim: {
+      const float most = std::max(trim_wheel_range, std::fabs(v.wing_alm));
+      return {-most, most};
+    }
+    default: return {row.least, row.most};
+  }
+}
+
+float held_value(vehicle_value which, const vehicle& v, float x) {
+  if (quantity_row_of(which).kept == keeping::wrapped) {
+    // The remainder of a turn lies within half a turn either way.
+    const float turned = std::remainder(x, math_two_pi);
+    return std::isfinite(turned) ? turned : 0.0f;
+  }
+  return held_within(x, range_of(which, v));
+}
+
+bool place_in_world(float east, float north, float altitude) {
+  return within_row(east, vehicle_value::east) && within_row(north, vehicle_value::north) &&
+         within_row(altitude, vehicle_value::altitude);
+}
+
+namespace {
+
+// Which vehicles a record's value speaks for: the record's selectors.
+enum class meant_for : uint8_t {
+  every,
+  sails,
+  no_sails,
+  two_engines,
+  one_engine,
+  pods,
+  no_pods,
+  station,
+  no_station,
+  upright,  // on the ground or in the water, not crashed
+};
+
+using record_float = float& (*)(vehicle_state_record&);
+
+// One value of the record: the field, the vehicles it carries it for and
+// the quantity it is for them.
+struct record_value {
+  record_float field;
+  meant_for when;
+  vehicle_value quantity;
+};
+
+#define RECORD_FIELD(f) [](vehicle_state_record& r) -> float& { return r.f; }
+
+// Every float of the record but the velocity and the place, which are
+// taken whole or not at all.
+const record_value record_values[] = {
+    {RECORD_FIELD(heading), meant_for::every, vehicle_value::heading},
+    {RECORD_FIELD(pitch), meant_for::every, vehicle_value::pitch},
+    {RECORD_FIELD(roll), meant_for::every, vehicle_value::heading},
+    {RECORD_FIELD(pitch), meant_for::upright, vehicle_value::tilt},
+    {RECORD_FIELD(roll), meant_for::upright, vehicle_value::tilt},
+    {RECORD_FIELD(alpha_or_azipod_1), meant_for::pods, vehicle_value::pod_angle},
+    {RECORD_FIELD(alpha_or_azipod_1), meant_for::no_pods, vehicle_value::flow_angle},
+    {RECORD_FIELD(beta_or_azipod_2), meant_for::pods, vehicle_value::pod_angle},
+    {RECORD_FIELD(beta_or_azipod_2), meant_for::no_pods, vehicle_value::flow_angle},
+    {RECORD_FIELD(controls.x), meant_for::every, vehicle_value::stick},
+    {RECORD_FIELD(controls.y), meant_for::every, vehicle_value::stick},
+    {RECORD_FIELD(controls.z), meant_for::every, vehicle_value::rudder},
+    {RECORD_FIELD(throttle), meant_for::every, vehicle_value::lever},
+    {RECORD_FIELD(pitch_or_jib), meant_for::sails, vehicle_value::jib_setting},
+    {RECORD_FIELD(pitch_or_jib), meant_for::no_sails, vehicle_value::lever},
+    {RECORD_FIELD(mixture_or_main_sail), meant_for::every, vehicle_value::lever},
+    {RECORD_FIELD(load_factor), meant_for::every, vehicle_value::load_factor},
+    {RECORD_FIELD(left_throttle_or_rotor_speed), meant_for::two_engines, vehicle_value::lever},
+    {RECORD_FIELD(left_throttle_or_rotor_speed), meant_for::one_engine, vehicle_value::rotor_speed},
+    {RECORD_FIELD(rpm_2_or_torque), meant_for::two_engines, vehicle_value::rpm},
+    {RECORD_FIELD(rpm_2_or_torque), meant_for::one_engine, vehicle_value::torque},
+    {RECORD_FIELD(rpm_1_or_rpm), meant_for::every, vehicle_value::rpm},
+    {RECORD_FIELD(main_boom_or_fuel), meant_for::sails, vehicle_value::main_boom},
+    {RECORD_FIELD(main_boom_or_fuel), meant_for::no_sails, vehicle_value::fuel},
+    {RECORD_FIELD(jib_boom_or_trim), meant_for::sails, vehicle_value::jib_boom},
+    {RECORD_FIELD(jib_boom_or_trim), meant_for::no_sails, vehicle_value::trim},
+    {RECORD_FIELD(aim_bearing_or_bow_thruster), meant_for::station, vehicle_value::aim_bearing},
+    {RECORD_FIELD(aim_bearing_or_bow_thruster), meant_for::no_station, vehicle_value::thruster},
+    {RECORD_FIELD(aim_elevation_or_stern_thruster), meant_for::station, vehicle_value::aim_elevation},
+    {RECORD_FIELD(aim_elevation_or_stern_thruster), meant_for::no_station, vehicle_value::thruster},
+};
+
+#undef RECORD_FIELD
+
+// A boat's switch word: doors, passenger door, sweep, folding and five
+// animations; its light word: anchor, navigation and cabin lights.
+constexpr int32_t record_boat_switch_bits = 0x1FF;
+constexpr int32_t record_boat_light_bits = 0x7;
+
+// The weapon of the station a record selects, if this vehicle has one there.
+bool selects_weapon(const vehicle& v, const vehicle_state_record& r) {
+  const int32_t s = r.selected_station;
+  return s >= 1 && s <= std::min(v.station_count, vehicle_station_capacity) &&
+         v.weapon_stations[static_cast<size_t>(s - 1)] != nullptr;
+}
+
+bool applies(meant_for when, const vehicle& v, const vehicle_state_record& r) {
+  switch (when) {
+    case meant_for::every: return true;
+    case meant_for::sails: return v.has_sails != 0;
+    case meant_for::no_sails: return v.has_sails == 0;
+    case meant_for::two_engines: return v.twin_throttles != 0;
+    case meant_for::one_engine: return v.twin_throttles == 0;
+    case meant_for::pods: return v.has_azipods != 0;
+    case meant_for::no_pods: return v.has_azipods == 0;
+    case meant_for::station: return selects_weapon(v, r);
+    case meant_for::no_station: return !selects_weapon(v, r);
+    case meant_for::upright: return (r.touching || r.in_water) && !r.crashed;
+  }
+  return false;
+}
+
+bool record_values_finite(vehicle_state_record& r) {
+  for (const record_value& x : record_values)
+    if (!std::isfinite(x.field(r))) return false;
+  return finite_number(r.velocity) && finite_number(r.position);
+}
+
+// The record's place, absolute metres of the scenery's grid, in the world.
+bool record_place_in_world(const vehicle_state_record& r) {
+  float east = 0, north = 0;
+  g_world.grid_to_geo(&east, &north, r.position.x, r.position.z);
+  return place_in_world(east, north, r.position.y);
+}
+
+}  // namespace
+
+bool hold_state_record(const vehicle& v, vehicle_state_record& r) {
+  if (!record_values_finite(r) || !record_place_in_world(r)) return false;
+  // A velocity beyond the kind's would throw the vehicle once it is
+  // simulated here again; no real sender's vehicle has it.
+  if (!(vec3_length(r.velocity) <= kind_top_speed(v))) return false;
+  auto names_an_entry = [&v](int32_t n, vehicle_value which) {
+    return within_range(static_cast<float>(n), range_of(which, v));
+  };
+  if (!names_an_entry(r.selected_station, vehicle_value::station)) return false;
+  if (!names_an_entry(r.target_waypoint, vehicle_value::waypoint)) return false;
+  if (v.type == vehicle_boat) {
+    // Only the bits of switches the boat has.
+    r.switches_or_flaps &= record_boat_switch_bits;
+    r.lights_or_spoilers &= record_boat_light_bits;
+  } else if (!names_an_entry(r.switches_or_flaps, vehicle_value::flaps_step) ||
+             !names_an_entry(r.lights_or_spoilers, vehicle_value::spoilers_step)) {
+    return false;
+  }
+  for (const record_value& x : record_values) {
+    if (!applies(x.when, v, r)) continue;
+    float& f = x.field(r);
+    if (quantity_row_of(x.quantity).kept == keeping::refused && !within_range(f, range_of(x.quantity, v)))
+      return false;
+    f = held_value(x.quantity, v, f);
+  }
+  for (uint8_t* flag : {&r.engine_on, &r.gear_down, &r.cable_down, &r.horn, &r.lights_on, &r.touching, &r.in_water,
+                        &r.stalled, &r.crashed, &r.boost, &r.weapon_fired})
+    *flag = static_cast<uint8_t>(held_value(vehicle_value::flag, v, *flag));
+  r.reserved = 0;
+  return true;
+}
+
+vec3 held_attitude(const vehicle& v, const vehicle_state_record& r, vec3 attitude) {
+  vehicle_state_record held = r;
+  held.heading = attitude.x;
+  held.pitch = attitude.y;
+  held.roll = attitude.z;
+  for (const record_value& x : record_values) {
+    float& f = x.field(held);
+    const bool turns_the_body = &f == &held.heading || &f == &held.pitch || &f == &held.roll;
+    if (turns_the_body && applies(x.when, v, held)) f = held_value(x.quantity, v, f);
+  }
+  return {held.heading, held.pitch, held.roll};
+}
+
+vec3 held_velocity(const vehicle& v, vec3 velocity) {
+  const float most = kind_top_speed(v);
+  const float length = vec3_length(velocity);
+  if (!finite_number(velocity) || !std::isfinite(length)) return {};
+  if (length <= most) return velocity;
+  // A hair below the top, so that rounding the three parts cannot leave it
+  // above and holding it again changes nothing.
+  return velocity * (most / length * velocity_margin);
 }

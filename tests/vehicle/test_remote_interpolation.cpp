@@ -209,6 +209,8 @@ TEST_F(remote_interpolation, records_and_senders_that_may_not_drive_the_vehicle_
       {"waypoint 65", [](vehicle_state_record& r) { r.target_waypoint = 65; }},
       {"waypoint -1", [](vehicle_state_record& r) { r.target_waypoint = -1; }},
       {"waypoint -100000000", [](vehicle_state_record& r) { r.target_waypoint = -100000000; }},
+      {"a speed no boat makes", [](vehicle_state_record& r) { r.velocity = {0, 3.4e38f, 0}; }},
+      {"a place beyond the pole", [](vehicle_state_record& r) { r.position.z = 3e38f; }},
   };
   for (const refused& c : records) {
     auto v = make_vehicle(vehicle_boat, 0, 0, 0);
@@ -262,7 +264,8 @@ TEST_F(remote_interpolation, extreme_record_times_neither_overflow_nor_leave_the
   for (int32_t t : times) {
     vehicle_state_record r = sender_record(0);
     r.time = t;
-    r.position = {1e30f, 0, -1e30f};
+    // Far, but within the world: a record beyond it is refused.
+    r.position = {1e6f, 0, -1e6f};
     v->push_remote_state(r, 9, "s");
     for (int step = 0; step < 3; ++step) interpolate_remote(*v);
   }
@@ -277,4 +280,36 @@ TEST_F(remote_interpolation, extreme_record_times_neither_overflow_nor_leave_the
   EXPECT_GE(v->remote_slot, 0);
   EXPECT_LE(v->remote_slot, 4);
   EXPECT_LE(v->remote_count, 5);
+}
+
+// Carried on past the newest record for the five seconds before the
+// sender counts as silent, the blend runs the values on; each stays in its
+// range, and the velocity the vehicle is handed back with is no faster
+// than a boat goes.
+TEST_F(remote_interpolation, values_carried_on_past_the_newest_record_stay_in_their_ranges) {
+  g_app.replay_time = 200;
+  auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+  for (int32_t k = 0; k < 6; ++k) {
+    vehicle_state_record r = sender_record(k);
+    const float share = static_cast<float>(k) / 5;
+    r.aim_bearing_or_bow_thruster = 1.5f * share;
+    r.throttle = share;
+    r.controls = {share, -share, 2 * share};
+    r.jib_boom_or_trim = 0.2f * share;
+    r.velocity = {120 * share, 0, 0};
+    v->push_remote_state(r, 9, "s");
+  }
+  for (int step = 0; step < 5000 / 20 + 2; ++step) {
+    interpolate_remote(*v);
+    ASSERT_LE(v->bow_thruster, 1.5f) << step;
+    ASSERT_LE(v->throttle, 1.0f) << step;
+    ASSERT_LE(v->stick_x, 1.0f) << step;
+    ASSERT_GE(v->stick_y, -1.0f) << step;
+    ASSERT_LE(v->rudder, 2.0f) << step;
+    ASSERT_LE(v->trim, std::max(0.262f, v->wing_alm)) << step;
+    ASSERT_LE(vec3_length(v->velocity), 142.0f) << step;
+    g_world.now_ms += 20;
+  }
+  EXPECT_EQ(v->remote_driven, 0) << "silent past five seconds";
+  EXPECT_LE(vec3_length(v->main_element->velocity), 142.0f);
 }

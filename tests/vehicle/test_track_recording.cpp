@@ -217,7 +217,188 @@ TEST_F(track_recording, the_record_carries_each_vehicle_its_own_variant) {
     fill_state_record(*v, 1234, r);
     EXPECT_EQ(r.time, 1234);
     c.check(r);
-    EXPECT_TRUE(state_record_usable(*v, r));
+    vehicle_state_record held = r;
+    EXPECT_TRUE(hold_state_record(*v, held));
+    EXPECT_EQ(std::memcmp(&held, &r, sizeof r), 0) << "taken unchanged";
+  }
+}
+
+// A record's values past their ranges, each read by what it carries for
+// the vehicle (sails, two engines, azimuth pods, a weapon station, a
+// boat's switch words): held at the range's end, an angle that turns
+// wrapped into one turn; a place outside the world, a speed beyond the
+// vehicle's kind and a number that is none refuse the record.
+TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicle_or_refuse_it) {
+  static constexpr float huge = 3.4e38f;
+  static constexpr float pi = 3.14159265f;
+  struct held_case {
+    const char* what;
+    void (*vehicle_is)(vehicle&);
+    void (*send)(vehicle_state_record&);
+    void (*check)(const vehicle&, const vehicle_state_record&);
+  };
+  const held_case cases[] = {
+      {"a boat's controls, levers, thrusters and switches", [](vehicle&) {},
+       [](vehicle_state_record& r) {
+         r.controls = {huge, -huge, 1e6f};
+         r.throttle = -huge;
+         r.pitch_or_jib = huge;
+         r.mixture_or_main_sail = -1e6f;
+         r.main_boom_or_fuel = huge;
+         r.jib_boom_or_trim = -huge;
+         r.aim_bearing_or_bow_thruster = huge;
+         r.aim_elevation_or_stern_thruster = -1e6f;
+         r.left_throttle_or_rotor_speed = huge;
+         r.rpm_2_or_torque = -huge;
+         r.rpm_1_or_rpm = huge;
+         r.load_factor = huge;
+         r.engine_on = r.crashed = r.weapon_fired = 255;
+         r.switches_or_flaps = -1;
+         r.lights_or_spoilers = 0x7FFFFFFF;
+       },
+       [](const vehicle& v, const vehicle_state_record& r) {
+         EXPECT_EQ(r.controls.x, 1);
+         EXPECT_EQ(r.controls.y, -1);
+         EXPECT_EQ(r.controls.z, 2) << "an aircraft's autopilot steers on the ground with twice its stick";
+         EXPECT_EQ(r.throttle, 0);
+         EXPECT_EQ(r.pitch_or_jib, 1);
+         EXPECT_EQ(r.mixture_or_main_sail, 0);
+         EXPECT_EQ(r.main_boom_or_fuel, v.fuel_time);
+         EXPECT_FLOAT_EQ(r.jib_boom_or_trim, -std::max(0.262f, v.wing_alm)) << "the trim wheel, or TRIM PLANE";
+         EXPECT_EQ(r.aim_bearing_or_bow_thruster, 1.5f);
+         EXPECT_EQ(r.aim_elevation_or_stern_thruster, -1.5f);
+         EXPECT_FLOAT_EQ(r.left_throttle_or_rotor_speed, 343.0f / v.rotor_radius);
+         EXPECT_EQ(r.rpm_2_or_torque, -1e7f);
+         EXPECT_EQ(r.rpm_1_or_rpm, 200000);
+         EXPECT_EQ(r.load_factor, v.max_g);
+         EXPECT_EQ(r.engine_on, 1);
+         EXPECT_EQ(r.crashed, 1);
+         EXPECT_EQ(r.weapon_fired, 1);
+         EXPECT_EQ(r.switches_or_flaps, 0x1FF);
+         EXPECT_EQ(r.lights_or_spoilers, 7);
+       }},
+      {"attitude", [](vehicle&) {},
+       [](vehicle_state_record& r) {
+         r.heading = 7;
+         r.pitch = -huge;
+         r.roll = -4;
+         r.alpha_or_azipod_1 = huge;
+         r.beta_or_azipod_2 = -1e6f;
+       },
+       [](const vehicle&, const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.heading, 7 - 2 * pi);
+         EXPECT_FLOAT_EQ(r.pitch, -pi / 2);
+         EXPECT_FLOAT_EQ(r.roll, 2 * pi - 4);
+         EXPECT_FLOAT_EQ(r.alpha_or_azipod_1, pi);
+         EXPECT_FLOAT_EQ(r.beta_or_azipod_2, -pi);
+       }},
+      {"sails", [](vehicle& v) { v.has_sails = 1; },
+       [](vehicle_state_record& r) {
+         r.pitch_or_jib = -huge;
+         r.mixture_or_main_sail = huge;
+         r.main_boom_or_fuel = -1e6f;
+         r.jib_boom_or_trim = huge;
+       },
+       [](const vehicle& v, const vehicle_state_record& r) {
+         EXPECT_EQ(r.pitch_or_jib, -1) << "the jib set and the spinnaker up";
+         EXPECT_EQ(r.mixture_or_main_sail, 1);
+         EXPECT_EQ(r.main_boom_or_fuel, -v.almax_sailb);
+         EXPECT_EQ(r.jib_boom_or_trim, v.almax_sails);
+       }},
+      {"two engines and azimuth pods", [](vehicle& v) { v.twin_throttles = v.has_azipods = 1; },
+       [](vehicle_state_record& r) {
+         r.left_throttle_or_rotor_speed = huge;
+         r.rpm_2_or_torque = -huge;
+         r.alpha_or_azipod_1 = 4;
+         r.beta_or_azipod_2 = -1e6f;
+       },
+       [](const vehicle&, const vehicle_state_record& r) {
+         EXPECT_EQ(r.left_throttle_or_rotor_speed, 1);
+         EXPECT_EQ(r.rpm_2_or_torque, -200000) << "a rotor the air turns back reads below 0";
+         EXPECT_FLOAT_EQ(r.alpha_or_azipod_1, 4 - 2 * pi);
+         EXPECT_GE(r.beta_or_azipod_2, -pi);
+         EXPECT_LE(r.beta_or_azipod_2, pi);
+       }},
+      {"a weapon station selected",
+       [](vehicle& v) {
+         v.station_count = 1;
+         v.weapon_stations[0] = new weapon;
+       },
+       [](vehicle_state_record& r) {
+         r.selected_station = 1;
+         r.aim_bearing_or_bow_thruster = 4;
+         r.aim_elevation_or_stern_thruster = huge;
+       },
+       [](const vehicle&, const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.aim_bearing_or_bow_thruster, 4 - 2 * pi);
+         EXPECT_FLOAT_EQ(r.aim_elevation_or_stern_thruster, 1.25f * pi);
+       }},
+      {"a capsized boat in the water, or one in the air, tilted as it is",
+       [](vehicle&) {},
+       [](vehicle_state_record& r) {
+         r.in_water = r.crashed = 1;
+         r.roll = 2.5f;
+         r.pitch = -1.2f;
+       },
+       [](const vehicle&, const vehicle_state_record& r) {
+         EXPECT_EQ(r.roll, 2.5f);
+         EXPECT_EQ(r.pitch, -1.2f);
+       }},
+      {"an airplane's flaps and spoilers at their ends", [](vehicle& v) { v.type = vehicle_airplane; },
+       [](vehicle_state_record& r) {
+         r.switches_or_flaps = 4;
+         r.lights_or_spoilers = 6;
+       },
+       [](const vehicle&, const vehicle_state_record& r) {
+         EXPECT_EQ(r.switches_or_flaps, 4);
+         EXPECT_EQ(r.lights_or_spoilers, 6);
+       }},
+  };
+  for (const held_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    c.vehicle_is(*v);
+    vehicle_state_record r;
+    c.send(r);
+    ASSERT_TRUE(hold_state_record(*v, r));
+    c.check(*v, r);
+    vehicle_state_record again = r;
+    ASSERT_TRUE(hold_state_record(*v, again));
+    EXPECT_EQ(std::memcmp(&again, &r, sizeof r), 0) << "a held record holds again unchanged";
+    for (weapon*& w : v->weapon_stations) {
+      delete w;
+      w = nullptr;
+    }
+  }
+
+  struct refused_case {
+    const char* what;
+    void (*send)(vehicle_state_record&);
+  };
+  const refused_case refused[] = {
+      {"a speed beyond the fastest boat's", [](vehicle_state_record& r) { r.velocity = {150, 0, 0}; }},
+      {"a huge velocity across", [](vehicle_state_record& r) { r.velocity = {0, huge, huge}; }},
+      {"a place beyond the pole", [](vehicle_state_record& r) { r.position.z = 1e8f; }},
+      {"a place beyond a turn east", [](vehicle_state_record& r) { r.position.x = huge; }},
+      {"a place below the deepest sea", [](vehicle_state_record& r) { r.position.y = -12000; }},
+      {"a place above an earth radius", [](vehicle_state_record& r) { r.position.y = 1e7f; }},
+      {"a pitch that is no number", [](vehicle_state_record& r) { r.pitch = std::nanf(""); }},
+      {"a roll past the boat's tilt in the water, not crashed",
+       [](vehicle_state_record& r) {
+         r.in_water = 1;
+         r.roll = 1.2f;
+       }},
+      {"a pitch past it touching the ground",
+       [](vehicle_state_record& r) {
+         r.touching = 1;
+         r.pitch = -1.1f;
+       }},
+  };
+  for (const refused_case& c : refused) {
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    vehicle_state_record r;
+    c.send(r);
+    EXPECT_FALSE(hold_state_record(*v, r)) << c.what;
   }
 }
 

@@ -1,0 +1,206 @@
+// A situation's per-vehicle values at the ends of what the reader takes (a
+// magnitude under 900,000): Harbour Departure as the data tree holds it,
+// every key of a vehicle at +899,999 and at -899,999 on every vehicle,
+// loaded as the program loads a situation and run for 500 frames of 20 ms. No body
+// may be refreshed or stop being a number, no vehicle crash or break, and
+// every lever and control stays in its range.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "app/globals.h"
+#include "platform/fs/fs.h"
+#include "platform/win/win.h"
+#include "support_vehicle_ranges.h"
+#include "support_world_frame.h"
+#include "vehicle/replay_playback.h"
+#include "vehicle/vehicle.h"
+#include "vehicle/vehicle_state_codec.h"
+
+namespace {
+
+constexpr int key_run_frames = 500;
+constexpr uint32_t key_run_frame_ms = 20;
+constexpr float reader_top = 899999.0f;
+
+struct vehicle_ranges_display : world_window_test {
+  vehicle_ranges_display() : world_window_test("vehicle_ranges_display", true) {}
+  void TearDown() override {
+    unpin_tick_count();
+    world_window_test::TearDown();
+  }
+};
+
+// Keys of a vehicle given together: their lines with the value where `%s`
+// stands. A key that moves the vehicle (its place, its speed, traffic),
+// drives it (the autopilot) or takes it off its own dynamics (docks, a
+// replay) goes alone or with its kind, so that it hides none of the others
+// and none drives another into the quay.
+struct key_group {
+  const char* what;
+  const char* lines;
+  // A place beyond the globe leaves the vehicle out.
+  bool leaves_out = false;
+};
+
+// Every per-vehicle key of the situation file but [vehicle_is_broken]:
+// breaking the vehicle is what it does. A script and a replay are named for
+// their positions.
+const key_group key_groups[] = {
+    {"east", "%s\t[vehicle_east]\n", true},
+    {"north", "%s\t[vehicle_north]\n", true},
+    {"altitude", "%s\t[vehicle_alt]\n"},
+    {"speed", "%s\t[vehicle_speed]\n"},
+    {"docks", "%s\t[vehicle_dock_flags]\n3\t%s\t%s\t%s\t[vehicle_docks_pos]\n"},
+    {"traffic", "%s\t%s\t%s\t[vehicle_traffic]\n"},
+    {"script and replay",
+     "harbour_patrol.txt\t[vehicle_script]\n%s\t[vehicle_script_pos]\n"
+     "Harbour Launch lap.rep\t[vehicle_replay]\n%s\t[vehicle_replay_pos]\n"},
+    {"engine, sails and switches",
+     "%s\t[vehicle_rpm]\n%s\t[vehicle_fuel]\n%s\t[vehicle_reefb]\n%s\t[vehicle_reefs]\n%s\t[vehicle_beta_sb]\n"
+     "%s\t[vehicle_beta_ss]\n%s\t[vehicle_other_flags]\n%s\t[vehicle_light_flags]\n"},
+    {"autopilot and route",
+     "%s\t[vehicle_beta]\n%s\t[vehicle_auto_flags]\n%s\t[vehicle_apheading]\n%s\t%s\t%s\t[vehicle_waypoint]\n"
+     "%s\t[vehicle_next_waypoint]\n"},
+    {"autopilot speed", "%s\t[vehicle_apspeed]\n"},
+};
+
+// The group's lines with every value `value`.
+std::string group_lines(const key_group& g, const char* value) {
+  std::string lines;
+  for (const char* c = g.lines; *c; ++c) {
+    if (c[0] == '%' && c[1] == 's') {
+      lines += value;
+      ++c;
+    } else {
+      lines += *c;
+    }
+  }
+  return lines;
+}
+
+// `text` (a situation file) with `lines` at the end of every vehicle's
+// block, where they come last and so hold.
+std::string with_vehicle_lines(const std::string& text, const std::string& lines) {
+  std::istringstream in(text);
+  std::string out, line;
+  bool in_vehicle = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool ends_block = line.empty() || line == "[protected]" || line == "@";
+    if (in_vehicle && ends_block) {
+      out += lines;
+      in_vehicle = false;
+    }
+    if (line.find("[vehicle_name]") != std::string::npos) in_vehicle = true;
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Runs the loaded world on a fixed clock from `*clock_ms`; every finding,
+// one line each.
+std::string run_and_look(uint32_t* clock_ms) {
+  std::string found;
+  int refreshed = 0;
+  std::array<uint8_t, scene_max_vehicles> crashed{};
+  for (int k = 0; k < key_run_frames; ++k) {
+    *clock_ms += key_run_frame_ms;
+    pin_tick_count(*clock_ms);
+    g_world.status_text[0] = '\0';
+    g_scene.update();
+    if (std::strstr(g_world.status_text, "Refresh in body calculation")) {
+      if (refreshed++ == 0) found += std::string(g_world.status_text) + " at frame " + std::to_string(k) + "\n";
+    }
+    // What the status line said as a vehicle crashed.
+    for (int32_t i = 0; i < g_scene.present_vehicle_count() && i < scene_max_vehicles; ++i) {
+      const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+      if (v && v->crashed && !crashed[static_cast<size_t>(i)])
+        found += std::string(g_world.status_text) + " at frame " + std::to_string(k) + "\n";
+      crashed[static_cast<size_t>(i)] = v ? v->crashed : 0;
+    }
+  }
+  if (refreshed > 1) found += "refreshed in " + std::to_string(refreshed) + " frames\n";
+  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+    const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (!v) continue;
+    const std::string wrong = controls_out_of_range(*v) + crashed_or_broken(*v);
+    if (!wrong.empty()) found += std::string(v->vehicle_name) + ":" + wrong + "\n";
+  }
+  if (log_count("not a number") > 0) found += "the log says \"not a number\"\n";
+  return found;
+}
+
+}  // namespace
+
+TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_ends_leaves_every_vehicle_whole_and_in_range) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  std::string harbour;
+  ASSERT_TRUE(fs_read_whole_file("situations/Harbour Departure.txt", harbour));
+  uint32_t clock_ms = get_tick_count();
+  for (const key_group& g : key_groups) {
+    for (const float value : {reader_top, -reader_top}) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.0f", static_cast<double>(value));
+      const std::string line = group_lines(g, number);
+      SCOPED_TRACE(std::string(g.what) + " at " + number);
+      // Beside the data tree's situations, whose folder this one links to.
+      const std::string text = with_vehicle_lines(harbour, line);
+      ASSERT_TRUE(fs_write_file_atomic("extremes.txt", text.data(), text.size()));
+      g_app.log_text[0] = '\0';
+      ASSERT_TRUE(g_scene.load_situation("extremes.txt"));
+      EXPECT_EQ(g_scene.present_vehicle_count(), g.leaves_out ? 0 : 7);
+      EXPECT_EQ(log_count("of the situation lies outside the world and is left out"), g.leaves_out ? 7 : 0);
+      g_app.log_text[0] = '\0';
+      EXPECT_EQ(run_and_look(&clock_ms), "");
+    }
+  }
+}
+
+// Every sample situation, each vehicle's record taken every 10 frames over
+// 8 simulated seconds: held for the vehicle that filled it, it comes back
+// byte for byte.
+TEST_F(vehicle_ranges_display, records_the_sample_fleet_fills_in_its_situations_pass_unchanged) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  uint32_t clock_ms = get_tick_count();
+  for (const char* name : {"Harbour Departure", "Boat Yard", "Harbour Patrol", "Island Flight", "Sailing Race Start",
+                           "Sample Bay Fleet"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(g_scene.load_situation((std::string("situations\\") + name + ".txt").c_str()));
+    ASSERT_GT(g_scene.present_vehicle_count(), 0);
+    int checked = 0;
+    for (int k = 1; k <= 400; ++k) {
+      clock_ms += key_run_frame_ms;
+      pin_tick_count(clock_ms);
+      g_scene.update();
+      if (k % 10 != 0) continue;
+      for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+        const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+        if (!v) continue;
+        vehicle_state_record filled;
+        fill_state_record(*v, g_world.now_ms, filled);
+        vehicle_state_record held = filled;
+        ASSERT_TRUE(hold_state_record(*v, held)) << v->vehicle_name << " at frame " << k;
+        uint8_t a[vehicle_state_record_bytes], b[vehicle_state_record_bytes];
+        encode_state_record(filled, a);
+        encode_state_record(held, b);
+        size_t at = 0;
+        while (at < sizeof a && a[at] == b[at]) ++at;
+        float was = 0, now = 0;
+        if (at + 4 <= sizeof a) {
+          std::memcpy(&was, a + (at & ~size_t{3}), 4);
+          std::memcpy(&now, b + (at & ~size_t{3}), 4);
+        }
+        ASSERT_EQ(at, sizeof a) << v->vehicle_name << " at frame " << k << ": the float at that byte, " << was
+                                << ", was held to " << now;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 0);
+  }
+}
