@@ -2,14 +2,21 @@
 // them and left alone for their first two minutes: every vehicle in them,
 // under way on its autopilot, moored, at rest ashore or flying its script,
 // keeps whole; none capsizes, runs into a mark or another vehicle, or
-// breaks and freezes.
+// breaks and freezes. The boats at their berths stay there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
+#include "gui/main_pages.h"
+#include "gui/start_screen.h"
+#include "navigation/nav_units.h"
+#include "scene_graph/frame.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
 
@@ -23,7 +30,41 @@ constexpr int left_alone_frames = left_alone_minutes * 60 * 1000 / static_cast<i
 
 struct sample_situations_display : world_window_test {
   sample_situations_display() : world_window_test("sample_situations_display", true) {}
+
+  // The program started; false without a GL device.
+  static bool start_program() { return g_scene.start_up() && !g_app.device->is_null(); }
+  // The situation of that name entered from the start screen, as
+  // `korrin --situation NAME` enters it, and its first drawn frames; then
+  // a steady clock.
+  static void enter(const char* name) {
+    g_gui.set_page(start_screen);
+    const std::string path = std::string("situations\\") + name + ".txt";
+    EXPECT_TRUE(start_cruise_from_file(&g_gui, path.c_str())) << name;
+    for (int f = 0; f < 3; ++f) {
+      g_scene.update();
+      g_scene.render_scene();
+    }
+    use_fixed_frame_clock(left_alone_step_ms);
+  }
 };
+
+vehicle* vehicle_named(const char* name) {
+  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (std::strcmp(v->vehicle_name, name) == 0) return v;
+  }
+  return nullptr;
+}
+
+// Metres across the water between a vehicle and a point of the globe
+// (degrees east and north): world positions move with the floating origin.
+float metres_from(const vehicle& v, float east, float north) {
+  constexpr float metres_per_degree = 111120.0f;
+  float e = 0, n = 0;
+  g_world.world_to_geo(&e, &n, v.frame->world_x(), v.frame->world_z());
+  const float de = (e - east) * metres_per_degree * std::cos(n / degrees_per_radian);
+  return std::hypot(de, (n - north) * metres_per_degree);
+}
 
 TEST_F(sample_situations_display, no_vehicle_of_a_sample_situation_left_alone_breaks_in_its_first_minutes) {
   // Island Flight is left out: its one vehicle is the user's trainer aloft,
@@ -52,6 +93,59 @@ TEST_F(sample_situations_display, no_vehicle_of_a_sample_situation_left_alone_br
         ADD_FAILURE() << v.vehicle_name << " (" << i << ") breaks after " << (f + 1) * left_alone_step_ms << " ms: \"" << g_world.status_text << "\"";
         whole = false;
       }
+    }
+  }
+}
+
+// Nobody aboard and nobody at the controls: each boat that a situation puts
+// at a berth, on its lines, stays within 10 m of where it lay for five
+// minutes, whatever the wind does to its sails.
+TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_for_five_minutes) {
+  struct berth {
+    const char* situation;
+    const char* boats[2];
+  };
+  const berth berths[] = {{"Harbour Departure", {"Harbour Launch", "Day Sloop"}}, {"Boat Yard", {"Day Sloop", nullptr}}};
+  constexpr int frames = 5 * 60 * 1000 / static_cast<int>(left_alone_step_ms);
+  if (!start_program()) GTEST_SKIP() << "no GL device";
+  for (const berth& b : berths) {
+    SCOPED_TRACE(b.situation);
+    enter(b.situation);
+    struct place {
+      vehicle* boat;
+      float east, north, farthest;
+    } places[2] = {};
+    int n = 0;
+    for (const char* name : b.boats) {
+      if (!name) continue;
+      vehicle* boat = vehicle_named(name);
+      ASSERT_NE(boat, nullptr) << name;
+      place& p = places[n++];
+      p.boat = boat;
+      g_world.world_to_geo(&p.east, &p.north, boat->frame->world_x(), boat->frame->world_z());
+    }
+    for (int f = 0; f < frames; ++f) {
+      g_scene.update();
+      for (int k = 0; k < n; ++k)
+        places[k].farthest = std::max(places[k].farthest, metres_from(*places[k].boat, places[k].east, places[k].north));
+    }
+    for (int k = 0; k < n; ++k) {
+      const vehicle& boat = *places[k].boat;
+      EXPECT_LT(places[k].farthest, 10.0f) << boat.vehicle_name << " drifted at " << boat.speed << " m/s";
+      EXPECT_TRUE(boat.docked) << boat.vehicle_name;
+      EXPECT_FALSE(boat.crashed) << boat.vehicle_name;
+      // Two lines, made fast ashore: on a quay or a pier's deck over the
+      // sea, not on the bottom.
+      int lines = 0;
+      for (const rigid_body* line : boat.dock_lines) {
+        if (!line) continue;
+        ++lines;
+        ASSERT_NE(line->attached_frame, nullptr) << boat.vehicle_name;
+        const float above_sea =
+            line->attached_frame->world_position().y + g_world.origin_offset.y - g_world.water_level;
+        EXPECT_GT(above_sea, 1.0f) << boat.vehicle_name << " line " << lines;
+      }
+      EXPECT_EQ(lines, 2) << boat.vehicle_name;
     }
   }
 }
