@@ -2,7 +2,8 @@
 // them and left alone for their first two minutes: every vehicle in them,
 // under way on its autopilot, moored, at rest ashore or flying its script,
 // keeps whole; none capsizes, runs into a mark or another vehicle, or
-// breaks and freezes. The boats at their berths stay there.
+// breaks and freezes. The boats at their berths stay there; and the sloop
+// of the race start answers its helm, through the wind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +149,51 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
       EXPECT_EQ(lines, 2) << boat.vehicle_name;
     }
   }
+}
+
+// The race start's sloop runs before the wind at its 2.8 to 3 knots. Its
+// helm (a boat steers by the stick: the arrow key, held as the program
+// takes a held key) brings it up to close-hauled, and held hard over from
+// there on it comes through the wind within 30 s: it can tack.
+TEST_F(sample_situations_display, the_race_sloop_on_its_helm_comes_through_the_wind) {
+  if (!start_program()) GTEST_SKIP() << "no GL device";
+  enter("Sailing Race Start");
+  vehicle* sloop = g_scene.own_vehicle;
+  ASSERT_NE(sloop, nullptr);
+  ASSERT_STREQ(sloop->vehicle_name, "Day Sloop");
+  constexpr float pi = 3.14159265f;
+  constexpr int frames_per_second = 1000 / static_cast<int>(left_alone_step_ms);
+  for (int f = 0; f < 30 * frames_per_second; ++f) g_scene.update();
+  EXPECT_GT(std::fabs(sloop->sideslip), 2.5f) << "before the wind";
+  EXPECT_GT(sloop->speed, 1.0f);
+
+  // The eye of the wind: where it comes from (the wind's direction is the
+  // way it blows).
+  const auto off_the_wind = [&] { return wrap_angle(g_world.wind_direction + pi - sloop->heading); };
+  constexpr lparam repeat = lparam{1} << 30;
+  // Apparent wind 43 degrees off the bow.
+  constexpr float close_hauled = 0.75f;
+  int held = 0;
+  const auto hold_helm = [&] {
+    g_scene.handle_window_message(g_app.main_window, WM_KEYDOWN, VK_LEFT, held++ == 0 ? 0 : repeat);
+    g_scene.update();
+  };
+  while (std::fabs(sloop->sideslip) > close_hauled && held < 60 * frames_per_second) hold_helm();
+  ASSERT_LE(std::fabs(sloop->sideslip), close_hauled) << "not up to close-hauled in a minute";
+  EXPECT_EQ(sloop->stick_x, -1.0f) << "the helm hard over";
+  EXPECT_GT(sloop->speed, 1.0f) << "close-hauled with way on";
+  const float side = off_the_wind() < 0 ? -1.0f : 1.0f;
+  const float start = off_the_wind();
+  float nearest = std::fabs(start);
+  bool through = false;
+  for (int f = 0; f < 30 * frames_per_second && !through; ++f) {
+    hold_helm();
+    nearest = std::min(nearest, side * off_the_wind());
+    through = side * off_the_wind() < -0.1f;
+  }
+  EXPECT_TRUE(through) << "from " << start * degrees_per_radian << " degrees off the wind it came to "
+                       << nearest * degrees_per_radian << " and stayed at " << sloop->speed << " m/s";
+  EXPECT_FALSE(sloop->crashed);
 }
 
 }  // namespace

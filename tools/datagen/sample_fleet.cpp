@@ -24,6 +24,8 @@ constexpr float half_pi = 1.5707963f;
 constexpr float launch_scale = 1.3f;
 // The launch's entry in the fleet; its rudder comes from its "parts.cfg".
 constexpr int launch_index = 0;
+// m2: the sloop's lateral plane (the boat preset's is 1).
+constexpr float sloop_lateral_plane = 2.0f;
 
 std::string number(float x) {
   char text[32];
@@ -70,6 +72,20 @@ void set_up(vehicle& v, int index) {
       v.boat_length = 8.2f;
       v.mass = 2100;
       v.has_sails = 1;
+      // m2: the main two and a half times the jib, so that the sails'
+      // centre of effort (the main stands aft of the middle, the jib well
+      // forward) lies near the keel's: with equal sails the jib turned the
+      // bow off the wind harder than the helm could bring it up, and the
+      // sloop could not tack.
+      v.sur_sailb = 15;
+      v.sur_sails = 6;
+      // m2: the keel and hull's lateral plane, which holds the boat against
+      // its sails' side force with little leeway (on the preset's 1 m2 it
+      // slid 19 degrees to leeward close-hauled, and the rudder hard over
+      // met the water end on); the rudder is a tenth of it. The hull's drag
+      // coefficient keeps the preset's drag product.
+      v.body_cd = v.body_cd * v.body_area / sloop_lateral_plane;
+      v.body_area = sloop_lateral_plane;
       v.motor_hp = 20;
       v.boat_alt = 0.5f;
       v.boat_cgy = 0.5f;
