@@ -49,6 +49,21 @@ struct sample_situations_display : world_window_test {
   }
 };
 
+// The scene camera's angles as a test found them, put back as it ends. The
+// camera eases from where it points toward the angles of what it chases,
+// and a situation that gives no chase angles keeps them: a later test's
+// first frames would look the way this one's last vehicle pointed.
+struct camera_angles_kept {
+  float heading = g_scene.heading, pitch = g_scene.pitch;
+  float target_heading = g_scene.target_heading, target_pitch = g_scene.target_pitch;
+  ~camera_angles_kept() {
+    g_scene.heading = heading;
+    g_scene.pitch = pitch;
+    g_scene.target_heading = target_heading;
+    g_scene.target_pitch = target_pitch;
+  }
+};
+
 vehicle* vehicle_named(const char* name) {
   for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
     vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
@@ -108,6 +123,7 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
   };
   const berth berths[] = {{"Harbour Departure", {"Harbour Launch", "Day Sloop"}}, {"Boat Yard", {"Day Sloop", nullptr}}};
   constexpr int frames = 5 * 60 * 1000 / static_cast<int>(left_alone_step_ms);
+  const camera_angles_kept kept;
   if (!start_program()) GTEST_SKIP() << "no GL device";
   for (const berth& b : berths) {
     SCOPED_TRACE(b.situation);
@@ -156,6 +172,7 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
 // takes a held key) brings it up to close-hauled, and held hard over from
 // there on it comes through the wind within 30 s: it can tack.
 TEST_F(sample_situations_display, the_race_sloop_on_its_helm_comes_through_the_wind) {
+  const camera_angles_kept kept;
   if (!start_program()) GTEST_SKIP() << "no GL device";
   enter("Sailing Race Start");
   vehicle* sloop = g_scene.own_vehicle;
