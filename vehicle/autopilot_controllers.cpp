@@ -21,6 +21,8 @@ constexpr float heading_limit = 1.5f;
 // Helm taken off an azimuth-pod boat's pods per rad/s it turns, s: enough
 // for a tug to come to a new heading without swinging past it.
 constexpr float pod_turn_damping = 10.0f;
+// A boat's lever: stop in the middle, astern below it.
+constexpr float boat_lever_stop = 0.5f;
 // Rotorcraft and para gliders bank at most this much, rad.
 constexpr float rotor_bank = 0.25f;
 constexpr float para_bank = 0.5f;
@@ -153,8 +155,16 @@ void autopilot_boat(vehicle& v) {
     if (v.has_azipods && v.twin_throttles)
       v.azipod_left = v.azipod_right = -clamp_unit(v.stick_x - pod_turn_damping * v.turn_rate) * v.thrust_angle;
   }
-  if (v.engine_on && (v.ap_flags & ap_alt))
+  if (v.engine_on && (v.ap_flags & ap_alt)) {
     speed_output(v, autopilot_pid(v, 1, v.ap_altitude - v.speed, g, -0.01f * g, 0.1f * g, no_limit));
+    // A boat's lever stops its engines in the middle. Holding a speed ahead
+    // the autopilot eases it back to stop at most, and holding one astern
+    // forward to stop at most: a boat that needs its lever just off stop
+    // for the speed it holds (a tug on its pods at a few knots) would
+    // otherwise go astern at every wave that surges it past that speed.
+    if (v.type == vehicle_boat)
+      v.throttle = v.ap_altitude < 0 ? std::min(v.throttle, boat_lever_stop) : std::max(v.throttle, boat_lever_stop);
+  }
   limit_stick_and_throttle(v);
 }
 

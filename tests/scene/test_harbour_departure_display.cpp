@@ -197,7 +197,8 @@ struct harbour_departure_display : world_window_test {
 // The user tabs onto the tug first thing and watches it: its autopilot
 // holds the speed the situation gives it and takes it down its route, from
 // its berth in the basin to A in the harbour mouth, B at the channel's end
-// and C out at sea, turning onto each leg without swinging off it.
+// and C out at sea, turning onto each leg without swinging off it, its
+// pods never astern on the way.
 TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_to_sea) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
   vehicle* tug = vehicle_named("Harbour Tug");
@@ -211,13 +212,20 @@ TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_t
   float start_east = 0, start_north = 0;
   g_world.world_to_geo(&start_east, &start_north, tug->frame->world_x(), tug->frame->world_z());
 
-  // 1.8 km of route at the situation's 3 m/s: ten minutes.
+  // 1.8 km of route at the situation's 3 m/s: ten minutes. Under way ahead
+  // its autopilot keeps the lever ahead of stop, so the status row never
+  // shows "Reverse" (the box shows `engine_reverse`).
   const int most_frames = 12 * frames_per_minute;
-  int frames = 0;
+  int frames = 0, astern = 0, first_astern = -1;
   while (tug->waypoint_index != 0 && frames < most_frames && !tug->crashed) {
     g_scene.update();
     ++frames;
+    if (tug->speed > 0.5f && (tug->engine_reverse || tug->throttle_left < 0.5f || tug->throttle_right < 0.5f)) {
+      if (astern++ == 0) first_astern = frames;
+    }
   }
+  EXPECT_EQ(astern, 0) << "frames with a lever astern while making way ahead, the first after "
+                       << first_astern * frame_step_ms << " ms";
   EXPECT_EQ(tug->waypoint_index, 0) << "after " << frames / frames_per_minute << " min: waypoint "
                                     << tug->waypoint_index << " still " << tug->waypoint_distance << " m off, "
                                     << metres_from(*tug, start_east, start_north) << " m from its start, at "

@@ -93,9 +93,35 @@ TEST_F(autopilot_test, the_boat_holds_its_speed_with_throttle_and_brake) {
   v->speed = 9;
   v->clear_controls();
   autopilot_boat(*v);
-  EXPECT_FLOAT_EQ(v->throttle, 0);
+  // Faster than the speed it holds, a boat's lever comes back to stop in
+  // its middle, and no further.
+  EXPECT_FLOAT_EQ(v->throttle, 0.5f);
   EXPECT_GT(v->brake, 0);
   EXPECT_LE(v->brake, v->gear_max_kf);
+}
+
+// A boat's lever stops it in the middle. Holding a speed ahead the
+// autopilot takes the lever back to stop and no further, however fast the
+// boat goes; holding one astern, forward to stop and no further.
+TEST_F(autopilot_test, a_boat_holding_a_speed_keeps_its_lever_short_of_the_other_way) {
+  struct row {
+    float held, speed;
+  };
+  const row rows[] = {{3, 3.3f}, {3, 2}, {3, 9}, {-2, -2.5f}, {-2, -1}, {-2, -6}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "held " << r.held << " m/s at " << r.speed << " m/s");
+    v = make_vehicle(vehicle_boat);
+    v->auto_pilot_on = 1;
+    v->engine_on = 1;
+    v->ap_flags = ap_alt;
+    v->ap_altitude = r.held;
+    v->speed = r.speed;
+    autopilot_boat(*v);
+    if (r.held > 0)
+      EXPECT_GE(v->throttle, 0.5f) << "never astern";
+    else
+      EXPECT_LE(v->throttle, 0.5f) << "never ahead";
+  }
 }
 
 TEST_F(autopilot_test, a_sailing_boat_pointing_into_the_wind_sails_close_hauled_on_its_side) {

@@ -260,3 +260,38 @@ TEST_F(fleet_autopilot_test, the_tug_holds_its_autopilot_speed_through_the_water
     EXPECT_FALSE(tug.crashed);
   }
 }
+
+// The lever drives the two pods and nothing else: at 0.8 ahead, with the
+// helm and both pods amidships, the tug runs straight. Its bow thruster
+// answers its own keys: held to starboard it swings the bow to starboard.
+TEST_F(fleet_autopilot_test, the_tugs_lever_drives_its_pods_ahead_and_its_bow_thruster_keys_turn_it) {
+  ASSERT_NO_FATAL_FAILURE(afloat("Harbour Tug"));
+  vehicle& tug = *plane;
+  constexpr int32_t throttle_down = 35, throttle_up = 36, bow_thruster_right = 111;
+  constexpr float degrees = 57.29578f;
+  for (int i = 0; i < 6; ++i) tug.on_key(throttle_up);
+  ASSERT_NEAR(tug.throttle_left, 0.8f, 1e-4f);
+  ASSERT_NEAR(tug.throttle_right, 0.8f, 1e-4f);
+  ASSERT_EQ(tug.azipod_left, 0.0f);
+  ASSERT_EQ(tug.azipod_right, 0.0f);
+  float turned = 0, last = tug.heading;
+  for (int i = 0; i < 80; ++i) {
+    run(tug, 0.5f);
+    turned += wrap_angle(tug.heading - last);
+    last = tug.heading;
+  }
+  EXPECT_LT(std::fabs(turned) * degrees, 10.0f) << "turned in 40 s at " << tug.speed << " m/s";
+  EXPECT_GT(tug.speed, 8.0f) << "both pods push it ahead";
+  EXPECT_FALSE(tug.engine_reverse) << "the lever stands ahead";
+
+  // The lever back to stop, then the bow thruster held to starboard.
+  for (int i = 0; i < 6; ++i) tug.on_key(throttle_down);
+  ASSERT_NEAR(tug.throttle, 0.5f, 1e-4f);
+  run(tug, 30);
+  const float before = tug.heading;
+  for (int i = 0; i < 10; ++i) tug.on_key(bow_thruster_right);
+  ASSERT_NEAR(tug.bow_thruster, 1.0f, 1e-4f);
+  run(tug, 20);
+  EXPECT_GT(wrap_angle(tug.heading - before) * degrees, 10.0f) << "the bow swings to starboard";
+  EXPECT_FALSE(tug.crashed);
+}

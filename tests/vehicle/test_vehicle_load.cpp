@@ -332,9 +332,12 @@ TEST_F(fleet_test, the_tug_brings_its_azimuth_thrusters_in_its_elements_file) {
     motors += e->kind == element_motor;
     vectored += e->kind == element_motor && e->control == control_vector;
   }
-  EXPECT_EQ(motors, 3);
+  // Its two pods are its only motors: its bow thruster is the vehicle's
+  // own, worked by the thruster keys, not an engine on the levers.
+  EXPECT_EQ(motors, 2);
   EXPECT_EQ(vectored, 2);
   EXPECT_EQ(v->has_azipods, 1);
+  EXPECT_GT(v->thruster_power, 0.0f);
 }
 
 // A vehicle comes with its lights master off: no light of it shines until

@@ -137,22 +137,27 @@ x_scene cardinal_buoy(const float (*bands)[3], int band_count, bool upper_up, bo
 
 // ---------------------------------------------------------------- harbour
 
-// 40 m long (along z), 4 m wide, the deck 1.5 m above the origin, piles to
-// 10 m below it: it is placed at the water level, not on the bottom.
+// Along z from its root, the deck pier_top above the origin, piles to 10 m
+// below it: it is placed at the water level, not on the bottom.
 x_scene pier() {
   x_scene s;
   const uint32_t deck = x_add_frame(s, "deck", x_none, mat4_identity());
   x_mesh planks;
   planks.name = "planks";
   planks.materials.push_back(plain(0.55f, 0.42f, 0.3f));
-  box(planks, {-2, 1.2f, 0}, {2, 1.5f, 40}, 0);
+  const float half_width = static_cast<float>(sample_bay::pier_half_width);
+  const float top = static_cast<float>(sample_bay::pier_top), length = static_cast<float>(sample_bay::pier_length);
+  box(planks, {-half_width, top - 0.3f, 0}, {half_width, top, length}, 0);
   x_add_mesh(s, std::move(planks), deck);
   const uint32_t piles = x_add_frame(s, "piles", x_none, mat4_identity());
   x_mesh posts;
   posts.name = "posts";
   posts.materials.push_back(plain(0.35f, 0.27f, 0.2f));
-  for (int k = 0; k <= 8; ++k)
-    for (float x : {-1.8f, 1.8f}) box(posts, {x - 0.15f, -10, 5.0f * k - 0.15f}, {x + 0.15f, 1.2f, 5.0f * k + 0.15f}, 0);
+  // A pair of piles every 5 m, 0.2 m in from the deck's edges.
+  const int pairs = static_cast<int>(length / 5.0f);
+  for (int k = 0; k <= pairs; ++k)
+    for (float x : {0.2f - half_width, half_width - 0.2f})
+      box(posts, {x - 0.15f, -10, 5.0f * k - 0.15f}, {x + 0.15f, top - 0.3f, 5.0f * k + 0.15f}, 0);
   x_add_mesh(s, std::move(posts), piles);
   add_missing_normals(s);
   return s;
@@ -483,7 +488,8 @@ std::string objects_txt() {
   // The quay along the basin's northern edge and the pier off it, both
   // standing at the water level (groups count their height from it).
   t += object_line("common\\quay_group_fixed.x", 0, sample_bay::quay_north, 0, 0, 1, 1, 1);
-  t += object_line("common\\pier_group_fixed.x", -120, 250, 0, 3.14159f, 1, 1, 1);
+  // The pier turned to run south from its root.
+  t += object_line("common\\pier_group_fixed.x", sample_bay::pier_east, sample_bay::pier_root_north, 0, 3.14159f, 1, 1, 1);
   // The ferry at its berth at the quay's west end, bow south: its script
   // sails it across the basin and back (30 ticks a second for its
   // propeller, no trigger distance).

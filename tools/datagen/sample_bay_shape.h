@@ -61,6 +61,12 @@ constexpr double channel_half_width = 50.0;
 // m, the middle two either side of the berth's centre.
 constexpr double quay_north = 292.0, quay_face = 3.5, quay_top = 1.5, quay_half_length = 50.0;
 constexpr double bollard_setback = 0.8, bollard_spacing = 12.0;
+// The timber pier in the basin's north-west: its root pier_east m east and
+// pier_root_north m north of the tile's centre, running pier_length m south
+// from there, pier_half_width m each side of its line, its deck pier_top m
+// above the sea.
+constexpr double pier_east = -120.0, pier_root_north = 250.0, pier_length = 40.0, pier_half_width = 2.0;
+constexpr double pier_top = 1.5;
 // The waterfront behind it: land within waterfront_width m of the basin's
 // edge is levelled to waterfront_height m above the sea, a little below the
 // quay's top, and rises back to the island's height over waterfront_rise m.

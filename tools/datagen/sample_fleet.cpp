@@ -24,6 +24,8 @@ constexpr float half_pi = 1.5707963f;
 constexpr float launch_scale = 1.3f;
 // The launch's entry in the fleet; its rudder comes from its "parts.cfg".
 constexpr int launch_index = 0;
+// m2: the sloop's lateral plane (the boat preset's is 1).
+constexpr float sloop_lateral_plane = 2.0f;
 
 std::string number(float x) {
   char text[32];
@@ -70,6 +72,20 @@ void set_up(vehicle& v, int index) {
       v.boat_length = 8.2f;
       v.mass = 2100;
       v.has_sails = 1;
+      // m2: the main two and a half times the jib, so that the sails'
+      // centre of effort (the main stands aft of the middle, the jib well
+      // forward) lies near the keel's: with equal sails the jib turned the
+      // bow off the wind harder than the helm could bring it up, and the
+      // sloop could not tack.
+      v.sur_sailb = 15;
+      v.sur_sails = 6;
+      // m2: the keel and hull's lateral plane, which holds the boat against
+      // its sails' side force with little leeway (on the preset's 1 m2 it
+      // slid 19 degrees to leeward close-hauled, and the rudder hard over
+      // met the water end on); the rudder is a tenth of it. The hull's drag
+      // coefficient keeps the preset's drag product.
+      v.body_cd = v.body_cd * v.body_area / sloop_lateral_plane;
+      v.body_area = sloop_lateral_plane;
       v.motor_hp = 20;
       v.boat_alt = 0.5f;
       v.boat_cgy = 0.5f;
@@ -195,9 +211,11 @@ const fleet_entry fleet[sample_fleet_size] = {
     {vehicle_car, engine_car, make_car_model, "vehicle.x"},
 };
 
-// The tug's tree: a hull on hull springs, its lateral body, the two azimuth
-// thrusters aft (turned by the vector control) and the bow thruster across
-// the bow, written by the elements writer.
+// The tug's tree: a hull on hull springs, its lateral body and the two
+// azimuth thrusters aft (turned by the vector control), written by the
+// elements writer. Its bow thruster is the vehicle's own ([thruster_power],
+// worked by the thruster keys): a motor element here would be an engine on
+// the levers, since a motor with no control of its own takes the throttle.
 bool write_tug_elements(const std::string& run, vehicle& v) {
   const float depth = v.boat_alt, half_beam = 3.2f, half_length = 8.0f;
   auto* body = new rigid_body;
@@ -221,20 +239,18 @@ bool write_tug_elements(const std::string& run, vehicle& v) {
   hull->wing_sur = v.body_area;
   hull->is_hydro = true;
   hull->control = control_hull;
-  const char* names[] = {"azipod_left", "azipod_right", "bow_thruster"};
-  const vec3 at[] = {{-1.8f, -2.2f, -7.2f}, {1.8f, -2.2f, -7.2f}, {0, -1.5f, 7.5f}};
-  for (int i = 0; i < 3; ++i) {
-    rigid_body* m = body->add_point(at[i].x, at[i].y, at[i].z, element_motor, names[i]);
+  const char* names[] = {"azipod_left", "azipod_right"};
+  const float pod_x[] = {-1.8f, 1.8f};
+  for (int i = 0; i < 2; ++i) {
+    rigid_body* m = body->add_point(pod_x[i], -2.2f, -7.2f, element_motor, names[i]);
     m->motor_type = engine_boat;
-    m->motor_hp = i < 2 ? 0.5f * v.motor_hp : 0.1f * v.motor_hp;
-    m->prop_diam = i < 2 ? v.prop_diam : 0.8f;
+    m->motor_hp = 0.5f * v.motor_hp;
+    m->prop_diam = v.prop_diam;
     m->max_thrust = v.mass * 9.81f;
     m->rpm_max = v.rpm_max;
     m->rpm_min = v.rpm_min;
     m->fuel_time = m->fuel_left = v.fuel_time;
-    // The bow thruster pushes across the hull.
-    if (i == 2) m->set_orientation(half_pi, 0, 0);
-    m->control = i < 2 ? control_vector : control_none;
+    m->control = control_vector;
   }
   v.list_elements(body);
   const std::string before = fs_working_folder();

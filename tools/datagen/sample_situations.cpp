@@ -138,11 +138,32 @@ void launch_at_quay(situation& s) {
   own(s, launch);
 }
 
+// The sloop alongside the pier's east side, bow north, held as the launch
+// is by a bow and a stern line from its port side (dock lines 0 and 2) to
+// the pier's deck, 0.5 m in from its edge and 6 m ahead and astern of the
+// sloop's middle. The bay's north-westerlies blow it off the pier, onto
+// its lines.
+void sloop_at_pier(situation& s) {
+  constexpr int port_bow = 0, port_quarter = 2;
+  // m: the sloop's half beam, and the water between its side and the pier.
+  constexpr double half_beam = 1.1, clearance = 1.0;
+  constexpr double line_lead = 6.0, edge_setback = 0.5;
+  const double deck_edge = sample_bay::pier_east + sample_bay::pier_half_width;
+  const double east = deck_edge + clearance + half_beam;
+  const double north = sample_bay::pier_root_north - 0.5 * sample_bay::pier_length;
+  const int sloop = add_vehicle(s, sample_fleet_folders[1], east, north, 0.0f, 0.0f);
+  const float across = static_cast<float>(deck_edge - edge_setback - east);
+  const float deck = static_cast<float>(sample_bay::pier_top), lead = static_cast<float>(line_lead);
+  s.vehicle_dock_flags[sloop] = (1 << port_bow) | (1 << port_quarter);
+  s.vehicle_docks_pos[sloop][port_bow] = vec3{across, deck, lead};
+  s.vehicle_docks_pos[sloop][port_quarter] = vec3{across, deck, -lead};
+}
+
 bool harbour_departure(const std::string& run) {
   auto s = bay_situation(8.0f, 4.0f, 2.4f);
   launch_at_quay(*s);
   // The sloop at the pier, the submarine surfaced in the basin.
-  add_vehicle(*s, sample_fleet_folders[1], -120.0, 200.0, 0.0f, south_heading);
+  sloop_at_pier(*s);
   add_vehicle(*s, sample_fleet_folders[3], 120.0, 120.0, 0.0f, 0.4f);
   // The tug to follow lies in the basin off the launch's bow, its engine
   // running, and its autopilot takes it at 3 m/s through the mouth, down
@@ -218,7 +239,7 @@ bool boat_yard(const std::string& run) {
   auto s = bay_situation(11.0f, 2.0f, 2.4f);
   const double berth_north = sample_bay::quay_north - sample_bay::quay_face - 2.5;
   // The sloop at the pier for company.
-  add_vehicle(*s, sample_fleet_folders[1], -120.0, 200.0, 0.0f, south_heading);
+  sloop_at_pier(*s);
   geo_of(-60.0, berth_north - 15.0, &s->camera_east, &s->camera_north);
   s->camera_alt = 4.0f;
   s->camera_beta = east_heading;
