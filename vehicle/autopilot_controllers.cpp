@@ -162,8 +162,15 @@ void autopilot_boat(vehicle& v) {
     // forward to stop at most: a boat that needs its lever just off stop
     // for the speed it holds (a tug on its pods at a few knots) would
     // otherwise go astern at every wave that surges it past that speed.
-    if (v.type == vehicle_boat)
-      v.throttle = v.ap_altitude < 0 ? std::min(v.throttle, boat_lever_stop) : std::max(v.throttle, boat_lever_stop);
+    // While the lever rests at stop the speed's sum takes nothing of this
+    // frame's error: a boat coasting down to a lowered speed would else
+    // keep its lever at stop long after it came to it.
+    if (v.type == vehicle_boat) {
+      const float lever =
+          v.ap_altitude < 0 ? std::min(v.throttle, boat_lever_stop) : std::max(v.throttle, boat_lever_stop);
+      if (lever != v.throttle) v.ap_error_sum[1] -= v.ap_error[1] * simulated_frame_time();
+      v.throttle = lever;
+    }
   }
   limit_stick_and_throttle(v);
 }

@@ -295,3 +295,34 @@ TEST_F(fleet_autopilot_test, the_tugs_lever_drives_its_pods_ahead_and_its_bow_th
   EXPECT_GT(wrap_angle(tug.heading - before) * degrees, 10.0f) << "the bow swings to starboard";
   EXPECT_FALSE(tug.crashed);
 }
+
+// A boat whose autopilot speed is lowered coasts down to it with the lever
+// at stop, and takes up the new speed as it comes to it: the time spent
+// faster than the new speed does not hold the lever at stop afterwards
+// while the boat slows far below what it was asked for.
+TEST_F(fleet_autopilot_test, a_boat_whose_held_speed_is_lowered_takes_up_the_new_speed_as_it_comes_to_it) {
+  for (const char* folder : {"Harbour Tug", "Harbour Launch"}) {
+    SCOPED_TRACE(folder);
+    release_vehicles();
+    ASSERT_NO_FATAL_FAILURE(afloat(folder));
+    vehicle& boat = *plane;
+    boat.auto_pilot_on = 1;
+    boat.ap_flags = ap_alt | ap_hdg;
+    boat.ap_altitude = 4.5f;
+    boat.ap_heading = 0;
+    run(boat, 120);
+    ASSERT_NEAR(boat.speed, 4.5f, 0.3f) << "under way at the first speed";
+    boat.ap_altitude = 1.5f;
+    float slowest = boat.speed;
+    bool reached = false;
+    for (int i = 0; i < 360; ++i) {
+      run(boat, 0.5f);
+      reached = reached || boat.speed < 1.7f;
+      if (reached) slowest = std::min(slowest, boat.speed);
+    }
+    ASSERT_TRUE(reached) << "came down to the new speed: " << boat.speed << " m/s";
+    EXPECT_GT(slowest, 1.1f) << "fell below the speed it holds";
+    EXPECT_NEAR(boat.speed, 1.5f, 0.2f) << "holds the new speed";
+    EXPECT_FALSE(boat.crashed);
+  }
+}
