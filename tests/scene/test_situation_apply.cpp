@@ -448,6 +448,33 @@ TEST_F(situation_apply_test, weather_values_from_a_file_are_held_to_what_the_pag
   }
 }
 
+// A camera place outside the world is no place to stand: the camera keeps
+// the longitude, latitude or altitude such a file gives it, as a peer's
+// camera message with that place is refused. Heights run from the deepest
+// sea to an earth radius above it.
+TEST_F(situation_apply_test, a_camera_place_outside_the_world_leaves_the_camera_where_it_stood) {
+  for (const float v : {899999.0f, -899999.0f}) {
+    SCOPED_TRACE(v);
+    const float height = v > 0 ? 1.0e7f : v;
+    g_world.camera_east = 5.05f;
+    g_world.camera_north = 43.05f;
+    const float altitude = g_scene.local_y() + g_world.origin_offset.y;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "\r\n// Korrin Situation File\r\n\r\n%.0f\t[camera_east]\r\n%.0f\t[camera_north]\r\n"
+                  "%.0f\t[camera_alt]\r\n@\r\n",
+                  v, v, height);
+    folder->write("situations/far_camera.txt", text);
+    ASSERT_TRUE(g_scene.load_situation("situations\\far_camera.txt"));
+    EXPECT_EQ(g_world.camera_east, 5.05f);
+    EXPECT_EQ(g_world.camera_north, 43.05f);
+    EXPECT_NEAR(g_scene.local_y() + g_world.origin_offset.y, altitude, 1.0f);
+    EXPECT_FALSE(netplay_place_in_world(v, 0, 0));
+    EXPECT_FALSE(netplay_place_in_world(0, v, 0));
+    EXPECT_FALSE(netplay_place_in_world(0, 0, height));
+  }
+}
+
 TEST_F(situation_apply_test, applying_one_situation_twenty_times_keeps_the_world_the_same_size) {
   build_live_scene(true);
   ASSERT_TRUE(g_scene.save_situation("situations\\first.txt", nullptr, false));
