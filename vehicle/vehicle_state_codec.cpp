@@ -210,7 +210,9 @@ constexpr float velocity_margin = 1.0f - 1.0e-5f;
 // most twice the speed of sound; a helicopter 80 (about 155 knots); a car
 // 100 (the fastest road cars); a boat 50 (about 100 knots, beyond all but
 // record-breaking hydroplanes); a submarine 23 (45 knots). A balloon goes
-// with the wind (range_of).
+// with the wind (range_of). A boat under sail 35 (about 68 knots, past
+// the sailing speed record): a keel boat driven faster leaves the water.
+constexpr float sail_boat_speed_limit = 35.0f;
 constexpr float kind_speed_limits[vehicle_type_count] = {
     100.0f,  // hang glider
     100.0f,  // para glider
@@ -251,6 +253,7 @@ float full_tank_of(const vehicle& v) {
 float kind_top_speed(const vehicle& v) {
   // The strongest wind the weather page sets.
   if (v.type == vehicle_balloon) return control_value(wind_speed_control, 255.0f);
+  if (v.type == vehicle_boat && v.has_sails) return sail_boat_speed_limit;
   return v.type >= 0 && v.type < vehicle_type_count ? kind_speed_limits[v.type] : 0.0f;
 }
 

@@ -400,6 +400,14 @@ TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicl
     c.send(r);
     EXPECT_FALSE(hold_state_record(*v, r)) << c.what;
   }
+  // A keel boat leaves the water well short of what a motor boat reaches.
+  for (const uint8_t sails : {uint8_t{0}, uint8_t{1}}) {
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    v->has_sails = sails;
+    vehicle_state_record r;
+    r.velocity = {0, 0, 40};
+    EXPECT_EQ(hold_state_record(*v, r), sails == 0) << "sails " << int{sails};
+  }
 }
 
 TEST_F(track_recording, the_horn_is_in_exactly_one_record_and_the_lists_drop_their_oldest_at_9401) {
