@@ -1,14 +1,18 @@
 #include "support_world_frame.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "app/globals.h"
+#include "gui/gui.h"
+#include "navigation/nav_units.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/gfx_device.h"
 #include "scene/scene_services.h"
+#include "vehicle/vehicle.h"
 
 namespace stdfs = std::filesystem;
 
@@ -271,4 +275,33 @@ void shared_world_test::end_world() {
   folder_.reset();
   name_ = nullptr;
   situation_.clear();
+}
+
+vehicle* scene_vehicle_named(const char* name) {
+  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (v && std::strcmp(v->vehicle_name, name) == 0) return v;
+  }
+  return nullptr;
+}
+
+float metres_from(const vehicle& v, float east, float north) {
+  constexpr float metres_per_degree = 111120.0f;
+  float e = 0, n = 0;
+  g_world.world_to_geo(&e, &n, v.frame->world_x(), v.frame->world_z());
+  const float de = (e - east) * metres_per_degree * std::cos(n / degrees_per_radian);
+  return std::hypot(de, (n - north) * metres_per_degree);
+}
+
+bool rect_middle_pixel(const gui_window& owner, const gui_rect& r, int* x, int* y) {
+  mat4 to_root;
+  if (!mat4_inverse(to_root, owner.pick_inverse)) return false;
+  const float mx = (r.x1 + r.x2) / 2, my = (r.y1 + r.y2) / 2;
+  const float rx = mx * to_root.m[0][0] + my * to_root.m[1][0] + to_root.m[3][0];
+  const float ry = mx * to_root.m[0][1] + my * to_root.m[1][1] + to_root.m[3][1];
+  gfx_viewport v;
+  g_app.device->get_viewport(&v);
+  *x = static_cast<int>(static_cast<float>(v.width) * (1 + rx) / 2);
+  *y = static_cast<int>(static_cast<float>(v.height) * (1 - ry) / 2);
+  return true;
 }

@@ -15,6 +15,9 @@
 #include "support_scene.h"
 
 struct gfx_texture;
+struct vehicle;
+struct gui_window;
+struct gui_rect;
 
 constexpr int world_view_width = 1280, world_view_height = 720;
 
@@ -45,6 +48,17 @@ double share_alike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
 // The mean difference of the red, green and blue channels, in levels of 255
 // (a large figure when the pictures differ in size).
 double mean_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
+
+// The scene's vehicle of that name, or none.
+vehicle* scene_vehicle_named(const char* name);
+// Metres across the water between a vehicle and a point of the globe
+// (degrees east and north): world positions move with the floating origin.
+float metres_from(const vehicle& v, float east, float north);
+
+// The viewport's pixel at the middle of a rect of the window: the rect's
+// middle through the inverse of the window's pick transform, in root units,
+// then in pixels. False when the transform has no inverse.
+bool rect_middle_pixel(const gui_window& owner, const gui_rect& r, int* x, int* y);
 
 // `n` frames of the world, each an update and a render as the main loop
 // runs them.

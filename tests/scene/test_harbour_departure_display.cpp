@@ -42,24 +42,6 @@ constexpr float seconds_at_each_rate = 5.0f;
 constexpr float seconds_at_the_top = 60.0f;
 constexpr float top_rate = 1024.0f;
 
-vehicle* vehicle_named(const char* name) {
-  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
-    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
-    if (std::strcmp(v->vehicle_name, name) == 0) return v;
-  }
-  return nullptr;
-}
-
-// Metres across the water between a vehicle and a point of the globe
-// (degrees east and north): world positions move with the floating origin.
-float metres_from(const vehicle& v, float east, float north) {
-  constexpr float metres_per_degree = 111120.0f;
-  float e = 0, n = 0;
-  g_world.world_to_geo(&e, &n, v.frame->world_x(), v.frame->world_z());
-  const float de = (e - east) * metres_per_degree * std::cos(n / degrees_per_radian);
-  return std::hypot(de, (n - north) * metres_per_degree);
-}
-
 bool finite(vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 bool finite(const float* values, int32_t n) {
@@ -201,7 +183,7 @@ struct harbour_departure_display : world_window_test {
 // pods never astern on the way.
 TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_to_sea) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
-  vehicle* tug = vehicle_named("Harbour Tug");
+  vehicle* tug = scene_vehicle_named("Harbour Tug");
   ASSERT_NE(tug, nullptr);
   for (int32_t k = 0; k < g_scene.present_vehicle_count() && g_scene.own_vehicle != tug; ++k)
     execute_command(change_vehicle_command);

@@ -206,14 +206,6 @@ bool click_west_of_the_scenery(gui_window& map) {
   return false;
 }
 
-vehicle* vehicle_called(const char* name) {
-  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
-    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
-    if (v && std::strcmp(v->vehicle_name, name) == 0) return v;
-  }
-  return nullptr;
-}
-
 struct geo_place {
   const vehicle* v;
   float east, north;
@@ -285,7 +277,7 @@ TEST_F(harbour_pages_display, the_scenery_designers_click_and_door_leave_every_v
   ASSERT_NE(g_scene.own_vehicle, nullptr);
   const std::vector<geo_place> before = every_place();
   ASSERT_GE(before.size(), 2u);
-  const vehicle* launch = vehicle_called("Harbour Launch");
+  const vehicle* launch = scene_vehicle_named("Harbour Launch");
   ASSERT_NE(launch, nullptr);
   ASSERT_TRUE(launch->docked);
 

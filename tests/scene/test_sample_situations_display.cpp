@@ -64,24 +64,6 @@ struct camera_angles_kept {
   }
 };
 
-vehicle* vehicle_named(const char* name) {
-  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
-    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
-    if (std::strcmp(v->vehicle_name, name) == 0) return v;
-  }
-  return nullptr;
-}
-
-// Metres across the water between a vehicle and a point of the globe
-// (degrees east and north): world positions move with the floating origin.
-float metres_from(const vehicle& v, float east, float north) {
-  constexpr float metres_per_degree = 111120.0f;
-  float e = 0, n = 0;
-  g_world.world_to_geo(&e, &n, v.frame->world_x(), v.frame->world_z());
-  const float de = (e - east) * metres_per_degree * std::cos(n / degrees_per_radian);
-  return std::hypot(de, (n - north) * metres_per_degree);
-}
-
 TEST_F(sample_situations_display, no_vehicle_of_a_sample_situation_left_alone_breaks_in_its_first_minutes) {
   // Island Flight is left out: its one vehicle is the user's trainer aloft,
   // which with no hand on its controls spirals down as a light airplane
@@ -135,7 +117,7 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
     int n = 0;
     for (const char* name : b.boats) {
       if (!name) continue;
-      vehicle* boat = vehicle_named(name);
+      vehicle* boat = scene_vehicle_named(name);
       ASSERT_NE(boat, nullptr) << name;
       place& p = places[n++];
       p.boat = boat;

@@ -121,17 +121,8 @@ bool click(gui_window* page, int32_t kind, const char* text) {
     ADD_FAILURE() << "no " << text << " to click";
     return false;
   }
-  // The pointer's root units of the rect's middle: the inverse of the
-  // window's pick transform.
-  mat4 to_root;
-  if (!mat4_inverse(to_root, owner->pick_inverse)) return false;
-  const float mx = (r->x1 + r->x2) / 2, my = (r->y1 + r->y2) / 2;
-  const float rx = mx * to_root.m[0][0] + my * to_root.m[1][0] + to_root.m[3][0];
-  const float ry = mx * to_root.m[0][1] + my * to_root.m[1][1] + to_root.m[3][1];
-  gfx_viewport v;
-  g_app.device->get_viewport(&v);
-  const int x = static_cast<int>(static_cast<float>(v.width) * (1 + rx) / 2);
-  const int y = static_cast<int>(static_cast<float>(v.height) * (1 - ry) / 2);
+  int x = 0, y = 0;
+  if (!rect_middle_pixel(*owner, *r, &x, &y)) return false;
   push_mouse(SDL_MOUSEMOTION, x, y);
   push_mouse(SDL_MOUSEBUTTONDOWN, x, y);
   push_mouse(SDL_MOUSEBUTTONUP, x, y);

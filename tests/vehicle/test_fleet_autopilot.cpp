@@ -74,6 +74,14 @@ struct fleet_autopilot_test : sample_fleet_test {
     plane->ap_altitude = target;
     plane->ap_heading = heading;
   }
+  // The boat's autopilot on, holding `speed` m/s through the water and
+  // `heading`.
+  static void steer(vehicle& boat, float speed, float heading) {
+    boat.auto_pilot_on = 1;
+    boat.ap_flags = ap_alt | ap_hdg;
+    set_autopilot_speed(boat, speed);
+    boat.ap_heading = heading;
+  }
   // The normal mode's bank limit B at the plane's present speed.
   float bank_limit() const {
     const float m = std::max(plane->reference_speed, plane->speed);
@@ -165,7 +173,7 @@ TEST_F(fleet_autopilot_test, the_launch_holds_heading_and_speed_by_its_key_and_d
   EXPECT_STREQ(g_world.status_text, "Auto Pilot ON");
   boat.ap_flags = ap_alt | ap_hdg;
   boat.ap_heading = 0.5f;
-  boat.ap_altitude = 5;
+  set_autopilot_speed(boat, 5);
   run(boat, 90);
   float worst_heading = 0, worst_speed = 0;
   for (int i = 0; i < 60; ++i) {
@@ -202,11 +210,8 @@ TEST_F(fleet_autopilot_test, the_tug_turns_its_two_pods_to_the_autopilot_heading
   ASSERT_NO_FATAL_FAILURE(afloat("Harbour Tug"));
   vehicle& tug = *plane;
   ASSERT_TRUE(tug.has_azipods && tug.twin_throttles) << "a tug on two pods and no rudder";
-  tug.auto_pilot_on = 1;
-  tug.ap_flags = ap_alt | ap_hdg;
   // 3 m/s, 45 degrees to starboard of its bow.
-  tug.ap_altitude = 3;
-  tug.ap_heading = 0.25f * pi;
+  steer(tug, 3, 0.25f * pi);
   run(tug, 120);
   float worst_heading = 0, worst_speed = 0;
   for (int i = 0; i < 60; ++i) {
@@ -240,10 +245,7 @@ TEST_F(fleet_autopilot_test, the_tug_holds_its_autopilot_speed_through_the_water
     g_world.wind_z = c.wind_north;
     g_world.current_z = c.current_north;
     vehicle& tug = *plane;
-    tug.auto_pilot_on = 1;
-    tug.ap_flags = ap_alt | ap_hdg;
-    tug.ap_altitude = 3;
-    tug.ap_heading = 0;
+    steer(tug, 3, 0);
     run(tug, 120);
     float water = 0, air = 0, ground = 0;
     constexpr int samples = 60;
@@ -306,13 +308,10 @@ TEST_F(fleet_autopilot_test, a_boat_whose_held_speed_is_lowered_takes_up_the_new
     release_vehicles();
     ASSERT_NO_FATAL_FAILURE(afloat(folder));
     vehicle& boat = *plane;
-    boat.auto_pilot_on = 1;
-    boat.ap_flags = ap_alt | ap_hdg;
-    boat.ap_altitude = 4.5f;
-    boat.ap_heading = 0;
+    steer(boat, 4.5f, 0);
     run(boat, 120);
     ASSERT_NEAR(boat.speed, 4.5f, 0.3f) << "under way at the first speed";
-    boat.ap_altitude = 1.5f;
+    set_autopilot_speed(boat, 1.5f);
     float slowest = boat.speed;
     bool reached = false;
     for (int i = 0; i < 360; ++i) {
