@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr float degrees_per_zone = 15.0f;
 
 int32_t clock_ms(netplay_session&) { return g_world.now_ms; }
 void status(netplay_session&, const char* text) { g_world.set_status_text(text); }
@@ -154,7 +153,7 @@ void apply_weather(netplay_session&, const weather_payload& p) {
   // not read.
   s.terrain.init_spectrum(false);
   s.terrain.update_patches();
-  w.time_zone = static_cast<int32_t>(std::round(w.camera_east / degrees_per_zone)) + w.daylight_saving;
+  w.time_zone = w.camera_time_zone(w.time_zone);
 }
 
 // On a client, the key the host's own states drive with.

@@ -62,6 +62,12 @@ void scene_proxie::advance_frame_timer(uint32_t tick_ms) {
   update_reflection_map();
 }
 
+int32_t scene_proxie::camera_time_zone(int32_t kept) const {
+  constexpr float degrees_per_zone = 15.0f;
+  if (!std::isfinite(camera_east)) return kept;
+  return static_cast<int32_t>(std::round(camera_east / degrees_per_zone)) + daylight_saving;
+}
+
 void scene_proxie::wrap_time_of_day() {
   if (time_of_day >= 24.0f) {
     time_of_day -= 24.0f;

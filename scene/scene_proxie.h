@@ -650,6 +650,10 @@ struct scene_proxie {
   // Brings the time of day back into 0 to 24 h, moving the date by the day
   // it crossed into.
   void wrap_time_of_day();
+  // The clock's zone at the camera's longitude: one an hour for each 15
+  // degrees, rounded half away from zero, with daylight saving. A camera
+  // whose longitude is not a number has no zone: `kept` is the answer.
+  int32_t camera_time_zone(int32_t kept) const;
 
   // Pushes a line onto the console history (cut to fit); returns the new
   // message count.

@@ -26,7 +26,6 @@ namespace {
 constexpr int32_t auto_save_interval_ms = 10000;
 // The camera moves this far, degrees, before the scan looks for a scenery.
 constexpr float scan_step_degrees = 0.01f;
-constexpr float degrees_per_zone = 15.0f;
 constexpr float min_wave_factor = 0.25f;
 // Mouse steering of the free camera: forward speed per pixel of drag, in
 // units of the mouse's y motion scale (m/s at simulation rate 1).
@@ -273,9 +272,7 @@ void reset_scene_update_state() {
 }
 
 void follow_time_zone(scene_proxie& w) {
-  // A camera nowhere has no zone: the clock keeps the one it has.
-  if (!std::isfinite(w.camera_east)) return;
-  const int32_t zone = static_cast<int32_t>(std::round(w.camera_east / degrees_per_zone)) + w.daylight_saving;
+  const int32_t zone = w.camera_time_zone(w.time_zone);
   if (zone == w.time_zone) return;
   w.time_of_day += static_cast<float>(zone - w.time_zone);
   w.wrap_time_of_day();

@@ -33,7 +33,6 @@ namespace {
 
 constexpr const char* last_position_path = "situations\\# Last Position.txt";
 constexpr const char* start_situation_path = "situations\\Harbour Departure.txt";
-constexpr float degrees_per_zone = 15.0f;
 // A vehicle more than this above the ground or water under it starts flying.
 constexpr float flying_clearance = 10.0f;
 // The throttle a vehicle starts with, flying or at rest.
@@ -171,11 +170,7 @@ void apply_weather(scene& s, const situation& r, const weather_payload& held) {
                   control_value(tide_amplitude_control, last_step)),
        w.tide_amp);
 
-  // The zone of the camera's longitude, rounded half away from zero.
-  const float e = w.camera_east;
-  const int32_t zone = e > 0 ? static_cast<int32_t>(std::floor(e / degrees_per_zone + 0.5f))
-                             : -static_cast<int32_t>(std::floor(-e / degrees_per_zone + 0.5f));
-  w.time_zone = zone + w.daylight_saving;
+  w.time_zone = w.camera_time_zone(w.time_zone);
 
   const bool wind = situation::has_float_value(r.wind_speed);
   if (wind && situation::has_float_value(r.wind_beta)) w.set_wind(held.wind_speed, held.wind_direction);

@@ -585,6 +585,7 @@ TEST_F(situation_apply_test, a_save_of_a_world_with_values_that_are_not_numbers_
   plane.frame->update_world();
   plane.main_element->last_finite_position = {nan, nan, nan};
   scene_proxie& w = g_world;
+  const int32_t zone = w.time_zone;
   w.time_of_day = nan;
   w.set_wind(nan, 1.0f);
   w.fog_air = inf;
@@ -610,6 +611,7 @@ TEST_F(situation_apply_test, a_save_of_a_world_with_values_that_are_not_numbers_
 
   ASSERT_TRUE(g_scene.load_situation("situations\\# Last Position.txt"));
   ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+  EXPECT_EQ(w.time_zone, zone) << "a camera nowhere has no zone: the clock keeps its own";
   EXPECT_NEAR(at(0)->frame->world_x(), good.x, 0.5f);
   EXPECT_NEAR(at(0)->frame->world_z(), good.z, 0.5f);
   for (int i = 0; i < 2; ++i) {
