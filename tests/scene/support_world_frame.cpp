@@ -174,7 +174,10 @@ void advance_fixed_frame_clock() {
 }
 
 // A 1280 x 720 popup named `name` over `folder`, a working folder of links
-// to the data tree (the scenery copied with `copy_scenery`).
+// to the data tree (the scenery copied with `copy_scenery`). The situations
+// are always copied: ending a cruise saves the last position among them,
+// which would otherwise land in the tree the program starts from and in
+// the way of every other test program running beside this one.
 void open_world_window(const std::string& folder, const char* name, bool copy_scenery) {
   const std::string tree = world_data_tree();
   ASSERT_TRUE(stdfs::exists(stdfs::path(tree) / "scenery")) << "no data tree at " << tree;
@@ -182,7 +185,7 @@ void open_world_window(const std::string& folder, const char* name, bool copy_sc
   for (const stdfs::directory_entry& entry : stdfs::directory_iterator(tree, e)) {
     const stdfs::path entry_name = entry.path().filename();
     if (entry_name == "qorn.ini") continue;
-    if (copy_scenery && entry_name == "scenery")
+    if ((copy_scenery && entry_name == "scenery") || entry_name == "situations")
       copy_data_tree_folder(entry.path().string(), (stdfs::path(folder) / entry_name).string(), e);
     else
       stdfs::create_symlink(entry.path(), stdfs::path(folder) / entry_name, e);

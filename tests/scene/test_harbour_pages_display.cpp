@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,6 @@
 #include "windows/sim_pages.h"
 
 namespace {
-
-namespace stdfs = std::filesystem;
 
 // ms: the frame step of the clock, a program drawing 10 frames a second.
 constexpr uint32_t page_frame_step_ms = 100;
@@ -234,18 +231,6 @@ std::vector<geo_place> every_place() {
 class harbour_pages_display : public world_window_test {
  protected:
   harbour_pages_display() : world_window_test("harbour_pages_display", true) {}
-
-  void SetUp() override {
-    world_window_test::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    // The situations are copied: a scenery change saves the last position
-    // among them.
-    const stdfs::path situations = stdfs::path(folder.path()) / "situations";
-    std::error_code e;
-    stdfs::remove(situations, e);
-    ASSERT_TRUE(copy_data_tree_folder((stdfs::path(world_data_tree()) / "situations").string(), situations.string(), e))
-        << e.message();
-  }
 
   // The program's start: the start screen, then the situation the command
   // line names, and its first drawn frames; then a steady clock. False

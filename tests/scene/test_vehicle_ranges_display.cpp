@@ -136,30 +136,42 @@ std::string run_and_look(uint32_t* clock_ms) {
   return found;
 }
 
-}  // namespace
-
-TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_ends_leaves_every_vehicle_whole_and_in_range) {
-  if (!start_world()) GTEST_SKIP() << "no GL device";
+// Every key group at `value` on every vehicle of Harbour Departure, each
+// loaded as the program loads a situation and run; what was found, if
+// anything, is a failure of the group.
+void run_every_key_group_at(float value) {
   std::string harbour;
   ASSERT_TRUE(fs_read_whole_file("situations/Harbour Departure.txt", harbour));
   uint32_t clock_ms = get_tick_count();
   for (const key_group& g : key_groups) {
-    for (const float value : {reader_top, -reader_top}) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%.0f", static_cast<double>(value));
-      const std::string line = group_lines(g, number);
-      SCOPED_TRACE(std::string(g.what) + " at " + number);
-      // Beside the data tree's situations, whose folder this one links to.
-      const std::string text = with_vehicle_lines(harbour, line);
-      ASSERT_TRUE(fs_write_file_atomic("extremes.txt", text.data(), text.size()));
-      g_app.log_text[0] = '\0';
-      ASSERT_TRUE(g_scene.load_situation("extremes.txt"));
-      EXPECT_EQ(g_scene.present_vehicle_count(), g.leaves_out ? 0 : 7);
-      EXPECT_EQ(log_count("of the situation lies outside the world and is left out"), g.leaves_out ? 7 : 0);
-      g_app.log_text[0] = '\0';
-      EXPECT_EQ(run_and_look(&clock_ms), "");
-    }
+    char number[32];
+    std::snprintf(number, sizeof number, "%.0f", static_cast<double>(value));
+    const std::string line = group_lines(g, number);
+    SCOPED_TRACE(std::string(g.what) + " at " + number);
+    // In the working folder, beside its situations.
+    const std::string text = with_vehicle_lines(harbour, line);
+    ASSERT_TRUE(fs_write_file_atomic("extremes.txt", text.data(), text.size()));
+    g_app.log_text[0] = '\0';
+    ASSERT_TRUE(g_scene.load_situation("extremes.txt"));
+    EXPECT_EQ(g_scene.present_vehicle_count(), g.leaves_out ? 0 : 7);
+    EXPECT_EQ(log_count("of the situation lies outside the world and is left out"), g.leaves_out ? 7 : 0);
+    g_app.log_text[0] = '\0';
+    EXPECT_EQ(run_and_look(&clock_ms), "");
   }
+}
+
+}  // namespace
+
+// The two ends, a test each: each runs within a test's time on a slow
+// machine.
+TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_top_leaves_every_vehicle_whole_and_in_range) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  run_every_key_group_at(reader_top);
+}
+
+TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_bottom_leaves_every_vehicle_whole_and_in_range) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  run_every_key_group_at(-reader_top);
 }
 
 // Every sample situation, each vehicle's record taken every 10 frames over
