@@ -2,7 +2,7 @@
 # is newer than its list: one CTest entry per test suite, which runs each
 # of the suite's tests alone in a fresh copy of the program (--alone, see
 # test_main.cpp).
-function(korrin_discover_suites program list_file work_dir labels)
+function(korrin_discover_suites program list_file work_dir labels seconds)
   get_filename_component(name "${program}" NAME)
   execute_process(COMMAND "${program}" --gtest_list_tests
                   WORKING_DIRECTORY "${work_dir}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -42,11 +42,11 @@ function(korrin_discover_suites program list_file work_dir labels)
     list(APPEND counts ${count})
   endif()
   foreach(suite count IN ZIP_LISTS suites counts)
-    # Each test has 300 s of its own (the program ends it then); the entry
-    # as a whole is only bounded against the runner itself hanging.
-    math(EXPR limit "300 * ${count} + 60")
+    # Each test has `seconds` of its own (the program ends it then); the
+    # entry as a whole is only bounded against the runner itself hanging.
+    math(EXPR limit "${seconds} * ${count} + 60")
     set(entry "${name}/${suite}")
-    string(APPEND content "add_test([=[${entry}]=] \"${program}\" --alone [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n")
+    string(APPEND content "add_test([=[${entry}]=] \"${program}\" --alone --alone_limit=${seconds} [==[--gtest_filter=${suite}.*]==] --gtest_also_run_disabled_tests)\n")
     string(APPEND content "set_tests_properties([=[${entry}]=] PROPERTIES WORKING_DIRECTORY \"${work_dir}\" LABELS \"${labels}\" TIMEOUT ${limit})\n")
   endforeach()
   file(WRITE "${list_file}" "${content}")

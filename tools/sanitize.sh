@@ -21,7 +21,9 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 mkdir -p build-asan
 cc -O2 -Wall -Wextra -c tools/sanitize_keep_gl_driver.c -o build-asan/keep_gl_driver.o
 # Benchmarks are left out: they measure speed, which the sanitizers distort.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_BUILD_BENCH=OFF \
+# A test runs several times as long under the sanitizers: each has 1200 s
+# of its own (300 in a plain build), and each program run whole an hour.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORRIN_BUILD_BENCH=OFF -DKORRIN_TEST_SECONDS=1200 \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined $root/build-asan/keep_gl_driver.o" > /dev/null
 
@@ -50,6 +52,6 @@ jobs=$(( $(nproc) / 2 )); [ "$jobs" -ge 1 ] || jobs=1
 
 # Then each program whole from the data tree, as tools/test.sh does.
 if [ $# -eq 0 ]; then
-  bash "$root/tools/run_tests_whole.sh" . 1800 || status=1
+  bash "$root/tools/run_tests_whole.sh" . 3600 || status=1
 fi
 exit "$status"
