@@ -220,6 +220,20 @@ void use_fixed_frame_clock(uint32_t step_ms) {
   g_scene_services.update_frame_timer = advance_fixed_frame_clock;
 }
 
+drawn_passes_left_out::drawn_passes_left_out()
+    : refmap_(g_scene.terrain.use_refmap), refrac_(g_scene.terrain.use_refrac), can_shadows_(g_app.can_shadows),
+      caustics_(g_app.use_caustics) {
+  g_scene.terrain.use_refmap = g_scene.terrain.use_refrac = 0;
+  g_app.can_shadows = g_app.use_caustics = 0;
+}
+
+drawn_passes_left_out::~drawn_passes_left_out() {
+  g_scene.terrain.use_refmap = refmap_;
+  g_scene.terrain.use_refrac = refrac_;
+  g_app.can_shadows = can_shadows_;
+  g_app.use_caustics = caustics_;
+}
+
 void world_window_test::SetUp() {
   set_headless(false);
   if (!win_init()) GTEST_SKIP() << "no display";

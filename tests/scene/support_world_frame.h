@@ -64,6 +64,23 @@ bool rect_middle_pixel(const gui_window& owner, const gui_rect& r, int* x, int* 
 // runs them.
 void run_world_frames(int n);
 
+// For a test that looks at the bodies and not at a picture: while it
+// lives, the passes the world's update draws into render targets (the
+// water's reflection and refraction, the shadows, the caustics) are left
+// out, as a user may switch them off. On the software rasteriser they are
+// nine tenths of a frame's processor time, and the bodies step the same
+// without them. What it found is put back as it ends.
+class drawn_passes_left_out {
+ public:
+  drawn_passes_left_out();
+  ~drawn_passes_left_out();
+  drawn_passes_left_out(const drawn_passes_left_out&) = delete;
+  drawn_passes_left_out& operator=(const drawn_passes_left_out&) = delete;
+
+ private:
+  uint8_t refmap_, refrac_, can_shadows_, caustics_;
+};
+
 // Drives the frame clock in whole steps of `step_ms` from its present tick
 // in place of the system's tick count, so that a run's simulated time is
 // known, until the scene's neighbour table is put back

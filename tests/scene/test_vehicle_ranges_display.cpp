@@ -140,6 +140,7 @@ std::string run_and_look(uint32_t* clock_ms) {
 // loaded as the program loads a situation and run; what was found, if
 // anything, is a failure of the group.
 void run_every_key_group_at(float value) {
+  const drawn_passes_left_out bodies_only;
   std::string harbour;
   ASSERT_TRUE(fs_read_whole_file("situations/Harbour Departure.txt", harbour));
   uint32_t clock_ms = get_tick_count();
