@@ -151,7 +151,7 @@ TEST(netplay_session, a_full_table_sends_the_25th_participant_away) {
   test_player late("late");
   ASSERT_TRUE(late.session.start(false, "late", "127.0.0.1", h.port_text().c_str()));
   ASSERT_TRUE(pump([&] { return has(h.logs, "A player could not join: the session is full"); }));
-  ASSERT_TRUE(pump([&] { return !late.session.connected && !late.session.network_up; }, 5000));
+  ASSERT_TRUE(pump([&] { return !late.session.connected && !late.session.network_up; }));
   EXPECT_EQ(h.session.player_count, netplay_slot_count);
   EXPECT_EQ(clients.front()->session.player_count, netplay_slot_count);
   EXPECT_TRUE(late.applied.empty());
@@ -182,8 +182,8 @@ TEST(netplay_session, relayed_states_carry_the_sender_slot_and_drive_with_its_ow
   a.session.send_message(netplay_vehicle_removed, every_player_slot);
   a.session.vehicle_removed.index = 2;
   a.session.send_message(netplay_vehicle_removed, every_player_slot);
-  ASSERT_TRUE(pump([&] { return !b.applied.empty(); }));
-  pump_for(100);
+  // In order on the one channel: the second removal behind the first.
+  ASSERT_TRUE(pump([&] { return b.applied.back() == netplay_vehicle_removed; }));
   EXPECT_EQ(b.applied, types({netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints,
                               netplay_vehicle_removed}));
   EXPECT_TRUE(has(h.console, "Removing Vehicle [7]"));
@@ -408,14 +408,14 @@ TEST(netplay_session, a_chat_flood_speaks_at_most_the_last_line_of_each_poll) {
   // The last line each poll showed, for the polls that showed any.
   std::vector<std::string> last_of_poll;
   const std::string last = " - flood line " + std::to_string(lines);
-  for (int i = 0; i < 5000 && !h.saw_status(last); ++i) {
-    const size_t before = h.status.size();
-    h.session.poll();
-    raw.service();
-    if (h.status.size() > before) last_of_poll.push_back(h.status.back().substr(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(h.saw_status(last));
+  ASSERT_TRUE(wait_for([&] { return h.saw_status(last); },
+                       [&] {
+                         const size_t before = h.status.size();
+                         h.session.poll();
+                         raw.service();
+                         if (h.status.size() > before) last_of_poll.push_back(h.status.back().substr(3));
+                       },
+                       wait_for_seconds, 1));
   EXPECT_EQ(h.status.size(), shown + lines) << "every line was shown";
   ASSERT_LT(last_of_poll.size(), static_cast<size_t>(lines)) << "the lines came in batches";
   EXPECT_EQ(h.spoken, last_of_poll);
