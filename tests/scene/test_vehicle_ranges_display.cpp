@@ -180,6 +180,7 @@ TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_bottom_leaves_ev
 // byte for byte.
 TEST_F(vehicle_ranges_display, records_the_sample_fleet_fills_in_its_situations_pass_unchanged) {
   if (!start_world()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   uint32_t clock_ms = get_tick_count();
   for (const char* name : {"Harbour Departure", "Boat Yard", "Harbour Patrol", "Island Flight", "Sailing Race Start",
                            "Sample Bay Fleet"}) {
