@@ -147,8 +147,8 @@ struct netplay_session {
   // A state record of vehicle `index` of this scene to every player, with
   // what the scene tells of it beside the record; false while no session
   // runs. A host whose user has taken another vehicle sends its waypoint
-  // list after that vehicle's first state, so that the players give the
-  // list to the vehicle it now drives.
+  // list after that vehicle's first state, when it is not the list the
+  // players have, so that they give it to the vehicle it now drives.
   bool send_vehicle_state(int32_t index, const vehicle_state_record& record);
   // Fills a scene payload (11 to 15) from the scene and sends it; other
   // types go to `send_message` as they are. Nothing unless connected.
@@ -264,6 +264,8 @@ struct netplay_session {
   std::array<int32_t, netplay_slot_count> weather_applied_ms_{};
   // The vehicle index whose states last went out as the user's; -1 none.
   int32_t user_vehicle_sent_ = -1;
+  // The waypoint list last sent to every player.
+  waypoints_payload waypoints_sent_{};
   bool weather_held_ = false;
   weather_payload held_weather_{};
   uint32_t held_weather_header_ = 0;

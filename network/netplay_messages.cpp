@@ -484,6 +484,16 @@ int32_t handed_vehicle(const waypoints_payload& p) {
   return static_cast<int32_t>(x);
 }
 
+bool same_waypoints(const waypoints_payload& a, const waypoints_payload& b) {
+  if (a.count != b.count) return false;
+  const int32_t n = std::clamp(a.count, 0, netplay_waypoint_entries);
+  for (int32_t i = 0; i < n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    if (a.east[k] != b.east[k] || a.north[k] != b.north[k] || a.altitude[k] != b.altitude[k]) return false;
+  }
+  return true;
+}
+
 bool decode_payload(const uint8_t* in, size_t size, vehicle_state_payload* p) {
   vehicle_state_payload t;
   if (!read(in, size, &t, 148) || t.index < 0 || t.index >= netplay_vehicle_limit) return false;

@@ -113,6 +113,8 @@ struct waypoints_payload {
 void name_handed_vehicle(waypoints_payload& p, int32_t index);
 // The vehicle index a handed list names; -1 for none.
 int32_t handed_vehicle(const waypoints_payload& p);
+// The same waypoints: the count and each listed place.
+bool same_waypoints(const waypoints_payload& a, const waypoints_payload& b);
 
 // Type 14: the sender's vehicles by folder name and place.
 struct vehicle_list_payload {

@@ -82,6 +82,7 @@ bool netplay_session::open_network() {
   player_table = {};
   host_waypoints = {};
   user_vehicle_sent_ = -1;
+  waypoints_sent_ = {};
   network_up = false;
   player_count = 0;
   own_slot = 0;
