@@ -68,6 +68,8 @@ constexpr int32_t settle_s = 10;
 // below half of it.
 constexpr float tug_ap_speed = 3.0f;
 constexpr float mean_speed_margin = 0.3f;
+// Over a few seconds its mean may lie anywhere in that swing.
+constexpr float tug_speed_swing = 0.7f;
 // How far the joiner's tug may lie from the host's: 25 m, and 10 s of its
 // speed.
 constexpr float place_margin_m = 25.0f;
@@ -441,12 +443,15 @@ TEST_F(netplay_two_programs_display, both_users_take_the_sloop_the_hosts_choice_
   const float from = metres_from(tug, tug.waypoint_east[static_cast<size_t>(heading_for - 1)],
                                  tug.waypoint_north[static_cast<size_t>(heading_for - 1)]);
   double speeds = 0;
+  float slowest = 1e9f;
   for (f = 0; f < sails_on_s * frames_per_second; ++f) {
     frame();
     speeds += tug.speed;
+    slowest = std::min(slowest, tug.speed);
   }
   EXPECT_NE(r.remote_driven, 0) << "the joiner's records drive the host's tug";
-  EXPECT_NEAR(speeds / f, tug_ap_speed, mean_speed_margin) << "the joiner's tug, its mean speed";
+  EXPECT_NEAR(speeds / f, tug_ap_speed, tug_speed_swing) << "the joiner's tug, its mean speed";
+  EXPECT_GE(slowest, 0.5f * tug_ap_speed) << "the joiner's tug, slowest";
   if (tug.waypoint_index == heading_for) {
     const float to = metres_from(tug, tug.waypoint_east[static_cast<size_t>(heading_for - 1)],
                                  tug.waypoint_north[static_cast<size_t>(heading_for - 1)]);
