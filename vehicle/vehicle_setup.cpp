@@ -346,8 +346,20 @@ int32_t vehicle::dock_line_mask() const {
 void vehicle::set_user_vehicle(bool user) {
   is_user_vehicle = user ? 1 : 0;
   // A vehicle another program drove is taken from where its records last
-  // put it: from now on the user drives it here, and it sends its own.
-  if (user && remote_driven != 0) end_remote_drive();
+  // put it: from now on the user drives it here, and it sends its own. Its
+  // route comes after from the program that drove it; until then the
+  // waypoint it was making for is kept.
+  if (user && remote_driven != 0) {
+    taken_waypoint = waypoint_index;
+    awaiting_route = 1;
+    end_remote_drive();
+  } else if (!user) {
+    awaiting_route = 0;
+    taken_waypoint = 0;
+  }
+  // Its next state goes at its next update, so that the other players
+  // learn at once who drives it.
+  if (user) last_record_time = g_world.now_ms;
   // The user's stations play the re-arm sound.
   for (weapon* w : weapon_stations)
     if (w) w->user_station = user;

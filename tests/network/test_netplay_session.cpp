@@ -189,6 +189,58 @@ TEST(netplay_session, relayed_states_carry_the_sender_slot_and_drive_with_its_ow
   EXPECT_TRUE(has(h.console, "Removing Vehicle [7]"));
 }
 
+// The players know the host's user's vehicle by its states. When the host's
+// user takes another vehicle, the host's list goes again after that
+// vehicle's first state, so that the players give it to that vehicle; not
+// when the players have that list already, nor for more states of the same
+// vehicle. A client's states say whether its user drives the vehicle too,
+// and send no list.
+int32_t g_user_vehicle = 0;
+int32_t g_route_length = 5;
+TEST(netplay_session, the_hosts_list_follows_its_users_new_vehicle_when_the_players_lack_it) {
+  test_player h("harbour"), a("alice");
+  for (test_player* p : {&h, &a}) {
+    p->session.scene_link.fill_vehicle_drive = [](netplay_session&, vehicle_state_payload& s) {
+      s.drive = s.index == g_user_vehicle ? state_drive_user : 0;
+    };
+    p->session.scene_link.fill_waypoints = [](netplay_session&, waypoints_payload& w) { w.count = g_route_length; };
+  }
+  g_user_vehicle = 0;
+  g_route_length = 5;
+  vehicle_state_record r;
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(h.session.send_vehicle_state(0, r)) << "the host alone";
+  ASSERT_TRUE(a.join(h));
+  ASSERT_TRUE(pump([&] { return a.waypoint_owners.size() == 1; }));
+  struct step {
+    const char* what;
+    int32_t user_vehicle, index, route_length;
+    size_t lists;
+  };
+  const step steps[] = {
+      {"a state of the user's launch, whose list the players have", 0, 0, 5, 1},
+      {"a state of the tug, no one's", 0, 2, 5, 1},
+      {"the user takes the sloop: the list is the one the players have", 1, 1, 5, 1},
+      {"the user takes the tug, with a route of its own", 2, 2, 3, 2},
+      {"another state of it", 2, 2, 3, 2},
+  };
+  for (const step& s : steps) {
+    g_user_vehicle = s.user_vehicle;
+    g_route_length = s.route_length;
+    ASSERT_TRUE(h.session.send_vehicle_state(s.index, r)) << s.what;
+    ASSERT_TRUE(pump([&] { return a.states.size() == static_cast<size_t>(&s - steps + 1); })) << s.what;
+    pump_for(50);
+    EXPECT_EQ(a.waypoint_owners.size(), s.lists) << s.what;
+    EXPECT_EQ(a.session.vehicle_state.drive, s.index == s.user_vehicle ? state_drive_user : 0u) << s.what;
+  }
+  g_user_vehicle = 1;
+  ASSERT_TRUE(a.session.send_vehicle_state(1, r));
+  ASSERT_TRUE(pump([&] { return !h.states.empty(); }));
+  EXPECT_EQ(h.session.vehicle_state.drive, state_drive_user);
+  pump_for(50);
+  EXPECT_EQ(h.waypoint_owners.size(), 0u);
+}
+
 TEST(netplay_session, vehicles_are_released_on_the_host_only_when_their_player_leaves) {
   test_player h("harbour"), a("alice"), b("bob");
   ASSERT_TRUE(h.host());
