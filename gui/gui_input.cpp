@@ -548,6 +548,22 @@ void edit_key_down(int32_t key) {
       if (at > c.caret) c.caret = std::min(at, std::max(n - 1, c.caret));
       break;
     }
+    // Home and End go to the ends of the caret's line (its printable run
+    // between line breaks), with Control to those of the whole text.
+    case VK_HOME:
+      if (c.control()) {
+        c.caret = 0;
+        break;
+      }
+      while (c.caret > 0 && printable(c.caret - 1)) --c.caret;
+      break;
+    case VK_END:
+      if (c.control()) {
+        c.caret = n;
+        break;
+      }
+      while (c.caret < n && printable(c.caret)) ++c.caret;
+      break;
     case VK_DELETE:
       // At the end there is nothing under the caret: the terminator stays.
       if (c.caret < n) {
