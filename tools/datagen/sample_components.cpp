@@ -37,6 +37,11 @@ const std::vector<component>& components() {
        {0.85f, 0.85f, 0.8f, 1},
        {{{0, 0.3f, 0}, {1.0f, 0.4f, 3.0f}}, {{0, 0.3f, 3.3f}, {0.5f, 0.3f, 0.4f}}, {{0, 0.95f, -0.8f}, {0.6f, 0.25f, 0.8f}}},
        "mass\t[element]\n600\t[mass]\n0\t[x]\n0.2\t[y]\n0\t[z]\n"
+       // The hull's lateral plane under the water, upright along its
+       // length: the water's hold on the hull, about which a rudder turns
+       // it and which its drag slows.
+       "wing\t[element]\n1.5708\t[gama]\n0\t[x]\n-0.05\t[y]\n0\t[z]\n0.6\t[wing_sur]\n0.5\t[wing_alm]\n"
+       "0.3\t[wing_cd0]\n1\t[is_hydro]\nhull\t[control]\n"
        "drag\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n2\t[wing_sur]\n0.3\t[wing_cd0]\n"
        // Four float points at the bilge's corners, 8000 N a metre of depth
        // each, carry the hull and its elements (some 1200 kg) at about 0.4 m
@@ -74,6 +79,14 @@ const std::vector<component>& components() {
        {0.3f, 0.45f, 0.7f, 1},
        {{{0, -0.6f, 0}, {0.05f, 0.6f, 0.15f}}, {{0, -1.2f, 0}, {1.0f, 0.04f, 0.25f}}},
        "wing\t[element]\n0\t[x]\n-1.2\t[y]\n0\t[z]\n0.5\t[wing_sur]\n1\t[is_hydro]\n"},
+      // A boat's rudder: an upright blade under the stern of the hull (the
+      // hull's transom lies 3 m aft of its middle), its stock rising to the
+      // deck. The helm swings it up to half a radian either way.
+      {"hydro_rudder",
+       {0.3f, 0.45f, 0.7f, 1},
+       {{{0, -0.4f, -3.05f}, {0.04f, 0.25f, 0.15f}}, {{0, 0.3f, -2.95f}, {0.03f, 0.45f, 0.03f}}},
+       "wing\t[element]\n1.5708\t[gama]\n0\t[x]\n-0.4\t[y]\n-3.05\t[z]\n0.15\t[wing_sur]\n0.5\t[wing_alm]\n"
+       "0.02\t[wing_cd0]\n1\t[is_hydro]\nrudder\t[control]\n"},
       {"rotor_main",
        {0.2f, 0.2f, 0.22f, 1},
        {{{0, 0, 0}, {0.1f, 0.3f, 0.1f}}, {{0, 0.3f, 0}, {4.5f, 0.03f, 0.15f}}, {{0, 0.3f, 0}, {0.15f, 0.03f, 4.5f}}},
