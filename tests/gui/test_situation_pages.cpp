@@ -239,6 +239,22 @@ TEST_F(situation_editor, the_wheel_over_the_map_zooms_it_after_a_situation_was_c
   EXPECT_FLOAT_EQ(g_situation.map_zoom, zoom * 1.25f);
 }
 
+// A click on the map chooses the scenery under it; the summary names it
+// from the next frames on, as it names the scenery a file gave.
+TEST_F(situation_editor, the_summary_names_the_scenery_the_map_chose) {
+  write_situation_file("Alpha");
+  open_editor("Alpha");
+  g_world.scenery_count = 1;
+  std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "Sample Bay");
+  EXPECT_NE(summary().find("You are in global scenery."), std::string::npos) << summary();
+  g_situation.scenery_index = 1;
+  frames(page, 3);
+  EXPECT_NE(summary().find("You are in Sample Bay scenery."), std::string::npos) << summary();
+  g_situation.scenery_index = 0;
+  frames(page, 3);
+  EXPECT_NE(summary().find("You are in global scenery."), std::string::npos) << summary();
+}
+
 TEST_F(situation_editor, waypoints_are_added_deleted_and_chosen_as_next) {
   write_situation_file("Alpha");
   open_editor("Alpha");
