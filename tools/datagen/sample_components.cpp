@@ -141,18 +141,26 @@ x_scene component_model(const component& c) {
 }
 
 // The component's blocks seen from above and aside on a grey ground: each
-// block a shaded rectangle of its x and z extents, lighter towards the top.
+// block a shaded rectangle of its x and z extents, lighter towards the top,
+// the whole in the middle of the picture (a rudder hangs metres aft of its
+// component's origin).
 image component_picture(const component& c) {
   image img = make_argb_picture(picture_size, picture_size);
   if (img.empty()) return img;
-  float extent = 0.5f;
-  for (const block& b : c.blocks)
-    extent = std::max({extent, std::fabs(b.centre.x) + b.half.x, std::fabs(b.centre.z) + b.half.z});
+  float x_lo = 1e9f, x_hi = -1e9f, z_lo = 1e9f, z_hi = -1e9f;
+  for (const block& b : c.blocks) {
+    x_lo = std::min(x_lo, b.centre.x - b.half.x);
+    x_hi = std::max(x_hi, b.centre.x + b.half.x);
+    z_lo = std::min(z_lo, b.centre.z - b.half.z);
+    z_hi = std::max(z_hi, b.centre.z + b.half.z);
+  }
+  const float mid_x = 0.5f * (x_lo + x_hi), mid_z = 0.5f * (z_lo + z_hi);
+  const float extent = std::max({0.5f, 0.5f * (x_hi - x_lo), 0.5f * (z_hi - z_lo)});
   const float metres_per_pixel = 2.4f * extent / picture_size;
   for (uint32_t y = 0; y < picture_size; ++y) {
     for (uint32_t x = 0; x < picture_size; ++x) {
-      const float wx = (static_cast<float>(x) - picture_size / 2.0f) * metres_per_pixel;
-      const float wz = (picture_size / 2.0f - static_cast<float>(y)) * metres_per_pixel;
+      const float wx = mid_x + (static_cast<float>(x) - picture_size / 2.0f) * metres_per_pixel;
+      const float wz = mid_z + (picture_size / 2.0f - static_cast<float>(y)) * metres_per_pixel;
       const float ground = 0.35f + 0.1f * static_cast<float>(y) / picture_size;
       uint32_t colour = argb_of(ground, ground, ground + 0.05f);
       float top = -1e9f;
