@@ -486,12 +486,14 @@ void vehicle::load_profile_image() {
   const std::string path = folder_file(*this, "profile.dds");
   const float z_min = model_frame->box_min.z, z_max = model_frame->box_max.z;
   image stored;
-  if (fs_exists(path) && !failed(image_read_file(path.c_str(), stored))) {
+  const bool cached = fs_exists(path);
+  if (cached && !failed(image_read_file(path.c_str(), stored))) {
     // A file of another size is refused and kept as it is.
     if (!profile_from_image(stored, z_min, z_max, hull_outline.data()))
       g_app.log_message("Wrong size of %s", path.c_str());
   } else {
-    g_app.log_message("Failed to load %s", path.c_str());
+    // A side view not drawn yet is no failure: it is drawn and written now.
+    if (cached) g_app.log_message("Failed to load %s", path.c_str());
     gfx_surface* surface = nullptr;
     if (g_app.device) g_world.render_object_to_surface(model_frame, &surface);
     if (surface) {
