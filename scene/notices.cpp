@@ -15,6 +15,8 @@ constexpr size_t waiting_text_limit = 1024;
 struct waiting_notice {
   bool waiting = false;
   std::string caption, text;
+  // Only things a scenery's load left out, told alone.
+  bool left_out_alone = false;
 };
 waiting_notice waiting;
 
@@ -33,8 +35,9 @@ void post_notice(const char* caption, const char* text) {
     waiting.text += "\n";
     waiting.text += text ? text : "";
   } else {
-    waiting = {true, caption ? caption : "", text ? text : ""};
+    waiting = {true, caption ? caption : "", text ? text : "", false};
   }
+  waiting.left_out_alone = false;
   if (waiting.text.size() > waiting_text_limit) waiting.text.resize(waiting_text_limit);
 }
 
@@ -47,6 +50,9 @@ bool take_notice(std::string* caption, std::string* text) {
 }
 
 void begin_left_out(const char* situation_path) {
+  // The situation's load tries its scenery again and tells what is still
+  // left out: what the last scenery's load told alone, not yet shown, goes.
+  if (waiting.waiting && waiting.left_out_alone) waiting = {};
   left_out.gathering = true;
   left_out.situation = situation_path ? fs_native_path(situation_path) : std::string();
   left_out.lines.clear();
@@ -71,5 +77,7 @@ void note_left_out(const std::string& what) {
     left_out.lines.push_back(what);
     return;
   }
+  const bool alone = !waiting.waiting || waiting.left_out_alone;
   post_notice("Left Out", ("Left out: " + what).c_str());
+  waiting.left_out_alone = alone;
 }
