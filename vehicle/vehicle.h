@@ -602,6 +602,11 @@ struct vehicle {
   void remove_view_position(int32_t index);
   void select_view(int32_t index);
   void view_dock_point(int32_t index);
+  // A viewpoint place (m, in the axes of the view frame's parent) held
+  // within the vehicle: inside the body's box, with the viewpoint of the
+  // vehicle's definition, grown by 1 m on every side. The crew's weight
+  // follows the viewpoint, so a place far outside would carry it there.
+  vec3 held_view_place(vec3 p) const;
   // Bit i set when dock line i is out.
   int32_t dock_line_mask() const;
   void set_user_vehicle(bool user);

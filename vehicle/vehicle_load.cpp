@@ -162,7 +162,7 @@ SHierarchy* load_animated(vehicle& v, const char* file, bool* ok = nullptr) {
 hierarchy* load_side_model(vehicle& v, const char* file) {
   const std::string path = found_file(v, file);
   if (path.empty()) return nullptr;
-  g_world.print_status("Loading %s", path.c_str());
+  g_world.print_status("Loading %s", fs_native_path(path).c_str());
   hierarchy* h = nullptr;
   if (create_hierarchy(v.model_frame, &h) != S_OK || !h) return nullptr;
   if (!h->load(path.c_str())) g_app.log_message("Failed to load %s", path.c_str());
@@ -295,7 +295,7 @@ void vehicle::load_model_files() {
         if (!path.empty()) break;
       }
       if (path.empty()) path = folder_file(*this, "body.x");
-      g_world.print_status("Loading %s", path.c_str());
+      g_world.print_status("Loading %s", fs_native_path(path).c_str());
       const bool simple = path.find("boat.x") != std::string::npos && (g_app.use_simple_mesh || is_simple_mesh);
       // A missing main model leaves the model empty without a word; one
       // that exists and cannot be read is reported.

@@ -330,6 +330,35 @@ void vehicle::select_view(int32_t index) {
   if (view_frame) view_frame->set_position(p.x, p.y, p.z);
 }
 
+vec3 vehicle::held_view_place(vec3 p) const {
+  // Metres the viewpoint may stand off the vehicle's box on every side: a
+  // view over a car's roof, a head over a gunwale.
+  constexpr float margin = 1.0f;
+  // The body's box (a vehicle of components has no model of its own),
+  // stretched to the viewpoint its definition gives.
+  const ::frame* body = model_frame ? model_frame : static_cast<const ::frame*>(model);
+  vec3 lo{}, hi{};
+  if (body) {
+    lo = body->box_min;
+    hi = body->box_max;
+  }
+  const float own[3] = {camera_x, camera_y, camera_z};
+  float* low[3] = {&lo.x, &lo.y, &lo.z};
+  float* high[3] = {&hi.x, &hi.y, &hi.z};
+  float wanted[3] = {p.x, p.y, p.z};
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(*low[k]) || !std::isfinite(*high[k]) || *low[k] > *high[k]) *low[k] = *high[k] = 0.0f;
+    if (std::isfinite(own[k])) {
+      *low[k] = std::min(*low[k], own[k]);
+      *high[k] = std::max(*high[k], own[k]);
+    }
+    // What is not a number stands where the definition puts the viewpoint.
+    if (!std::isfinite(wanted[k])) wanted[k] = std::isfinite(own[k]) ? own[k] : 0.0f;
+    wanted[k] = std::clamp(wanted[k], *low[k] - margin, *high[k] + margin);
+  }
+  return {wanted[0], wanted[1], wanted[2]};
+}
+
 void vehicle::view_dock_point(int32_t index) {
   vec3 p{camera_x, camera_y, camera_z};
   if (index >= 0 && index < vehicle_dock_capacity) p = dock_points[static_cast<size_t>(index)];
