@@ -18,6 +18,7 @@
 #include "gui/gui.h"
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
+#include "navigation/nav_units.h"
 #include "navigation/navigation.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
