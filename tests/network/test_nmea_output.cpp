@@ -255,7 +255,9 @@ TEST_F(nmea_output_test, the_stream_reads_right_in_the_debian_decoders) {
   chart_client chart(port);
   accept();
   nmea_output::serve(harbour());
-  const std::string got = chart.read(wait_for_seconds * 1000, 3 + 11);
+  // The tug's three AIS lines and the own boat's ten sentences (the
+  // heading and the wind each twice).
+  const std::string got = chart.read(wait_for_seconds * 1000, 3 + 10);
   const std::string sentences = decode_nmea(got);
   EXPECT_EQ(sentences,
             "RMC timestamp=14:30:15 status=A lat=4330.000 lat_dir=N lon=00515.000 lon_dir=E spd_over_grnd=12.3 "
