@@ -37,7 +37,10 @@ void rigid_body::line_force(float dt) {
       return;
     }
     other = attached_frame->world_position();
-    if (g_world.frame_time > 0) other_velocity = attached_frame->displacement * (1.0f / g_world.frame_time);
+    // The frame's displacement covers the whole frame, which a vehicle
+    // stepping its controls cuts into shorter steps.
+    const float covered = g_world.frame_time * static_cast<float>(std::max(1, g_world.control_steps));
+    if (covered > 0) other_velocity = attached_frame->displacement * (1.0f / covered);
   } else if (attached_body) {
     other = translation(attached_body->world);
     other_velocity = attached_body->velocity;

@@ -110,6 +110,7 @@ void calm_tree(rigid_body* first) {
     n->contact_height = finite_or_zero(n->contact_height);
     n->altitude = finite_or_zero(n->altitude);
     n->sink_time = finite_or_zero(n->sink_time);
+    n->bumper_query_wait = finite_or_zero(n->bumper_query_wait);
     // What wings, motors, rotors and balloons carry over.
     n->angle_of_attack = finite_or_zero(n->angle_of_attack);
     n->airspeed = finite_or_zero(n->airspeed);
