@@ -56,10 +56,11 @@ constexpr float bumper_reach = 1.0f;
 constexpr float no_bumper_contact = -1000000.0f;
 constexpr float bumper_side_friction = 0.5f;
 // Against another vehicle: damping a quarter of the spring per second, the
-// push at most 25 times the other's mass; the reaction lasts 200 ms.
+// push at most 25 times the other's mass; the reaction lasts 200 ms of
+// simulated time.
 constexpr float vehicle_bumper_damping = 0.25f;
 constexpr float vehicle_bumper_cap_per_kg = 25.0f;
-constexpr int32_t reaction_ms = 200;
+constexpr float reaction_time = 0.2f;
 // Against a wall of the height grid: a quarter of the force cap.
 constexpr float wall_share = 0.25f;
 // Closing speeds of the bump events, m/s.
@@ -281,7 +282,7 @@ void rigid_body::bumper_force(float) {
     const vec3 arm = attached_body->position - position;
     attached_body->external_force = -force;
     attached_body->external_torque = vec3_cross(arm, force);
-    attached_body->external_until = g_world.now_ms + reaction_ms;
+    attached_body->external_left = reaction_time;
   } else if (bumper_hit) {
     const float c = wall_share * max_thrust;
     force = force + clampf(c * (d - vn), 0, c) * n;

@@ -19,7 +19,7 @@ constexpr float longest_line = 10000.0f;
 constexpr float pay_out_share = 0.1f;
 // The other vehicle feels the reaction this long after the last sub-step
 // that handed it over, ms.
-constexpr int32_t reaction_ms = 200;
+constexpr float reaction_time = 0.2f;
 
 vec3 translation(const mat4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
@@ -80,6 +80,6 @@ void rigid_body::line_force(float dt) {
 
   if (!attached_frame && attached_body) {
     attached_body->external_force = -force;
-    attached_body->external_until = g_world.now_ms + reaction_ms;
+    attached_body->external_left = reaction_time;
   }
 }

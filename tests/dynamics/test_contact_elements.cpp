@@ -307,9 +307,38 @@ TEST_F(contact_elements, a_bumper_on_another_vehicle_pushes_it_back) {
   EXPECT_NEAR(t.e->force.z, -push, 1e-2);
   EXPECT_NEAR(other->external_force.z, push, 1e-2);
   EXPECT_NEAR(vec3_length(other->external_torque), 0, 1e-3);
-  EXPECT_EQ(other->external_until, g_world.now_ms + 200);
+  EXPECT_FLOAT_EQ(other->external_left, 0.2f);
   EXPECT_TRUE(t.root->bump);
   EXPECT_FALSE(t.root->hard_bump);
+}
+
+// The other vehicle feels the push for 200 ms of its own simulated time,
+// not of the frame clock: at x16 a frame of 100 ms on the clock is 1.6 s of
+// motion, and a push held by the clock went on for 3.2 s of it (at the top
+// rate for minutes). The clock stands still here while the other steps.
+TEST_F(contact_elements, a_bumpers_push_on_another_vehicle_lasts_200_ms_of_simulated_time) {
+  for (const float dt : {0.01f, 0.005f}) {
+    SCOPED_TRACE(dt);
+    std::unique_ptr<rigid_body> other(make_root(0, 1, 10, 1000));
+    other->kind = element_frame;
+    g_surface.has_hull = true;
+    g_surface.hull.value = -5.5f;
+    g_surface.hull.normal = {0, 0, -1};
+    g_surface.hull.velocity = {};
+    g_surface.hull.body = other.get();
+    one_element t(element_bumper, 1);
+    t.e->velocity = {0, 0, 1};
+    t.e->bumper_ray_query(dt, true, true);
+    t.e->bumper_force(dt);
+    const int32_t clock = g_world.now_ms;
+    int pushed = 0;
+    for (int i = 0; i < 1000; ++i) {
+      other->sub_step(dt, i == 0, false, false, 0);
+      if (other->force.z != 0) ++pushed;
+    }
+    EXPECT_EQ(g_world.now_ms, clock);
+    EXPECT_NEAR(static_cast<float>(pushed) * dt, 0.2f, 1.5f * dt);
+  }
 }
 
 // ---------------------------------------------------------------- the body element
