@@ -185,6 +185,7 @@ struct harbour_departure_display : world_window_test {
 // pods never astern on the way.
 TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_to_sea) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out lean;
   vehicle* tug = scene_vehicle_named("Harbour Tug");
   ASSERT_NE(tug, nullptr);
   for (int32_t k = 0; k < g_scene.present_vehicle_count() && g_scene.own_vehicle != tug; ++k)
