@@ -189,7 +189,18 @@ void vehicle::update() {
   }
   {
     const control_steps steps;
+    // After a move of the floating origin the nodes' velocity estimates
+    // wait for a step without one; only this frame's first step follows
+    // the move. Kept waiting through the steps of a long frame, a hull's
+    // points damped with their velocities of 100 s before and threw it
+    // out of the water. Put back for the vehicles stepped after this one,
+    // unless the vehicle's own reset cleared it meanwhile.
+    bool origin_settled = false;
     for (int32_t i = 0; i < steps.count; ++i) {
+      if (i == 1 && !g_world.no_origin_shift) {
+        g_world.no_origin_shift = 1;
+        origin_settled = true;
+      }
       n.autopilot_step(*this);
       n.script_step(*this);
       update_state(*this, i == 0);
@@ -204,6 +215,7 @@ void vehicle::update() {
       n.trim_sails(*this, auto_sail_on != 0);
       check_crash(*this);
     }
+    if (origin_settled && g_world.no_origin_shift) g_world.no_origin_shift = 0;
   }
   n.update_effects(*this);
   presentation(*this, n.update_live_sounds);

@@ -352,6 +352,46 @@ TEST_F(harbour_departure_display, at_the_top_rate_the_tug_keeps_its_route_and_no
   keep_the_route_at_the_rate(100, top_rate);
 }
 
+// At the top rate the user tabs through every vehicle back to the launch,
+// a frame on each: the camera riding each in turn moves the floating
+// origin, and the frame after each move is 102 s of motion. Then a few
+// frames more (some minutes of motion, as a broken hull takes to sink).
+// No vehicle breaks.
+TEST_F(harbour_departure_display, at_the_top_rate_tabbing_through_the_vehicles_breaks_none) {
+  if (!start_departure()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out lean;
+  for (int p = 0; p < 100; ++p) {
+    set_key_state(VK_CONTROL, true);
+    g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(faster_key), 0);
+    set_key_state(VK_CONTROL, false);
+  }
+  ASSERT_EQ(g_world.sim_rate, top_rate);
+  vehicle* launch = g_scene.own_vehicle;
+  ASSERT_NE(launch, nullptr);
+  const int32_t n = g_scene.present_vehicle_count();
+  std::string broken;
+  auto look = [&broken](const char* when) {
+    for (int32_t k = 0; k < g_scene.present_vehicle_count() && broken.empty(); ++k) {
+      const vehicle* v = g_scene.vehicles[static_cast<size_t>(k)];
+      if (v->crashed || (v->main_element && v->main_element->broken))
+        broken = std::string(v->vehicle_name) + " broke " + when + ": " + g_world.status_text;
+    }
+  };
+  for (int32_t k = 0; k < n && broken.empty(); ++k) {
+    execute_command(change_vehicle_command);
+    g_world.status_text[0] = '\0';
+    g_scene.update();
+    look((std::string("on the tab to ") + g_scene.own_vehicle->vehicle_name).c_str());
+  }
+  EXPECT_EQ(g_scene.own_vehicle, launch);
+  for (int f = 0; f < 5 && broken.empty(); ++f) {
+    g_world.status_text[0] = '\0';
+    g_scene.update();
+    look("after the tabs");
+  }
+  EXPECT_EQ(broken, "");
+}
+
 // Harbour Departure at every rate the keys offer: no refresh, nothing not a
 // number, the clock and every place a number at the top rate still.
 TEST_F(harbour_departure_display, every_rate_the_keys_offer_steps_the_world_finite) {
