@@ -380,13 +380,13 @@ void apply(gui_window* w) {
   std::string unwritten;
   if (write_header) {
     if (!write_elevation_header(p.rows, p.cols))
-      unwritten = header;
+      unwritten = fs_native_path(header);
     else if (!keep) {
       d.kept_points_x = p.cols;
       d.kept_points_y = p.rows;
     }
   }
-  if (write_matrix && !write_zero_matrix(p.rows, p.cols)) unwritten += (unwritten.empty() ? "" : " and ") + matrix;
+  if (write_matrix && !write_zero_matrix(p.rows, p.cols)) unwritten += (unwritten.empty() ? "" : " and ") + fs_native_path(matrix);
   g_world.index_scenery();
   refresh_area_map(w);
   if (!unwritten.empty())

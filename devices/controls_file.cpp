@@ -254,7 +254,7 @@ bool controls::write_file(const char* path) const {
   }
   if (!written) {
     char text[status_text_size];
-    std::snprintf(text, sizeof text, "Failed to save %s", path ? path : "");
+    std::snprintf(text, sizeof text, "Failed to save %s", path ? fs_native_path(path).c_str() : "");
     g_app.log_message("%s", text);
     g_world.set_status_text(text);
   }

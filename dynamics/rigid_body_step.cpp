@@ -17,7 +17,7 @@ namespace {
 constexpr float near_surface_height = 50.0f;
 // Beyond these the state is taken as a numerical blow-up, rad/s and m/s.
 constexpr float blow_up_spin = 150.0f;
-constexpr float blow_up_speed = 15000.0f;
+constexpr float blow_up_speed = rigid_body_blow_up_speed;
 // The clock's sub-step length when the application gives none, ms; a
 // sub-step is cut into at most this many pieces: the clock's longest frame
 // (100 ms) at the top simulation rate (1024) in pieces of 10 ms. The pieces

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/globals.h"
 #include "design/design_pages.h"
@@ -13,6 +14,7 @@
 #include "gui/network_pages.h"
 #include "gui/start_screen.h"
 #include "platform/gfx/gfx_resources.h"
+#include "scene/notices.h"
 #include "situations/situation_pages.h"
 #include "windows/scenery_maps.h"
 #include "windows/sim_pages.h"
@@ -113,6 +115,10 @@ void gui::update() {
   if (!open) return;
   gui_window::update();
   run_command();
+  // A notice from outside the pages, once this update's command has set
+  // them.
+  std::string caption, text;
+  if (this == &g_gui && take_notice(&caption, &text)) message_box(nullptr, caption.c_str(), text.c_str(), 1, 0, "");
   for (size_t i = 0; i < external.size(); ++i)
     if (g_app.external_windows[i]) external[i].update();
 }

@@ -548,6 +548,22 @@ void edit_key_down(int32_t key) {
       if (at > c.caret) c.caret = std::min(at, std::max(n - 1, c.caret));
       break;
     }
+    // Home and End go to the ends of the caret's line (its printable run
+    // between line breaks), with Control to those of the whole text.
+    case VK_HOME:
+      if (c.control()) {
+        c.caret = 0;
+        break;
+      }
+      while (c.caret > 0 && printable(c.caret - 1)) --c.caret;
+      break;
+    case VK_END:
+      if (c.control()) {
+        c.caret = n;
+        break;
+      }
+      while (c.caret < n && printable(c.caret)) ++c.caret;
+      break;
     case VK_DELETE:
       // At the end there is nothing under the caret: the terminator stays.
       if (c.caret < n) {
@@ -652,17 +668,20 @@ void gui_window::on_key_message(hwnd, uint32_t message, wparam wp, lparam) {
       return;
     case WM_MOUSEWHEEL: {
       const bool forward = static_cast<int16_t>((wp >> 16) & 0xFFFF) > 0;
-      if (c.key_focus && resolve(c.key_focus_window)) {
-        root->key_down(forward ? VK_UP : VK_DOWN);
-        return;
-      }
-      // A text under the pointer, such as the keys list, scrolls; so does a
-      // list, as its arrows scroll it, its selection kept.
       gui_window* box = nullptr;
       for (bool over : {true, false})
         for (int32_t i = root->child_count - 1; i >= 0 && !box; --i)
           if (lies_over_pages(root->child_at(i)) == over)
             box = window_under(root->child_at(i), g_overlay.pointer_x, g_overlay.pointer_y);
+      // The list or text that took the keys takes the wheel too, unless the
+      // pointer rests over another window: a map or list pointed at takes
+      // it, and the focused list does not step to another row unseen.
+      if (gui_window* focused = resolve(c.key_focus_window); c.key_focus && focused && (!box || box == focused)) {
+        root->key_down(forward ? VK_UP : VK_DOWN);
+        return;
+      }
+      // A text under the pointer, such as the keys list, scrolls; so does a
+      // list, as its arrows scroll it, its selection kept.
       if (box && box->kind == wk_text_box) {
         for (int32_t i = 0; i < wheel_lines; ++i) box->text_box_key(forward ? VK_UP : VK_DOWN);
         return;

@@ -415,14 +415,14 @@ bool open_manual() {
   char text[status_text_size];
   if (!fs_exists(native)) {
     g_app.log_message("The manual %s is missing", manual_path);
-    std::snprintf(text, sizeof text, "The manual %s is missing", manual_path);
+    std::snprintf(text, sizeof text, "The manual %s is missing", native.c_str());
     g_world.set_status_text(text);
     return false;
   }
   std::string absolute = native;
   if (absolute.empty() || absolute[0] != '/') absolute = fs_working_folder() + "/" + native;
   if (shell_open(absolute.c_str())) return true;
-  std::snprintf(text, sizeof text, "No program could open the manual %s", manual_path);
+  std::snprintf(text, sizeof text, "No program could open the manual %s", native.c_str());
   g_world.set_status_text(text);
   return false;
 }

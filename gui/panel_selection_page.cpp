@@ -54,7 +54,7 @@ void apply_panel(bool loaded, const char* path) {
   if (!loaded) {
     // Room for the prefix and a whole path; the status line keeps what fits.
     char text[status_text_size + 16];
-    std::snprintf(text, sizeof text, "Failed to load %s", path ? path : "the default panel");
+    std::snprintf(text, sizeof text, "Failed to load %s", path ? fs_native_path(path).c_str() : "the default panel");
     g_world.set_status_text(text);
     return;
   }

@@ -355,7 +355,8 @@ bool start_cruise_from_file(gui_window* owner, const char* path) {
     // Nothing changed: the start screen stays, or the cruise that was
     // running runs on, and the notice says why.
     char text[300];
-    std::snprintf(text, sizeof text, "The situation could not be loaded from \"%s\".", path ? path : "");
+    std::snprintf(text, sizeof text, "The situation could not be loaded from \"%s\".",
+                  path ? fs_native_path(path).c_str() : "");
     const bool resume = path && std::strcmp(path, last_position_file) == 0;
     // The last position asked for (--resume) before any cruise ended.
     const bool no_last_position = resume && !fs_exists(path);

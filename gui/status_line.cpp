@@ -64,7 +64,11 @@ void take_status_text(bool shown) {
   if (n == 0) return;
   std::memcpy(text, g_world.status_text, n);
   text[n] = 0;
-  if (g_app.use_verbose) g_world.push_message(text);
+  // A status the console already shows as its newest line (a key held at
+  // a lever's end repeats it) takes no second line: the console's few
+  // lines keep what came before it.
+  const auto& newest = g_world.messages[0];
+  if (g_app.use_verbose && std::strncmp(newest.data(), text, newest.size() - 1) != 0) g_world.push_message(text);
   if (shown || !g_app.use_verbose) {
     std::snprintf(message.text, sizeof message.text, "%s", text);
     message.until_ms = g_world.now_ms + message_show_ms;

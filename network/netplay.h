@@ -110,6 +110,11 @@ struct netplay_session {
   player_change_payload player_change;
   player_table_payload player_table;
 
+  // On a client, the last waypoint list the host sent of its own: the
+  // route of the vehicle its user drives, which goes to that vehicle once
+  // its states tell which it is.
+  waypoints_payload host_waypoints;
+
   // The table: slot 0 the host; used slots 0 .. player_count - 1, the rest
   // all zero. Slot numbers agree across the session.
   int32_t player_count = 0;
@@ -139,8 +144,11 @@ struct netplay_session {
   bool send_message(uint32_t type, uint32_t slot);
   // The chat line into the chat buffer (cut to fit) and out to everyone.
   bool send_chat(const char* line);
-  // A state record of vehicle `index` of this scene to every player; false
-  // while no session runs.
+  // A state record of vehicle `index` of this scene to every player, with
+  // what the scene tells of it beside the record; false while no session
+  // runs. A host whose user has taken another vehicle sends its waypoint
+  // list after that vehicle's first state, when it is not the list the
+  // players have, so that they give it to the vehicle it now drives.
   bool send_vehicle_state(int32_t index, const vehicle_state_record& record);
   // Fills a scene payload (11 to 15) from the scene and sends it; other
   // types go to `send_message` as they are. Nothing unless connected.
@@ -254,6 +262,10 @@ struct netplay_session {
   void apply_held_weather();
   std::array<bool, netplay_slot_count> weather_applied_{};
   std::array<int32_t, netplay_slot_count> weather_applied_ms_{};
+  // The vehicle index whose states last went out as the user's; -1 none.
+  int32_t user_vehicle_sent_ = -1;
+  // The waypoint list last sent to every player.
+  waypoints_payload waypoints_sent_{};
   bool weather_held_ = false;
   weather_payload held_weather_{};
   uint32_t held_weather_header_ = 0;

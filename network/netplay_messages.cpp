@@ -214,7 +214,8 @@ void fields(io& f, P& p) {
   f.u32(p.header);
   f.i32(p.index);
   f.record(p.record);
-  f.zeros(8);
+  f.u32(p.drive);
+  f.f32(p.autopilot_speed);
 }
 
 template <class io, class P>
@@ -473,9 +474,37 @@ bool decode_payload(const uint8_t* in, size_t size, vehicle_removed_payload* p) 
   return true;
 }
 
+void name_handed_vehicle(waypoints_payload& p, int32_t index) {
+  p.east[netplay_waypoint_entries - 1] = static_cast<float>(index);
+}
+
+int32_t handed_vehicle(const waypoints_payload& p) {
+  const float x = p.east[netplay_waypoint_entries - 1];
+  if (!(x >= 0.0f && x < static_cast<float>(netplay_vehicle_limit)) || x != std::floor(x)) return -1;
+  return static_cast<int32_t>(x);
+}
+
+bool same_waypoints(const waypoints_payload& a, const waypoints_payload& b) {
+  if (a.count != b.count) return false;
+  const int32_t n = std::clamp(a.count, 0, netplay_waypoint_entries);
+  for (int32_t i = 0; i < n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    if (a.east[k] != b.east[k] || a.north[k] != b.north[k] || a.altitude[k] != b.altitude[k]) return false;
+  }
+  return true;
+}
+
 bool decode_payload(const uint8_t* in, size_t size, vehicle_state_payload* p) {
   vehicle_state_payload t;
   if (!read(in, size, &t, 148) || t.index < 0 || t.index >= netplay_vehicle_limit) return false;
+  // Bits without a meaning are dropped; a speed that is no number leaves
+  // the autopilot as if the sender said nothing of it (the receiver holds
+  // the speed to the vehicle's range).
+  t.drive &= state_drive_user | state_drive_autopilot | state_drive_modes << state_drive_modes_shift;
+  if (!finite(t.autopilot_speed)) {
+    t.drive &= state_drive_user;
+    t.autopilot_speed = 0;
+  }
   *p = t;
   return true;
 }

@@ -106,6 +106,15 @@ struct waypoints_payload {
   int32_t count = 0;
   std::array<float, netplay_waypoint_entries> east{}, north{}, altitude{};
 };
+// A list the host hands to the one player who took a vehicle it stepped
+// (under that player's own slot: the list of the vehicle that player
+// drives) names that vehicle, by its index in the scene's vehicle array,
+// in the last east entry, which no list reaches.
+void name_handed_vehicle(waypoints_payload& p, int32_t index);
+// The vehicle index a handed list names; -1 for none.
+int32_t handed_vehicle(const waypoints_payload& p);
+// The same waypoints: the count and each listed place.
+bool same_waypoints(const waypoints_payload& a, const waypoints_payload& b);
 
 // Type 14: the sender's vehicles by folder name and place.
 struct vehicle_list_payload {
@@ -128,12 +137,28 @@ struct vehicle_removed_payload {
   int32_t index = 0;
 };
 
-// Type 17: one state record of a vehicle of the sender's scene.
+// Type 17: one state record of a vehicle of the sender's scene, and in the
+// eight bytes behind it (left zero by a sender that writes nothing there,
+// and skipped by one that reads nothing there) what the sender holds of the
+// vehicle beside the record: whether its user drives it, and its autopilot.
+// A host steps every vehicle no player drives, so its states alone do not
+// tell its user's vehicle from the others.
 struct vehicle_state_payload {
   uint32_t header = 0;
   int32_t index = 0;
   vehicle_state_record record{};
+  // The bits below, at byte 140.
+  uint32_t drive = 0;
+  // The speed the autopilot holds, m/s (astern negative), at byte 144.
+  float autopilot_speed = 0;
 };
+// Bits of `vehicle_state_payload::drive`: the sender's user drives the
+// vehicle; its autopilot is engaged; its autopilot's modes (the `ap_flags`
+// bits of vehicle/autopilot.h) from bit 8.
+constexpr uint32_t state_drive_user = 1;
+constexpr uint32_t state_drive_autopilot = 2;
+constexpr int32_t state_drive_modes_shift = 8;
+constexpr uint32_t state_drive_modes = 0x3f;
 
 // Types 21 player joined and 22 player left, as the host sees the player.
 struct player_change_payload {

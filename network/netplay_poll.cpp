@@ -406,7 +406,21 @@ bool netplay_session::send_vehicle_state(int32_t index, const vehicle_state_reco
   if (!connected) return false;
   vehicle_state.index = index;
   vehicle_state.record = record;
-  return send_message(netplay_vehicle_state, every_player_slot);
+  vehicle_state.drive = 0;
+  vehicle_state.autopilot_speed = 0;
+  if (scene_link.fill_vehicle_drive) scene_link.fill_vehicle_drive(*this, vehicle_state);
+  const bool user = (vehicle_state.drive & state_drive_user) != 0;
+  if (!send_message(netplay_vehicle_state, every_player_slot)) return false;
+  // The players give the host's list to the vehicle its user drives, which
+  // they know from its states: after the first state of another vehicle
+  // of the user's, its list goes, unless the players have that one.
+  if (user && index != user_vehicle_sent_) {
+    user_vehicle_sent_ = index;
+    waypoints_payload now;
+    scene_link.fill_waypoints(*this, now);
+    if (is_host && !same_waypoints(now, waypoints_sent_)) send_scene_message(netplay_waypoints, every_player_slot);
+  }
+  return true;
 }
 
 // The payload just received goes on to every other player, marked with the

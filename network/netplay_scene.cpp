@@ -13,7 +13,9 @@
 #include "network/netplay.h"
 #include "scene/scene.h"
 #include "scene_graph/frame.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -156,33 +158,79 @@ void apply_weather(netplay_session&, const weather_payload& p) {
   w.time_zone = w.camera_time_zone(w.time_zone);
 }
 
+vehicle* vehicle_at(int32_t index) {
+  if (index < 0 || index >= g_scene.present_vehicle_count()) return nullptr;
+  return g_scene.vehicles[static_cast<size_t>(index)];
+}
+
 // On a client, the key the host's own states drive with.
 int32_t host_key(const netplay_session& session) {
   return !session.is_host && session.player_count > 0 ? owner_key(session.players[0]) : 0;
 }
 
+// On a client, the key of its own slot.
+int32_t own_key(const netplay_session& session) {
+  const int32_t s = session.own_slot;
+  return !session.is_host && s > 0 && s < session.player_count && s < netplay_slot_count
+             ? owner_key(session.players[static_cast<size_t>(s)])
+             : 0;
+}
+
+// The list of a waypoint payload as a vehicle's route.
+void give_route(vehicle& v, const waypoints_payload& p) {
+  const int32_t n = std::clamp(p.count, 0, std::min(netplay_waypoint_limit, vehicle_waypoint_capacity));
+  v.waypoint_count = n;
+  for (size_t k = 0; k < v.waypoint_east.size(); ++k) {
+    const bool listed = static_cast<int32_t>(k) < n;
+    v.waypoint_east[k] = listed ? p.east[k] : 0.0f;
+    v.waypoint_north[k] = listed ? p.north[k] : 0.0f;
+    v.waypoint_altitude[k] = listed ? p.altitude[k] : 0.0f;
+  }
+}
+
+// The host's user drives the vehicle, as its states tell.
+bool driven_by_host_user(const vehicle& v, int32_t host) { return host != 0 && v.remote_driven == host && v.remote_player; }
+
 void apply_waypoints(netplay_session& session, const waypoints_payload& p, int32_t owner) {
   scene_proxie& w = g_world;
+  // A list under this program's own slot is one the host handed to its
+  // user with a vehicle the user took from the host's stepping: the
+  // vehicle's route. It goes on to the waypoint it was making for. A list
+  // of a vehicle the user has left since goes nowhere.
+  if (owner != 0 && owner == own_key(session)) {
+    vehicle* own = vehicle_at(handed_vehicle(p));
+    if (!own || own != g_scene.own_vehicle || !own->awaiting_route) return;
+    give_route(*own, p);
+    if (own->taken_waypoint > 0 && own->waypoint_count > 0)
+      own->waypoint_index = std::min(own->taken_waypoint, own->waypoint_count);
+    own->awaiting_route = 0;
+    own->taken_waypoint = 0;
+    w.copy_own_waypoints();
+    return;
+  }
   w.shared_waypoint_count = std::clamp(p.count, 0, netplay_waypoint_limit);
   for (int32_t i = 0; i < w.shared_waypoint_count; ++i) {
     const auto k = static_cast<size_t>(i);
     w.shared_waypoints[k] = {p.east[k], p.north[k], p.altitude[k]};
   }
-  // A player's list goes to the vehicle the player drives. The host drives
-  // here every vehicle of its scene no player drives, and nothing tells
-  // which of them its user's is: its list shows as the markers only, and
-  // the routes of its vehicles stay as they are.
-  w.rebuild_waypoint_markers(false, owner != 0 && owner == host_key(session) ? 0 : owner);
+  // A player's list goes to the vehicle the player drives. The host steps
+  // here every vehicle of its scene no player drives: its list is its
+  // user's, kept for the vehicle its states name as its user's.
+  const int32_t host = host_key(session);
+  if (owner != 0 && owner == host) {
+    session.host_waypoints = p;
+    const int32_t n = g_scene.present_vehicle_count();
+    for (int32_t i = 0; i < n; ++i)
+      if (vehicle* v = vehicle_at(i); v && driven_by_host_user(*v, host)) give_route(*v, p);
+    w.rebuild_waypoint_markers(false, 0);
+    return;
+  }
+  w.rebuild_waypoint_markers(false, owner);
 }
 
 void apply_vehicle_list(netplay_session& session, const vehicle_list_payload&) { session.sync_vehicle_list(); }
 bool apply_vehicle_added(netplay_session& session, const vehicle_added_payload&) {
   return session.load_remote_vehicle();
-}
-
-vehicle* vehicle_at(int32_t index) {
-  if (index < 0 || index >= g_scene.present_vehicle_count()) return nullptr;
-  return g_scene.vehicles[static_cast<size_t>(index)];
 }
 
 bool remove_vehicle(netplay_session&, int32_t index) {
@@ -191,22 +239,84 @@ bool remove_vehicle(netplay_session&, int32_t index) {
   return true;
 }
 
+// The player's slot on the host; 0 for none.
+int32_t slot_of_key(const netplay_session& session, int32_t key) {
+  for (int32_t i = 1; i < session.player_count && i < netplay_slot_count; ++i)
+    if (owner_key(session.players[static_cast<size_t>(i)]) == key) return i;
+  return 0;
+}
+
+// On the host: a vehicle it stepped for no one, or one a silent player
+// left, now goes to the player whose state it took. That player's program
+// has the vehicle's records but not its route: it goes to that player
+// alone, under the player's own slot, naming the vehicle.
+void hand_route(netplay_session& session, const vehicle& v, int32_t index, int32_t owner) {
+  const int32_t slot = slot_of_key(session, owner);
+  if (slot <= 0 || v.waypoint_count <= 0) return;
+  waypoints_payload& p = session.waypoints;
+  p.count = std::min(v.waypoint_count, netplay_waypoint_limit);
+  for (int32_t i = 0; i < p.count; ++i) {
+    const auto k = static_cast<size_t>(i);
+    p.east[k] = v.waypoint_east[k];
+    p.north[k] = v.waypoint_north[k];
+    p.altitude[k] = v.waypoint_altitude[k];
+  }
+  name_handed_vehicle(p, index);
+  session.send_message(make_header(netplay_waypoints, slot), static_cast<uint32_t>(slot));
+}
+
+// The autopilot as the vehicle's driver has it; the speed held to the
+// vehicle's range.
+void take_autopilot(vehicle& v, const vehicle_state_payload& p) {
+  v.auto_pilot_on = (p.drive & state_drive_autopilot) != 0 ? 1 : 0;
+  v.ap_flags = static_cast<int32_t>((p.drive >> state_drive_modes_shift) & state_drive_modes);
+  set_autopilot_speed(v, held_value(vehicle_value::speed, v, p.autopilot_speed));
+}
+
+// The user's vehicle goes to another player: the camera stays where it is,
+// and the user is told who drives it.
+void give_up_to(vehicle& v, const char* driver) {
+  if (g_scene.own_vehicle == &v)
+    g_scene.attach_camera(false);
+  else
+    v.set_user_vehicle(false);
+  char text[128];
+  std::snprintf(text, sizeof text, "%s is driven by %s", v.vehicle_name, driver ? driver : "");
+  g_world.set_status_text(text);
+}
+
 bool push_vehicle_state(netplay_session& session, int32_t index, const vehicle_state_record& record, int32_t owner,
                         const char* sender) {
   vehicle* v = vehicle_at(index);
   if (!v) return false;
-  // A client hears every state through the host, which passes on only the
-  // states its own scene took: another player's state for a vehicle the
-  // host drove here means the host has handed it to that player.
+  const vehicle_state_payload& carried = session.vehicle_state;
+  // Every sender a host hears is a player. A client hears every state
+  // through the host, its own and those it passed on: another player's,
+  // and the host's for the vehicle its user drives, are a player's; the
+  // rest the host steps for no one.
   const int32_t host = host_key(session);
+  const bool player = host == 0 || owner != host || (carried.drive & state_drive_user) != 0;
+  // The host passes on only the states its own scene took, and refuses a
+  // player's for its user's vehicle: a player's state for the vehicle this
+  // program's user drives means the host chose that player when both took
+  // it. The host's choice stands here too.
+  if (host != 0 && player && v->is_user_vehicle) give_up_to(*v, sender);
+  // Another player's state for a vehicle the host stepped here means the
+  // host has handed it to that player.
   const int32_t before = v->remote_driven;
+  const bool was_host_user = driven_by_host_user(*v, host);
   if (host != 0 && owner != host && before == host) v->remote_driven = 0;
-  // Nothing tells which of the host's vehicles its user drives: they are
-  // labelled with their own names, not the host player's.
-  const char* name = host != 0 && owner == host ? v->vehicle_name : sender;
-  if (v->push_remote_state(record, owner, name)) return true;
-  v->remote_driven = before;
-  return false;
+  // A vehicle a player drives carries the player's name; one the host
+  // steps for no one, its own.
+  if (!v->push_remote_state(record, owner, player ? sender : v->vehicle_name)) {
+    v->remote_driven = before;
+    return false;
+  }
+  v->remote_player = player ? 1 : 0;
+  take_autopilot(*v, carried);
+  if (host != 0 && owner == host && player && !was_host_user) give_route(*v, session.host_waypoints);
+  if (host == 0 && session.is_host && before != owner) hand_route(session, *v, index, owner);
+  return true;
 }
 
 void scenery_name(netplay_session&, char* out, int32_t size) {
@@ -216,7 +326,18 @@ void scenery_name(netplay_session&, char* out, int32_t size) {
 void release_vehicles(netplay_session&, int32_t owner) {
   const int32_t n = g_scene.present_vehicle_count();
   for (int32_t i = 0; i < n; ++i)
-    if (vehicle* v = g_scene.vehicles[static_cast<size_t>(i)]; v && v->remote_driven == owner) v->remote_driven = 0;
+    if (vehicle* v = g_scene.vehicles[static_cast<size_t>(i)]; v && v->remote_driven == owner) {
+      v->remote_driven = 0;
+      v->remote_player = 0;
+    }
+}
+
+void fill_vehicle_drive(netplay_session&, vehicle_state_payload& p) {
+  const vehicle* v = vehicle_at(p.index);
+  if (!v) return;
+  p.drive = (v->is_user_vehicle ? state_drive_user : 0u) | (v->auto_pilot_on ? state_drive_autopilot : 0u) |
+            (static_cast<uint32_t>(v->ap_flags) & state_drive_modes) << state_drive_modes_shift;
+  p.autopilot_speed = autopilot_speed(*v);
 }
 
 constexpr netplay_scene real_table{
@@ -225,7 +346,7 @@ constexpr netplay_scene real_table{
     fill_waypoints,     fill_vehicle_list, fill_vehicle_added, speak,
     apply_position,     apply_weather,   apply_waypoints, apply_vehicle_list,
     apply_vehicle_added, remove_vehicle, push_vehicle_state, release_vehicles,
-    scenery_name,
+    scenery_name,       fill_vehicle_drive,
 };
 
 }  // namespace

@@ -19,7 +19,10 @@ bool netplay_session::send_scene_message(int32_t type, int32_t slot) {
       // This program's weather going out to everyone is newer than one held.
       if (slot == every_player_slot) weather_held_ = false;
       break;
-    case netplay_waypoints: scene_link.fill_waypoints(*this, waypoints); break;
+    case netplay_waypoints:
+      scene_link.fill_waypoints(*this, waypoints);
+      if (slot == every_player_slot) waypoints_sent_ = waypoints;
+      break;
     case netplay_vehicle_list: scene_link.fill_vehicle_list(*this, vehicle_list); break;
     case netplay_vehicle_added:
       if (!scene_link.fill_vehicle_added(*this, vehicle_added)) return false;

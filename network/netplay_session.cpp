@@ -80,6 +80,9 @@ bool netplay_session::open_network() {
   reply = {};
   player_change = {};
   player_table = {};
+  host_waypoints = {};
+  user_vehicle_sent_ = -1;
+  waypoints_sent_ = {};
   network_up = false;
   player_count = 0;
   own_slot = 0;

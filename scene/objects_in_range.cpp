@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "platform/fs/fs.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "vehicle/ejector.h"
@@ -146,7 +147,7 @@ void scene::load_objects_in_range(bool clear) {
       if (get_tick_count() - last_message > static_cast<uint32_t>(message_interval_ms)) {
         last_message = get_tick_count();
         if (!g_overlay.loading_screen_active && !g_overlay.gdi_splash_open) g_overlay.show_splash();
-        g_world.print_status("Loading %s", mesh_names[static_cast<size_t>(kind)].data());
+        g_world.print_status("Loading %s", fs_native_path(mesh_names[static_cast<size_t>(kind)].data()).c_str());
       }
       g_scene_services.create_scenery_object(tile[0], tile[1], tile[2], tile[3], kind, o.x - centre_x,
                                              o.z - centre_z, m);

@@ -10,6 +10,7 @@
 #include "app/utilities.h"
 #include "design/navaid_builder.h"
 #include "platform/gfx/gfx_resources.h"
+#include "scene/notices.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 
@@ -55,6 +56,17 @@ void load_generated_objects(scene& s, const std::string& folder) {
   if (complete && loaded && !marked) utilities::append_line(done.c_str(), generated_marker);
 }
 
+// What a scenery's load refused, as left out: once for each refusal while
+// the camera roams (a scenery scan tries the same scenery again as it
+// moves), and always in a situation's load, which tells what it left out.
+std::string last_refusal_told;
+
+void tell_refused(const std::string& what) {
+  if (!gathering_left_out() && what == last_refusal_told) return;
+  last_refusal_told = what;
+  note_left_out(what);
+}
+
 }  // namespace
 
 void scene::load_scenery_objects(const char* name) {
@@ -66,7 +78,13 @@ void scene::load_scenery_objects(const char* name) {
   // the same cells to the same heights, changes it after the load.
   const bool kept = keep_loaded_ground && g_world.scenery_loaded && has_ground() &&
                     std::strcmp(g_world.scenery_name, name) == 0;
-  if (!kept && !terrain.load(name)) return;
+  if (!kept && !terrain.load(name)) {
+    tell_refused(std::string("the land and objects of ") + name + ": " + terrain.refused_file);
+    return;
+  }
+  if (!kept && !terrain.refused_map.empty())
+    tell_refused(std::string("the texture map of ") + name + " (the ground is textured by its rules): " +
+                 terrain.refused_map);
   if (loading_ground_only) return;
   const std::string folder = std::string("scenery\\") + g_world.scenery_name;
 

@@ -77,6 +77,13 @@ bool in_tree_of(const frame* f, const vehicle& v) {
   return false;
 }
 
+// The status line names the player who drives a vehicle the user cannot take.
+void tell_driver(const vehicle& v) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.39s is driven by %.39s", v.vehicle_name, v.remote_name);
+  g_world.set_status_text(text);
+}
+
 }  // namespace
 
 void scene::drop_weapon_targets(const vehicle& gone) {
@@ -263,16 +270,22 @@ void scene::select_vehicle(int32_t index, int32_t camera_mode) {
     float nearest = far_away;
     for (int32_t i = 0; i < n; ++i) {
       const vehicle* v = vehicles[static_cast<size_t>(i)];
-      if (!v || !v->frame) continue;
+      if (!v || !v->frame || v->driven_by_other_player()) continue;
       if (v->frame->camera_distance < nearest) {
         nearest = v->frame->camera_distance;
         index = i;
       }
     }
   }
-  if (parent || index < 0 || index >= n) return;
+  if (index < 0 || index >= n) return;
   vehicle* v = vehicles[static_cast<size_t>(index)];
-  if (!v || !v->view_frame) return;
+  // A vehicle another player drives stays on that player's records, here
+  // as on every program of the session.
+  if (v && v->driven_by_other_player()) {
+    tell_driver(*v);
+    return;
+  }
+  if (parent || !v || !v->view_frame) return;
 
   motion.fill(0.0f);
   set_look_angles(*this, 0, 0);
@@ -309,8 +322,20 @@ void scene::select_next_vehicle(int32_t camera_mode) {
   int32_t own = -1;
   for (int32_t i = 0; i < n; ++i)
     if (vehicles[static_cast<size_t>(i)] == own_vehicle) own = i;
+  // The next vehicle no other player drives; the own one last.
+  int32_t next = -1;
+  for (int32_t k = 1; k <= n && next < 0; ++k) {
+    const int32_t i = (own + k) % n;
+    const vehicle* v = vehicles[static_cast<size_t>(i)];
+    if (v && !v->driven_by_other_player()) next = i;
+  }
+  if (next < 0) {
+    // Every vehicle is another player's: the first says by whom.
+    if (const vehicle* v = vehicles[0]) tell_driver(*v);
+    return;
+  }
   attach_camera(false);
-  select_vehicle((own + 1) % n, camera_mode);
+  select_vehicle(next, camera_mode);
 }
 
 void scene::attach_camera(bool chase) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
@@ -20,6 +21,7 @@
 #include "gui/weather_parts.h"
 #include "network/netplay_messages.h"
 #include "platform/fs/fs.h"
+#include "scene/notices.h"
 #include "scene/scene.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
@@ -74,9 +76,13 @@ class loading_screen {
   bool was_up_;
 };
 
+// A look angle within half a turn either way, as the look keys and the
+// mouse keep it; one within that stays as written.
+float held_look_angle(float a) { return std::fabs(a) <= math_pi ? a : std::remainder(a, math_two_pi); }
+
 void set_look(scene& s, float pitch, float heading, bool pitch_given, bool heading_given) {
-  if (pitch_given) s.look_pitch = s.pointer.look_pitch = pitch;
-  if (heading_given) s.look_heading = s.pointer.look_heading = heading;
+  if (pitch_given) s.look_pitch = s.pointer.look_pitch = held_look_angle(pitch);
+  if (heading_given) s.look_heading = s.pointer.look_heading = held_look_angle(heading);
   if (pitch_given || heading_given) s.pointer.commit_look();
 }
 
@@ -193,7 +199,8 @@ void apply_weather(scene& s, const situation& r, const weather_payload& held) {
   if (situation::has_int_value(r.rain_level)) s.sky.rain.set_intensity(held.rain);
   if (situation::has_int_value(r.hail_level)) s.sky.hail.set_intensity(held.hail);
   if (situation::has_int_value(r.snow_level)) s.sky.snow.set_intensity(held.snow);
-  if (situation::has_int_value(r.thunder)) s.sky.thunder = r.thunder;
+  // Thunder is on or off.
+  if (situation::has_int_value(r.thunder)) s.sky.thunder = r.thunder != 0 ? 1 : 0;
   s.sky.update_lighting();
 }
 
@@ -227,6 +234,16 @@ void set_velocity(vehicle& v, vec3 velocity) {
 }
 
 float held(vehicle_value which, const vehicle& v, float x) { return held_value(which, v, x); }
+
+// Why a vehicle of the situation was not added to a scene that held
+// `present` vehicles.
+std::string why_not_added(const char* name, int32_t present) {
+  if (present >= scene_max_vehicles) return "the scene holds its 23 vehicles already";
+  std::string folder;
+  if (join_in_folder("vehicles", name ? name : "", folder) && fs_is_directory(folder))
+    return "its files could not be loaded";
+  return "not found in your vehicles";
+}
 
 void place_vehicle(vehicle& v, const situation& r, int32_t i) {
   float x = 0, z = 0;
@@ -345,10 +362,19 @@ void apply_route(vehicle& v, const situation& r, int32_t i) {
   }
   if (r.script_name[i][0]) {
     v.script.load(r.script_name[i].data());
-    if (r.vehicle_script_pos[i] != 0) v.script.seek(v, std::clamp(r.vehicle_script_pos[i], 0, v.script.length));
+    if (!v.script.script_file[0])
+      note_left_out(std::string("script ") + r.script_name[i].data() + " of " + v.vehicle_name +
+                    ": it could not be loaded");
+    else if (r.vehicle_script_pos[i] != 0)
+      v.script.seek(v, std::clamp(r.vehicle_script_pos[i], 0, v.script.length));
   }
-  if (r.replay_name[i][0] && v.load_replay(r.replay_name[i].data()))
-    v.replay_index = std::clamp(r.vehicle_replay_pos[i], 0, std::max(0, v.record_count - 1));
+  if (r.replay_name[i][0]) {
+    if (v.load_replay(r.replay_name[i].data()))
+      v.replay_index = std::clamp(r.vehicle_replay_pos[i], 0, std::max(0, v.record_count - 1));
+    else
+      note_left_out(std::string("replay ") + r.replay_name[i].data() + " of " + v.vehicle_name +
+                    ": it could not be loaded");
+  }
   const vec3& traffic = r.vehicle_traffic[i];
   // A spawn distance below 0 is none, as 0 is: held to the traffic page's
   // least it would take every such vehicle to within 45 m of the camera.
@@ -366,10 +392,11 @@ void select_own(scene& s, vehicle& v, const situation& r) {
   if (r.chase_given) {
     set_look(s, r.camera_alfa, r.camera_beta, situation::has_float_value(r.camera_alfa),
              situation::has_float_value(r.camera_beta));
-    if (situation::has_float_value(r.chase_dist)) s.chase_distance = r.chase_dist;
+    if (situation::has_float_value(r.chase_dist)) s.chase_distance = s.held_chase_distance(r.chase_dist);
   }
   if (r.camera_upright >= 0 && v.view_frame) {
-    v.view_frame->set_position(r.camera_pos.x, r.camera_pos.y, r.camera_pos.z);
+    const vec3 at = v.held_view_place(r.camera_pos);
+    v.view_frame->set_position(at.x, at.y, at.z);
     v.view_frame->update_world();
     g_app.camera_upright = r.camera_upright != 0 ? 1 : 0;
     s.heading_only = v.type == vehicle_boat && g_app.camera_upright;
@@ -409,7 +436,7 @@ bool scene::load_situation(const char* path) {
   if (!fresh) return false;
   if (path && !fresh->read(path)) {
     char text[status_text_size];
-    std::snprintf(text, sizeof text, "Situation %.90s could not be read", path);
+    std::snprintf(text, sizeof text, "Situation %.90s could not be read", fs_native_path(path).c_str());
     g_world.set_status_text(text);
     return false;
   }
@@ -434,6 +461,8 @@ bool scene::load_situation(const char* path) {
   g_situation = *fresh;
   fresh.reset();
   const situation& r = g_situation;
+  // What cannot be loaded is told in one notice once the rest is applied.
+  begin_left_out(path);
   // The name is remembered up to the 127 characters it has room for.
   if (path) {
     const size_t n = strnlen(path, sizeof g_world.situation_file - 1);
@@ -457,12 +486,17 @@ bool scene::load_situation(const char* path) {
   for (int32_t i = 0; i < entries; ++i) {
     // A place beyond the poles or more than a turn round the globe is no
     // place: the vehicle is left out, as one that cannot be loaded is.
+    const char* name = r.vehicle_name[static_cast<size_t>(i)].data();
     if (!place_in_world(r.vehicle_east[i], r.vehicle_north[i], 0.0f)) {
-      g_app.log_message("Vehicle %s of the situation lies outside the world and is left out",
-                        r.vehicle_name[static_cast<size_t>(i)].data());
+      g_app.log_message("Vehicle %s of the situation lies outside the world and is left out", name);
+      note_left_out(std::string("vehicle ") + name + ": its place lies outside the world");
       continue;
     }
-    if (!add_vehicle(r.vehicle_name[static_cast<size_t>(i)].data())) continue;
+    const int32_t present = present_vehicle_count();
+    if (!add_vehicle(name)) {
+      note_left_out(std::string("vehicle ") + name + ": " + why_not_added(name, present));
+      continue;
+    }
     vehicle* v = vehicles[static_cast<size_t>(present_vehicle_count() - 1)];
     if (!v || !v->frame) continue;
     entry[static_cast<size_t>(i)] = v;
@@ -484,6 +518,7 @@ bool scene::load_situation(const char* path) {
   // The loading screen stays until the situation's sea has its waves.
   terrain.ready_waves(terrain.use_waves != 0);
   g_world.status_text[0] = '\0';
+  end_left_out();
   // The other players take the new place, weather, vehicles and waypoints.
   for (int32_t type : {netplay_position, netplay_weather, netplay_waypoints, netplay_vehicle_list})
     g_netplay.send_scene_message(type, every_player_slot);

@@ -160,7 +160,11 @@ void camera::follow_mode() {
     p = look_pitch - target_pitch;
   }
   set_rotation(h, p, 0);
-  chase_distance = std::max(min_chase_distance + near_plane, chase_distance - motion[2]);
+  // The keys pull it in to the least distance and out to the most; one
+  // that is not a number starts again at the least.
+  const float nearest = min_chase_distance + near_plane;
+  const float pulled = chase_distance - motion[2];
+  chase_distance = std::isnan(pulled) ? nearest : std::clamp(pulled, nearest, std::max(max_chase_distance, nearest));
   vec3 position = target->world_position() - world_forward() * chase_distance;
   set_position(position.x, position.y, position.z);
   // In chase mode the x, y and target-z deltas move the target.
@@ -228,6 +232,11 @@ void camera::set_view_transforms(bool plain) {
     device->set_transform(TS_PROJECTION, &projection);
   }
   ++g_world.view_count;
+}
+
+float camera::held_chase_distance(float d) const {
+  if (!std::isfinite(d)) return min_chase_distance;
+  return std::clamp(d, min_chase_distance, std::max(max_chase_distance, min_chase_distance));
 }
 
 float camera::key_speed() const {

@@ -53,6 +53,8 @@ class camera : public frame {
   float default_fov = 1.0f;
   float ground_clearance = 1.5f;  // m above ground or deck when not attached
   float min_chase_distance = 5.0f;
+  // Farther than this, m, the chased vehicle is a few pixels across.
+  float max_chase_distance = 1000.0f;
   float chase_distance = 10.0f;
   float target_pitch = 0, target_heading = 0;  // smoothed angles of the target
   // The frame the camera chases or looks at; not owned.
@@ -75,6 +77,9 @@ class camera : public frame {
   void key_action(int command);
   void on_mouse_wheel(uint32_t message, wparam wp);
   void set_wide_fov(bool wide);
+  // A chase distance given from outside (a situation) within the range the
+  // chase keys keep; the least distance for one that is not a number.
+  float held_chase_distance(float d) const;
   void bind_view_globals();
   void take_target_angles();
   // (a, b, c) rotated by the camera's local matrix.

@@ -65,6 +65,8 @@ constexpr int32_t child_heading = 4;
 constexpr int32_t slot_notes = 0;
 constexpr int32_t slot_summary = 1;
 constexpr int32_t slot_picture = 2;
+// Page slot: the scenery entry the summary names (the record's index).
+constexpr int32_t page_shown_scenery = 0;
 
 constexpr int32_t image_logo = 468;
 constexpr int32_t image_close = 494;
@@ -240,6 +242,7 @@ void show_lists(gui_window* w) {
   char summary[summary_size];
   situation_summary(s, summary, sizeof summary);
   set_summary(w, summary);
+  w->set_page_slot(page_shown_scenery, static_cast<uint64_t>(static_cast<uint32_t>(s.scenery_index)));
   const int32_t own = own_vehicle(s);
   if (gui_window* list = w->child_slot(0, child_vehicles)) {
     list->clear_list();
@@ -270,6 +273,9 @@ void each_frame(gui_window* w) {
     const int32_t v = selected_vehicle_index(s);
     s.own_index = v;
     s.selected_vehicle = v + 1;
+    s.refresh_lists = true;
+  } else if (w->page_slot(page_shown_scenery) != static_cast<uint64_t>(static_cast<uint32_t>(s.scenery_index))) {
+    // A click on the map chose another scenery: the summary names it.
     s.refresh_lists = true;
   }
 }

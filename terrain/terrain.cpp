@@ -41,6 +41,8 @@ bool terrain::load(const char* scenery_name) {
     g_app.log_message("Scenery name refused: %s", scenery_name ? scenery_name : "(none)");
     return false;
   }
+  refused_file.clear();
+  refused_map.clear();
   char previous[sizeof g_world.scenery_name];
   copy_name(previous, sizeof previous, g_world.scenery_name);
   copy_name(g_world.scenery_name, sizeof g_world.scenery_name, scenery_name);
@@ -87,22 +89,26 @@ bool terrain::load_elevations(bool free_old) {
   const std::string header_path = first_file_in_folder(folder, "*.hdr");
   if (header_path.empty()) {
     g_app.log_message("No elevation header (*.hdr) in %s", folder.c_str());
+    refused_file = fs_native_path(folder) + " holds no elevation header (*.hdr)";
     return false;
   }
   elevation_header h;
   std::string reason;
   if (!read_elevation_header(header_path, h, reason)) {
     g_app.log_message("Elevation header %s refused: %s", header_path.c_str(), reason.c_str());
+    refused_file = fs_native_path(header_path) + " refused, " + reason;
     return false;
   }
   const std::string matrix_path = first_file_in_folder(folder, "*.bin");
   if (matrix_path.empty()) {
     g_app.log_message("No elevation matrix (*.bin) in %s", folder.c_str());
+    refused_file = fs_native_path(folder) + " holds no elevation matrix (*.bin)";
     return false;
   }
   std::unique_ptr<int16_t[]> raw;
   if (!read_elevation_matrix(matrix_path, h.rows, h.cols, raw, reason)) {
     g_app.log_message("Elevation matrix %s refused: %s", matrix_path.c_str(), reason.c_str());
+    refused_file = fs_native_path(matrix_path) + " refused, " + reason;
     return false;
   }
   const size_t count = static_cast<size_t>(h.rows) * static_cast<size_t>(h.cols);
@@ -111,6 +117,7 @@ bool terrain::load_elevations(bool free_old) {
   std::unique_ptr<int16_t[]> grid(new (std::nothrow) int16_t[count]);
   if (!grid) {
     g_app.log_message("Elevation matrix %s refused: there is no memory for it", matrix_path.c_str());
+    refused_file = fs_native_path(matrix_path) + " refused, there is no memory for it";
     return false;
   }
   resample_elevations(h, raw.get(), outside, grid.get());

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "ocean_sky/sea.h"
@@ -224,6 +225,12 @@ struct terrain : sea {
   // txt.bmp of the current scenery into texture_map; false (logged when the
   // file exists but is damaged) when it cannot be used.
   bool load_texture_map();
+  // What the last load refused, for the user: the file as this system
+  // spells its path and why ("scenery/Bay/bay.bin refused, it holds fewer
+  // than rows x columns heights"); empty when it refused nothing. A refused
+  // texture map leaves the load whole, the ground textured by the rules.
+  std::string refused_file;
+  std::string refused_map;
   // texture_map into txt.bmp of the current scenery, replaced whole.
   bool write_texture_map() const;
   // Whether the current scenery has a txt.bmp, readable or not.

@@ -163,6 +163,7 @@ bool terrain::load_texture_map() {
   std::string reason = "it cannot be read";
   if (!read || !map || !read_texture_map_bitmap(bytes.data(), bytes.size(), rows, cols, map.get(), reason)) {
     g_app.log_message("Texture map %s refused: %s", path.c_str(), reason.c_str());
+    refused_map = fs_native_path(path) + " refused, " + reason;
     return false;
   }
   if (!levelled_map) {

@@ -13,6 +13,8 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 limit=${2:-900}
+# Seconds a program has to end after it is asked to at its limit.
+grace=10
 jobs=${KORRIN_WHOLE_JOBS:-$(nproc)}
 
 if [[ -z ${KORRIN_WHOLE_XVFB:-} ]]; then
@@ -25,20 +27,29 @@ cd "$build/run"
 # One program: its log, and a line saying how it went (the log's tail when
 # it failed).
 run_one() {
-  local program=$1 limit=$2 build=$3
+  local program=$1 limit=$2 build=$3 grace=$4
   local name log
   name=$(basename "$program")
   log=$build/Testing/whole/$name.log
-  if timeout "$limit" "$program" >"$log" 2>&1; then
+  # At the limit the program is asked to end (SIGTERM, which a test
+  # program that has opened a window takes as a close of it and may not
+  # heed), and ended for good a few seconds later.
+  local status=0
+  timeout -k "$grace" "$limit" "$program" >"$log" 2>&1 || status=$?
+  if ((status == 0)); then
     echo "whole run passed: $name"
-  else
-    {
-      echo "whole run FAILED: $name ($log)"
-      tail -n 60 "$log"
-    } >"$log.failed"
-    cat "$log.failed"
-    return 1
+    return 0
   fi
+  {
+    if ((status == 124 || status == 137)); then
+      echo "whole run FAILED: $name was over its time ($limit s) and was ended ($log)"
+    else
+      echo "whole run FAILED: $name ($log)"
+    fi
+    tail -n 60 "$log"
+  } >"$log.failed"
+  cat "$log.failed"
+  return 1
 }
 export -f run_one
 
@@ -57,8 +68,8 @@ status=0
     echo "${seconds:-0} $program"
   done
 } | sort -k1,1nr | cut -d' ' -f2- |
-  xargs -d '\n' -P "$jobs" -I{} bash -c 'start=$SECONDS; run_one "$1" "$2" "$3"; s=$?;
-    echo "$(basename "$1") $((SECONDS - start))" >>"$3/Testing/whole/order.new"; exit $s' _ {} "$limit" "$build" ||
+  xargs -d '\n' -P "$jobs" -I{} bash -c 'start=$SECONDS; run_one "$1" "$2" "$3" "$4"; s=$?;
+    echo "$(basename "$1") $((SECONDS - start))" >>"$3/Testing/whole/order.new"; exit $s' _ {} "$limit" "$build" "$grace" ||
   status=1
 [[ -f $build/Testing/whole/order.new ]] && mv "$build/Testing/whole/order.new" "$order"
 exit "$status"

@@ -17,6 +17,7 @@
 
 #include "app/globals.h"
 #include "app/utilities.h"
+#include "platform/fs/fs.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "scene_graph/mesh.h"
@@ -182,7 +183,7 @@ void vehicle::load_part_model(int32_t slot, const char* file, vec3 position, vec
   if (s) return;
   std::string path = vehicle_file_path(*this, file);
   if (!file_found(path)) return;
-  g_world.print_status("Loading %s", path.c_str());
+  g_world.print_status("Loading %s", fs_native_path(path).c_str());
   mesh* m = new_part_mesh(parent, path);
   if (!m) return;
   s = m;

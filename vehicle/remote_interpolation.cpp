@@ -81,12 +81,20 @@ void follow_newest(vehicle& v, int64_t now, float dt) {
 
 void vehicle::end_remote_drive() {
   remote_driven = 0;
+  remote_player = 0;
   remote_received_at = 0;
   remote_time = 0;
   remote_slot = 0;
   remote_count = 0;
   std::memset(remote_name, 0, sizeof remote_name);
   sync_body_from_frame();
+  // The autopilot's modes and speed came with the records; the heading it
+  // holds (until a waypoint's bearing takes over), and an aircraft's
+  // altitude, are those the vehicle has now, not what this program last
+  // set before the records drove it.
+  ap_heading = heading;
+  waypoint_bearing = heading;
+  if (!is_surface_vehicle()) ap_altitude = altitude;
 }
 
 void interpolate_remote(vehicle& v) {

@@ -531,6 +531,13 @@ struct vehicle {
   int32_t remote_count = 0, remote_slot = 0, remote_received_at = 0;
   int32_t remote_time = 0;  // the sender's clock, ms
   char remote_name[vehicle_name_size] = {};
+  // A player drives it from afar (a host stepping it for no one does not):
+  // it stays on that player's records, and CHANGE VEHICLE passes over it.
+  uint8_t remote_player = 0;
+  // Taken by the user from afar, its route not yet come from the program
+  // that drove it; the next waypoint it was making for then (1-based).
+  uint8_t awaiting_route = 0;
+  int32_t taken_waypoint = 0;
   uint8_t traffic_on = 0;
   float traffic_radius = 5000, traffic_leg = 1000, traffic_speed = 10;
 
@@ -595,6 +602,11 @@ struct vehicle {
   void remove_view_position(int32_t index);
   void select_view(int32_t index);
   void view_dock_point(int32_t index);
+  // A viewpoint place (m, in the axes of the view frame's parent) held
+  // within the vehicle: inside the body's box, with the viewpoint of the
+  // vehicle's definition, grown by 1 m on every side. The crew's weight
+  // follows the viewpoint, so a place far outside would carry it there.
+  vec3 held_view_place(vec3 p) const;
   // Bit i set when dock line i is out.
   int32_t dock_line_mask() const;
   void set_user_vehicle(bool user);
@@ -696,8 +708,11 @@ struct vehicle {
   // A state record received from a remote player into the remote buffer.
   bool push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender);
   // No longer driven from the network: the remote buffer is emptied and the
-  // vehicle is simulated here from where it stands, moving as it moves.
+  // vehicle is simulated here from where it stands, moving as it moves, its
+  // autopilot as the records left it.
   void end_remote_drive();
+  // Another player drives it, from another program.
+  bool driven_by_other_player() const { return remote_driven != 0 && remote_player != 0; }
   void apply_sound_volumes();
   void stop_sounds();
   // The crash response, by severity.

@@ -162,7 +162,7 @@ SHierarchy* load_animated(vehicle& v, const char* file, bool* ok = nullptr) {
 hierarchy* load_side_model(vehicle& v, const char* file) {
   const std::string path = found_file(v, file);
   if (path.empty()) return nullptr;
-  g_world.print_status("Loading %s", path.c_str());
+  g_world.print_status("Loading %s", fs_native_path(path).c_str());
   hierarchy* h = nullptr;
   if (create_hierarchy(v.model_frame, &h) != S_OK || !h) return nullptr;
   if (!h->load(path.c_str())) g_app.log_message("Failed to load %s", path.c_str());
@@ -295,7 +295,7 @@ void vehicle::load_model_files() {
         if (!path.empty()) break;
       }
       if (path.empty()) path = folder_file(*this, "body.x");
-      g_world.print_status("Loading %s", path.c_str());
+      g_world.print_status("Loading %s", fs_native_path(path).c_str());
       const bool simple = path.find("boat.x") != std::string::npos && (g_app.use_simple_mesh || is_simple_mesh);
       // A missing main model leaves the model empty without a word; one
       // that exists and cannot be read is reported.
@@ -486,12 +486,14 @@ void vehicle::load_profile_image() {
   const std::string path = folder_file(*this, "profile.dds");
   const float z_min = model_frame->box_min.z, z_max = model_frame->box_max.z;
   image stored;
-  if (fs_exists(path) && !failed(image_read_file(path.c_str(), stored))) {
+  const bool cached = fs_exists(path);
+  if (cached && !failed(image_read_file(path.c_str(), stored))) {
     // A file of another size is refused and kept as it is.
     if (!profile_from_image(stored, z_min, z_max, hull_outline.data()))
       g_app.log_message("Wrong size of %s", path.c_str());
   } else {
-    g_app.log_message("Failed to load %s", path.c_str());
+    // A side view not drawn yet is no failure: it is drawn and written now.
+    if (cached) g_app.log_message("Failed to load %s", path.c_str());
     gfx_surface* surface = nullptr;
     if (g_app.device) g_world.render_object_to_surface(model_frame, &surface);
     if (surface) {

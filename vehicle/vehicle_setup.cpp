@@ -330,6 +330,35 @@ void vehicle::select_view(int32_t index) {
   if (view_frame) view_frame->set_position(p.x, p.y, p.z);
 }
 
+vec3 vehicle::held_view_place(vec3 p) const {
+  // Metres the viewpoint may stand off the vehicle's box on every side: a
+  // view over a car's roof, a head over a gunwale.
+  constexpr float margin = 1.0f;
+  // The body's box (a vehicle of components has no model of its own),
+  // stretched to the viewpoint its definition gives.
+  const ::frame* body = model_frame ? model_frame : static_cast<const ::frame*>(model);
+  vec3 lo{}, hi{};
+  if (body) {
+    lo = body->box_min;
+    hi = body->box_max;
+  }
+  const float own[3] = {camera_x, camera_y, camera_z};
+  float* low[3] = {&lo.x, &lo.y, &lo.z};
+  float* high[3] = {&hi.x, &hi.y, &hi.z};
+  float wanted[3] = {p.x, p.y, p.z};
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(*low[k]) || !std::isfinite(*high[k]) || *low[k] > *high[k]) *low[k] = *high[k] = 0.0f;
+    if (std::isfinite(own[k])) {
+      *low[k] = std::min(*low[k], own[k]);
+      *high[k] = std::max(*high[k], own[k]);
+    }
+    // What is not a number stands where the definition puts the viewpoint.
+    if (!std::isfinite(wanted[k])) wanted[k] = std::isfinite(own[k]) ? own[k] : 0.0f;
+    wanted[k] = std::clamp(wanted[k], *low[k] - margin, *high[k] + margin);
+  }
+  return {wanted[0], wanted[1], wanted[2]};
+}
+
 void vehicle::view_dock_point(int32_t index) {
   vec3 p{camera_x, camera_y, camera_z};
   if (index >= 0 && index < vehicle_dock_capacity) p = dock_points[static_cast<size_t>(index)];
@@ -346,8 +375,20 @@ int32_t vehicle::dock_line_mask() const {
 void vehicle::set_user_vehicle(bool user) {
   is_user_vehicle = user ? 1 : 0;
   // A vehicle another program drove is taken from where its records last
-  // put it: from now on the user drives it here, and it sends its own.
-  if (user && remote_driven != 0) end_remote_drive();
+  // put it: from now on the user drives it here, and it sends its own. Its
+  // route comes after from the program that drove it; until then the
+  // waypoint it was making for is kept.
+  if (user && remote_driven != 0) {
+    taken_waypoint = waypoint_index;
+    awaiting_route = 1;
+    end_remote_drive();
+  } else if (!user) {
+    awaiting_route = 0;
+    taken_waypoint = 0;
+  }
+  // Its next state goes at its next update, so that the other players
+  // learn at once who drives it.
+  if (user) last_record_time = g_world.now_ms;
   // The user's stations play the re-arm sound.
   for (weapon* w : weapon_stations)
     if (w) w->user_station = user;

@@ -8,9 +8,11 @@
 #include <iterator>
 
 #include "app/globals.h"
+#include "dynamics/atmosphere.h"
 #include "dynamics/rigid_body.h"
 #include "gui/weather_parts.h"
 #include "platform/math/math.h"
+#include "scene_graph/frame.h"
 #include "terrain/terrain_patch.h"
 #include "vehicle/vehicle.h"
 
@@ -132,20 +134,20 @@ struct quantity_row {
 // and are completed by range_of.
 constexpr quantity_row quantity_rows[] = {
     // Attitude as the state step reads it off the mass frame: heading and
-    // roll from atan2 over a whole turn, pitch over a half.
+    // roll from atan2 over a whole turn, pitch over a half. A pitch past
+    // straight up or down is no vehicle's: held, it would stand the vehicle
+    // on its end.
     {vehicle_value::heading, keeping::wrapped, -math_pi, math_pi},
-    {vehicle_value::pitch, keeping::held, -math_half_pi, math_half_pi},
-    // Its own [max_tilt]: a vehicle tilted further on the ground or in the
-    // water has capsized (its crash check), and a sender's vehicle that had
-    // says so in its record.
-    {vehicle_value::tilt, keeping::refused, 0, 0},
+    {vehicle_value::pitch, keeping::refused, -math_half_pi, math_half_pi},
     // The pod keys turn a pod round and round; the joystick's roles and
     // the autopilot within a turn.
     {vehicle_value::pod_angle, keeping::wrapped, -math_pi, math_pi},
     // Angle of attack and sideslip, atan2 of the velocity's parts.
     {vehicle_value::flow_angle, keeping::held, -math_pi, math_pi},
-    // The fastest a vehicle of the kind goes: set by range_of.
+    // The fastest a vehicle of the kind is set going at, and the fastest
+    // it moves where it is: set by range_of.
     {vehicle_value::speed, keeping::held, 0, 0},
+    {vehicle_value::velocity, keeping::refused, 0, 0},
     {vehicle_value::east, keeping::held, -360.0f, 360.0f},
     {vehicle_value::north, keeping::held, -90.0f, 90.0f},
     // The deepest sea floor lies 10,994 m down; above an earth radius the
@@ -205,13 +207,14 @@ constexpr float rotor_tip_speed_limit = 343.0f;
 constexpr float least_radius_of_a_rotor = 0.1f;
 constexpr float velocity_margin = 1.0f - 1.0e-5f;
 
-// The fastest a vehicle of each kind goes, m/s: a glider, trike,
-// microlight or autogyro under 100; an aircraft, which may carry a jet, at
-// most twice the speed of sound; a helicopter 80 (about 155 knots); a car
-// 100 (the fastest road cars); a boat 50 (about 100 knots, beyond all but
-// record-breaking hydroplanes); a submarine 23 (45 knots). A balloon goes
-// with the wind (range_of). A boat under sail 35 (about 68 knots, past
-// the sailing speed record): a keel boat driven faster leaves the water.
+// The fastest a vehicle of each kind is set going at or steered to by a
+// situation or an autopilot, m/s: a glider, trike, microlight or autogyro
+// under 100; an aircraft, which may carry a jet, at most twice the speed
+// of sound; a helicopter 80 (about 155 knots); a car 100 (the fastest road
+// cars); a boat 50 (about 100 knots, beyond all but record-breaking
+// hydroplanes); a submarine 23 (45 knots). A balloon goes with the wind
+// (range_of). A boat under sail 35 (about 68 knots, past the sailing speed
+// record): a keel boat driven faster leaves the water.
 constexpr float sail_boat_speed_limit = 35.0f;
 constexpr float kind_speed_limits[vehicle_type_count] = {
     100.0f,  // hang glider
@@ -250,6 +253,23 @@ float full_tank_of(const vehicle& v) {
   return most;
 }
 
+// The fastest a vehicle moves in the air at the bottom of the atmosphere,
+// whatever drives it, m/s. An airplane may carry a jet: twice the speed of
+// sound. Every other kind the speed of sound, the land speed record. None
+// of them makes that under its own power, but each falls, dives and drifts
+// with the wind: the sample fleet falls from 1500 m at up to 170 m/s (the
+// 60 t tug) and dives at up to 140 (the helicopter), and the strongest
+// wind the program makes (Real Weather's 100 m/s, gusts up to 100 m/s
+// across, the lift of a slope) carries a balloon at over 100 m/s and
+// blows across any fall.
+constexpr float jet_speed_limit = 700.0f;
+constexpr float sound_speed_limit = 343.0f;
+// Drag holds a fall or a dive to a speed that grows as the air thins, as
+// one over the root of its density; the airborne placement's speed grows
+// so too, from the same least density.
+constexpr float sea_level_density = 1.225f;
+constexpr float least_air_density = 1.0e-4f;
+
 float kind_top_speed(const vehicle& v) {
   // The strongest wind the weather page sets.
   if (v.type == vehicle_balloon) return control_value(wind_speed_control, 255.0f);
@@ -272,11 +292,19 @@ bool within_row(float x, vehicle_value which) {
 
 }  // namespace
 
+float fastest_at(const vehicle& v, float altitude) {
+  const float at_sea = v.type == vehicle_airplane ? jet_speed_limit : sound_speed_limit;
+  const float density = std::max(standard_atmosphere(altitude).density, least_air_density);
+  // Under the sea, or at an altitude that is no number, the sea level's.
+  const float thinner = std::max(1.0f, sea_level_density / density);
+  return std::min(at_sea * std::sqrt(thinner), rigid_body_blow_up_speed);
+}
+
 value_range range_of(vehicle_value which, const vehicle& v) {
   const quantity_row& row = quantity_row_of(which);
   switch (which) {
     case vehicle_value::speed: return {-kind_top_speed(v), kind_top_speed(v)};
-    case vehicle_value::tilt: return {-v.max_tilt, v.max_tilt};
+    case vehicle_value::velocity: return {0.0f, fastest_at(v, v.altitude)};
     case vehicle_value::station:
       return {0.0f, static_cast<float>(std::clamp(v.station_count, 0, vehicle_station_capacity))};
     // The vehicle breaks beyond the loads it bears (its wing-load check),
@@ -325,7 +353,6 @@ enum class meant_for : uint8_t {
   no_pods,
   station,
   no_station,
-  upright,  // on the ground or in the water, not crashed
 };
 
 using record_float = float& (*)(vehicle_state_record&);
@@ -346,8 +373,6 @@ const record_value record_values[] = {
     {RECORD_FIELD(heading), meant_for::every, vehicle_value::heading},
     {RECORD_FIELD(pitch), meant_for::every, vehicle_value::pitch},
     {RECORD_FIELD(roll), meant_for::every, vehicle_value::heading},
-    {RECORD_FIELD(pitch), meant_for::upright, vehicle_value::tilt},
-    {RECORD_FIELD(roll), meant_for::upright, vehicle_value::tilt},
     {RECORD_FIELD(alpha_or_azipod_1), meant_for::pods, vehicle_value::pod_angle},
     {RECORD_FIELD(alpha_or_azipod_1), meant_for::no_pods, vehicle_value::flow_angle},
     {RECORD_FIELD(beta_or_azipod_2), meant_for::pods, vehicle_value::pod_angle},
@@ -400,7 +425,6 @@ bool applies(meant_for when, const vehicle& v, const vehicle_state_record& r) {
     case meant_for::no_pods: return v.has_azipods == 0;
     case meant_for::station: return selects_weapon(v, r);
     case meant_for::no_station: return !selects_weapon(v, r);
-    case meant_for::upright: return (r.touching || r.in_water) && !r.crashed;
   }
   return false;
 }
@@ -422,9 +446,9 @@ bool record_place_in_world(const vehicle_state_record& r) {
 
 bool hold_state_record(const vehicle& v, vehicle_state_record& r) {
   if (!record_values_finite(r) || !record_place_in_world(r)) return false;
-  // A velocity beyond the kind's would throw the vehicle once it is
-  // simulated here again; no real sender's vehicle has it.
-  if (!(vec3_length(r.velocity) <= kind_top_speed(v))) return false;
+  // A velocity beyond the kind's at the record's altitude would throw the
+  // vehicle once it is simulated here again; no real sender's has it.
+  if (!(vec3_length(r.velocity) <= fastest_at(v, r.position.y))) return false;
   auto names_an_entry = [&v](int32_t n, vehicle_value which) {
     return within_range(static_cast<float>(n), range_of(which, v));
   };
@@ -439,6 +463,8 @@ bool hold_state_record(const vehicle& v, vehicle_state_record& r) {
     return false;
   }
   for (const record_value& x : record_values) {
+    // Taken as it is; the blend holds what it sets (see the header).
+    if (x.quantity == vehicle_value::load_factor) continue;
     if (!applies(x.when, v, r)) continue;
     float& f = x.field(r);
     if (quantity_row_of(x.quantity).kept == keeping::refused && !within_range(f, range_of(x.quantity, v)))
@@ -466,7 +492,7 @@ vec3 held_attitude(const vehicle& v, const vehicle_state_record& r, vec3 attitud
 }
 
 vec3 held_velocity(const vehicle& v, vec3 velocity) {
-  const float most = kind_top_speed(v);
+  const float most = fastest_at(v, v.frame ? v.frame->world_y() + g_world.origin_offset.y : v.altitude);
   const float length = vec3_length(velocity);
   if (!finite_number(velocity) || !std::isfinite(length)) return {};
   if (length <= most) return velocity;

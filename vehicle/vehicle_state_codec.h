@@ -27,10 +27,10 @@ vehicle_state_record decode_state_record(const uint8_t* in);
 enum class vehicle_value : uint8_t {
   heading,          // also the roll and an autopilot's heading: one turn
   pitch,            // nose up
-  tilt,             // pitch or roll on the ground or in the water, uncrashed
   pod_angle,        // an azimuth pod's turn from dead ahead
   flow_angle,       // angle of attack or sideslip
-  speed,            // the length of the velocity; astern negative
+  speed,            // a speed a vehicle is set going at or steered to; astern negative
+  velocity,         // the length of a recorded velocity, where the vehicle is
   east,
   north,
   altitude,
@@ -66,8 +66,12 @@ struct value_range {
 };
 
 // The range of a quantity for this vehicle (some follow its settings: the
-// booms, the fuel tank, the load it bears, its rotor).
+// booms, the fuel tank, the load it bears, its rotor; the velocity its
+// altitude).
 value_range range_of(vehicle_value which, const vehicle& v);
+// The fastest a vehicle of the kind moves at an altitude (m above the sea),
+// m/s: the length of the velocity a record may carry there.
+float fastest_at(const vehicle& v, float altitude);
 // `x` (finite) in its range: a heading, pod angle or aim bearing wrapped
 // into one turn, anything else held at the nearer end.
 float held_value(vehicle_value which, const vehicle& v, float x);
@@ -77,22 +81,26 @@ float held_value(vehicle_value which, const vehicle& v, float x);
 // one earth radius above the sea.
 bool place_in_world(float east, float north, float altitude);
 
-// False for a record the vehicle cannot take: a number that is not finite,
-// a place outside the world, a speed no vehicle of its kind makes, a pitch
-// or roll past the vehicle's [max_tilt] on the ground or in the water
-// without the crash that goes with it, a selected station outside 0..24 or
-// above the vehicle's stations, a flaps step outside 0..4 or spoilers
-// outside 0..6 (types other than boats), a target waypoint outside 0..64
-// (0 none, else one of the waypoint list). Otherwise every other value
-// comes into its range as the record's selectors give it for this vehicle
-// (sails, two engines, azimuth pods, a selected weapon station, a boat's
-// switch words); a record the vehicle itself filled comes back unchanged.
+// False for a record no vehicle of the program sends: a number that is not
+// finite, a place outside the world, a velocity faster than a vehicle of
+// its kind goes at the record's altitude, a pitch past straight up or down,
+// a selected station outside 0..24 or above the vehicle's stations, a flaps
+// step outside 0..4 or spoilers outside 0..6 (types other than boats), a
+// target waypoint outside 0..64 (0 none, else one of the waypoint list).
+// Otherwise every other value comes into its range as the record's
+// selectors give it for this vehicle (sails, two engines, azimuth pods, a
+// selected weapon station, a boat's switch words). A tilt is taken as it
+// is: with the crash checks off a vehicle lies on its side or its roof
+// uncrashed. The load factor is taken as it is too: an impact takes it far
+// past the loads the vehicle bears, and the blend of records holds what it
+// sets on the vehicle. A record any vehicle of the program filled comes
+// back unchanged.
 bool hold_state_record(const vehicle& v, vehicle_state_record& r);
 // The heading, pitch and roll (x, y, z) a blend of two records gives, in
 // their ranges for the newer record `r` as hold_state_record holds its own.
 vec3 held_attitude(const vehicle& v, const vehicle_state_record& r, vec3 attitude);
-// A velocity no longer than the fastest a vehicle of the kind goes, its
-// direction kept; none for one that is not a number. Remote and replayed
-// vehicles take it from a blend of two records, which may run on past the
-// newest.
+// A velocity no longer than the fastest a vehicle of the kind goes where
+// this one is, its direction kept; none for one that is not a number.
+// Remote and replayed vehicles take it from a blend of two records, which
+// may run on past the newest.
 vec3 held_velocity(const vehicle& v, vec3 velocity);

@@ -239,7 +239,9 @@ void vehicle::update_motion_cues() {
   if (!view_frame) return;
   const float nose_up = model_frame ? std::fabs(model_frame->world_forward().y) : 0.0f;
   const float k = std::max(0.0f, lean_fade_limit - nose_up);
-  const vec3 at{view_frame->local_x(), view_frame->local_y(), view_frame->local_z()};
+  // The view keys and the viewpoint sliders move the viewpoint; it stays
+  // within the vehicle, where the crew that follows it can stand.
+  const vec3 at = held_view_place({view_frame->local_x(), view_frame->local_y(), view_frame->local_z()});
   view_frame->set_rotation(0, head_dip_gain * g_smoothing_rate * (load_factor - wing_load_factor),
                            head_lean_gain * g_smoothing_rate * d * k);
   view_frame->set_position(at.x, at.y, at.z);

@@ -178,7 +178,8 @@ bool replace_place_file(const std::string& path, line_writer write_lines) {
 void note_file(std::string& status, const std::string& path, bool kept, bool written) {
   if (!kept && written) return;
   if (!status.empty()) status += "; ";
-  status += kept ? "kept " + path + ", it holds more than the map shows" : path + " not written";
+  const std::string shown = fs_native_path(path);
+  status += kept ? "kept " + shown + ", it holds more than the map shows" : shown + " not written";
   g_app.log_message("%s", kept ? ("Kept " + path + ": it holds more than the map read").c_str()
                                 : ("Could not write " + path).c_str());
 }

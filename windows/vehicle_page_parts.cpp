@@ -125,8 +125,11 @@ void add_vehicle_tab_bar(gui_window* w) {
 }
 
 void make_own_vehicle(int32_t index) {
-  if (!scene_vehicle_at(index)) return;
-  g_scene.attach_camera(false);
+  const vehicle* v = scene_vehicle_at(index);
+  if (!v) return;
+  // Another player's vehicle is refused (the scene says whose it is)
+  // without giving up the user's own.
+  if (!v->driven_by_other_player()) g_scene.attach_camera(false);
   g_scene.select_vehicle(index, 0);
 }
 

@@ -126,6 +126,23 @@ bool vessel_type_passes(int32_t filter, int32_t type, float length);
 // 250 m (a degree taken as 111120 m both ways).
 void select_vehicle_point(const situation& s, float east, float north, float* out_east, float* out_north);
 
+// The height of the ground over the water at a place (m, below 0 where the
+// ground lies under water), degrees east and north; no number where the
+// land is not known.
+using ground_over_water_at = float (*)(float east, float north);
+// The land the scene has loaded, where its height grid reaches.
+float loaded_ground_over_water(float east, float north);
+
+// Where Select Vehicle puts a vehicle of the type code and size (m) added
+// at the marked point (east, north): the point of select_vehicle_point when
+// the vehicle floats there (a boat or submarine, on water at least 3 m deep
+// across its size) or stands there (every other kind, on ground above the
+// water); else the nearest such point to the marked one that keeps 250 m
+// from the situation's vehicles, else the nearest such point at all, out to
+// 3 km. Where the land is not known the first point stands.
+void added_vehicle_point(const situation& s, float east, float north, int32_t type, float size,
+                         ground_over_water_at ground, float* out_east, float* out_north);
+
 // A traffic vehicle as Add Traffic starts it: autopilot on in every mode,
 // engine on, a spawn point and route near the view, anchor (or strobe),
 // running and mesh lights on.

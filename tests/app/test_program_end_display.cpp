@@ -17,6 +17,7 @@
 
 #include "app/data_tree.h"
 #include "support_private_display.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(program_end, termination_ends_the_notice_of_a_folder_without_its_data_tre
     auto line_written = [](const void* p) {
       return read_text(*static_cast<const stdfs::path*>(p)).find('\n') != std::string::npos;
     };
-    wait_until(5000, line_written, &box_pid);
+    wait_until(wait_for_seconds * 1000, line_written, &box_pid);
     box = static_cast<pid_t>(std::atol(read_text(box_pid).c_str()));
   }
 
@@ -130,9 +131,9 @@ TEST_F(program_end, termination_ends_the_notice_of_a_folder_without_its_data_tre
   EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 3) << describe(child.status);
   // The box went with the program, and the folder is as it was.
   if (box > 0) {
-    EXPECT_TRUE(wait_until(5000, [](const void* p) { return process_ended(*static_cast<const pid_t*>(p)); }, &box));
+    EXPECT_TRUE(wait_until(wait_for_seconds * 1000, [](const void* p) { return process_ended(*static_cast<const pid_t*>(p)); }, &box));
   }
-  EXPECT_TRUE(wait_until(5000, [](const void* d) { return static_cast<const private_display*>(d)->shown_windows() == 0; },
+  EXPECT_TRUE(wait_until(wait_for_seconds * 1000, [](const void* d) { return static_cast<const private_display*>(d)->shown_windows() == 0; },
                          &display));
   EXPECT_TRUE(listing(tree).empty());
 }

@@ -346,7 +346,7 @@ TEST_F(scenery_design_page_test, a_header_that_cannot_be_written_is_shown_and_th
   type("Number of points Y", "50");
   set_message_box_answer(IDOK);
   click("Apply Changes");
-  EXPECT_EQ(notice(), "Could not write scenery\\Bay\\grid.hdr");
+  EXPECT_EQ(notice(), "Could not write scenery/Bay/grid.hdr");
   EXPECT_EQ(file("scenery/Bay/grid.hdr"), before);
   EXPECT_EQ(g_designer.kept_points_y, 100);
   EXPECT_EQ(size_of("scenery\\Bay\\grid.bin"), 2u * 100 * 50);

@@ -230,6 +230,7 @@ TEST_F(scheme_file_test, a_save_that_cannot_write_says_so_and_keeps_the_old_file
   EXPECT_STREQ(g_world.status_text, "Failed to save kept.cfg");
   EXPECT_NE(std::strstr(g_app.log_text, "Failed to save kept.cfg\n"), nullptr);
   EXPECT_FALSE(c.write_file("no_such_folder\\x.cfg"));
+  EXPECT_STREQ(g_world.status_text, "Failed to save no_such_folder/x.cfg") << "the path as this system spells it";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/win/win.h"
 #include "support_sound.h"
 #include "support_notice_window.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ class music_test : public ::testing::Test {
     while (peek_message(&m, nullptr, 0, 0, true)) {
     }
   }
-  // The notification codes that arrive within the time, in order.
+  // The notification codes of the first messages that bring any, waited
+  // for at most `ms`.
   static std::vector<wparam> notices(int ms) {
     std::vector<wparam> codes;
     for (int waited = 0; waited < ms; waited += 10) {
@@ -69,7 +71,7 @@ TEST_F(music_test, a_track_ending_by_itself_posts_success_and_a_stopped_one_does
   media_open("music\\intro.mp3");
   ASSERT_TRUE(music_is_open()) << "recognised by its content";
   media_play();
-  EXPECT_EQ(notices(3000), std::vector<wparam>{MCI_NOTIFY_SUCCESSFUL});
+  EXPECT_EQ(notices(wait_for_seconds * 1000), std::vector<wparam>{MCI_NOTIFY_SUCCESSFUL});
   EXPECT_TRUE(notices(200).empty()) << "one notice a play";
 
   folder.write("music/long.wav", tone_wav(22050 * 5));
@@ -77,7 +79,7 @@ TEST_F(music_test, a_track_ending_by_itself_posts_success_and_a_stopped_one_does
   media_open("music\\long.wav");
   media_play();
   media_stop();
-  EXPECT_EQ(notices(500), std::vector<wparam>{MCI_NOTIFY_ABORTED});
+  EXPECT_EQ(notices(wait_for_seconds * 1000), std::vector<wparam>{MCI_NOTIFY_ABORTED});
   // Repeating tracks never end and say nothing, also when stopped.
   media_play_repeat();
   EXPECT_TRUE(music_is_playing());

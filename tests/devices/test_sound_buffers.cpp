@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "platform/audio/audio.h"
 #include "support_sound.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -39,14 +40,13 @@ class sound_buffer_test : public ::testing::Test {
   }
   // Commits until the sound gave its source back (a one-shot that ended).
   static bool wait_for_end(const sound_buffer* b) {
-    for (int i = 0; i < 300; ++i) {
-      g_sound.commit_listener();
-      audio_sound_report r;
-      audio_sound_read_back(b->sound, &r);
-      if (!r.has_source) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return wait_for(
+        [b] {
+          audio_sound_report r;
+          audio_sound_read_back(b->sound, &r);
+          return !r.has_source;
+        },
+        [] { g_sound.commit_listener(); }, wait_for_seconds, 10);
   }
   sound_folder folder;
   std::vector<sound_buffer*> loaded;

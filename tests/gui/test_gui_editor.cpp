@@ -150,6 +150,55 @@ TEST_F(editor, enter_ends_a_single_line_edit_and_breaks_a_line_otherwise) {
   }
 }
 
+// Home and End take the caret to the start and end of its line, with
+// Control to those of the whole text; the text stays as it was.
+TEST_F(editor, home_and_end_take_the_caret_to_the_ends_of_its_line_or_with_control_of_the_text) {
+  struct home_end_case {
+    const char* what;
+    const char* text;
+    bool multi;
+    int32_t caret;
+    bool control;
+    int32_t key;
+    int32_t expected;
+  };
+  const home_end_case cases[] = {
+      {"End in the middle of a name", "new_vehicle_00", false, 9, false, VK_END, 14},
+      {"Home in the middle of a name", "new_vehicle_00", false, 9, false, VK_HOME, 0},
+      {"End at the end", "new_vehicle_00", false, 14, false, VK_END, 14},
+      {"Home at the start", "new_vehicle_00", false, 0, false, VK_HOME, 0},
+      {"End of an empty text", "", false, 0, false, VK_END, 0},
+      {"Control+End of a single line", "abc", false, 1, true, VK_END, 3},
+      {"End of the first of three lines", "ab\ncd\nef", true, 1, false, VK_END, 2},
+      {"Home of the second line", "ab\ncd\nef", true, 4, false, VK_HOME, 3},
+      {"End of the second line", "ab\ncd\nef", true, 3, false, VK_END, 5},
+      {"End of the last line", "ab\ncd\nef", true, 6, false, VK_END, 8},
+      {"Home at a line's end stays on that line", "ab\ncd", true, 5, false, VK_HOME, 3},
+      {"End of a line closed by CR LF", "ab\r\ncd", true, 0, false, VK_END, 2},
+      {"Home after CR LF", "ab\r\ncd", true, 5, false, VK_HOME, 4},
+      {"Control+Home from the last line", "ab\ncd\nef", true, 7, true, VK_HOME, 0},
+      {"Control+End from the first line", "ab\ncd\nef", true, 1, true, VK_END, 8},
+  };
+  for (const home_end_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit(c.text, at::start, c.multi);
+    ASSERT_TRUE(g_gui_context.edit_mode);
+    g_gui_context.caret = c.caret;
+    gui_driver::control = c.control;
+    key(c.key);
+    gui_driver::control = false;
+    EXPECT_EQ(g_gui_context.caret, c.expected);
+    EXPECT_EQ(std::string(field->get_text()), c.text);
+  }
+  // A name typed after End and Backspace replaces the whole of it.
+  edit("new_vehicle_00", at::start);
+  g_gui_context.caret = 9;
+  key(VK_END);
+  for (int i = 0; i < 14; ++i) chr(VK_BACK);
+  for (char ch : std::string("my_boat")) chr(ch);
+  EXPECT_EQ(std::string(field->get_text()), "my_boat");
+}
+
 TEST_F(editor, up_and_down_walk_lines_of_a_multi_line_field) {
   edit("ab\ncd", at::end, true);
   key(VK_UP);

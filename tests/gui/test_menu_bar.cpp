@@ -469,7 +469,7 @@ TEST_F(manual_test, a_missing_manual_is_logged_and_not_handed_to_the_shell) {
   choose(6, "Manual");
   EXPECT_TRUE(shell_targets.empty());
   EXPECT_NE(std::strstr(g_app.log_text, "help\\index.htm"), nullptr);
-  EXPECT_STREQ(g_world.status_text, "The manual help\\index.htm is missing");
+  EXPECT_STREQ(g_world.status_text, "The manual help/index.htm is missing") << "the path as this system spells it";
   EXPECT_FALSE(open_manual());
 }
 
@@ -479,7 +479,7 @@ TEST_F(manual_test, a_manual_no_program_opens_is_told_in_the_status_line) {
   shell_answer = false;
   choose(6, "Manual");
   EXPECT_EQ(shell_targets.size(), 1u);
-  EXPECT_STREQ(g_world.status_text, "No program could open the manual help\\index.htm");
+  EXPECT_STREQ(g_world.status_text, "No program could open the manual help/index.htm");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/win/win.h"
 #include "support_gui.h"
 #include "support_free_port.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -102,12 +103,9 @@ class network_page_test : public ::testing::Test {
     ADD_FAILURE() << "rect " << kind;
     return nullptr;
   }
-  // Frames until the page's network work is done (at most 10 s).
+  // Frames until the page's network work is done.
   void frames_until(bool (*done)()) {
-    for (int i = 0; i < 1000 && !done(); ++i) {
-      root.update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for(done, [&] { root.update(); }, wait_for_seconds, 10);
     root.update();
   }
 
@@ -350,7 +348,7 @@ TEST_F(netplay_page_test, a_stalled_tracker_keeps_the_frames_running_and_goes_wi
   open(netplay_page);
   choose(trackers(), 0);
   ASSERT_TRUE(g_netplay.tracker_read_pending());
-  for (int i = 0; i < 500 && web.request_count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(wait_for([&] { return web.request_count() > 0; }));
   for (int i = 0; i < 20; ++i) root.update();
   EXPECT_TRUE(g_netplay.tracker_read_pending());
   EXPECT_STREQ(heading()->get_text(), "Sessions on Slow - Please wait");
@@ -447,12 +445,12 @@ class router_page_test : public network_page_test {
   // The router's calls run on the page's thread: frames until the list no
   // longer waits.
   void frames_until_answered() {
-    for (int i = 0; i < 1000; ++i) {
-      root.update();
-      const rows shown = list_rows(*info());
-      if (shown.empty() || shown.front() != "Please wait") return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for(
+        [&] {
+          const rows shown = list_rows(*info());
+          return shown.empty() || shown.front() != "Please wait";
+        },
+        [&] { root.update(); }, wait_for_seconds, 10);
   }
 };
 

@@ -101,7 +101,7 @@ TEST_F(panel_page_test, a_panel_that_does_not_load_keeps_the_switch_and_says_so)
   std::filesystem::remove(folder.path() + "/panels/gone.cfg");
   choose(0);
   EXPECT_EQ(g_app.panel_shown, 0);
-  EXPECT_STREQ(g_world.status_text, "Failed to load panels\\gone.cfg");
+  EXPECT_STREQ(g_world.status_text, "Failed to load panels/gone.cfg");
 }
 
 TEST_F(panel_page_test, the_page_keeps_its_share_of_the_height_in_the_top_right_corner) {

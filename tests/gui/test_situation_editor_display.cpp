@@ -1,6 +1,7 @@
 // Situation editor pixels on the GL device (Xvfb and llvmpipe) at 1280 x
 // 720: the situation list, the notes box and the map child each draw where
-// the page's layout puts them.
+// the page's layout puts them, and the map tools and the speak button show
+// their pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,6 +171,37 @@ TEST_F(situation_editor_display, notes_and_summary_text_stands_out_from_its_box)
       }
     ASSERT_GT(n, 50) << "the text draws in its box";
     EXPECT_GT(std::labs(box_sum / n - text_sum / n), 100) << "text " << text_sum / n << " on a box of " << box_sum / n;
+  }
+}
+
+// The seven map tools and the speak button carry no words: each shows its
+// picture, which the pixels of its face hold and lose without it.
+TEST_F(situation_editor_display, the_map_tools_and_the_speak_button_show_their_pictures) {
+  const struct {
+    const char* tooltip;
+    int32_t command;
+  } buttons[] = {{"Zoom In", 9},          {"Zoom Out", 10},         {"Add Waypoint", 13}, {"Delete Waypoint", 14},
+                 {"Set Next Waypoint", 15}, {"Move Selected", 11}, {"Move To Point", 16}, {"Speak", 6}};
+  draw();
+  const std::vector<uint32_t> pictured = pixels;
+  std::vector<gfx_texture*> icons;
+  for (const auto& b : buttons) {
+    gui_rect* r = g_gui.rect_slot(1, b.command);
+    ASSERT_NE(r, nullptr) << b.tooltip;
+    icons.push_back(r->icon);
+    r->icon = nullptr;
+  }
+  draw();
+  const std::vector<uint32_t> bare = pixels;
+  pixels = pictured;
+  for (size_t i = 0; i < std::size(buttons); ++i) {
+    gui_rect* r = g_gui.rect_slot(1, buttons[i].command);
+    r->icon = icons[i];
+    EXPECT_NE(icons[i], nullptr) << buttons[i].tooltip;
+    float x1, y1, x2, y2;
+    r->shown_corners(x1, y1, x2, y2);
+    const int face = (px(x2) - px(x1)) * (py(y1) - py(y2));
+    EXPECT_GT(changed(x1, y1, x2, y2, bare), face / 10) << buttons[i].tooltip << ": a picture on its face";
   }
 }
 

@@ -188,6 +188,73 @@ TEST_F(situation_editor, zoom_stays_within_its_limits) {
   }
 }
 
+// A click on a situation gives the list the keys; the wheel turned over the
+// map then zooms the map about the point marked on it, and the situation
+// stays the one chosen. Over the list the wheel still steps through it.
+TEST_F(situation_editor, the_wheel_over_the_map_zooms_it_after_a_situation_was_chosen) {
+  write_situation_file("Alpha");
+  write_situation_file("Beta", {"Sloop"});
+  open_editor("Alpha");
+  gui_window* list = situations();
+  gui_rect* beta = gui_driver::find(*list, rk_row, "Beta");
+  ASSERT_NE(beta, nullptr);
+  ASSERT_TRUE(driver.press(root, *list, *beta));
+  driver.release(root);
+  frames(page, 3);
+  ASSERT_TRUE(g_gui_context.key_focus) << "the click gave the list the keys";
+
+  gui_window* map = page->child_slot(0, 3);
+  ASSERT_NE(map, nullptr);
+  gui_rect* chart = map->rect_slot(0, 1);
+  ASSERT_NE(chart, nullptr);
+  // The pointer rests over the map, a quarter of the way in from its corner.
+  const auto rest_over = [this](gui_window& w, float x, float y) {
+    driver.refresh(root);
+    float rx, ry;
+    gui_driver::to_root(w, x, y, rx, ry);
+    root.hover(rx, ry);
+    g_overlay.pointer_x = rx;
+    g_overlay.pointer_y = ry;
+  };
+  float x1, y1, x2, y2;
+  chart->shown_corners(x1, y1, x2, y2);
+  rest_over(*map, x1 + 0.25f * (x2 - x1), y1 + 0.25f * (y2 - y1));
+  const float zoom = g_situation.map_zoom;
+  const auto wheel_forward = [this] {
+    root.on_key_message(nullptr, WM_MOUSEWHEEL, static_cast<wparam>(120u << 16), 0);
+    // Past the type-ahead's wait, when a list that took the keys reads its row.
+    driver.advance(2000);
+    root.update();
+    frames(page, 3);
+  };
+  wheel_forward();
+  EXPECT_FLOAT_EQ(g_situation.map_zoom, zoom * 1.25f) << "the map zoomed";
+  EXPECT_STREQ(list->selected_item_text(), "Beta");
+  EXPECT_STREQ(g_situation.situation_name, "Beta") << "the chosen situation stays";
+
+  beta->shown_corners(x1, y1, x2, y2);
+  rest_over(*list, 0.5f * (x1 + x2), 0.5f * (y1 + y2));
+  wheel_forward();
+  EXPECT_STREQ(list->selected_item_text(), "Alpha") << "over the list the wheel steps through it";
+  EXPECT_FLOAT_EQ(g_situation.map_zoom, zoom * 1.25f);
+}
+
+// A click on the map chooses the scenery under it; the summary names it
+// from the next frames on, as it names the scenery a file gave.
+TEST_F(situation_editor, the_summary_names_the_scenery_the_map_chose) {
+  write_situation_file("Alpha");
+  open_editor("Alpha");
+  g_world.scenery_count = 1;
+  std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "Sample Bay");
+  EXPECT_NE(summary().find("You are in global scenery."), std::string::npos) << summary();
+  g_situation.scenery_index = 1;
+  frames(page, 3);
+  EXPECT_NE(summary().find("You are in Sample Bay scenery."), std::string::npos) << summary();
+  g_situation.scenery_index = 0;
+  frames(page, 3);
+  EXPECT_NE(summary().find("You are in global scenery."), std::string::npos) << summary();
+}
+
 TEST_F(situation_editor, waypoints_are_added_deleted_and_chosen_as_next) {
   write_situation_file("Alpha");
   open_editor("Alpha");

@@ -21,6 +21,7 @@
 #include "situations/situation.h"
 #include "situations/situation_pages.h"
 #include "support_gui.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -108,12 +109,9 @@ class start_screen_test : public ::testing::Test {
     gui_driver::to_root(root, x, y, rx, ry);
     root.hover(rx, ry);
   }
-  // Frames until the news request has finished (at most 10 s of waiting).
+  // Frames until the news request has finished.
   void frames_until_news_arrived() {
-    for (int i = 0; i < 1000 && start_screen_news_pending(); ++i) {
-      root.update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_for([] { return !start_screen_news_pending(); }, [&] { root.update(); }, wait_for_seconds, 10);
   }
 
   std::string previous, folder;
@@ -288,7 +286,9 @@ class start_screen_news_test : public start_screen_test {
 };
 
 TEST_F(start_screen_news_test, the_news_arrive_while_the_frames_run_and_a_rebuild_keeps_them) {
-  loopback_http_server server({{"/news", loopback_http_server::reply(200, "<p>Harbour news at dusk"), 300}});
+  loopback_http_server::route news{"/news", loopback_http_server::reply(200, "<p>Harbour news at dusk")};
+  news.gated = true;
+  loopback_http_server server({news});
   tick_news(server, "/news");
   show();
   // The frames run on while the server holds its answer back.
@@ -296,6 +296,7 @@ TEST_F(start_screen_news_test, the_news_arrive_while_the_frames_run_and_a_rebuil
   frames(5);
   EXPECT_TRUE(start_screen_news_pending());
   EXPECT_EQ(news_box()->visible, 0);
+  server.open_gate();
   frames_until_news_arrived();
   ASSERT_FALSE(start_screen_news_pending());
   EXPECT_EQ(news_box()->visible, 1);
@@ -334,7 +335,9 @@ TEST_F(start_screen_news_test, replies_are_cut_to_five_thousand_bytes_and_docume
 }
 
 TEST_F(start_screen_news_test, unticking_cancels_and_hides_and_ticking_fetches_again) {
-  loopback_http_server server({{"/news", loopback_http_server::reply(200, "Ferry times"), 200}});
+  loopback_http_server::route news{"/news", loopback_http_server::reply(200, "Ferry times")};
+  news.gated = true;
+  loopback_http_server server({news});
   tick_news(server, "/news");
   show();
   ASSERT_TRUE(start_screen_news_pending());
@@ -346,6 +349,7 @@ TEST_F(start_screen_news_test, unticking_cancels_and_hides_and_ticking_fetches_a
   driver.click(root, root, *check_box());
   EXPECT_EQ(g_app.check_the_news, 1);
   EXPECT_TRUE(start_screen_news_pending());
+  server.open_gate();
   frames_until_news_arrived();
   EXPECT_EQ(news_box()->visible, 1);
   EXPECT_STREQ(news_box()->get_text(), "Ferry times");
@@ -355,14 +359,13 @@ TEST_F(start_screen_news_test, unticking_cancels_and_hides_and_ticking_fetches_a
 }
 
 TEST_F(start_screen_news_test, closing_the_screen_mid_request_cancels_and_joins_it) {
-  loopback_http_server server({{"/news", loopback_http_server::reply(200, "late"), 10000}});
+  loopback_http_server server({{"/news", loopback_http_server::reply(200, "late"), 0, true}});
   tick_news(server, "/news");
   show();
   ASSERT_TRUE(start_screen_news_pending());
   // Waits until the server has the request, so that the transfer is under
   // way when the screen goes.
-  for (int i = 0; i < 500 && server.request_count() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(wait_for([&] { return server.request_count() > 0; }));
   root.close();
   EXPECT_FALSE(start_screen_news_pending());
   // The same through the GUI's reset.

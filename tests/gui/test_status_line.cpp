@@ -144,4 +144,28 @@ TEST_F(status_line_test, verbose_messages_go_to_the_console_in_the_lower_left) {
   EXPECT_TRUE(draws().empty()) << "no read-out, no message, no console";
 }
 
+// A command's status repeated, as a key held at a lever's end repeats it,
+// takes one line of the console, not a line each time: the console's ten
+// lines keep what came before it. A changed status is a new line, and the
+// same status after another one is again.
+TEST_F(status_line_test, a_status_repeated_takes_one_line_of_the_console) {
+  g_app.use_verbose = 1;
+  g_world.now_ms = 1000000;
+  g_world.set_status_text("Engine ON");
+  status_line(&g_gui);
+  for (int k = 0; k < 10; ++k) {
+    g_world.set_status_text("Throttle 100%");
+    status_line(&g_gui);
+  }
+  EXPECT_STREQ(g_world.messages[0].data(), "Throttle 100%");
+  EXPECT_STREQ(g_world.messages[1].data(), "Engine ON");
+  EXPECT_EQ(g_world.message_count, 2);
+  g_world.set_status_text("Throttle 95%");
+  status_line(&g_gui);
+  g_world.set_status_text("Throttle 100%");
+  status_line(&g_gui);
+  EXPECT_EQ(g_world.message_count, 4);
+  EXPECT_STREQ(g_world.messages[1].data(), "Throttle 95%");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "scene/scene.h"
 #include "support_gui.h"
 #include "support_settings_pages.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -38,14 +39,7 @@ enum slider : int32_t {
   brightness,
 };
 
-bool wait_until(bool (*done)()) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool wait_until(bool (*done)()) { return wait_for(done, nullptr, wait_for_seconds, 1); }
 
 terrain& sea_now() { return g_scene.terrain; }
 

@@ -27,6 +27,7 @@
 #include "platform/win/win.h"
 #include "scene/scene_services.h"
 #include "support_gui.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -537,25 +538,24 @@ class real_weather_page_test : public weather_pages_test {
     std::snprintf(g_world.weather_url, sizeof g_world.weather_url, "http://127.0.0.1:%d", server.port());
   }
   static std::string path() { return weather_request_url("", g_world.weather_key, 52.5f, 13.25f); }
-  // Frames as the scene runs them: the sky polls, the page updates. Returns
-  // the frames run until the request was gone (bounded by its timeouts).
-  int frames_until_answered() {
-    int frames = 0;
-    for (; frames < 4000 && g_scene.sky.weather_request; ++frames) {
-      g_scene.sky.poll_weather_request();
-      weather_time_page(page, event_frame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  // Frames as the scene runs them (the sky polls, the page updates) until
+  // the request is gone.
+  void frames_until_answered() {
+    wait_for([] { return !g_scene.sky.weather_request; },
+             [this] {
+               g_scene.sky.poll_weather_request();
+               weather_time_page(page, event_frame);
+             });
     weather_time_page(page, event_frame);
-    return frames;
   }
 
   sound_buffer beeper;
 };
 
 TEST_F(real_weather_page_test, frames_go_on_while_the_service_is_slow_then_the_page_refills_once) {
-  loopback_http_server server(
-      {{path(), loopback_http_server::reply(200, R"({"wind":{"speed":12,"deg":0},"x":0})"), 300}});
+  loopback_http_server::route slow{path(), loopback_http_server::reply(200, R"({"wind":{"speed":12,"deg":0},"x":0})")};
+  slow.gated = true;
+  loopback_http_server server({slow});
   point_at(server);
   open(weather_time_page);
   click(rk_picture_button_white, "Get Real Weather");
@@ -564,7 +564,15 @@ TEST_F(real_weather_page_test, frames_go_on_while_the_service_is_slow_then_the_p
   click(rk_picture_button_white, "Get Real Weather");
   EXPECT_EQ(g_scene.sky.weather_request.get(), first) << "a click while one runs starts none";
   EXPECT_FALSE(beeper.playing);
-  EXPECT_GT(frames_until_answered(), 3) << "the frames ran while the answer was out";
+  // The frames run while the answer is out.
+  for (int k = 0; k < 5; ++k) {
+    g_scene.sky.poll_weather_request();
+    weather_time_page(page, event_frame);
+  }
+  EXPECT_EQ(g_scene.sky.weather_request.get(), first) << "still out";
+  EXPECT_FALSE(beeper.playing);
+  server.open_gate();
+  frames_until_answered();
   EXPECT_TRUE(beeper.playing) << "the beep";
   EXPECT_EQ(weather_messages, 1);
   EXPECT_EQ(label(2), "Wind Speed 23 kt") << "refilled";

@@ -92,7 +92,7 @@ constexpr netplay_scene test_table{
     fill_waypoints,     fill_vehicle_list, fill_vehicle_added, speak,
     apply_position,     apply_weather,   apply_waypoints, apply_vehicle_list,
     apply_vehicle_added, remove_vehicle, push_vehicle_state, release_vehicles,
-    scenery_name,
+    scenery_name,       nullptr,
 };
 
 void poll_all() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "network/netplay.h"
+#include "wait_for.h"
 
 struct test_player {
   explicit test_player(const char* player_name);
@@ -41,8 +42,9 @@ struct test_player {
   std::string scenery;
 };
 
-// Polls every live player until `done` or `limit_ms` of real time passed.
-bool pump(const std::function<bool()>& done, int32_t limit_ms = 3000);
+// Polls every live player until `done`, or until `limit_ms` of real time
+// passed: by default far beyond what a loaded machine takes.
+bool pump(const std::function<bool()>& done, int32_t limit_ms = wait_for_seconds * 1000);
 // Polls every live player for a while, for what should not arrive.
 void pump_for(int32_t ms);
 

@@ -197,6 +197,64 @@ TEST(netplay_messages, fields_lie_at_their_offsets_and_decode_back) {
   EXPECT_EQ(encoded(ping), (bytes{18, 0, 0, 0}));
 }
 
+// Behind the record, in the eight bytes a sender that writes nothing leaves
+// zero: whether the sender's user drives the vehicle and its autopilot.
+// Bits without a meaning go; a speed that is no number takes the autopilot
+// with it.
+TEST(netplay_messages, a_state_carries_its_driver_and_autopilot_behind_the_record) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    const char* what;
+    uint32_t word;
+    float speed;
+    uint32_t drive;
+    float autopilot_speed;
+  };
+  const uint32_t all_modes = state_drive_modes << state_drive_modes_shift;
+  const row rows[] = {
+      {"nothing said", 0, 0.0f, 0, 0.0f},
+      {"the user's, autopilot on its route at 3 m/s", 0x0703, 3.0f, 0x0703, 3.0f},
+      {"no one's, autopilot off, astern", 0x0100, -2.5f, 0x0100, -2.5f},
+      {"bits without a meaning", 0xffffffffu, 1.0f, state_drive_user | state_drive_autopilot | all_modes, 1.0f},
+      {"a speed that is no number", 0x0703, nan, state_drive_user, 0.0f},
+  };
+  for (const row& r : rows) {
+    vehicle_state_payload state;
+    state.index = 1;
+    state.drive = r.word;
+    bytes b = encoded(state);
+    ASSERT_EQ(b.size(), 148u);
+    put_f32(b, 144, r.speed);
+    EXPECT_EQ(u32_at(b, 140), r.word) << r.what;
+    vehicle_state_payload back;
+    ASSERT_TRUE(decode_payload(b.data(), b.size(), &back)) << r.what;
+    EXPECT_EQ(back.drive, r.drive) << r.what;
+    EXPECT_EQ(back.autopilot_speed, r.autopilot_speed) << r.what;
+  }
+  vehicle_state_payload state;
+  state.drive = state_drive_user;
+  state.autopilot_speed = 3.0f;
+  const bytes b = encoded(state);
+  EXPECT_EQ(f32_at(b, 144), 3.0f);
+}
+
+// A list handed with a vehicle names it in the last east entry, which no
+// list reaches; anything there that is no vehicle index names none.
+TEST(netplay_messages, a_handed_list_names_its_vehicle_past_every_waypoint) {
+  waypoints_payload w;
+  w.count = netplay_waypoint_limit;
+  name_handed_vehicle(w, 7);
+  const bytes b = encoded(w);
+  EXPECT_EQ(f32_at(b, 8 + 4 * (netplay_waypoint_entries - 1)), 7.0f);
+  waypoints_payload back;
+  ASSERT_TRUE(decode_payload(b.data(), b.size(), &back));
+  EXPECT_EQ(handed_vehicle(back), 7);
+  for (float x : {-1.0f, 2.5f, static_cast<float>(netplay_vehicle_limit), std::numeric_limits<float>::quiet_NaN()}) {
+    w.east[netplay_waypoint_entries - 1] = x;
+    EXPECT_EQ(handed_vehicle(w), -1) << x;
+  }
+}
+
 TEST(netplay_messages, every_sea_colour_byte_survives_the_trip) {
   for (int32_t v = 0; v <= 255; ++v) {
     weather_payload w;

@@ -151,7 +151,7 @@ TEST(netplay_session, a_full_table_sends_the_25th_participant_away) {
   test_player late("late");
   ASSERT_TRUE(late.session.start(false, "late", "127.0.0.1", h.port_text().c_str()));
   ASSERT_TRUE(pump([&] { return has(h.logs, "A player could not join: the session is full"); }));
-  ASSERT_TRUE(pump([&] { return !late.session.connected && !late.session.network_up; }, 5000));
+  ASSERT_TRUE(pump([&] { return !late.session.connected && !late.session.network_up; }));
   EXPECT_EQ(h.session.player_count, netplay_slot_count);
   EXPECT_EQ(clients.front()->session.player_count, netplay_slot_count);
   EXPECT_TRUE(late.applied.empty());
@@ -182,11 +182,63 @@ TEST(netplay_session, relayed_states_carry_the_sender_slot_and_drive_with_its_ow
   a.session.send_message(netplay_vehicle_removed, every_player_slot);
   a.session.vehicle_removed.index = 2;
   a.session.send_message(netplay_vehicle_removed, every_player_slot);
-  ASSERT_TRUE(pump([&] { return !b.applied.empty(); }));
-  pump_for(100);
+  // In order on the one channel: the second removal behind the first.
+  ASSERT_TRUE(pump([&] { return b.applied.back() == netplay_vehicle_removed; }));
   EXPECT_EQ(b.applied, types({netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints,
                               netplay_vehicle_removed}));
   EXPECT_TRUE(has(h.console, "Removing Vehicle [7]"));
+}
+
+// The players know the host's user's vehicle by its states. When the host's
+// user takes another vehicle, the host's list goes again after that
+// vehicle's first state, so that the players give it to that vehicle; not
+// when the players have that list already, nor for more states of the same
+// vehicle. A client's states say whether its user drives the vehicle too,
+// and send no list.
+int32_t g_user_vehicle = 0;
+int32_t g_route_length = 5;
+TEST(netplay_session, the_hosts_list_follows_its_users_new_vehicle_when_the_players_lack_it) {
+  test_player h("harbour"), a("alice");
+  for (test_player* p : {&h, &a}) {
+    p->session.scene_link.fill_vehicle_drive = [](netplay_session&, vehicle_state_payload& s) {
+      s.drive = s.index == g_user_vehicle ? state_drive_user : 0;
+    };
+    p->session.scene_link.fill_waypoints = [](netplay_session&, waypoints_payload& w) { w.count = g_route_length; };
+  }
+  g_user_vehicle = 0;
+  g_route_length = 5;
+  vehicle_state_record r;
+  ASSERT_TRUE(h.host());
+  ASSERT_TRUE(h.session.send_vehicle_state(0, r)) << "the host alone";
+  ASSERT_TRUE(a.join(h));
+  ASSERT_TRUE(pump([&] { return a.waypoint_owners.size() == 1; }));
+  struct step {
+    const char* what;
+    int32_t user_vehicle, index, route_length;
+    size_t lists;
+  };
+  const step steps[] = {
+      {"a state of the user's launch, whose list the players have", 0, 0, 5, 1},
+      {"a state of the tug, no one's", 0, 2, 5, 1},
+      {"the user takes the sloop: the list is the one the players have", 1, 1, 5, 1},
+      {"the user takes the tug, with a route of its own", 2, 2, 3, 2},
+      {"another state of it", 2, 2, 3, 2},
+  };
+  for (const step& s : steps) {
+    g_user_vehicle = s.user_vehicle;
+    g_route_length = s.route_length;
+    ASSERT_TRUE(h.session.send_vehicle_state(s.index, r)) << s.what;
+    ASSERT_TRUE(pump([&] { return a.states.size() == static_cast<size_t>(&s - steps + 1); })) << s.what;
+    pump_for(50);
+    EXPECT_EQ(a.waypoint_owners.size(), s.lists) << s.what;
+    EXPECT_EQ(a.session.vehicle_state.drive, s.index == s.user_vehicle ? state_drive_user : 0u) << s.what;
+  }
+  g_user_vehicle = 1;
+  ASSERT_TRUE(a.session.send_vehicle_state(1, r));
+  ASSERT_TRUE(pump([&] { return !h.states.empty(); }));
+  EXPECT_EQ(h.session.vehicle_state.drive, state_drive_user);
+  pump_for(50);
+  EXPECT_EQ(h.waypoint_owners.size(), 0u);
 }
 
 TEST(netplay_session, vehicles_are_released_on_the_host_only_when_their_player_leaves) {
@@ -408,14 +460,14 @@ TEST(netplay_session, a_chat_flood_speaks_at_most_the_last_line_of_each_poll) {
   // The last line each poll showed, for the polls that showed any.
   std::vector<std::string> last_of_poll;
   const std::string last = " - flood line " + std::to_string(lines);
-  for (int i = 0; i < 5000 && !h.saw_status(last); ++i) {
-    const size_t before = h.status.size();
-    h.session.poll();
-    raw.service();
-    if (h.status.size() > before) last_of_poll.push_back(h.status.back().substr(3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(h.saw_status(last));
+  ASSERT_TRUE(wait_for([&] { return h.saw_status(last); },
+                       [&] {
+                         const size_t before = h.status.size();
+                         h.session.poll();
+                         raw.service();
+                         if (h.status.size() > before) last_of_poll.push_back(h.status.back().substr(3));
+                       },
+                       wait_for_seconds, 1));
   EXPECT_EQ(h.status.size(), shown + lines) << "every line was shown";
   ASSERT_LT(last_of_poll.size(), static_cast<size_t>(lines)) << "the lines came in batches";
   EXPECT_EQ(h.spoken, last_of_poll);

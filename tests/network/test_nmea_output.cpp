@@ -20,6 +20,7 @@
 #include "network/nmea_output.h"
 #include "platform/net/tcp_server.h"
 #include "tests/network/support_decoders.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -124,11 +125,7 @@ class nmea_output_test : public ::testing::Test {
   void TearDown() override { nmea_output::stop(); }
   // Serves until the output holds a client (the connection is in flight).
   void accept() {
-    for (int i = 0; i < 200 && !nmea_output::has_client(); ++i) {
-      nmea_output::serve(harbour());
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(nmea_output::has_client());
+    ASSERT_TRUE(wait_for([] { return nmea_output::has_client(); }, [] { nmea_output::serve(harbour()); }));
   }
   int32_t port = 0;
 };
@@ -142,7 +139,7 @@ TEST_F(nmea_output_test, a_client_is_served_from_the_next_tick_with_the_default_
   EXPECT_STREQ(g_world.status_text, "NMEA Client Connected !");
   EXPECT_EQ(chart.read(100), "") << "nothing at the accepting tick";
   nmea_output::serve(harbour());
-  const std::string got = chart.read(2000, 4);
+  const std::string got = chart.read(wait_for_seconds * 1000, 4);
   // The tug as AIS (one position line, two static lines), the own boat's RMC;
   // the unnamed vehicle is skipped.
   EXPECT_EQ(count_of(got, "\n"), 4u) << got;
@@ -184,28 +181,25 @@ TEST_F(nmea_output_test, a_lost_client_is_closed_and_a_new_one_accepted) {
     accept();
   }
   // The first send may still go into the socket; the next ones fail.
-  for (int i = 0; i < 50 && nmea_output::has_client(); ++i) {
-    nmea_output::serve(harbour());
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_FALSE(nmea_output::has_client());
+  EXPECT_TRUE(wait_for([] { return !nmea_output::has_client(); }, [] { nmea_output::serve(harbour()); },
+                       wait_for_seconds, 10));
   EXPECT_TRUE(nmea_output::running()) << "still listening";
   chart_client next(port);
   accept();
   nmea_output::serve(harbour());
-  EXPECT_EQ(count_of(next.read(2000, 4), "\n"), 4u);
+  EXPECT_EQ(count_of(next.read(wait_for_seconds * 1000, 4), "\n"), 4u);
 }
 
 TEST_F(nmea_output_test, a_lost_client_is_noticed_at_once_and_queued_ones_that_went_are_skipped) {
   auto served = std::make_unique<chart_client>(port);
   accept();
   nmea_output::serve(harbour());
-  EXPECT_EQ(count_of(served->read(2000, 4), "\n"), 4u);
+  EXPECT_EQ(count_of(served->read(wait_for_seconds * 1000, 4), "\n"), 4u);
   // A chart program may talk back; that is no sign of its going.
   ASSERT_EQ(send(served->fd, "$GPAPB,x\r\n", 10, MSG_NOSIGNAL), 10);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   nmea_output::serve(harbour());
-  EXPECT_EQ(count_of(served->read(2000, 4), "\n"), 4u);
+  EXPECT_EQ(count_of(served->read(wait_for_seconds * 1000, 4), "\n"), 4u);
   // Three chart programs connect while the one slot is taken, and give up.
   for (int i = 0; i < 3; ++i) ASSERT_GE(chart_client(port).fd, 0);
   chart_client next(port);
@@ -219,7 +213,7 @@ TEST_F(nmea_output_test, a_lost_client_is_noticed_at_once_and_queued_ones_that_w
   EXPECT_TRUE(nmea_output::has_client());
   EXPECT_STREQ(g_world.status_text, "NMEA Client Connected !");
   nmea_output::serve(harbour());
-  EXPECT_EQ(count_of(next.read(2000, 4), "\n"), 4u);
+  EXPECT_EQ(count_of(next.read(wait_for_seconds * 1000, 4), "\n"), 4u);
 }
 
 TEST_F(nmea_output_test, a_client_that_does_not_read_is_dropped_without_a_wait) {
@@ -238,7 +232,7 @@ TEST_F(nmea_output_test, a_client_that_does_not_read_is_dropped_without_a_wait) 
   }
   EXPECT_FALSE(nmea_output::has_client()) << serves << " ticks";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_TRUE(stalled.closed_by_server(5000));
+  EXPECT_TRUE(stalled.closed_by_server(wait_for_seconds * 1000));
   EXPECT_TRUE(nmea_output::running());
 }
 
@@ -247,12 +241,12 @@ TEST_F(nmea_output_test, stop_closes_the_client_and_the_port_can_be_taken_again)
   accept();
   nmea_output::stop();
   EXPECT_FALSE(nmea_output::running());
-  EXPECT_TRUE(chart.closed_by_server(2000));
+  EXPECT_TRUE(chart.closed_by_server(wait_for_seconds * 1000));
   ASSERT_TRUE(nmea_output::start(port));
   chart_client again(port);
   accept();
   nmea_output::serve(harbour());
-  EXPECT_EQ(count_of(again.read(2000, 4), "\n"), 4u);
+  EXPECT_EQ(count_of(again.read(wait_for_seconds * 1000, 4), "\n"), 4u);
 }
 
 TEST_F(nmea_output_test, the_stream_reads_right_in_the_debian_decoders) {
@@ -261,7 +255,7 @@ TEST_F(nmea_output_test, the_stream_reads_right_in_the_debian_decoders) {
   chart_client chart(port);
   accept();
   nmea_output::serve(harbour());
-  const std::string got = chart.read(3000, 3 + 11);
+  const std::string got = chart.read(wait_for_seconds * 1000, 3 + 11);
   const std::string sentences = decode_nmea(got);
   EXPECT_EQ(sentences,
             "RMC timestamp=14:30:15 status=A lat=4330.000 lat_dir=N lon=00515.000 lon_dir=E spd_over_grnd=12.3 "

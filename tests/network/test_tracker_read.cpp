@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "network/netplay.h"
 #include "tests/platform/loopback_http_server.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -24,15 +25,15 @@ class tracker_read_test : public ::testing::Test {
   void point_at(const std::string& url) {
     std::snprintf(session->tracker_url, sizeof session->tracker_url, "%s", url.c_str());
   }
-  // Polls as the page does once a frame, for at most 10 s.
+  // Polls as the page does once a frame until the read ends.
   tracker_read poll_until_done() {
-    for (int i = 0; i < 1000; ++i) {
+    tracker_read r = tracker_read::pending;
+    wait_for([&] {
       size = sizeof buffer;
-      const tracker_read r = session->poll_tracker_read(buffer, &size);
-      if (r != tracker_read::pending) return r;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return tracker_read::pending;
+      r = session->poll_tracker_read(buffer, &size);
+      return r != tracker_read::pending;
+    });
+    return r;
   }
 
   std::unique_ptr<netplay_session> session;
@@ -41,11 +42,18 @@ class tracker_read_test : public ::testing::Test {
 };
 
 TEST_F(tracker_read_test, the_listing_arrives_terminated_and_the_agent_is_named) {
-  server web({{"/list", server::reply(200, "<pre>\nline\n")}});
+  // The answer waits for the gate, so the read is surely under way when
+  // it is looked at.
+  server::route list{"/list", server::reply(200, "<pre>\nline\n")};
+  list.gated = true;
+  server web({list});
   point_at(web.url("/list"));
   std::memset(buffer, 'x', sizeof buffer);
   ASSERT_TRUE(session->start_tracker_read());
   EXPECT_TRUE(session->tracker_read_pending());
+  size = sizeof buffer;
+  EXPECT_EQ(session->poll_tracker_read(buffer, &size), tracker_read::pending);
+  web.open_gate();
   ASSERT_EQ(poll_until_done(), tracker_read::ready);
   EXPECT_EQ(size, 11);
   EXPECT_STREQ(buffer, "<pre>\nline\n");
@@ -88,8 +96,8 @@ TEST_F(tracker_read_test, one_read_at_a_time_and_a_stalled_one_is_given_up_and_j
   point_at(web.url("/stall"));
   ASSERT_TRUE(session->start_tracker_read());
   EXPECT_FALSE(session->start_tracker_read()) << "a second read while one runs";
-  for (int i = 0; i < 500 && web.request_count() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(web.request_count(), 1);
+  ASSERT_TRUE(wait_for([&] { return web.request_count() > 0; }));
+  EXPECT_EQ(web.request_count(), 1);
   size = sizeof buffer;
   EXPECT_EQ(session->poll_tracker_read(buffer, &size), tracker_read::pending);
   session->cancel_tracker_read();

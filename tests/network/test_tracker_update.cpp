@@ -15,6 +15,7 @@
 #include "network/netplay.h"
 #include "tests/network/support_netplay.h"
 #include "tests/platform/loopback_http_server.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -150,8 +151,8 @@ TEST(tracker, the_withdrawal_reaches_the_tracker_when_the_program_ends_at_once) 
   auto host = closed_published_host(web);
   ASSERT_NE(host, nullptr);
   host.reset();
-  for (int i = 0; i < 500 && web.request_count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(web.request_count(), 2);
+  ASSERT_TRUE(wait_for([&] { return web.request_count() >= 2; }));
+  EXPECT_EQ(web.request_count(), 2);
   EXPECT_EQ(last_path(web), "/t?End");
 }
 

@@ -32,11 +32,3 @@ void sea_world_test::TearDown() {
   g_floater_surfaces = scene_floater_surfaces();
 }
 
-bool wait_until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}

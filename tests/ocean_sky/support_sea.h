@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "wait_for.h"
+
 class gfx_device;
 
 // Wind 5 m/s toward north, water level 0, no origin offset, waves on,
@@ -17,5 +19,5 @@ class sea_world_test : public ::testing::Test {
   gfx_device* own_device = nullptr;
 };
 
-// Polls `done` until it holds or 20 s pass; true when it held.
-bool wait_until(const std::function<bool()>& done);
+// Waits for the worker: `done` polled every millisecond.
+inline bool wait_until(const std::function<bool()>& done) { return wait_for(done, nullptr, wait_for_seconds, 1); }

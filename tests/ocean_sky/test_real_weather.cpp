@@ -11,6 +11,7 @@
 #include "ocean_sky/sky.h"
 #include "platform/net/http.h"
 #include "support_sky.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class real_weather_test : public ::testing::Test {
     std::snprintf(g_world.weather_url, sizeof g_world.weather_url, "http://127.0.0.1:%d", server.port());
     sky& s = g_scene.sky;
     ASSERT_TRUE(s.start_weather_request(latitude, longitude));
-    while (!s.poll_weather_request()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(wait_for([&s] { return s.poll_weather_request(); }));
   }
   static std::string path() { return weather_request_url("", g_world.weather_key, latitude, longitude); }
 };
@@ -206,8 +207,10 @@ TEST_F(real_weather_test, an_answer_over_8192_bytes_is_read_to_its_first_8192) {
 }
 
 TEST_F(real_weather_test, frames_go_on_while_the_server_stalls_and_shut_down_cancels) {
-  // The server never answers: the request stays out however slowly the
-  // frames below run.
+  // The server never answers the request the frame makes for the camera's
+  // place: it stays out however slowly the frames below run.
+  g_world.camera_north = latitude;
+  g_world.camera_east = longitude;
   loopback_http_server server({{path(), loopback_http_server::reply(200, "{}"), 0, true}});
   std::snprintf(g_world.weather_url, sizeof g_world.weather_url, "http://127.0.0.1:%d", server.port());
   g_app.real_weather_on = 1;
@@ -220,8 +223,11 @@ TEST_F(real_weather_test, frames_go_on_while_the_server_stalls_and_shut_down_can
     g_world.now_ms += 20;
     s.update();
   }
-  EXPECT_NE(s.weather_request, nullptr);
+  ASSERT_NE(s.weather_request, nullptr);
   EXPECT_FALSE(s.weather_request->done()) << "the updates returned while the answer was still out";
+  // Held by the server, not lost on the way.
+  ASSERT_TRUE(wait_for([&] { return server.request_count() == 1; }));
+  EXPECT_FALSE(s.weather_request->done());
   EXPECT_FALSE(s.start_weather_request(latitude, longitude)) << "one request at a time";
   s.release();
   EXPECT_EQ(s.weather_request, nullptr);

@@ -38,6 +38,9 @@ class loopback_http_server {
     // Filler bytes sent after the reply for as long as the client takes
     // them (a body longer than the reply's head says it is).
     size_t streamed = 0;
+    // Answered once the test opens the server's gate (open_gate()), so
+    // that it can look at a request while it is surely unanswered.
+    bool gated = false;
   };
 
   static std::string reply(int status, const std::string& body, const std::string& headers = "") {
@@ -79,6 +82,8 @@ class loopback_http_server {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
   int request_count() const { return requests_.load(); }
+  // Lets the gated routes answer.
+  void open_gate() { gate_open_ = true; }
   // The most filler one connection sent, kernel buffers included.
   size_t streamed_bytes() const { return streamed_.load(); }
   std::string last_request() const {
@@ -122,17 +127,18 @@ class loopback_http_server {
     std::string path = request.substr(start, request.find(' ', start) - start);
     std::string out = reply(404, "missing");
     int delay_ms = 0;
-    bool held = false;
+    bool held = false, gated = false;
     size_t streamed = 0;
     for (const route& r : routes_)
       if (r.path == path) {
         out = r.reply;
         delay_ms = r.delay_ms;
         held = r.held;
+        gated = r.gated;
         streamed = r.streamed;
       }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
-    while (!stop_ && (held || std::chrono::steady_clock::now() < until))
+    while (!stop_ && (held || (gated && !gate_open_) || std::chrono::steady_clock::now() < until))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     size_t sent = 0;
     while (sent < out.size()) {
@@ -162,6 +168,7 @@ class loopback_http_server {
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> gate_open_{false};
   std::atomic<int> requests_{0};
   std::atomic<size_t> streamed_{0};
   mutable std::mutex mutex_;

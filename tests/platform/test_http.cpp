@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/platform/loopback_http_server.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -82,17 +83,19 @@ TEST(http, a_test_server_is_made_without_touching_the_environment) {
 }
 
 TEST(http, requests_on_their_own_thread) {
-  server web({{"/news", server::reply(200, "today"), 100},
-              {"/stalled", server::reply(200, "late"), 20000}});
+  // The stalled reply comes this late: what ends well before it did not
+  // wait for it, however slow the machine.
+  constexpr int stalled_ms = 120000;
+  server::route news{"/news", server::reply(200, "today")};
+  news.gated = true;
+  server web({news, {"/stalled", server::reply(200, "late"), stalled_ms}});
   ASSERT_NE(web.port(), 0);
 
   http_request request;
   ASSERT_TRUE(request.start(web.url("/news")));
   EXPECT_FALSE(request.start(web.url("/news")));  // one at a time
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!request.done() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(request.done());
+  web.open_gate();
+  ASSERT_TRUE(wait_for([&] { return request.done(); }));
   EXPECT_TRUE(request.response().ok());
   EXPECT_EQ(request.response().body, "today");
 
@@ -100,13 +103,11 @@ TEST(http, requests_on_their_own_thread) {
   // reply would come.
   auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(request.start(web.url("/stalled")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wait_for([&] { return web.request_count() == 2; })) << "the request is under way";
   request.cancel();
-  while (!request.done() && std::chrono::steady_clock::now() < started + std::chrono::seconds(10))
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(request.done());
+  ASSERT_TRUE(wait_for([&] { return request.done(); }));
   EXPECT_EQ(request.response().error, http_error::cancelled);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(stalled_ms / 2));
 
   // Going out of scope while running joins the thread without waiting for
   // the reply.
@@ -114,7 +115,7 @@ TEST(http, requests_on_their_own_thread) {
     http_request abandoned;
     ASSERT_TRUE(abandoned.start(web.url("/stalled")));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(stalled_ms / 2));
 }
 
 }  // namespace

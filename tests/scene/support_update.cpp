@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "scene/notices.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
@@ -52,6 +53,8 @@ void reset_world_for_update() {
   g_scene.unload_scenery(false);
   g_app.reset();
   g_world = scene_proxie{};
+  // No notice of an earlier world waits to be shown.
+  take_notice(nullptr, nullptr);
   // Another scene made and dropped by a test leaves the view unbound.
   g_scene.bind_view_globals();
   g_controls.release_devices();

@@ -185,7 +185,7 @@ struct harbour_departure_display : world_window_test {
 // pods never astern on the way.
 TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_to_sea) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
-  const drawn_passes_left_out lean;
+  const drawn_passes_left_out bodies_only;
   vehicle* tug = scene_vehicle_named("Harbour Tug");
   ASSERT_NE(tug, nullptr);
   for (int32_t k = 0; k < g_scene.present_vehicle_count() && g_scene.own_vehicle != tug; ++k)
@@ -228,6 +228,7 @@ TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_t
 // swell), but does not swing away from the quay.
 TEST_F(harbour_departure_display, the_docked_launch_lies_alongside_the_quay_on_its_lines) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   vehicle* launch = g_scene.own_vehicle;
   ASSERT_NE(launch, nullptr);
   ASSERT_STREQ(launch->vehicle_name, "Harbour Launch");
@@ -297,7 +298,7 @@ float metres_off_route(const vehicle& v, float start_east, float start_north) {
 // vehicle breaks: the docked launch lies on its lines.
 void keep_the_route_at_the_rate(int presses, float rate) {
   {
-    const drawn_passes_left_out lean;
+    const drawn_passes_left_out bodies_only;
     vehicle* tug = scene_vehicle_named("Harbour Tug");
     ASSERT_NE(tug, nullptr);
     ASSERT_TRUE(tug->auto_pilot_on);
@@ -359,7 +360,7 @@ TEST_F(harbour_departure_display, at_the_top_rate_the_tug_keeps_its_route_and_no
 // No vehicle breaks.
 TEST_F(harbour_departure_display, at_the_top_rate_tabbing_through_the_vehicles_breaks_none) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
-  const drawn_passes_left_out lean;
+  const drawn_passes_left_out bodies_only;
   for (int p = 0; p < 100; ++p) {
     set_key_state(VK_CONTROL, true);
     g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(faster_key), 0);

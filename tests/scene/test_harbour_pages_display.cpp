@@ -18,6 +18,7 @@
 #include "gui/gui.h"
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
+#include "navigation/nav_units.h"
 #include "navigation/navigation.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
@@ -430,8 +431,11 @@ bool caret_blinks(gui_window& w) {
 }  // namespace
 
 // The NMEA page's port field takes the keys while it shows its caret, also
-// after the keyboard went to the menus and came back; and the chat line
-// that takes the keys shows its caret from its first, empty moment.
+// after the keyboard went to the menus and came back; its IP box, this
+// computer's address to give a chart program, shows no caret and takes no
+// typing. The Connect page's IP box, the host to join, takes the keys with
+// its caret; and the chat line that takes the keys shows its caret from
+// its first, empty moment.
 TEST_F(harbour_pages_display, a_text_field_that_shows_its_caret_takes_the_keys) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
   ASSERT_TRUE(choose("Network", "NMEA"));
@@ -471,6 +475,30 @@ TEST_F(harbour_pages_display, a_text_field_that_shows_its_caret_takes_the_keys) 
       EXPECT_TRUE(caret);
     }
   }
+  gui_rect* own_address = rect_with(*nmea, rk_drop_field, nullptr);
+  ASSERT_NE(own_address, nullptr);
+  const std::string address = own_address->get_text();
+  ASSERT_TRUE(click(*nmea, *own_address));
+  key('5');
+  g_scene.render_scene();
+  EXPECT_FALSE(caret_blinks(*nmea)) << "this computer's address is shown, not typed";
+  EXPECT_FALSE(g_gui_context.holds_keyboard());
+  EXPECT_EQ(std::string(own_address->get_text()), address);
+
+  ASSERT_TRUE(choose("Network", "Connect"));
+  gui_window* connect = g_gui.find_page(netplay_page);
+  ASSERT_NE(connect, nullptr);
+  gui_rect* host_address = rect_with(*connect, rk_edit, "127.0.0.1");
+  ASSERT_NE(host_address, nullptr);
+  ASSERT_TRUE(click(*connect, *host_address));
+  key('5');
+  g_scene.render_scene();
+  EXPECT_TRUE(caret_blinks(*connect)) << "the host's address shows where typing goes";
+  EXPECT_STREQ(host_address->get_text(), "127.0.0.15");
+  g_world.set_status_text("");
+  key(VK_BACK);
+  EXPECT_STREQ(host_address->get_text(), "127.0.0.1") << "Backspace edits the field";
+  EXPECT_STREQ(g_world.status_text, "") << "the key reached the vehicle";
 
   ASSERT_TRUE(choose("Network", "Chat"));
   g_scene.update();

@@ -7,6 +7,7 @@
 // from afar that the user takes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "network/netplay.h"
 #include "scene_graph/frame.h"
 #include "support_update.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_presentation.h"
 #include "vehicle/vehicle_state.h"
@@ -38,6 +40,43 @@ class netplay_apply_test : public update_test {
     std::snprintf(session.players[1].name, sizeof session.players[1].name, "%s", "alice");
   }
   bool apply(uint32_t type, int32_t slot = 1) { return session.apply_scene_message(type, slot); }
+  // A client of three: the host "harbour" in slot 0, alice in 1, this
+  // program's "pilot" in 2.
+  void as_client() {
+    session.is_host = false;
+    session.player_count = 3;
+    session.own_slot = 2;
+    session.players[0] = {0x0100007fu, 2502, "harbour"};
+    session.players[2] = {0x0200007fu, 40001, "pilot"};
+  }
+  // A state of vehicle `index` from the slot's player (on a client: sent
+  // or passed on by the host), with what it carries beside the record;
+  // 200 ms after the one before.
+  bool state_from(int32_t slot, int32_t index, uint32_t drive = 0, float autopilot_speed = 0, int32_t target = 0) {
+    g_world.now_ms += 200;
+    vehicle_state_payload& p = session.vehicle_state;
+    p.index = index;
+    p.record = {};
+    p.record.time = g_world.now_ms;
+    p.record.target_waypoint = target;
+    p.drive = drive;
+    p.autopilot_speed = autopilot_speed;
+    return session.apply_vehicle_controls(session.players[static_cast<size_t>(slot)]);
+  }
+  static void waypoints(waypoints_payload& w, int32_t count, float first_east) {
+    w.count = count;
+    for (int32_t i = 0; i < count; ++i) {
+      const auto k = static_cast<size_t>(i);
+      w.east[k] = first_east + 0.01f * static_cast<float>(i);
+      w.north[k] = 43.0f;
+      w.altitude[k] = 0;
+    }
+  }
+  static int32_t own_index() {
+    for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i)
+      if (g_scene.vehicles[static_cast<size_t>(i)] == g_scene.own_vehicle) return i;
+    return -1;
+  }
   static vehicle* add(const char* folder) {
     EXPECT_TRUE(g_scene.add_vehicle(folder)) << folder;
     return g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
@@ -340,9 +379,8 @@ TEST_F(netplay_apply_test, the_host_hands_the_session_every_vehicle_no_player_dr
 // A client hears every state through the host, which passes on only the
 // states its own scene took: a player's state for a vehicle the host drove
 // means the host has handed it to that player, who drives it from then
-// on. The host's own states do not take a vehicle from a player. The
-// host drives every vehicle of its own no player drives, and nothing
-// tells which its user's is: they keep their names.
+// on. The host's own states do not take a vehicle from a player. A vehicle
+// the host steps for no one keeps its own name.
 TEST_F(netplay_apply_test, a_client_hands_a_vehicle_from_the_host_to_the_player_the_host_passes_on) {
   session.is_host = false;
   session.player_count = 3;
@@ -406,8 +444,9 @@ TEST_F(netplay_apply_test, the_hosts_waypoints_on_a_client_leave_the_routes_of_t
   EXPECT_EQ(tug->waypoint_east[1], 4.5f);
 }
 
-// A vehicle the user takes is driven here at once, from where the records
-// last put it and moving as they moved it; no record moves it after.
+// A vehicle the user takes from the host's stepping is driven here at
+// once, from where the records last put it and moving as they moved it;
+// no record moves it after.
 TEST_F(netplay_apply_test, a_vehicle_the_user_takes_is_driven_here_from_where_it_stands) {
   add("launch");
   vehicle& tug = *add("tug");
@@ -417,7 +456,7 @@ TEST_F(netplay_apply_test, a_vehicle_the_user_takes_is_driven_here_from_where_it
   tug.remote_driven = owner_key(session.players[1]);
   tug.remote_count = 5;
   tug.remote_received_at = g_world.now_ms;
-  std::snprintf(tug.remote_name, sizeof tug.remote_name, "%s", "alice");
+  std::snprintf(tug.remote_name, sizeof tug.remote_name, "%s", "tug");
   g_scene.select_vehicle(0, 1);
   g_scene.select_next_vehicle(1);
   ASSERT_EQ(g_scene.own_vehicle, &tug);
@@ -433,6 +472,215 @@ TEST_F(netplay_apply_test, a_vehicle_the_user_takes_is_driven_here_from_where_it
   session.vehicle_state.record.time = 100;
   EXPECT_FALSE(session.apply_vehicle_controls(session.players[1]));
   EXPECT_EQ(tug.remote_driven, 0);
+}
+
+// CHANGE VEHICLE passes over a vehicle another player drives, and the
+// user cannot pick it on the vehicle pages either: it stays on that
+// player's records, and the status line says whose it is. On a client the
+// host's user's vehicle is a player's; a vehicle the host steps for no one
+// is taken as before.
+TEST_F(netplay_apply_test, change_vehicle_passes_over_a_vehicle_another_player_drives) {
+  constexpr int32_t none = -1;
+  struct tab_case {
+    const char* what;
+    bool host;
+    // Per vehicle (launch, sloop, tug) the slot whose states drive it
+    // (none: none do), and whether with the user's bit.
+    std::array<int32_t, 3> sender;
+    std::array<uint32_t, 3> drive;
+    int32_t own_before;
+    // The own vehicle after each press.
+    std::vector<int32_t> after_tabs;
+    // Picked on a page: refused with this line.
+    int32_t picked;
+    const char* told;
+  };
+  const tab_case cases[] = {
+      {"a client: the host's user's launch, the host's sloop, alice's tug", false, {0, 0, 1},
+       {state_drive_user, 0, 0}, none, {1, 1}, 0, "launch is driven by harbour"},
+      {"the host: alice's sloop", true, {none, 1, none}, {0, 0, 0}, 0, {2, 0}, 1, "sloop is driven by alice"},
+      {"a client whose every vehicle a player drives", false, {0, 1, 1}, {state_drive_user, 0, 0}, none, {none},
+       2, "tug is driven by alice"},
+  };
+  for (const tab_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    session.is_host = true;
+    session.player_count = 2;
+    if (!c.host) as_client();
+    for (const char* folder : {"launch", "sloop", "tug"}) add(folder);
+    if (c.own_before != none) g_scene.select_vehicle(c.own_before, 1);
+    for (int32_t i = 0; i < 3; ++i) {
+      const auto k = static_cast<size_t>(i);
+      if (c.sender[k] != none) {
+        ASSERT_TRUE(state_from(c.sender[k], i, c.drive[k]));
+      }
+    }
+    g_world.set_status_text("");
+    for (int32_t expected : c.after_tabs) {
+      g_scene.select_next_vehicle(1);
+      EXPECT_EQ(own_index(), expected);
+    }
+    const int32_t own = own_index();
+    g_scene.select_vehicle(c.picked, 1);
+    EXPECT_EQ(own_index(), own);
+    EXPECT_STREQ(g_world.status_text, c.told);
+    EXPECT_FALSE(g_scene.vehicles[static_cast<size_t>(c.picked)]->is_user_vehicle);
+  }
+}
+
+// Two players took one vehicle. The host passes on only the states it
+// took, and refuses a player's for its own user's vehicle: a player's state
+// for the vehicle this client's user drives means the host chose that
+// player. The user gives it up, the camera staying where it is, and is
+// told who drives it; it follows that player's records. A state the host
+// sent of it for no one, before the user's took it there, takes nothing.
+TEST_F(netplay_apply_test, a_client_gives_up_a_vehicle_the_host_chose_another_player_for) {
+  struct race_case {
+    const char* what;
+    int32_t slot;
+    uint32_t drive;
+    bool kept;
+    const char* told;
+  };
+  const race_case cases[] = {
+      {"the host's state of it for no one", 0, 0, true, ""},
+      {"the host's user's state", 0, state_drive_user, false, "tug is driven by harbour"},
+      {"alice's state, passed on", 1, 0, false, "tug is driven by alice"},
+  };
+  for (const race_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    as_client();
+    add("launch");
+    vehicle& tug = *add("tug");
+    g_scene.select_vehicle(1, 1);
+    ASSERT_EQ(g_scene.own_vehicle, &tug);
+    const vec3 camera = g_scene.world_position();
+    g_world.set_status_text("");
+    EXPECT_EQ(state_from(c.slot, 1, c.drive), !c.kept);
+    EXPECT_EQ(g_scene.own_vehicle, c.kept ? &tug : nullptr);
+    EXPECT_EQ(tug.is_user_vehicle != 0, c.kept);
+    EXPECT_EQ(tug.remote_driven, c.kept ? 0 : owner_key(session.players[static_cast<size_t>(c.slot)]));
+    EXPECT_STREQ(g_world.status_text, c.told);
+    if (!c.kept) {
+      EXPECT_TRUE(tug.driven_by_other_player());
+      const vec3 now = g_scene.world_position();
+      EXPECT_NEAR(now.x, camera.x, 1e-3f);
+      EXPECT_NEAR(now.z, camera.z, 1e-3f);
+    }
+  }
+}
+
+// On a client the host's states say which of its vehicles its user
+// drives: that one carries the host player's name and the host's waypoint
+// list (also one that came before the states did); the vehicles the host
+// steps for no one keep their names and routes. When the host's user
+// takes another vehicle, the name and the next list go with the user.
+TEST_F(netplay_apply_test, the_hosts_user_vehicle_carries_the_host_players_name_and_route_on_a_client) {
+  as_client();
+  vehicle& launch = *add("launch");
+  vehicle& sloop = *add("sloop");
+  vehicle& tug = *add("tug");
+  tug.waypoint_count = 2;
+  tug.waypoint_east[1] = 4.5f;
+  waypoints(session.waypoints, 3, 5.0f);
+  ASSERT_TRUE(apply(netplay_waypoints, 0));
+  EXPECT_EQ(launch.waypoint_count, 0);
+  ASSERT_TRUE(state_from(0, 0, state_drive_user));
+  ASSERT_TRUE(state_from(0, 2));
+  EXPECT_STREQ(launch.remote_name, "harbour");
+  EXPECT_STREQ(tug.remote_name, "tug");
+  EXPECT_EQ(launch.waypoint_count, 3);
+  EXPECT_EQ(launch.waypoint_east[2], 5.02f);
+  EXPECT_EQ(tug.waypoint_count, 2);
+
+  waypoints(session.waypoints, 2, 6.0f);
+  ASSERT_TRUE(apply(netplay_waypoints, 0));
+  EXPECT_EQ(launch.waypoint_count, 2);
+  EXPECT_EQ(launch.waypoint_east[0], 6.0f);
+  EXPECT_EQ(tug.waypoint_count, 2);
+  EXPECT_EQ(tug.waypoint_east[1], 4.5f);
+
+  // The host's user takes the sloop; the host sends the sloop's list after
+  // its first state.
+  ASSERT_TRUE(state_from(0, 1, state_drive_user));
+  ASSERT_TRUE(state_from(0, 0));
+  EXPECT_STREQ(sloop.remote_name, "harbour");
+  EXPECT_STREQ(launch.remote_name, "launch");
+  waypoints(session.waypoints, 4, 7.0f);
+  ASSERT_TRUE(apply(netplay_waypoints, 0));
+  EXPECT_EQ(sloop.waypoint_count, 4);
+  EXPECT_EQ(sloop.waypoint_east[3], 7.03f);
+  EXPECT_EQ(launch.waypoint_count, 2);
+}
+
+// A vehicle the host steps for no one follows the host's autopilot here as
+// its states carry it. Taken by the user it goes on with that autopilot
+// (the heading it holds the one it has), its state goes at the next update,
+// and the route the host hands over for it under this program's own slot
+// puts it back on the waypoint it was making for.
+TEST_F(netplay_apply_test, a_vehicle_taken_from_the_hosts_stepping_keeps_its_autopilot_and_next_waypoint) {
+  as_client();
+  add("launch");
+  vehicle& tug = *add("tug");
+  const uint32_t on_route = state_drive_autopilot | static_cast<uint32_t>(ap_alt | ap_hdg | ap_nav)
+                                                     << state_drive_modes_shift;
+  ASSERT_TRUE(state_from(0, 1, on_route, 3.0f, 2));
+  interpolate_remote(tug);
+  EXPECT_TRUE(tug.auto_pilot_on);
+  EXPECT_EQ(tug.ap_flags, ap_alt | ap_hdg | ap_nav);
+  EXPECT_EQ(autopilot_speed(tug), 3.0f);
+  EXPECT_EQ(tug.waypoint_index, 2);
+
+  tug.heading = 1.25f;
+  g_scene.select_vehicle(1, 1);
+  ASSERT_EQ(g_scene.own_vehicle, &tug);
+  EXPECT_EQ(tug.remote_driven, 0);
+  EXPECT_TRUE(tug.auto_pilot_on);
+  EXPECT_EQ(autopilot_speed(tug), 3.0f);
+  EXPECT_EQ(tug.ap_heading, 1.25f);
+  EXPECT_EQ(tug.last_record_time, g_world.now_ms) << "its state goes at the next update";
+  // Until the route comes the autopilot has no list to follow.
+  autopilot_step(tug);
+
+  // A route the host handed with a vehicle the user has left goes nowhere.
+  waypoints(session.waypoints, 2, 9.0f);
+  name_handed_vehicle(session.waypoints, 0);
+  apply(netplay_waypoints, 2);
+  EXPECT_EQ(tug.waypoint_count, 0);
+  EXPECT_EQ(g_world.shared_waypoint_count, 0);
+
+  waypoints(session.waypoints, 3, 5.0f);
+  name_handed_vehicle(session.waypoints, 1);
+  ASSERT_TRUE(apply(netplay_waypoints, 2));
+  EXPECT_EQ(tug.waypoint_count, 3);
+  EXPECT_EQ(tug.waypoint_east[2], 5.02f);
+  EXPECT_EQ(tug.waypoint_index, 2);
+  EXPECT_EQ(g_world.shared_waypoint_count, 3);
+  EXPECT_TRUE(tug.auto_pilot_on);
+  EXPECT_EQ(autopilot_speed(tug), 3.0f);
+}
+
+// The host hands a player the route of a vehicle it stepped for no one,
+// naming the vehicle, with the first state of the player's that takes it;
+// no more while the player drives it, and none of a vehicle without a
+// route of its own.
+TEST_F(netplay_apply_test, the_host_hands_the_route_of_a_vehicle_a_player_takes_to_that_player) {
+  vehicle& tug = *add("tug");
+  add("sloop");
+  tug.waypoint_count = 3;
+  for (size_t k = 0; k < 3; ++k) tug.waypoint_east[k] = 5.0f + static_cast<float>(k);
+  session.waypoints = {};
+  ASSERT_TRUE(state_from(1, 0));
+  EXPECT_EQ(session.waypoints.count, 3);
+  EXPECT_EQ(session.waypoints.east[2], 7.0f);
+  EXPECT_EQ(handed_vehicle(session.waypoints), 0);
+  session.waypoints = {};
+  ASSERT_TRUE(state_from(1, 0));
+  EXPECT_EQ(session.waypoints.count, 0);
+  ASSERT_TRUE(state_from(1, 1));
+  EXPECT_EQ(session.waypoints.count, 0);
 }
 
 TEST_F(netplay_apply_test, a_hello_names_the_slot_cut_to_what_it_holds) {

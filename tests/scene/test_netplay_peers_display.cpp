@@ -75,6 +75,7 @@ struct netplay_peers_display : world_window_test {
 
 TEST_F(netplay_peers_display, a_state_naming_no_waypoint_is_refused_and_the_autopilot_steps_on_after_silence) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   int32_t tug_index = -1;
   for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
     const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
@@ -264,6 +265,7 @@ struct watched_frames {
 // seconds.
 TEST_F(netplay_peers_display, every_record_field_at_its_ends_from_a_peer_leaves_the_tug_whole_and_in_range) {
   if (!start_world(harbour_departure)) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   ASSERT_TRUE(host_and_join());
   step_ms = extreme_step_ms;
   const int32_t key = owner_key(g_netplay.players[1]);
@@ -315,6 +317,7 @@ TEST_F(netplay_peers_display, every_record_field_at_its_ends_from_a_peer_leaves_
 // tug simulated on for twenty seconds.
 TEST_F(netplay_peers_display, every_record_field_at_its_ends_in_a_replay_file_leaves_the_tug_whole_and_in_range) {
   if (!start_world(harbour_departure)) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   // Replays of this test's own, not the data tree's.
   std::error_code e;
   std::filesystem::remove("replays", e);

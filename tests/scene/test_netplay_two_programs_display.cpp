@@ -12,6 +12,13 @@
 // record interval it runs behind, and the metres the first records take
 // to settle), and when the joiner takes it with CHANGE VEHICLE, the
 // host's tug goes on from where it was.
+//
+// In a second, lean session the joiner joins at once: the host's user's
+// launch carries the host player's name and route there; when both users
+// press CHANGE VEHICLE in the same frame, both take the sloop (the
+// joiner's passes over the launch), and the host's choice stands; the
+// joiner's tug, taken from the host's stepping, keeps its route, next
+// waypoint and autopilot speed and sails on along its route.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,11 +28,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +44,7 @@
 #include "network/netplay.h"
 #include "platform/win/win.h"
 #include "support_world_frame.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
 
 extern char** environ;
@@ -58,6 +68,8 @@ constexpr int32_t settle_s = 10;
 // below half of it.
 constexpr float tug_ap_speed = 3.0f;
 constexpr float mean_speed_margin = 0.3f;
+// Over a few seconds its mean may lie anywhere in that swing.
+constexpr float tug_speed_swing = 0.7f;
 // How far the joiner's tug may lie from the host's: 25 m, and 10 s of its
 // speed.
 constexpr float place_margin_m = 25.0f;
@@ -70,6 +82,16 @@ constexpr int32_t records_arrive_s = 3;
 
 constexpr const char* suite_name = "netplay_two_programs_display";
 constexpr const char* host_test_name = "DISABLED_the_host_side";
+constexpr const char* lean_host_test_name = "DISABLED_the_lean_host_side";
+// The lean session: how long the joiner waits at most for the host's
+// states of every vehicle, for its own to be refused, and for the route of
+// the vehicle it took, s; how long the taken tug is watched sailing on.
+constexpr int32_t states_arrive_s = 5;
+constexpr int32_t route_arrives_s = 3;
+constexpr int32_t sails_on_s = 10;
+// The sample vehicles as Harbour Departure lists them.
+constexpr int32_t launch_index = 0, sloop_index = 1;
+constexpr int32_t reported_vehicles = 8;
 // The host's copy finds its end of the link to the joining test here.
 constexpr const char* link_variable = "KORRIN_TEST_HOST_LINK";
 // A wait for the other program longer than this means it is stuck, ms.
@@ -88,11 +110,21 @@ struct host_report {
   double x = 0, z = 0;
   float speed = 0;
   int32_t remote_driven = 0;
+  // The host's own vehicle (-1 none), and who drives each of its first
+  // vehicles from afar (0: no player).
+  int32_t own = -1;
+  std::array<int32_t, reported_vehicles> driven{};
+  // The tug's route and the waypoint it makes for (1-based).
+  int32_t tug_waypoint = 0;
+  int32_t tug_waypoint_count = 0;
+  std::array<float, 3> tug_east{}, tug_north{};
 };
 
-// The joiner's order: run this many frames, then report; below 0, end.
+// The joiner's order: with `tab` the host's user presses CHANGE VEHICLE
+// first; then run this many frames, then report; below 0, end.
 struct host_order {
   int32_t frames = 0;
+  int32_t tab = 0;
 };
 
 bool send_all(int fd, const void* data, size_t size) {
@@ -150,7 +182,7 @@ class host_program {
  public:
   ~host_program() { stop(); }
 
-  bool start() {
+  bool start(const char* host_test = host_test_name) {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     // The child's end survives the exec; everything else of this program
@@ -160,7 +192,7 @@ class host_program {
     link_ = ends[0];
     std::error_code e;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", e).string();
-    const std::string filter = std::string("--gtest_filter=") + suite_name + "." + host_test_name;
+    const std::string filter = std::string("--gtest_filter=") + suite_name + "." + host_test;
     const std::string variable = std::string(link_variable) + "=" + std::to_string(theirs);
     std::vector<std::string> texts{self, filter, "--gtest_also_run_disabled_tests"};
     std::vector<char*> argv;
@@ -189,8 +221,8 @@ class host_program {
 
   bool report(host_report* r, int wait_ms = link_wait_ms) { return read_all(link_, r, sizeof *r, wait_ms); }
 
-  bool run(int32_t frames, host_report* r) {
-    const host_order order{frames};
+  bool run(int32_t frames, host_report* r, bool tab = false) {
+    const host_order order{frames, tab ? 1 : 0};
     return send_all(link_, &order, sizeof order) && report(r);
   }
 
@@ -323,9 +355,119 @@ TEST_F(netplay_two_programs_display, the_joiner_sees_the_hosts_autopilot_tug_whe
   host.stop();
 }
 
-// The host's side of the test above, in the copy of this program it
-// starts; left out of every other run.
-TEST_F(netplay_two_programs_display, DISABLED_the_host_side) {
+// One vehicle for every player: the joiner knows the host's user's launch
+// by the host's states, and passes over it; when both users take the
+// sloop in the same frame the host's choice stands and the joiner is told;
+// the tug the joiner takes from the host's stepping goes on along its
+// route at its autopilot speed.
+TEST_F(netplay_two_programs_display, both_users_take_the_sloop_the_hosts_choice_stands_and_the_joiners_tug_keeps_its_route) {
+  host_program host;
+  ASSERT_TRUE(host.start(lean_host_test_name));
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  drawn_passes_left_out passes;
+  host_report r;
+  ASSERT_TRUE(host.report(&r)) << "the host program did not start";
+  ASSERT_EQ(r.state, host_ready) << "the host could not start Harbour Departure and its session";
+  ASSERT_EQ(r.own, launch_index);
+  g_netplay.close_drain_ms = 50;
+  g_netplay.throttle_unreliable = false;
+  uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
+  ASSERT_TRUE(start_netplay_session(false, "pilot", "127.0.0.1", std::to_string(r.port).c_str()));
+  auto frame = [&](bool host_tab = false) {
+    ASSERT_TRUE(host.run(1, &r, host_tab));
+    step_world(clock);
+  };
+  auto vehicle_at = [](int32_t i) { return g_scene.vehicles[static_cast<size_t>(i)]; };
+  auto every_vehicle_heard = [&] {
+    for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i)
+      if (!vehicle_at(i) || vehicle_at(i)->remote_driven == 0) return false;
+    return vehicle_at(launch_index)->driven_by_other_player();
+  };
+  for (int32_t f = 0; f < states_arrive_s * frames_per_second && !(g_netplay.connected &&
+                                                                      g_scene.present_vehicle_count() == r.vehicle_count &&
+                                                                      every_vehicle_heard());
+       ++f)
+    frame();
+  ASSERT_EQ(g_scene.present_vehicle_count(), r.vehicle_count) << "the joiner holds the host's vehicles";
+  vehicle& launch = *vehicle_at(launch_index);
+  vehicle& sloop = *vehicle_at(sloop_index);
+  vehicle& tug = *vehicle_at(r.tug);
+  EXPECT_TRUE(every_vehicle_heard()) << "the host's states of every vehicle, its user's launch as a player's";
+  EXPECT_STREQ(launch.remote_name, "harbour");
+  EXPECT_STREQ(tug.remote_name, tug.vehicle_name);
+  EXPECT_EQ(launch.waypoint_count, 2) << "the host's route on the host's user's launch";
+  EXPECT_EQ(launch.waypoint_east[1], r.tug_east[1]);
+  EXPECT_EQ(launch.waypoint_north[1], r.tug_north[1]);
+
+  // Both users press CHANGE VEHICLE in the same frame: the host's goes from
+  // its launch to the sloop, the joiner's (driving nothing) passes over the
+  // host's launch to the sloop too.
+  press(VK_TAB);
+  EXPECT_EQ(g_scene.own_vehicle, &sloop) << "the joiner's first press passes over the host's launch";
+  frame(true);
+  ASSERT_EQ(r.own, sloop_index);
+  int32_t f = 0;
+  for (; f < states_arrive_s * frames_per_second && g_scene.own_vehicle == &sloop; ++f) {
+    frame();
+    EXPECT_EQ(r.driven[sloop_index], 0) << "the host's sloop follows no one's records but its user's";
+  }
+  EXPECT_NE(g_scene.own_vehicle, &sloop) << "the joiner gives the sloop up to the host's user";
+  EXPECT_STREQ(g_world.status_text, "Day Sloop is driven by harbour");
+  EXPECT_TRUE(sloop.driven_by_other_player());
+  EXPECT_STREQ(sloop.remote_name, "harbour");
+
+  // The joiner takes the tug with its keys, never a vehicle the host's
+  // user drives.
+  for (int32_t k = 0; k < r.vehicle_count && g_scene.own_vehicle != &tug; ++k) {
+    press(VK_TAB);
+    EXPECT_NE(g_scene.own_vehicle, vehicle_at(r.own)) << "press " << k;
+    frame();
+  }
+  ASSERT_EQ(g_scene.own_vehicle, &tug);
+  const int32_t making_for = r.tug_waypoint;
+  for (f = 0; f < route_arrives_s * frames_per_second && tug.waypoint_count == 0; ++f) frame();
+  ASSERT_EQ(tug.waypoint_count, 3) << "the tug's route from the host";
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(tug.waypoint_east[k], r.tug_east[k]);
+    EXPECT_EQ(tug.waypoint_north[k], r.tug_north[k]);
+  }
+  EXPECT_GE(tug.waypoint_index, making_for);
+  EXPECT_TRUE(tug.auto_pilot_on);
+  EXPECT_TRUE(tug.ap_flags & ap_nav);
+  EXPECT_NEAR(autopilot_speed(tug), tug_ap_speed, 1e-4f);
+
+  // It sails on along its route: toward the waypoint it makes for, at
+  // about its autopilot speed; the host's tug follows the joiner's records.
+  const int32_t heading_for = tug.waypoint_index;
+  ASSERT_GE(heading_for, 1);
+  const float from = metres_from(tug, tug.waypoint_east[static_cast<size_t>(heading_for - 1)],
+                                 tug.waypoint_north[static_cast<size_t>(heading_for - 1)]);
+  double speeds = 0;
+  float slowest = 1e9f;
+  for (f = 0; f < sails_on_s * frames_per_second; ++f) {
+    frame();
+    speeds += tug.speed;
+    slowest = std::min(slowest, tug.speed);
+  }
+  EXPECT_NE(r.remote_driven, 0) << "the joiner's records drive the host's tug";
+  EXPECT_NEAR(speeds / f, tug_ap_speed, tug_speed_swing) << "the joiner's tug, its mean speed";
+  // Held on its heading until its route came, it turns back onto its leg
+  // in these seconds, and a tug on its pods loses way in a turn.
+  EXPECT_GE(slowest, 0.25f * tug_ap_speed) << "the joiner's tug, slowest";
+  if (tug.waypoint_index == heading_for) {
+    const float to = metres_from(tug, tug.waypoint_east[static_cast<size_t>(heading_for - 1)],
+                                 tug.waypoint_north[static_cast<size_t>(heading_for - 1)]);
+    EXPECT_GE(from - to, 0.5f * tug_ap_speed * static_cast<float>(sails_on_s))
+        << "the tug closed on its waypoint from " << from << " m to " << to << " m";
+  }
+  host.stop();
+}
+
+// The host's side of the tests above, in the copy of this program they
+// start; left out of every other run. The lean one leaves out the passes
+// drawn into render targets (nothing here looks at a picture) and gives the
+// host's launch a route of its own: the tug's first two waypoints.
+void host_side(bool lean) {
   const char* link_text = std::getenv(link_variable);
   if (!link_text) GTEST_SKIP() << "only the joining test starts the host";
   const int link = std::atoi(link_text);
@@ -334,10 +476,12 @@ TEST_F(netplay_two_programs_display, DISABLED_the_host_side) {
     r.state = state;
     return send_all(link, &r, sizeof r);
   };
-  if (!start_world("situations\\Harbour Departure.txt")) {
+  if (!world_window_test::start_world("situations\\Harbour Departure.txt")) {
     tell(host_no_world);
     return;
   }
+  std::optional<drawn_passes_left_out> passes;
+  if (lean) passes.emplace();
   r.tug = find_tug();
   r.vehicle_count = g_scene.present_vehicle_count();
   if (r.tug < 0) {
@@ -345,6 +489,15 @@ TEST_F(netplay_two_programs_display, DISABLED_the_host_side) {
     return;
   }
   const vehicle& tug = *g_scene.vehicles[static_cast<size_t>(r.tug)];
+  if (lean && g_scene.own_vehicle) {
+    vehicle& own = *g_scene.own_vehicle;
+    own.waypoint_count = 2;
+    for (size_t k = 0; k < 2; ++k) {
+      own.waypoint_east[k] = tug.waypoint_east[k];
+      own.waypoint_north[k] = tug.waypoint_north[k];
+    }
+    g_world.copy_own_waypoints();
+  }
   g_netplay.close_drain_ms = 50;
   g_netplay.throttle_unreliable = false;
   if (!g_netplay.start(true, "harbour", "", "0")) {
@@ -357,16 +510,32 @@ TEST_F(netplay_two_programs_display, DISABLED_the_host_side) {
     absolute_place(tug, &r.x, &r.z);
     r.speed = tug.speed;
     r.remote_driven = tug.remote_driven;
+    r.own = -1;
+    for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+      const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+      if (v == g_scene.own_vehicle) r.own = i;
+      if (i < reported_vehicles) r.driven[static_cast<size_t>(i)] = v ? v->remote_driven : 0;
+    }
+    r.tug_waypoint = tug.waypoint_index;
+    r.tug_waypoint_count = tug.waypoint_count;
+    for (size_t k = 0; k < r.tug_east.size(); ++k) {
+      r.tug_east[k] = tug.waypoint_east[k];
+      r.tug_north[k] = tug.waypoint_north[k];
+    }
   };
   note();
   ASSERT_TRUE(tell(host_ready));
   host_order order;
   while (read_all(link, &order, sizeof order, link_wait_ms) && order.frames >= 0) {
+    if (order.tab) press(VK_TAB);
     for (int32_t i = 0; i < order.frames; ++i) step_world(clock);
     note();
     ASSERT_TRUE(tell(host_ready));
   }
   close(link);
 }
+
+TEST_F(netplay_two_programs_display, DISABLED_the_host_side) { host_side(false); }
+TEST_F(netplay_two_programs_display, DISABLED_the_lean_host_side) { host_side(true); }
 
 }  // namespace two_programs

@@ -37,6 +37,7 @@ bool tree_intact(const rigid_body* n) {
 
 TEST_F(raise_and_repair_display, page_up_twice_lifts_the_crashed_trainer_and_repairs_it) {
   if (!start_world("situations\\Island Flight.txt")) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   use_fixed_frame_clock(repair_step_ms);
   vehicle* v = g_scene.own_vehicle;
   ASSERT_NE(v, nullptr);

@@ -71,10 +71,7 @@ TEST_F(sample_situations_display, no_vehicle_of_a_sample_situation_left_alone_br
   const char* const situations[] = {"Sample Bay Fleet", "Harbour Departure", "Sailing Race Start", "Harbour Patrol",
                                     "Boat Yard"};
   if (!start_world()) GTEST_SKIP() << "no GL device";
-  // The passes that only draw (the water's reflection and refraction, the
-  // shadows) are left out: the test looks at the bodies, not at pictures.
-  g_scene.terrain.use_refmap = g_scene.terrain.use_refrac = 0;
-  g_app.can_shadows = 0;
+  const drawn_passes_left_out bodies_only;
   use_fixed_frame_clock(left_alone_step_ms);
   for (const char* name : situations) {
     SCOPED_TRACE(name);
@@ -107,6 +104,7 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
   constexpr int frames = 5 * 60 * 1000 / static_cast<int>(left_alone_step_ms);
   const camera_angles_kept kept;
   if (!start_program()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   for (const berth& b : berths) {
     SCOPED_TRACE(b.situation);
     enter(b.situation);
@@ -156,6 +154,7 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
 TEST_F(sample_situations_display, the_race_sloop_on_its_helm_comes_through_the_wind) {
   const camera_angles_kept kept;
   if (!start_program()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   enter("Sailing Race Start");
   vehicle* sloop = g_scene.own_vehicle;
   ASSERT_NE(sloop, nullptr);

@@ -20,6 +20,7 @@
 #include "support_update.h"
 #include "tests/devices/support_notice_window.h"
 #include "tests/platform/loopback_http_server.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -152,12 +153,12 @@ TEST_F(scene_sounds_test, the_next_track_is_never_the_intro) {
   // The track ends by itself; the main window answers the notice with the
   // next track.
   wparam code = 0;
-  for (int i = 0; i < 300 && !code; ++i) {
+  wait_for([&code] {
     win_msg m;
     while (peek_message(&m, nullptr, 0, 0, true))
       if (m.message == MM_MCINOTIFY) code = m.wp;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return code != 0;
+  }, nullptr, wait_for_seconds, 10);
   ASSERT_EQ(code, MCI_NOTIFY_SUCCESSFUL);
   for (int i = 0; i < 5; ++i) {
     g_world.play_next_music();

@@ -16,7 +16,9 @@
 #include "platform/gfx/gfx_system.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
+#include "scene_graph/hierarchy.h"
 #include "gui/gui.h"
+#include "gui/main_pages.h"
 #include "gui/weather_parts.h"
 #include "network/netplay_messages.h"
 #include "situations/situation.h"
@@ -30,7 +32,8 @@ namespace {
 // A vehicle with frames, a body and its tow and hook points, but no files:
 // enough for everything a situation sets.
 bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
-  if (!folder || std::strcmp(folder, "broken") == 0) return false;
+  // Folders this fixture has none of.
+  if (!folder || std::strcmp(folder, "broken") == 0 || std::strcmp(folder, "Harbour Tugg") == 0) return false;
   std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
   v->vehicle_index = index;
   v->type = std::strstr(folder, "plane") ? vehicle_airplane : vehicle_boat;
@@ -39,6 +42,13 @@ bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   v->model_size = 6.0f;
   create_frame(nullptr, &v->frame, folder);
   create_frame(v->frame, &v->view_frame, "camera");
+  // A model of nothing but its box: a hull 3 m wide, 6 m long, 3 m high.
+  hierarchy* model = nullptr;
+  if (create_hierarchy(v->frame, &model) == S_OK && model) {
+    model->box_min = {-1.5f, -0.5f, -3.0f};
+    model->box_max = {1.5f, 2.5f, 3.0f};
+    v->model = model;
+  }
   v->begin_build();
   v->make_main_element();
   v->add_cables(vec3{0, 0, -3}, vec3{0, 0, 3});
@@ -188,6 +198,23 @@ class situation_apply_test : public update_test {
     std::string text;
     fs_read_whole_file(path, text);
     return text;
+  }
+
+  // The notice the GUI shows as it next updates, as "caption: text"; empty
+  // when it shows none.
+  static std::string shown_notice() {
+    g_gui.clear();
+    g_gui.handler = nullptr;
+    g_gui.kind = wk_dialog;
+    g_gui.open = 1;
+    g_overlay.message_caption[0] = g_overlay.message_text[0] = '\0';
+    g_gui.update();
+    std::string shown;
+    if (g_gui.find_page(message_page))
+      shown = std::string(g_overlay.message_caption) + ": " + g_overlay.message_text;
+    g_gui.clear();
+    g_gui.open = 0;
+    return shown;
   }
 };
 
@@ -377,7 +404,7 @@ TEST_F(situation_apply_test, a_refused_file_leaves_world_record_and_name_as_they
     EXPECT_EQ(g_situation.vehicle_count, 2);
     EXPECT_STREQ(g_situation.file_path, "situations\\good.txt");
     EXPECT_STREQ(g_world.situation_file, "situations\\good.txt");
-    EXPECT_NE(std::strstr(g_world.status_text, "could not be read"), nullptr);
+    EXPECT_NE(std::strstr(g_world.status_text, "situations/bad.txt could not be read"), nullptr) << g_world.status_text;
   }
   EXPECT_FALSE(g_scene.load_situation("situations\\missing.txt"));
   EXPECT_EQ(g_scene.present_vehicle_count(), 2);
@@ -473,6 +500,126 @@ TEST_F(situation_apply_test, a_camera_place_outside_the_world_leaves_the_camera_
     EXPECT_FALSE(netplay_place_in_world(0, v, 0));
     EXPECT_FALSE(netplay_place_in_world(0, 0, height));
   }
+}
+
+// The keys of the scene beside the vehicles' entries at the ends of what
+// the reader takes (a magnitude under 900,000): the on-board camera's place
+// stays within the user's vehicle (its model's box grown by a metre),
+// the chase distance within the chase camera's 5 m to 1 km, the look angles
+// within half a turn either way as the look keys keep them, and thunder on
+// or off. Values as the sample situations and the program's saves hold them
+// are taken as written.
+TEST_F(situation_apply_test, scene_keys_at_the_readers_ends_come_into_their_ranges) {
+  auto load = [this](const char* lines) {
+    std::string text = "\r\n// Korrin Situation File\r\n\r\n";
+    text += lines;
+    text += "launch\t[vehicle_name]\r\n5.05\t[vehicle_east]\r\n43.05\t[vehicle_north]\r\n1\t[vehicle_own]\r\n@\r\n";
+    folder->write("situations/ends.txt", text);
+    g_scene.sky.thunder = 0;
+    return g_scene.load_situation("situations\\ends.txt");
+  };
+  char lines[512];
+  for (const char* v : {"899999", "-899999"}) {
+    SCOPED_TRACE(v);
+    std::snprintf(lines, sizeof lines, "%s\t%s\t%s\t[camera_pos]\r\n1\t[camera_upright]\r\n%s\t[thunder]\r\n", v, v,
+                  v, v);
+    ASSERT_TRUE(load(lines));
+    ASSERT_NE(g_scene.own_vehicle, nullptr);
+    const frame& eye = *g_scene.own_vehicle->view_frame;
+    const float least[3] = {-2.5f, -1.5f, -4.0f}, most[3] = {2.5f, 3.5f, 4.0f};
+    const float at[3] = {eye.local_x(), eye.local_y(), eye.local_z()};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(at[k], least[k]) << "the on-board camera's place, axis " << k;
+      EXPECT_LE(at[k], most[k]) << "the on-board camera's place, axis " << k;
+    }
+    EXPECT_EQ(g_scene.sky.thunder, v[0] == '-' ? 0 : 1) << "thunder is on or off; below 0 it is not given";
+
+    // The look angles count behind a chased vehicle.
+    std::snprintf(lines, sizeof lines, "%s\t[chase_dist]\r\n%s\t[camera_alfa]\r\n%s\t[camera_beta]\r\n", v, v, v);
+    ASSERT_TRUE(load(lines));
+    EXPECT_GE(g_scene.chase_distance, 5.0f) << "the chase distance";
+    EXPECT_LE(g_scene.chase_distance, 1000.0f) << "the chase distance";
+    for (const float a : {g_scene.look_pitch, g_scene.look_heading, g_scene.pointer.look_pitch,
+                          g_scene.pointer.look_heading}) {
+      EXPECT_GE(a, -3.1415927f) << "a look angle";
+      EXPECT_LE(a, 3.1415927f) << "a look angle";
+    }
+  }
+
+  ASSERT_TRUE(load("0.50\t1.75\t-1.25\t[camera_pos]\r\n1\t[camera_upright]\r\n1\t[thunder]\r\n"));
+  const frame& eye = *g_scene.own_vehicle->view_frame;
+  EXPECT_EQ(eye.local_x(), 0.5f);
+  EXPECT_EQ(eye.local_y(), 1.75f);
+  EXPECT_EQ(eye.local_z(), -1.25f);
+  EXPECT_EQ(g_scene.sky.thunder, 1);
+  ASSERT_TRUE(load("18.000000\t[chase_dist]\r\n-0.25\t[camera_alfa]\r\n2.50\t[camera_beta]\r\n"));
+  EXPECT_EQ(g_scene.chase_distance, 18.0f);
+  EXPECT_EQ(g_scene.look_pitch, -0.25f);
+  EXPECT_EQ(g_scene.look_heading, 2.5f);
+}
+
+// What a situation names but the world cannot take is told in one notice,
+// as the program's other refusals are, with the situation's file as this
+// system spells its path; the cruise goes on with what could be loaded.
+TEST_F(situation_apply_test, what_a_situation_leaves_out_is_told_in_one_notice_naming_the_file) {
+  folder->write("situations/Left Out.txt",
+                "\r\n// Korrin Situation File\r\n\r\n"
+                "launch\t[vehicle_name]\r\n5.05\t[vehicle_east]\r\n43.05\t[vehicle_north]\r\n1\t[vehicle_own]\r\n"
+                "lap.rep\t[vehicle_replay]\r\n\r\n"
+                "Harbour Tugg\t[vehicle_name]\r\n5.051\t[vehicle_east]\r\n43.05\t[vehicle_north]\r\n\r\n"
+                "tug\t[vehicle_name]\r\n5.052\t[vehicle_east]\r\n43.05\t[vehicle_north]\r\n"
+                "gone.txt\t[vehicle_script]\r\n\r\n"
+                "far\t[vehicle_name]\r\n400\t[vehicle_east]\r\n43.05\t[vehicle_north]\r\n@\r\n");
+  g_app.log_text[0] = '\0';
+  ASSERT_TRUE(g_scene.load_situation("situations\\Left Out.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2) << "the cruise goes on with the launch and the tug";
+  EXPECT_EQ(g_scene.own_vehicle, at(0));
+  const std::string notice = shown_notice();
+  for (const char* named : {"situations/Left Out.txt", "Harbour Tugg", "lap.rep", "gone.txt", "far"})
+    EXPECT_NE(notice.find(named), std::string::npos) << named << " in \"" << notice << "\"";
+  EXPECT_EQ(notice.find('\\'), std::string::npos) << "paths as this system spells them: " << notice;
+  EXPECT_GE(log_count("Harbour Tugg"), 1) << "and the log has it";
+  EXPECT_GE(log_count("gone.txt"), 1);
+
+  // A situation that loads whole tells nothing.
+  folder->write("situations/Whole.txt", "\r\nlaunch\t[vehicle_name]\r\n1\t[vehicle_own]\r\n@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\Whole.txt"));
+  EXPECT_EQ(shown_notice(), "");
+}
+
+// A scenery whose elevation matrix is cut short cannot be loaded: the
+// cruise runs on the plain globe without its land and objects, and the
+// notice says so, naming the file that was refused.
+TEST_F(situation_apply_test, a_scenery_whose_elevation_file_is_cut_short_is_told_as_left_out) {
+  ASSERT_TRUE(fs_create_directories("scenery/Cut"));
+  const std::string header =
+      "file_title             = plain\ndata_format            = int16\nmap_projection         = Lat/Lon\n"
+      "left_map_x             = 5.000000\nlower_map_y            = 43.000000\nright_map_x            = 5.100000\n"
+      "upper_map_y            = 43.100000\nnumber_of_rows         = 4\nnumber_of_columns      = 4\n"
+      "elev_m_unit            = meters\nelev_m_minimum         = -64\nelev_m_maximum         = 1024\n"
+      "elev_m_missing_flag    = -9999\n";
+  folder->write("scenery/Cut/cut.hdr", header);
+  // 15 heights of the 16 the header counts.
+  folder->write("scenery/Cut/cut.bin", std::string(30, '\x07'));
+  g_world.scenery_count = 1;
+  std::snprintf(g_world.scenery_names[0].data(), g_world.scenery_names[0].size(), "%s", "Cut");
+  g_world.left_map_x[0] = 5.0f;
+  g_world.right_map_x[0] = 5.1f;
+  g_world.lower_map_y[0] = 43.0f;
+  g_world.upper_map_y[0] = 43.1f;
+  g_scene_services.change_scenery = real_scene_services().change_scenery;
+  folder->write("situations/Cut Land.txt",
+                "\r\nCut\t[scenery_name]\r\n5.05\t[camera_east]\r\n43.05\t[camera_north]\r\n"
+                "launch\t[vehicle_name]\r\n5.05\t[vehicle_east]\r\n43.05\t[vehicle_north]\r\n1\t[vehicle_own]\r\n"
+                "@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\Cut Land.txt"));
+  EXPECT_EQ(g_world.scenery_loaded, 0);
+  EXPECT_EQ(g_scene.present_vehicle_count(), 1) << "the cruise goes on";
+  const std::string notice = shown_notice();
+  for (const char* named : {"situations/Cut Land.txt", "scenery/Cut/cut.bin", "Cut"})
+    EXPECT_NE(notice.find(named), std::string::npos) << named << " in \"" << notice << "\"";
+  EXPECT_EQ(notice.find('\\'), std::string::npos) << notice;
+  g_world.scenery_count = 0;
 }
 
 TEST_F(situation_apply_test, applying_one_situation_twenty_times_keeps_the_world_the_same_size) {

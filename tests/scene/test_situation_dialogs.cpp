@@ -190,7 +190,7 @@ TEST_F(situation_dialogs, a_load_that_fails_says_why_and_the_cruise_runs_on) {
     ASSERT_TRUE(click(*page, rk_picture_button_white, "Load"));
 
     ASSERT_TRUE(notice_shown());
-    EXPECT_NE(std::strstr(g_overlay.message_text, (std::string("situations\\") + c.row + ".txt").c_str()), nullptr)
+    EXPECT_NE(std::strstr(g_overlay.message_text, (std::string("situations/") + c.row + ".txt").c_str()), nullptr)
         << g_overlay.message_text;
     EXPECT_NE(std::strstr(g_overlay.message_caption, "Load Situation"), nullptr) << g_overlay.message_caption;
     EXPECT_EQ(page->open, 1) << "the dialog stays for another choice";

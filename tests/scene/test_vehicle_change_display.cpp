@@ -189,11 +189,13 @@ float camera_distance_to(const vehicle& v) {
 
 TEST_F(vehicle_change_display, round_the_harbour_three_times_every_vehicle_keeps_its_place) {
   if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   tab_round_every_vehicle();
 }
 
 TEST_F(vehicle_change_display, round_the_fleet_three_times_every_vehicle_keeps_its_place) {
   if (!start_world("situations\\Sample Bay Fleet.txt")) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   tab_round_every_vehicle();
 }
 

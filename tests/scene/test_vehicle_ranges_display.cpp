@@ -3,7 +3,8 @@
 // every key of a vehicle at +899,999 and at -899,999 on every vehicle,
 // loaded as the program loads a situation and run for 500 frames of 20 ms. No body
 // may be refreshed or stop being a number, no vehicle crash or break, and
-// every lever and control stays in its range.
+// every lever and control stays in its range. The camera's keys likewise,
+// the user's vehicle staying where it lay.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +17,8 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/win/win.h"
+#include "scene_graph/frame.h"
+#include "situations/situation.h"
 #include "support_vehicle_ranges.h"
 #include "support_world_frame.h"
 #include "vehicle/replay_playback.h"
@@ -105,11 +108,11 @@ std::string with_vehicle_lines(const std::string& text, const std::string& lines
 
 // Runs the loaded world on a fixed clock from `*clock_ms`; every finding,
 // one line each.
-std::string run_and_look(uint32_t* clock_ms) {
+std::string run_and_look(uint32_t* clock_ms, int frames = key_run_frames) {
   std::string found;
   int refreshed = 0;
   std::array<uint8_t, scene_max_vehicles> crashed{};
-  for (int k = 0; k < key_run_frames; ++k) {
+  for (int k = 0; k < frames; ++k) {
     *clock_ms += key_run_frame_ms;
     pin_tick_count(*clock_ms);
     g_world.status_text[0] = '\0';
@@ -161,7 +164,72 @@ void run_every_key_group_at(float value) {
   }
 }
 
+// Keys of the scene's camera given together, as key_group's lines: the
+// on-board camera's place and the chase camera's distance and angles.
+const key_group camera_key_groups[] = {
+    {"on-board camera", "%s\t%s\t%s\t[camera_pos]\n1\t[camera_upright]\n"},
+    {"chase camera", "%s\t[chase_dist]\n%s\t[camera_alfa]\n%s\t[camera_beta]\n"},
+};
+
+// `text` (a situation file) with `lines` before its "@".
+std::string with_scene_lines(const std::string& text, const std::string& lines) {
+  std::string out = text;
+  size_t at = out.find("\n@");
+  if (at == std::string::npos) return out;
+  out.insert(at + 1, lines);
+  return out;
+}
+
+// What a save of the running world puts down as the user's vehicle's
+// latitude and longitude, degrees; false when it holds no user's vehicle.
+bool saved_own_place(float* east, float* north) {
+  if (!g_scene.save_situation("situations\\# Last Position.txt", nullptr, false)) return false;
+  situation saved;
+  if (!saved.read("situations\\# Last Position.txt") || saved.own_index < 0) return false;
+  *east = saved.vehicle_east[saved.own_index];
+  *north = saved.vehicle_north[saved.own_index];
+  return true;
+}
+
 }  // namespace
+
+// The camera's keys of Harbour Departure at both ends of what the reader
+// takes, loaded as the program loads a situation and run for 300 frames of
+// 20 ms: the user's launch stays whole where it lay, the camera within its
+// reach, and the save of the world puts the launch where it is.
+TEST_F(vehicle_ranges_display, the_cameras_keys_at_the_readers_ends_leave_the_users_vehicle_whole_and_in_place) {
+  if (!start_world()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
+  std::string harbour;
+  ASSERT_TRUE(fs_read_whole_file("situations/Harbour Departure.txt", harbour));
+  uint32_t clock_ms = get_tick_count();
+  for (const float value : {reader_top, -reader_top}) {
+    for (const key_group& g : camera_key_groups) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%.0f", static_cast<double>(value));
+      SCOPED_TRACE(std::string(g.what) + " at " + number);
+      const std::string text = with_scene_lines(harbour, group_lines(g, number));
+      ASSERT_TRUE(fs_write_file_atomic("camera_ends.txt", text.data(), text.size()));
+      g_app.log_text[0] = '\0';
+      ASSERT_TRUE(g_scene.load_situation("camera_ends.txt"));
+      vehicle* own = g_scene.own_vehicle;
+      ASSERT_NE(own, nullptr);
+      const float east = g_situation.vehicle_east[g_situation.own_index];
+      const float north = g_situation.vehicle_north[g_situation.own_index];
+      EXPECT_EQ(run_and_look(&clock_ms, 300), "");
+      const vec3 eye = g_scene.world_position();
+      const float reach = vec3_length(eye - own->frame->world_position());
+      if (g_scene.parent)
+        EXPECT_LE(reach, 3.0f * own->model_size) << "the on-board camera, m from the launch";
+      else
+        EXPECT_LE(reach, 1000.0f + own->model_size) << "the chase camera, m from the launch";
+      float saved_east = 0, saved_north = 0;
+      ASSERT_TRUE(saved_own_place(&saved_east, &saved_north));
+      EXPECT_NEAR(saved_east, east, 0.001f) << "the saved launch, degrees east";
+      EXPECT_NEAR(saved_north, north, 0.001f) << "the saved launch, degrees north";
+    }
+  }
+}
 
 // The two ends, a test each: each runs within a test's time on a slow
 // machine.
@@ -180,6 +248,7 @@ TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_bottom_leaves_ev
 // byte for byte.
 TEST_F(vehicle_ranges_display, records_the_sample_fleet_fills_in_its_situations_pass_unchanged) {
   if (!start_world()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
   uint32_t clock_ms = get_tick_count();
   for (const char* name : {"Harbour Departure", "Boat Yard", "Harbour Patrol", "Island Flight", "Sailing Race Start",
                            "Sample Bay Fleet"}) {

@@ -67,7 +67,7 @@ TEST_F(parts_file_test, a_single_centred_propeller_goes_to_the_starboard_slot) {
   v->read_parts();
   ASSERT_NE(slot(25), nullptr);
   EXPECT_EQ(slot(24), nullptr);
-  EXPECT_STREQ(g_world.progress_text, "Loading vehicles\\Launch\\prop.x");
+  EXPECT_STREQ(g_world.progress_text, "Loading vehicles/Launch/prop.x") << "the path as this system spells it";
   const vec3 p = translation(v->part_rest_matrices[25]);
   EXPECT_FLOAT_EQ(p.y, 0.5f) << "a value and its key may stand on different lines";
   EXPECT_FLOAT_EQ(p.z, -2.0f);

@@ -15,6 +15,7 @@
 #include "scene_graph/frame.h"
 #include "support_world.h"
 #include "vehicle/vehicle_presentation.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -285,7 +286,8 @@ TEST_F(remote_interpolation, extreme_record_times_neither_overflow_nor_leave_the
 // Carried on past the newest record for the five seconds before the
 // sender counts as silent, the blend runs the values on; each stays in its
 // range, and the velocity the vehicle is handed back with is no faster
-// than a boat goes.
+// than a boat goes. The records themselves, up to 300 m/s (a boat falling
+// in a gale), are all taken.
 TEST_F(remote_interpolation, values_carried_on_past_the_newest_record_stay_in_their_ranges) {
   g_app.replay_time = 200;
   auto v = make_vehicle(vehicle_boat, 0, 0, 0);
@@ -296,9 +298,13 @@ TEST_F(remote_interpolation, values_carried_on_past_the_newest_record_stay_in_th
     r.throttle = share;
     r.controls = {share, -share, 2 * share};
     r.jib_boom_or_trim = 0.2f * share;
-    r.velocity = {120 * share, 0, 0};
+    r.velocity = {300 * share, 0, 0};
     v->push_remote_state(r, 9, "s");
+    ASSERT_EQ(v->remote_records[5].time, r.time) << k;
   }
+  // A hair below the top, so that holding it again changes nothing.
+  const float fastest = range_of(vehicle_value::velocity, *v).most;
+  ASSERT_LT(300, fastest);
   for (int step = 0; step < 5000 / 20 + 2; ++step) {
     interpolate_remote(*v);
     ASSERT_LE(v->bow_thruster, 1.5f) << step;
@@ -307,9 +313,10 @@ TEST_F(remote_interpolation, values_carried_on_past_the_newest_record_stay_in_th
     ASSERT_GE(v->stick_y, -1.0f) << step;
     ASSERT_LE(v->rudder, 2.0f) << step;
     ASSERT_LE(v->trim, std::max(0.262f, v->wing_alm)) << step;
-    ASSERT_LE(vec3_length(v->velocity), 142.0f) << step;
+    ASSERT_LE(vec3_length(v->velocity), fastest) << step;
     g_world.now_ms += 20;
   }
   EXPECT_EQ(v->remote_driven, 0) << "silent past five seconds";
-  EXPECT_LE(vec3_length(v->main_element->velocity), 142.0f);
+  EXPECT_LE(vec3_length(v->main_element->velocity), fastest);
+  EXPECT_GT(vec3_length(v->main_element->velocity), 0.99f * fastest) << "carried on to the top";
 }

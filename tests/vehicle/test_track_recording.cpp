@@ -227,7 +227,9 @@ TEST_F(track_recording, the_record_carries_each_vehicle_its_own_variant) {
 // the vehicle (sails, two engines, azimuth pods, a weapon station, a
 // boat's switch words): held at the range's end, an angle that turns
 // wrapped into one turn; a place outside the world, a speed beyond the
-// vehicle's kind and a number that is none refuse the record.
+// vehicle's kind where the record is, a pitch past straight up or down and
+// a number that is none refuse the record. A tilt and a load factor are
+// taken as they are.
 TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicle_or_refuse_it) {
   static constexpr float huge = 3.4e38f;
   static constexpr float pi = 3.14159265f;
@@ -251,7 +253,7 @@ TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicl
          r.left_throttle_or_rotor_speed = huge;
          r.rpm_2_or_torque = -huge;
          r.rpm_1_or_rpm = huge;
-         r.load_factor = huge;
+         r.load_factor = -1e6f;
          r.engine_on = r.crashed = r.weapon_fired = 255;
          r.switches_or_flaps = -1;
          r.lights_or_spoilers = 0x7FFFFFFF;
@@ -270,7 +272,7 @@ TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicl
          EXPECT_FLOAT_EQ(r.left_throttle_or_rotor_speed, 343.0f / v.rotor_radius);
          EXPECT_EQ(r.rpm_2_or_torque, -1e7f);
          EXPECT_EQ(r.rpm_1_or_rpm, 200000);
-         EXPECT_EQ(r.load_factor, v.max_g);
+         EXPECT_EQ(r.load_factor, -1e6f) << "the blend holds what it sets";
          EXPECT_EQ(r.engine_on, 1);
          EXPECT_EQ(r.crashed, 1);
          EXPECT_EQ(r.weapon_fired, 1);
@@ -280,14 +282,14 @@ TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicl
       {"attitude", [](vehicle&) {},
        [](vehicle_state_record& r) {
          r.heading = 7;
-         r.pitch = -huge;
+         r.pitch = -1.5f;
          r.roll = -4;
          r.alpha_or_azipod_1 = huge;
          r.beta_or_azipod_2 = -1e6f;
        },
        [](const vehicle&, const vehicle_state_record& r) {
          EXPECT_FLOAT_EQ(r.heading, 7 - 2 * pi);
-         EXPECT_FLOAT_EQ(r.pitch, -pi / 2);
+         EXPECT_FLOAT_EQ(r.pitch, -1.5f);
          EXPECT_FLOAT_EQ(r.roll, 2 * pi - 4);
          EXPECT_FLOAT_EQ(r.alpha_or_azipod_1, pi);
          EXPECT_FLOAT_EQ(r.beta_or_azipod_2, -pi);
@@ -344,6 +346,17 @@ TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicl
          EXPECT_EQ(r.roll, 2.5f);
          EXPECT_EQ(r.pitch, -1.2f);
        }},
+      {"a boat on its side in the water and one on its end on the ground, uncrashed (the crash checks off)",
+       [](vehicle&) {},
+       [](vehicle_state_record& r) {
+         r.in_water = r.touching = 1;
+         r.roll = -2.0f;
+         r.pitch = 1.5f;
+       },
+       [](const vehicle&, const vehicle_state_record& r) {
+         EXPECT_EQ(r.roll, -2.0f);
+         EXPECT_EQ(r.pitch, 1.5f);
+       }},
       {"an airplane's flaps and spoilers at their ends", [](vehicle& v) { v.type = vehicle_airplane; },
        [](vehicle_state_record& r) {
          r.switches_or_flaps = 4;
@@ -376,23 +389,24 @@ TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicl
     void (*send)(vehicle_state_record&);
   };
   const refused_case refused[] = {
-      {"a speed beyond the fastest boat's", [](vehicle_state_record& r) { r.velocity = {150, 0, 0}; }},
+      {"a speed beyond the fastest boat's", [](vehicle_state_record& r) { r.velocity = {350, 0, 0}; }},
+      {"a speed beyond it in the thin air 20 km up",
+       [](vehicle_state_record& r) {
+         r.position.y = 20000;
+         r.velocity = {0, -1300, 0};
+       }},
+      {"a speed beyond every body's", [](vehicle_state_record& r) {
+         r.position.y = 1e6f;
+         r.velocity = {0, -15001, 0};
+       }},
       {"a huge velocity across", [](vehicle_state_record& r) { r.velocity = {0, huge, huge}; }},
       {"a place beyond the pole", [](vehicle_state_record& r) { r.position.z = 1e8f; }},
       {"a place beyond a turn east", [](vehicle_state_record& r) { r.position.x = huge; }},
       {"a place below the deepest sea", [](vehicle_state_record& r) { r.position.y = -12000; }},
       {"a place above an earth radius", [](vehicle_state_record& r) { r.position.y = 1e7f; }},
       {"a pitch that is no number", [](vehicle_state_record& r) { r.pitch = std::nanf(""); }},
-      {"a roll past the boat's tilt in the water, not crashed",
-       [](vehicle_state_record& r) {
-         r.in_water = 1;
-         r.roll = 1.2f;
-       }},
-      {"a pitch past it touching the ground",
-       [](vehicle_state_record& r) {
-         r.touching = 1;
-         r.pitch = -1.1f;
-       }},
+      {"a pitch past straight down", [](vehicle_state_record& r) { r.pitch = -huge; }},
+      {"a pitch past straight up", [](vehicle_state_record& r) { r.pitch = 1.6f; }},
   };
   for (const refused_case& c : refused) {
     auto v = make_vehicle(vehicle_boat, 0, 0, 0);
@@ -400,13 +414,18 @@ TEST_F(track_recording, a_records_values_are_held_to_what_they_set_on_the_vehicl
     c.send(r);
     EXPECT_FALSE(hold_state_record(*v, r)) << c.what;
   }
-  // A keel boat leaves the water well short of what a motor boat reaches.
+  // A boat of either kind falling, or blown by the strongest wind, passes
+  // what it makes under its own power or sails; the thin air high up lets
+  // a fall go faster.
   for (const uint8_t sails : {uint8_t{0}, uint8_t{1}}) {
     auto v = make_vehicle(vehicle_boat, 0, 0, 0);
     v->has_sails = sails;
     vehicle_state_record r;
-    r.velocity = {0, 0, 40};
-    EXPECT_EQ(hold_state_record(*v, r), sails == 0) << "sails " << int{sails};
+    r.velocity = {100, -170, 40};
+    EXPECT_TRUE(hold_state_record(*v, r)) << "sails " << int{sails};
+    r.position.y = 20000;
+    r.velocity = {0, -1000, 0};
+    EXPECT_TRUE(hold_state_record(*v, r)) << "sails " << int{sails};
   }
 }
 

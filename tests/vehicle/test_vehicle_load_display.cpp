@@ -115,6 +115,9 @@ TEST_F(vehicle_load_display, the_drawn_side_view_fills_the_outline_to_the_bow_an
   auto v = std::make_unique<vehicle>();
   ASSERT_TRUE(v->load("side", 0));
   EXPECT_TRUE(std::filesystem::exists(root + "/vehicles/side/profile.dds"));
+  // A side view not yet drawn is no file that failed: the first showing
+  // draws and writes it without a failure in the log.
+  EXPECT_FALSE(log_has("Failed to load vehicles\\side\\profile.dds")) << g_app.log_text;
   // A box: at mid height the hull reaches the box's forward face, within a
   // texel of the 10 m length.
   const float z0 = v->model_frame->box_min.z, z1 = v->model_frame->box_max.z;

@@ -178,7 +178,7 @@ TEST_F(scenery_map_editor_page_test, a_file_that_cannot_be_replaced_is_named_and
   button("Save All");
   EXPECT_TRUE(folder.exists("scenery/Pier Bay/titles.txt"));
   EXPECT_EQ(saved("locations.txt"), "4.500000   52.250000   1.500\n4.500000   52.250000   0.000\n");
-  EXPECT_NE(std::strstr(g_world.status_text, "titles.txt not written"), nullptr) << g_world.status_text;
+  EXPECT_NE(std::strstr(g_world.status_text, "scenery/Pier Bay/titles.txt not written"), nullptr) << g_world.status_text;
   EXPECT_EQ(std::strstr(g_world.status_text, "locations.txt"), nullptr) << g_world.status_text;
 }
 

@@ -1,5 +1,6 @@
 // Select Vehicle, the situation editor's choice: 250 m steps south from the
-// marked point, a full situation, and a fresh entry after a removal.
+// marked point, a place where the vehicle floats or stands, a full
+// situation, and a fresh entry after a removal.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,12 +9,44 @@
 #include "app/globals.h"
 #include "situations/situation.h"
 #include "support_vehicle_pages.h"
+#include "vehicle/vehicle.h"
 #include "windows/sim_pages.h"
 #include "windows/vehicle_page_parts.h"
 
 namespace {
 
 constexpr float step = 0.00224982f;  // 250 m of latitude
+constexpr float metres_per_degree = 111120.0f;
+constexpr float basin_east = 5.05f, basin_north = 43.05f;
+
+// Metres east and north of the basin's middle.
+void metres_from_basin(float east, float north, float* x, float* y) {
+  *x = (east - basin_east) * metres_per_degree * std::cos(basin_north * 0.017453292f);
+  *y = (north - basin_north) * metres_per_degree;
+}
+
+// A harbour as Sample Bay's: a round basin 300 m across its middle and 8 m
+// deep, land 1 m high north of it, a breakwater 3 m high round its southern
+// half out to 345 m, and the sea 10 m deep beyond; known within 5 km.
+float harbour_ground(float east, float north) {
+  float x = 0, y = 0;
+  metres_from_basin(east, north, &x, &y);
+  const float r = std::hypot(x, y);
+  if (r > 5000) return NAN;
+  if (r < 300) return -8;
+  if (y > 0) return 1;
+  if (r < 345) return 3;
+  return -10;
+}
+
+float unknown_ground(float, float) { return NAN; }
+
+float metres_between(float east_a, float north_a, float east_b, float north_b) {
+  float xa = 0, ya = 0, xb = 0, yb = 0;
+  metres_from_basin(east_a, north_a, &xa, &ya);
+  metres_from_basin(east_b, north_b, &xb, &yb);
+  return std::hypot(xa - xb, ya - yb);
+}
 
 class select_vehicle_page_test : public vehicle_pages_test {
  protected:
@@ -49,6 +82,60 @@ TEST_F(select_vehicle_page_test, every_step_restarts_the_check_so_the_point_pass
   float east = 0, north = 0;
   select_vehicle_point(g_situation, 5, 50, &east, &north);
   EXPECT_LT(north, 50 - step - 0.9f * step) << "south of both";
+}
+
+// A vehicle added where the steps south leave it on land it cannot stand on
+// or in water it cannot float in goes to the nearest place it can, keeping
+// clear of the others where the harbour has room.
+TEST_F(select_vehicle_page_test, an_added_vehicle_floats_or_stands_near_the_marked_point) {
+  const float west_edge = basin_east - 250.0f / (metres_per_degree * std::cos(basin_north * 0.017453292f));
+  struct place_case {
+    const char* what;
+    float mark_east, mark_north;
+    int32_t type;
+    float size;
+    bool floats;
+    float within_m;  // of the marked point
+  };
+  const place_case cases[] = {
+      {"a tug marked by the launch in the basin's west, not on the breakwater", west_edge,
+       basin_north + 60 / metres_per_degree, vehicle_boat, 25, true, 400},
+      {"a boat marked on the land goes to the water", basin_east, basin_north + 600 / metres_per_degree,
+       vehicle_boat, 8, true, 400},
+      {"a car marked in the basin goes ashore", basin_east, basin_north, vehicle_car, 4, false, 400},
+      {"a submarine marked on the breakwater goes to the water", basin_east, basin_north - 320 / metres_per_degree,
+       vehicle_submarine, 20, true, 400},
+  };
+  for (const place_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_situation.clear();
+    put(0, "Launch", c.mark_east, c.mark_north);
+    float east = 0, north = 0;
+    added_vehicle_point(g_situation, c.mark_east, c.mark_north, c.type, c.size, harbour_ground, &east, &north);
+    const float h = harbour_ground(east, north);
+    if (c.floats) {
+      EXPECT_LE(h, -3.0f) << "afloat";
+    } else {
+      EXPECT_GE(h, 0.5f) << "ashore";
+    }
+    // The clearance counts a degree as 111120 m both ways.
+    EXPECT_GE(std::hypot(east - c.mark_east, north - c.mark_north) * metres_per_degree, 249.0f) << "clear of the launch";
+    EXPECT_LE(metres_between(east, north, c.mark_east, c.mark_north), c.within_m);
+  }
+  // Where the land is not known, the steps south stand.
+  g_situation.clear();
+  put(0, "Launch", 5, 50);
+  float east = 0, north = 0;
+  added_vehicle_point(g_situation, 5, 50, vehicle_boat, 25, unknown_ground, &east, &north);
+  EXPECT_FLOAT_EQ(east, 5);
+  EXPECT_NEAR(north, 50 - step, 1e-6);
+  // A place that fits keeps the steps south.
+  g_situation.clear();
+  put(0, "Launch", basin_east, basin_north + 100 / metres_per_degree);
+  added_vehicle_point(g_situation, basin_east, basin_north + 100 / metres_per_degree, vehicle_boat, 25,
+                      harbour_ground, &east, &north);
+  EXPECT_FLOAT_EQ(east, basin_east);
+  EXPECT_NEAR(north, basin_north + 100 / metres_per_degree - step, 1e-6);
 }
 
 TEST_F(select_vehicle_page_test, add_appends_the_chosen_vehicle_as_the_own_one_and_closes) {

@@ -37,6 +37,11 @@ const std::vector<component>& components() {
        {0.85f, 0.85f, 0.8f, 1},
        {{{0, 0.3f, 0}, {1.0f, 0.4f, 3.0f}}, {{0, 0.3f, 3.3f}, {0.5f, 0.3f, 0.4f}}, {{0, 0.95f, -0.8f}, {0.6f, 0.25f, 0.8f}}},
        "mass\t[element]\n600\t[mass]\n0\t[x]\n0.2\t[y]\n0\t[z]\n"
+       // The hull's lateral plane under the water, upright along its
+       // length: the water's hold on the hull, about which a rudder turns
+       // it and which its drag slows.
+       "wing\t[element]\n1.5708\t[gama]\n0\t[x]\n-0.05\t[y]\n0\t[z]\n0.6\t[wing_sur]\n0.5\t[wing_alm]\n"
+       "0.3\t[wing_cd0]\n1\t[is_hydro]\nhull\t[control]\n"
        "drag\t[element]\n0\t[x]\n0\t[y]\n0\t[z]\n2\t[wing_sur]\n0.3\t[wing_cd0]\n"
        // Four float points at the bilge's corners, 8000 N a metre of depth
        // each, carry the hull and its elements (some 1200 kg) at about 0.4 m
@@ -74,6 +79,14 @@ const std::vector<component>& components() {
        {0.3f, 0.45f, 0.7f, 1},
        {{{0, -0.6f, 0}, {0.05f, 0.6f, 0.15f}}, {{0, -1.2f, 0}, {1.0f, 0.04f, 0.25f}}},
        "wing\t[element]\n0\t[x]\n-1.2\t[y]\n0\t[z]\n0.5\t[wing_sur]\n1\t[is_hydro]\n"},
+      // A boat's rudder: an upright blade under the stern of the hull (the
+      // hull's transom lies 3 m aft of its middle), its stock rising to the
+      // deck. The helm swings it up to half a radian either way.
+      {"hydro_rudder",
+       {0.3f, 0.45f, 0.7f, 1},
+       {{{0, -0.4f, -3.05f}, {0.04f, 0.25f, 0.15f}}, {{0, 0.3f, -2.95f}, {0.03f, 0.45f, 0.03f}}},
+       "wing\t[element]\n1.5708\t[gama]\n0\t[x]\n-0.4\t[y]\n-3.05\t[z]\n0.15\t[wing_sur]\n0.5\t[wing_alm]\n"
+       "0.02\t[wing_cd0]\n1\t[is_hydro]\nrudder\t[control]\n"},
       {"rotor_main",
        {0.2f, 0.2f, 0.22f, 1},
        {{{0, 0, 0}, {0.1f, 0.3f, 0.1f}}, {{0, 0.3f, 0}, {4.5f, 0.03f, 0.15f}}, {{0, 0.3f, 0}, {0.15f, 0.03f, 4.5f}}},
@@ -128,18 +141,26 @@ x_scene component_model(const component& c) {
 }
 
 // The component's blocks seen from above and aside on a grey ground: each
-// block a shaded rectangle of its x and z extents, lighter towards the top.
+// block a shaded rectangle of its x and z extents, lighter towards the top,
+// the whole in the middle of the picture (a rudder hangs metres aft of its
+// component's origin).
 image component_picture(const component& c) {
   image img = make_argb_picture(picture_size, picture_size);
   if (img.empty()) return img;
-  float extent = 0.5f;
-  for (const block& b : c.blocks)
-    extent = std::max({extent, std::fabs(b.centre.x) + b.half.x, std::fabs(b.centre.z) + b.half.z});
+  float x_lo = 1e9f, x_hi = -1e9f, z_lo = 1e9f, z_hi = -1e9f;
+  for (const block& b : c.blocks) {
+    x_lo = std::min(x_lo, b.centre.x - b.half.x);
+    x_hi = std::max(x_hi, b.centre.x + b.half.x);
+    z_lo = std::min(z_lo, b.centre.z - b.half.z);
+    z_hi = std::max(z_hi, b.centre.z + b.half.z);
+  }
+  const float mid_x = 0.5f * (x_lo + x_hi), mid_z = 0.5f * (z_lo + z_hi);
+  const float extent = std::max({0.5f, 0.5f * (x_hi - x_lo), 0.5f * (z_hi - z_lo)});
   const float metres_per_pixel = 2.4f * extent / picture_size;
   for (uint32_t y = 0; y < picture_size; ++y) {
     for (uint32_t x = 0; x < picture_size; ++x) {
-      const float wx = (static_cast<float>(x) - picture_size / 2.0f) * metres_per_pixel;
-      const float wz = (picture_size / 2.0f - static_cast<float>(y)) * metres_per_pixel;
+      const float wx = mid_x + (static_cast<float>(x) - picture_size / 2.0f) * metres_per_pixel;
+      const float wz = mid_z + (picture_size / 2.0f - static_cast<float>(y)) * metres_per_pixel;
       const float ground = 0.35f + 0.1f * static_cast<float>(y) / picture_size;
       uint32_t colour = argb_of(ground, ground, ground + 0.05f);
       float top = -1e9f;
