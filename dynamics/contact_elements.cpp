@@ -44,17 +44,23 @@ constexpr float viscosity_share = 0.1f;
 // 0.35 of its rolling speed.
 constexpr float skid_ratio = 0.35f;
 constexpr float skid_speed = 5.0f;
-// Bumpers: a ray query every 200 ms unless in contact; the surface acts from
-// 1 m ahead of the element on.
-constexpr int32_t bumper_query_interval_ms = 200;
+// Bumpers: a ray query every 200 ms of simulated time unless in contact
+// (of the frame clock, a feeler at a high rate looked again only after
+// seconds of motion, and a boat lying against a quay rolled onto it); the
+// surface acts from 1 m ahead of the element on.
+constexpr float bumper_query_interval = 0.2f;
+// A query falls due with less than this left, s: the pieces of a frame do
+// not sum to its length exactly.
+constexpr float bumper_query_due = 1e-4f;
 constexpr float bumper_reach = 1.0f;
 constexpr float no_bumper_contact = -1000000.0f;
 constexpr float bumper_side_friction = 0.5f;
 // Against another vehicle: damping a quarter of the spring per second, the
-// push at most 25 times the other's mass; the reaction lasts 200 ms.
+// push at most 25 times the other's mass; the reaction lasts 200 ms of
+// simulated time.
 constexpr float vehicle_bumper_damping = 0.25f;
 constexpr float vehicle_bumper_cap_per_kg = 25.0f;
-constexpr int32_t reaction_ms = 200;
+constexpr float reaction_time = 0.2f;
 // Against a wall of the height grid: a quarter of the force cap.
 constexpr float wall_share = 0.25f;
 // Closing speeds of the bump events, m/s.
@@ -229,7 +235,8 @@ void rigid_body::wheel_force(float dt, bool over_deck) {
 void rigid_body::bumper_ray_query(float dt, bool first, bool near_surface) {
   const vec3 fwd = forward_axis(world);
   const bool in_contact = 0 < contact_height && contact_height < bumper_range;
-  if (!first || !(g_world.now_ms > bumper_query_time || in_contact)) {
+  bumper_query_wait -= dt;
+  if (!first || !(bumper_query_wait < bumper_query_due || in_contact)) {
     // Between queries the surface is taken to stand still against the hit's
     // velocity: the penetration grows by the closing speed.
     contact_height += vec3_dot(velocity - surface_velocity, fwd) * dt;
@@ -255,7 +262,7 @@ void rigid_body::bumper_ray_query(float dt, bool first, bool near_surface) {
     attached_body = nullptr;
     bumper_hit = false;
   }
-  bumper_query_time = g_world.now_ms + bumper_query_interval_ms;
+  bumper_query_wait = bumper_query_interval;
 }
 
 void rigid_body::bumper_force(float) {
@@ -275,7 +282,7 @@ void rigid_body::bumper_force(float) {
     const vec3 arm = attached_body->position - position;
     attached_body->external_force = -force;
     attached_body->external_torque = vec3_cross(arm, force);
-    attached_body->external_until = g_world.now_ms + reaction_ms;
+    attached_body->external_left = reaction_time;
   } else if (bumper_hit) {
     const float c = wall_share * max_thrust;
     force = force + clampf(c * (d - vn), 0, c) * n;

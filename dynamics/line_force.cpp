@@ -19,7 +19,7 @@ constexpr float longest_line = 10000.0f;
 constexpr float pay_out_share = 0.1f;
 // The other vehicle feels the reaction this long after the last sub-step
 // that handed it over, ms.
-constexpr int32_t reaction_ms = 200;
+constexpr float reaction_time = 0.2f;
 
 vec3 translation(const mat4& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
@@ -37,7 +37,10 @@ void rigid_body::line_force(float dt) {
       return;
     }
     other = attached_frame->world_position();
-    if (g_world.frame_time > 0) other_velocity = attached_frame->displacement * (1.0f / g_world.frame_time);
+    // The frame's displacement covers the whole frame, which a vehicle
+    // stepping its controls cuts into shorter steps.
+    const float covered = g_world.frame_time * static_cast<float>(std::max(1, g_world.control_steps));
+    if (covered > 0) other_velocity = attached_frame->displacement * (1.0f / covered);
   } else if (attached_body) {
     other = translation(attached_body->world);
     other_velocity = attached_body->velocity;
@@ -77,6 +80,6 @@ void rigid_body::line_force(float dt) {
 
   if (!attached_frame && attached_body) {
     attached_body->external_force = -force;
-    attached_body->external_until = g_world.now_ms + reaction_ms;
+    attached_body->external_left = reaction_time;
   }
 }

@@ -213,9 +213,11 @@ struct rigid_body {
   watch_ref<frame> attached_frame;
   // Another vehicle's node a line is tied to, or that a bumper ray hit.
   watch_ref<rigid_body> attached_body;
-  // Frame clock (ms) until which the external force and torque act.
-  int32_t external_until = 0;
-  int32_t bumper_query_time = 0;
+  // Simulated seconds for which the external force and torque still act: a
+  // push held on the frame clock lasted the rate times as long in motion.
+  float external_left = 0;
+  // Simulated seconds until a bumper's feeler looks again out of contact.
+  float bumper_query_wait = 0;
   vec3 external_force, external_torque;
   int32_t num_blades = 2;
   bool rotor_powered = false, rotor_ccw = false;

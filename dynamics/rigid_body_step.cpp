@@ -110,6 +110,8 @@ void calm_tree(rigid_body* first) {
     n->contact_height = finite_or_zero(n->contact_height);
     n->altitude = finite_or_zero(n->altitude);
     n->sink_time = finite_or_zero(n->sink_time);
+    n->bumper_query_wait = finite_or_zero(n->bumper_query_wait);
+    n->external_left = finite_or_zero(n->external_left);
     // What wings, motors, rotors and balloons carry over.
     n->angle_of_attack = finite_or_zero(n->angle_of_attack);
     n->airspeed = finite_or_zero(n->airspeed);
@@ -239,9 +241,10 @@ void rigid_body::sub_step(float dt, bool first, bool near_surface, bool over_dec
 
   force = {};
   torque = {};
-  if (g_world.now_ms < external_until) {
+  if (external_left > 0) {
     force = external_force;
     torque = external_torque;
+    external_left -= dt;
   }
   if (first) clear_events(*this);
   point_contact_before = point_contact;

@@ -191,6 +191,11 @@ struct scene_proxie {
   float real_frame_time = 0.01f;
   float frame_time = 0.1f;
   float sim_rate = 1.0f;
+  // While a vehicle steps its own controls and dynamics, the number of equal
+  // control steps it cuts the frame into; `frame_time`, `real_frame_time`,
+  // `sub_steps` and `sub_step` are then one step's share. 1 otherwise. A
+  // frame's displacement covers the whole frame: `frame_time` times this.
+  int32_t control_steps = 1;
   int32_t now_ms = 0;
   int32_t view_count = 0;  // raised by every view set-up of a camera
   // Absolute height of the water surface, m.

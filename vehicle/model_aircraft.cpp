@@ -20,9 +20,9 @@ constexpr float half_pi = 1.5707963f;
 constexpr float watts_per_hp = 745.7f;
 constexpr float rpm_to_rad_per_s = 0.10471976f;
 // The pilot's run pushes with a quarter of the weight, renewed for 200 ms
-// every frame while the wheels roll.
+// of simulated time every frame while the wheels roll.
 constexpr float run_push_share = 0.25f;
-constexpr int32_t run_push_ms = 200;
+constexpr float run_push_time = 0.2f;
 // A canopy carrying less than this upward is collapsing, N.
 constexpr float canopy_load = 50.0f;
 // The stick softens with dynamic pressure: full authority up to 1.8 times
@@ -78,7 +78,7 @@ void takeoff_run(vehicle& v) {
   }
   if (!v.hook_cable || !v.model_frame) return;
   v.hook_cable->external_force = (run_push_share * v.total_weight) * v.model_frame->world_forward();
-  v.hook_cable->external_until = g_world.now_ms + run_push_ms;
+  v.hook_cable->external_left = run_push_time;
 }
 
 // A para wing's canopy stands while it carries load, else folds away, at

@@ -24,8 +24,8 @@ constexpr float half_pi = 1.5707963f;
 constexpr float least_hull_length = 1.0f;
 // Thruster demands up to this do nothing.
 constexpr float thruster_threshold = 0.1f;
-// Thrusters push for this long after each demand, ms.
-constexpr int32_t thruster_push_ms = 200;
+// Thrusters push for this long of simulated time after each demand, s.
+constexpr float thruster_push_time = 0.2f;
 // Splashes of one hull are at least this far apart, ms.
 constexpr int32_t splash_spacing_ms = 3000;
 // The bow-splash strength: 25 per m/s up to a full 255.
@@ -195,7 +195,7 @@ void model_boat(vehicle& v) {
     const float zc = 0.5f * (lo.z + hi.z);
     root->external_torque = (fb * (hi.z - zc) + fs * (lo.z - zc)) * v.model_frame->up_axis();
     root->external_force = (fb + fs) * v.model_frame->world_right();
-    root->external_until = g_world.now_ms + thruster_push_ms;
+    root->external_left = thruster_push_time;
     g_vehicle_neighbours.play_sound(v, sound_slot_thruster, false);
   }
   // 6. Sails stand upright at their angles.

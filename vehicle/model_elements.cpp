@@ -23,9 +23,10 @@
 namespace {
 
 constexpr float half_pi = 1.5707963f;
-// Thrusters act while a demand is beyond this, and push for this long, ms.
+// Thrusters act while a demand is beyond this, and push for this long of
+// simulated time, s.
 constexpr float thruster_dead_band = 0.1f;
-constexpr int32_t thruster_hold_ms = 200;
+constexpr float thruster_hold_time = 0.2f;
 // Share of the weight one thruster pushes with at [thruster_power] 1.
 constexpr float thruster_share = 0.01f;
 // Reaction control: the stick beyond this fires, turning at this rate, rad/s.
@@ -80,7 +81,7 @@ void thrusters(vehicle& v, rigid_body& root) {
   const vec3 right = axes ? axes->world_right() : vec3{1, 0, 0};
   root.external_torque = up * (fb * (hi - zc) + fs * (lo - zc));
   root.external_force = right * (fb + fs);
-  root.external_until = g_world.now_ms + thruster_hold_ms;
+  root.external_left = thruster_hold_time;
   g_vehicle_neighbours.play_sound(v, sound_slot_thruster, false);
 }
 

@@ -138,7 +138,7 @@ float effective_sink_max(const vehicle& v) {
   return std::isfinite(v.sink_max) ? std::min(v.sink_max, least_sink_max) : least_sink_max;
 }
 
-void update_state(vehicle& v) {
+void update_state(vehicle& v, bool frame_start) {
   if (!v.frame) return;
   frame& f = *v.frame;
   const float previous_altitude = v.altitude;
@@ -221,7 +221,7 @@ void update_state(vehicle& v) {
   v.deflection_yaw = -0.5f * v.applied_rudder;
 
   f.update_visibility();
-  f.track_motion();
+  if (frame_start) f.track_motion();
   v.is_visible = f.visible ? 1 : 0;
 
   if (g_world.vehicle_on_collision_course()) {

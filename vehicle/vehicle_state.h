@@ -23,7 +23,9 @@ float effective_sink_max(const vehicle& v);
 
 // ---------------------------------------------------------------- per frame
 // Altitudes, attitude, speeds, atmosphere, delayed controls and engine lag.
-void update_state(vehicle& v);
+// The frame's displacement is taken at the frame's first step only, so that
+// it covers the whole frame however many control steps cut it.
+void update_state(vehicle& v, bool frame_start = true);
 // Contact events and loads against the vehicle's limits; crashes it.
 void check_crash(vehicle& v);
 

@@ -81,6 +81,63 @@ constexpr vehicle_neighbours real_table{
     model_elements,         real_play_sound,  real_send_state,
 };
 
+// The longest simulated step a vehicle's own controls take, s: the longest
+// frame the clock passes at the real rate. A longer simulated frame (a
+// high rate, or a slow frame at a raised one) is cut into equal control
+// steps no longer than this. The autopilot, the script, the state, the
+// model with its dynamics, the sails and the crash checks run once a step,
+// as they do at the real rate; the effects, sounds, weapons and the track
+// once a frame. A loop the autopilot closes through the vehicle (the helm
+// against the turn it measures, the lever against the speed) holds only
+// while its step is short beside the vehicle's answer: with one step for
+// the 1.6 s of a frame at x16 and 10 frames a second, a tug on its pods
+// read its own spin backwards and turned on the spot. The points' surface
+// and the bumpers' feelers are also queried again at every step.
+constexpr float longest_control_step = 0.1f;
+// The top rate over the clock's longest frame: 1024 steps.
+constexpr float most_control_steps = 1024.0f;
+
+// While it lives, the world's clock values are one control step's share of
+// the frame; put back as it ends. A thousandth of a step over the length
+// (the smoothing's float noise) counts as none.
+class control_steps {
+ public:
+  control_steps()
+      : frame_time_(g_world.frame_time),
+        real_frame_time_(g_world.real_frame_time),
+        sub_steps_(g_world.sub_steps),
+        sub_step_(g_world.sub_step) {
+    const float wanted = std::ceil(frame_time_ / longest_control_step - 1e-3f);
+    count = std::isfinite(wanted) ? static_cast<int32_t>(std::clamp(wanted, 1.0f, most_control_steps)) : 1;
+    if (count == 1) return;
+    const float share = 1.0f / static_cast<float>(count);
+    scene_proxie& w = g_world;
+    w.control_steps = count;
+    w.frame_time = frame_time_ * share;
+    w.real_frame_time = real_frame_time_ * share;
+    w.sub_steps = std::max(1, (sub_steps_ + count - 1) / count);
+    w.sub_step = w.frame_time / static_cast<float>(w.sub_steps);
+  }
+  ~control_steps() {
+    if (count == 1) return;
+    scene_proxie& w = g_world;
+    w.control_steps = 1;
+    w.frame_time = frame_time_;
+    w.real_frame_time = real_frame_time_;
+    w.sub_steps = sub_steps_;
+    w.sub_step = sub_step_;
+  }
+  control_steps(const control_steps&) = delete;
+  control_steps& operator=(const control_steps&) = delete;
+
+  int32_t count = 1;
+
+ private:
+  float frame_time_, real_frame_time_;
+  int32_t sub_steps_;
+  float sub_step_;
+};
+
 void presentation(vehicle& v, void (*sounds)(vehicle&)) {
   const vehicle_neighbours& n = g_vehicle_neighbours;
   if (v.is_visible) {
@@ -130,20 +187,37 @@ void vehicle::update() {
     n.update_bow_wave(*this);
     return;
   }
-  n.autopilot_step(*this);
-  n.script_step(*this);
-  update_state(*this);
-  if (type >= 0 && type < vehicle_type_count) {
-    n.autopilot_controller(*this);
-    if (element_count != 0)
-      n.model_elements(*this);
-    else
-      n.built_in_model(*this);
+  {
+    const control_steps steps;
+    // After a move of the floating origin the nodes' velocity estimates
+    // wait for a step without one; only this frame's first step follows
+    // the move. Kept waiting through the steps of a long frame, a hull's
+    // points damped with their velocities of 100 s before and threw it
+    // out of the water. Put back for the vehicles stepped after this one,
+    // unless the vehicle's own reset cleared it meanwhile.
+    bool origin_settled = false;
+    for (int32_t i = 0; i < steps.count; ++i) {
+      if (i == 1 && !g_world.no_origin_shift) {
+        g_world.no_origin_shift = 1;
+        origin_settled = true;
+      }
+      n.autopilot_step(*this);
+      n.script_step(*this);
+      update_state(*this, i == 0);
+      if (type >= 0 && type < vehicle_type_count) {
+        n.autopilot_controller(*this);
+        if (element_count != 0)
+          n.model_elements(*this);
+        else
+          n.built_in_model(*this);
+      }
+      update_motion_cues();
+      n.trim_sails(*this, auto_sail_on != 0);
+      check_crash(*this);
+    }
+    if (origin_settled && g_world.no_origin_shift) g_world.no_origin_shift = 0;
   }
-  update_motion_cues();
   n.update_effects(*this);
-  n.trim_sails(*this, auto_sail_on != 0);
-  check_crash(*this);
   presentation(*this, n.update_live_sounds);
   step_particles(*this);
   n.update_weapons(*this);

@@ -219,7 +219,7 @@ TEST_F(contact_elements, a_bumper_against_a_wall) {
   EXPECT_FLOAT_EQ(t.e->contact_height, 0.5f);
   EXPECT_TRUE(t.e->bumper_hit);
   EXPECT_FLOAT_EQ(vec3_length(t.e->surface_velocity), 0);
-  EXPECT_EQ(t.e->bumper_query_time, g_world.now_ms + 200);
+  EXPECT_FLOAT_EQ(t.e->bumper_query_wait, 0.2f);
   t.e->bumper_force(0.01f);
   EXPECT_TRUE(t.root->bump);
   EXPECT_FALSE(t.root->hard_bump);
@@ -243,16 +243,50 @@ TEST_F(contact_elements, a_bumper_sees_walls_only_with_collisions_on_and_near_th
   EXPECT_FALSE(t.e->bumper_hit);
   EXPECT_FLOAT_EQ(t.e->contact_height, -1000000);
   g_app.check_collision = 1;
-  t.e->bumper_query_time = 0;
+  t.e->bumper_query_wait = 0;
   t.e->bumper_ray_query(0.01f, true, false);
   EXPECT_FALSE(t.e->bumper_hit);
   // Out of contact, the next query waits 200 ms.
-  g_world.now_ms += 100;
-  t.e->bumper_ray_query(0.01f, true, true);
+  t.e->bumper_ray_query(0.1f, true, true);
   EXPECT_FALSE(t.e->bumper_hit);
-  g_world.now_ms += 101;
-  t.e->bumper_ray_query(0.01f, true, true);
+  t.e->bumper_ray_query(0.101f, true, true);
   EXPECT_TRUE(t.e->bumper_hit);
+}
+
+// The wait is simulated time, not the frame clock's: at x16 a frame of
+// 100 ms on the clock is 1.6 s of motion, cut into steps of 100 ms and
+// pieces of 10 ms. A wall that comes within reach out of contact is seen
+// at the first piece of a step 200 ms of simulated time after the last
+// look, the clock standing still meanwhile, whatever the steps.
+TEST_F(contact_elements, a_bumper_looks_again_after_200_ms_of_simulated_time_whatever_the_frame) {
+  struct frame_case {
+    const char* name;
+    float piece;          // s
+    int pieces_per_step;  // the first of each looks when due
+  };
+  const frame_case cases[] = {
+      {"steps of 10 ms", 0.01f, 1},
+      {"steps of 100 ms", 0.01f, 10},
+      {"steps of 20 ms in pieces of 5 ms", 0.005f, 4},
+  };
+  for (const frame_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_surface.has_wall = false;
+    one_element t(element_bumper, 1);
+    const int32_t clock = g_world.now_ms;
+    t.e->bumper_ray_query(c.piece, true, true);
+    ASSERT_FALSE(t.e->bumper_hit);
+    g_surface.has_wall = true;
+    g_surface.wall_distance = 5.5f;
+    float seen_after = -1, simulated = 0;
+    for (int i = 1; i < 2000 && seen_after < 0; ++i) {
+      simulated += c.piece;
+      t.e->bumper_ray_query(c.piece, i % c.pieces_per_step == 0, true);
+      if (t.e->bumper_hit) seen_after = simulated;
+    }
+    EXPECT_EQ(g_world.now_ms, clock);
+    EXPECT_NEAR(seen_after, 0.2f, 0.001f);
+  }
 }
 
 TEST_F(contact_elements, a_bumper_on_another_vehicle_pushes_it_back) {
@@ -273,9 +307,38 @@ TEST_F(contact_elements, a_bumper_on_another_vehicle_pushes_it_back) {
   EXPECT_NEAR(t.e->force.z, -push, 1e-2);
   EXPECT_NEAR(other->external_force.z, push, 1e-2);
   EXPECT_NEAR(vec3_length(other->external_torque), 0, 1e-3);
-  EXPECT_EQ(other->external_until, g_world.now_ms + 200);
+  EXPECT_FLOAT_EQ(other->external_left, 0.2f);
   EXPECT_TRUE(t.root->bump);
   EXPECT_FALSE(t.root->hard_bump);
+}
+
+// The other vehicle feels the push for 200 ms of its own simulated time,
+// not of the frame clock: at x16 a frame of 100 ms on the clock is 1.6 s of
+// motion, and a push held by the clock went on for 3.2 s of it (at the top
+// rate for minutes). The clock stands still here while the other steps.
+TEST_F(contact_elements, a_bumpers_push_on_another_vehicle_lasts_200_ms_of_simulated_time) {
+  for (const float dt : {0.01f, 0.005f}) {
+    SCOPED_TRACE(dt);
+    std::unique_ptr<rigid_body> other(make_root(0, 1, 10, 1000));
+    other->kind = element_frame;
+    g_surface.has_hull = true;
+    g_surface.hull.value = -5.5f;
+    g_surface.hull.normal = {0, 0, -1};
+    g_surface.hull.velocity = {};
+    g_surface.hull.body = other.get();
+    one_element t(element_bumper, 1);
+    t.e->velocity = {0, 0, 1};
+    t.e->bumper_ray_query(dt, true, true);
+    t.e->bumper_force(dt);
+    const int32_t clock = g_world.now_ms;
+    int pushed = 0;
+    for (int i = 0; i < 1000; ++i) {
+      other->sub_step(dt, i == 0, false, false, 0);
+      if (other->force.z != 0) ++pushed;
+    }
+    EXPECT_EQ(g_world.now_ms, clock);
+    EXPECT_NEAR(static_cast<float>(pushed) * dt, 0.2f, 1.5f * dt);
+  }
 }
 
 // ---------------------------------------------------------------- the body element

@@ -63,7 +63,7 @@ TEST_F(integration, a_torque_acts_in_the_following_sub_step) {
   root->kind = element_frame;
   rigid_body* e = root->add_point(2, 0, 0, element_frame, "twister");
   e->external_torque = {0, 400, 0};
-  e->external_until = g_world.now_ms + 100000;
+  e->external_left = 100;
   root->sub_step(0.01f, true, false, false, 0);
   EXPECT_FLOAT_EQ(root->angular_acceleration.y, 0);
   EXPECT_FLOAT_EQ(root->torque.y, 400);

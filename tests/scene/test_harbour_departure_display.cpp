@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
 #include "platform/win/win.h"
+#include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "support_world_frame.h"
 #include "terrain/array.h"
@@ -256,6 +258,139 @@ TEST_F(harbour_departure_display, the_docked_launch_lies_alongside_the_quay_on_i
     EXPECT_GT(above_sea, 1.0f) << "line " << lines;
   }
   EXPECT_EQ(lines, 2);
+}
+
+namespace {
+
+// Metres from the vehicle to its route: the legs from where it started
+// through its waypoints, and on past the last along the last leg, as its
+// autopilot holds that heading once the route is done. Over the globe's
+// degrees near the bay, flat.
+float metres_off_route(const vehicle& v, float start_east, float start_north) {
+  constexpr float metres_per_degree = 111120.0f;
+  float east = 0, north = 0;
+  g_world.world_to_geo(&east, &north, v.frame->world_x(), v.frame->world_z());
+  const float k = std::cos(start_north / degrees_per_radian);
+  auto local = [&](float e, float n) { return vec3{(e - start_east) * metres_per_degree * k, 0, (n - start_north) * metres_per_degree}; };
+  const vec3 p = local(east, north);
+  vec3 from = local(start_east, start_north);
+  float nearest = vec3_length(p - from);
+  const int32_t n = std::min(v.waypoint_count, vehicle_waypoint_capacity);
+  for (int32_t i = 0; i < n; ++i) {
+    const vec3 to = local(v.waypoint_east[static_cast<size_t>(i)], v.waypoint_north[static_cast<size_t>(i)]);
+    const vec3 leg = to - from;
+    const float length = vec3_length(leg);
+    float t = length > 0 ? vec3_dot(p - from, leg) / (length * length) : 0.0f;
+    t = i + 1 == n ? std::max(t, 0.0f) : std::clamp(t, 0.0f, 1.0f);
+    nearest = std::min(nearest, vec3_length(p - (from + t * leg)));
+    from = to;
+  }
+  return nearest;
+}
+
+// The user raises the rate with Ctrl+F4 (`presses` times, to `rate`) while
+// the tug's autopilot takes it out of the basin, on a slow machine (10
+// frames a second, every frame a simulated tenth of a second times the
+// rate), and leaves it there for ten simulated minutes: the time the tug's
+// route takes at its speed, so that every leg and turn is sailed at the
+// rate (at x16 a frame is 1.6 s; the top rate runs the route in six
+// frames). The tug stays afloat, whole and on its route, and no other
+// vehicle breaks: the docked launch lies on its lines.
+void keep_the_route_at_the_rate(int presses, float rate) {
+  {
+    const drawn_passes_left_out bodies_only;
+    vehicle* tug = scene_vehicle_named("Harbour Tug");
+    ASSERT_NE(tug, nullptr);
+    ASSERT_TRUE(tug->auto_pilot_on);
+    float start_east = 0, start_north = 0;
+    g_world.world_to_geo(&start_east, &start_north, tug->frame->world_x(), tug->frame->world_z());
+    for (int p = 0; p < presses; ++p) {
+      set_key_state(VK_CONTROL, true);
+      g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(faster_key), 0);
+      set_key_state(VK_CONTROL, false);
+    }
+    ASSERT_NEAR(g_world.sim_rate, rate, 0.01f);
+
+    // m: the corners the tug cuts on its turns (80 m at B at x2 as at the
+    // top rate); its keel lies about a metre and a half under the surface.
+    constexpr float route_reach = 100.0f;
+    constexpr float deepest_afloat = 3.0f;
+    float simulated = 0, farthest_off = 0, deepest = 0;
+    std::string broken;
+    for (int f = 0; simulated < 600.0f && broken.empty(); ++f) {
+      g_world.status_text[0] = '\0';
+      g_scene.update();
+      simulated += g_world.frame_time;
+      farthest_off = std::max(farthest_off, metres_off_route(*tug, start_east, start_north));
+      const float sea = g_surface_services.sea_surface_height(tug->frame->world_x(), tug->frame->world_z());
+      deepest = std::max(deepest, sea - tug->frame->world_y());
+      for (int32_t k = 0; k < g_scene.present_vehicle_count() && broken.empty(); ++k) {
+        const vehicle* v = g_scene.vehicles[static_cast<size_t>(k)];
+        if (v->crashed || (v->main_element && v->main_element->broken))
+          broken = std::string(v->vehicle_name) + " broke after " + std::to_string(simulated) + " s: " + g_world.status_text;
+      }
+    }
+    EXPECT_EQ(broken, "");
+    EXPECT_LT(farthest_off, route_reach) << "m off the route";
+    EXPECT_LT(deepest, deepest_afloat) << "m under the sea";
+    EXPECT_TRUE(tug->waypoint_index == 0 || tug->waypoint_index == tug->waypoint_count)
+        << "at waypoint " << tug->waypoint_index << " after ten minutes";
+    EXPECT_GT(metres_from(*tug, start_east, start_north), 1000.0f);
+  }
+}
+
+}  // namespace
+
+// Ctrl+F4 pressed 14 times: x16.11.
+TEST_F(harbour_departure_display, at_x16_the_tug_keeps_its_route_and_no_vehicle_breaks) {
+  if (!start_departure()) GTEST_SKIP() << "no GL device";
+  keep_the_route_at_the_rate(14, 16.11f);
+}
+
+// The key pressed until the rate stops rising.
+TEST_F(harbour_departure_display, at_the_top_rate_the_tug_keeps_its_route_and_no_vehicle_breaks) {
+  if (!start_departure()) GTEST_SKIP() << "no GL device";
+  keep_the_route_at_the_rate(100, top_rate);
+}
+
+// At the top rate the user tabs through every vehicle back to the launch,
+// a frame on each: the camera riding each in turn moves the floating
+// origin, and the frame after each move is 102 s of motion. Then a few
+// frames more (some minutes of motion, as a broken hull takes to sink).
+// No vehicle breaks.
+TEST_F(harbour_departure_display, at_the_top_rate_tabbing_through_the_vehicles_breaks_none) {
+  if (!start_departure()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
+  for (int p = 0; p < 100; ++p) {
+    set_key_state(VK_CONTROL, true);
+    g_scene.handle_window_message(nullptr, WM_KEYDOWN, static_cast<wparam>(faster_key), 0);
+    set_key_state(VK_CONTROL, false);
+  }
+  ASSERT_EQ(g_world.sim_rate, top_rate);
+  vehicle* launch = g_scene.own_vehicle;
+  ASSERT_NE(launch, nullptr);
+  const int32_t n = g_scene.present_vehicle_count();
+  std::string broken;
+  auto look = [&broken](const char* when) {
+    for (int32_t k = 0; k < g_scene.present_vehicle_count() && broken.empty(); ++k) {
+      const vehicle* v = g_scene.vehicles[static_cast<size_t>(k)];
+      if (v->crashed || (v->main_element && v->main_element->broken))
+        broken = std::string(v->vehicle_name) + " broke " + when + ": " + g_world.status_text;
+    }
+  };
+  for (int32_t k = 0; k < n && broken.empty(); ++k) {
+    execute_command(change_vehicle_command);
+    g_world.status_text[0] = '\0';
+    g_scene.update();
+    look((std::string("on the tab to ") + g_scene.own_vehicle->vehicle_name).c_str());
+  }
+  EXPECT_EQ(g_scene.own_vehicle, launch);
+  for (int f = 0; f < 5 && broken.empty(); ++f) {
+    g_world.status_text[0] = '\0';
+    g_scene.update();
+    look("after the tabs");
+  }
+  EXPECT_EQ(broken, "");
 }
 
 // Harbour Departure at every rate the keys offer: no refresh, nothing not a

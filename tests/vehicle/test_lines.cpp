@@ -162,13 +162,13 @@ TEST_F(line_force_test, a_tie_to_another_vehicle_hands_over_the_reaction_even_wh
   other.update_world(nullptr);
   EXPECT_NEAR(pull().z, 1000, 1e-3f);
   EXPECT_NEAR(other.external_force.z, -1000, 1e-3f);
-  EXPECT_EQ(other.external_until, g_world.now_ms + 200);
+  EXPECT_FLOAT_EQ(other.external_left, 0.2f);
   other.local.m[3][2] = 5;
   other.update_world(nullptr);
-  other.external_until = 0;
+  other.external_left = 0;
   pull();
   EXPECT_FLOAT_EQ(vec3_length(other.external_force), 0);
-  EXPECT_EQ(other.external_until, g_world.now_ms + 200);
+  EXPECT_FLOAT_EQ(other.external_left, 0.2f);
 }
 
 TEST_F(line_force_test, a_frame_on_its_way_out_is_let_go) {

@@ -239,10 +239,10 @@ TEST_F(model_aircraft_test, foot_launched_run_needs_wheels) {
   g_world.sub_steps = 0;
   v->has_skids = 1;
   model_hang_glider(*v);
-  EXPECT_EQ(v->hook_cable->external_until, 0);
+  EXPECT_EQ(v->hook_cable->external_left, 0);
   v->has_skids = 0;
   model_hang_glider(*v);
-  EXPECT_EQ(v->hook_cable->external_until, g_world.now_ms + 200);
+  EXPECT_FLOAT_EQ(v->hook_cable->external_left, 0.2f);
   EXPECT_NEAR(vec3_length(v->hook_cable->external_force), 0.25f * v->total_weight, 1e-3f);
   v->main_element->wheel_contact = false;
   model_hang_glider(*v);

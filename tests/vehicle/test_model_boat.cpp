@@ -213,12 +213,13 @@ TEST_F(model_boat_test, thrusters_act_above_a_tenth_for_200_ms) {
   v->engine_on = 0;
   v->bow_thruster = v->stern_thruster = 0.1f;
   model_boat(*v);
-  EXPECT_EQ(v->main_element->external_until, 0);
+  EXPECT_EQ(v->main_element->external_left, 0);
   EXPECT_EQ(sound_plays(thruster_slot), 0);
   v->bow_thruster = 0.11f;
   v->stern_thruster = 0;
   model_boat(*v);
-  EXPECT_EQ(v->main_element->external_until, g_world.now_ms + 200);
+  // 200 ms of simulated time, of which the model's own step has run.
+  EXPECT_NEAR(v->main_element->external_left + g_world.frame_time, 0.2f, 1e-5f);
   const float p = 1 * 0.01f * v->total_weight;
   EXPECT_NEAR(vec3_length(v->main_element->external_force), p * 0.11f, 1e-3f);
   EXPECT_NEAR(vec3_length(v->main_element->external_torque), p * 0.11f * 4, 1e-2f);

@@ -55,12 +55,12 @@ TEST_F(model_elements_test, thrusters_push_only_beyond_a_tenth_for_200_ms) {
   freeze();
   v->bow_thruster = 0.1f;
   model_elements(*v);
-  EXPECT_EQ(root->external_until, 0);
+  EXPECT_EQ(root->external_left, 0);
   EXPECT_EQ(sounds_of(sound_slot_thruster), 0);
 
   v->bow_thruster = 0.11f;
   model_elements(*v);
-  EXPECT_EQ(root->external_until, g_world.now_ms + 200);
+  EXPECT_FLOAT_EQ(root->external_left, 0.2f);
   const float push = 0.01f * v->thruster_power * v->total_weight * 0.11f;
   EXPECT_NEAR(root->external_force.x, push, 1e-3f) << "sideways along the body's right axis";
   EXPECT_EQ(sounds_of(sound_slot_thruster), 1);

@@ -57,9 +57,64 @@ TEST_F(vehicle_update, a_simulated_vehicle_runs_its_steps_in_order) {
   v->auto_sail_on = 1;
   v->update();
   const call_list expected{"autopilot_step", "script_step", "autopilot_controller", "built_in_model",
-                           "update_effects", "trim_sails auto", "update_level_of_detail", "update_live_sounds",
+                           "trim_sails auto", "update_effects", "update_level_of_detail", "update_live_sounds",
                            "update_weapons", "record_track"};
   EXPECT_EQ(g_calls, expected);
+}
+
+// A simulated frame longer than the longest frame the clock passes at the
+// real rate (100 ms: a raised rate, or a slow frame at it) is cut into
+// equal control steps no longer than that: the autopilot, the script, the
+// state, the model and the sails run once a step with the step's share of
+// the frame, as at the real rate; the effects, sounds, weapons and the
+// track once a frame, with the frame's own clock, which is put back.
+TEST_F(vehicle_update, a_long_simulated_frame_runs_the_controls_and_model_in_steps_of_at_most_100_ms) {
+  struct frame_case {
+    float frame_time, real_frame_time;
+    int32_t sub_steps;
+    int steps;
+  };
+  const frame_case cases[] = {
+      {0.02f, 0.02f, 2, 1},       {0.1f, 0.1f, 10, 1},     {0.1f * 1.00001f, 0.1f, 11, 1},
+      {0.16f, 0.1f, 11, 2},       {1.611f, 0.1f, 11, 17},  {0.2667f, 1.0f / 60, 27, 3},
+      {102.4f, 0.1f, 11, 1024},   {1000.0f, 0.1f, 11, 1024},
+  };
+  static std::vector<float> seen;
+  for (const frame_case& c : cases) {
+    SCOPED_TRACE(c.frame_time);
+    record_neighbours();
+    g_vehicle_neighbours.autopilot_controller = [](vehicle&) {
+      seen.push_back(g_world.frame_time);
+      seen.push_back(g_world.real_frame_time);
+      seen.push_back(g_world.sub_step * static_cast<float>(g_world.sub_steps));
+    };
+    g_calls.clear();
+    seen.clear();
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    scene_proxie& w = g_world;
+    w.frame_time = c.frame_time;
+    w.real_frame_time = c.real_frame_time;
+    w.sub_steps = c.sub_steps;
+    w.sub_step = c.frame_time / static_cast<float>(c.sub_steps);
+    const float sub_step = w.sub_step;
+    v->update();
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "autopilot_step"), c.steps);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "built_in_model"), c.steps);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "update_effects"), 1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "record_track"), 1);
+    ASSERT_EQ(seen.size(), 3u * static_cast<size_t>(c.steps));
+    const float share = 1.0f / static_cast<float>(c.steps);
+    for (size_t i = 0; i < seen.size(); i += 3) {
+      EXPECT_FLOAT_EQ(seen[i], c.frame_time * share);
+      EXPECT_FLOAT_EQ(seen[i + 1], c.real_frame_time * share);
+      EXPECT_NEAR(seen[i + 2], c.frame_time * share, 1e-6f * c.frame_time);
+    }
+    EXPECT_EQ(w.frame_time, c.frame_time);
+    EXPECT_EQ(w.real_frame_time, c.real_frame_time);
+    EXPECT_EQ(w.sub_steps, c.sub_steps);
+    EXPECT_EQ(w.sub_step, sub_step);
+    EXPECT_EQ(w.control_steps, 1);
+  }
 }
 
 // The effects frame hangs under no root the scene steps, so the vehicle
