@@ -403,11 +403,10 @@ void click(gui_window* w) {
   gui* root = dynamic_cast<gui*>(top_of(w));
   gui& g = root ? *root : g_gui;
   if (r == w->rect_slot(0, slot_go_to)) {
-    // The cruise goes on as it was left: with an own vehicle the view stays
-    // with it and every vehicle where it lies (the point may lie on land or
-    // out of every scenery); a free camera goes to the point.
+    // The user's own vehicle goes to the point, or the free camera when there
+    // is none; every other vehicle stays where it lies on the globe.
     const situation& s = g_situation;
-    if (!g_scene.own_vehicle) g_world.move_to_geo_position(s.cursor_east, s.cursor_north, g_world.camera_altitude);
+    g_world.move_to_geo_position(s.cursor_east, s.cursor_north, g_world.camera_altitude);
     g_overlay.gui_command = menu_bar_command;
   } else if (r == w->rect_slot(0, slot_select)) {
     g.message_box(w, "Select Existing Scenery", "Please select existing scenery", box_folders, answer_select,

@@ -255,22 +255,25 @@ class harbour_pages_display : public world_window_test {
 // ---------------------------------------------------------------- the scenery designer's door
 
 // Design > Scenery, one click on the designer's map west of Sample Bay, out
-// of every scenery, and out by the door: the cruise goes on with every
-// vehicle where it lay, the launch still on its lines at the quay.
-TEST_F(harbour_pages_display, the_scenery_designers_click_and_door_leave_every_vehicle_where_it_lay) {
+// of every scenery, and out by the door: the user's launch goes to the point
+// clicked, and every other vehicle stays where it lay on the globe, but for
+// the tug, which as traffic keeps to the camera's waters (the camera goes
+// with the launch).
+TEST_F(harbour_pages_display, the_scenery_designers_door_takes_the_users_vehicle_to_the_point_and_leaves_the_others) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
-  ASSERT_NE(g_scene.own_vehicle, nullptr);
+  drawn_passes_left_out bodies_only;
+  vehicle* launch = g_scene.own_vehicle;
+  ASSERT_NE(launch, nullptr);
+  ASSERT_STREQ(launch->vehicle_name, "Harbour Launch");
   const std::vector<geo_place> before = every_place();
   ASSERT_GE(before.size(), 2u);
-  const vehicle* launch = scene_vehicle_named("Harbour Launch");
-  ASSERT_NE(launch, nullptr);
-  ASSERT_TRUE(launch->docked);
 
   ASSERT_TRUE(choose("Design", "Scenery"));
   ASSERT_EQ(g_gui.handler, scenery_design_page);
   gui_window* map = g_gui.find_page(new_scenery_map_page);
   ASSERT_NE(map, nullptr);
   ASSERT_TRUE(click_west_of_the_scenery(*map)) << "a click west of Sample Bay";
+  const float east = g_situation.cursor_east, north = g_situation.cursor_north;
   const gui_rect* door = rect_with(g_gui, rk_large_button, nullptr);
   ASSERT_NE(door, nullptr);
   ASSERT_TRUE(click(g_gui, *door));
@@ -279,13 +282,24 @@ TEST_F(harbour_pages_display, the_scenery_designers_click_and_door_leave_every_v
     g_scene.render_scene();
   }
   ASSERT_EQ(g_gui.handler, main_menu_bar) << "the door leads back to the cruise";
-  EXPECT_STREQ(g_world.scenery_name, "Sample Bay");
+  ASSERT_EQ(g_scene.own_vehicle, launch);
+  const geo_place now = place_of(*launch);
+  EXPECT_LT(metres_between(now.east, now.north, east, north), 5.0f)
+      << "the launch at " << now.north << " N " << now.east << " E, the point at " << north << " N " << east << " E";
+  EXPECT_LT(metres_between(g_world.camera_east, g_world.camera_north, east, north), 100.0f)
+      << "the view goes with the launch";
+  EXPECT_FALSE(launch->docked) << "the lines stay at the quay";
   for (const geo_place& p : before) {
+    if (p.v == launch) continue;
     SCOPED_TRACE(p.v->vehicle_name);
-    const geo_place now = place_of(*p.v);
-    EXPECT_LT(metres_between(now.east, now.north, p.east, p.north), 2.0f)
-        << "at " << now.north << " N " << now.east << " E, was at " << p.north << " N " << p.east << " E";
-    EXPECT_EQ(now.docked, p.docked);
+    const geo_place here = place_of(*p.v);
+    if (p.v->traffic_on) {
+      EXPECT_LT(metres_between(here.east, here.north, g_world.camera_east, g_world.camera_north),
+                p.v->traffic_radius);
+      continue;
+    }
+    EXPECT_LT(metres_between(here.east, here.north, p.east, p.north), 2.0f)
+        << "at " << here.north << " N " << here.east << " E, was at " << p.north << " N " << p.east << " E";
   }
 }
 
