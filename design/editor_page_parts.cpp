@@ -458,6 +458,9 @@ void reload_ground(bool textures) {
     land.load_dense_textures();
   }
   land.update_patches();
+  // The vegetation took its heights from the ground as it stood: it stands
+  // again on the ground read now, whatever was saved.
+  land.scatter_arrays();
 }
 
 void leave_editor(bool flat) {
