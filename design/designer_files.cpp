@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,10 +21,6 @@
 
 namespace {
 
-// What the header declares whatever the matrix holds: the terrain scales
-// its colours by them.
-constexpr int32_t declared_minimum = -64;
-constexpr int32_t declared_maximum = 1024;
 // Room for longer headers than ours in a bitmap read back.
 constexpr size_t bitmap_header_slack = 64 * 1024;
 
@@ -41,6 +38,14 @@ bool read_file_start(const std::string& path, size_t limit, std::string& out) {
   std::fclose(f);
   out.resize(n);
   return read;
+}
+
+// The header read from that path, or one with no words when the designer
+// read none there (a new scenery, another matrix).
+const elevation_header& header_as_read(const std::string& path) {
+  static const elevation_header none;
+  const designer_state& d = g_designer;
+  return !path.empty() && path == d.header_path ? d.header_read : none;
 }
 
 void log_unwritten(const std::string& path) {
@@ -72,10 +77,31 @@ bool write_elevation_header() {
 }
 
 bool write_elevation_header(int32_t rows, int32_t cols) {
-  const designer_state& d = g_designer;
-  const std::string text =
-      elevation_header_text(d.west, d.south, d.east, d.north, rows, cols, declared_minimum, declared_maximum);
-  return write_designer_file(designer_matrix_path(".hdr"), text.data(), text.size());
+  designer_state& d = g_designer;
+  const std::string path = designer_matrix_path(".hdr");
+  const std::string text = elevation_header_text(header_as_read(path), d.west, d.south, d.east, d.north, rows, cols);
+  if (!write_designer_file(path, text.data(), text.size())) return false;
+  // What was written is what the file now gives.
+  elevation_header written;
+  std::string reason;
+  if (parse_elevation_header(text, written, reason)) {
+    d.header_path = path;
+    d.header_read = std::move(written);
+  }
+  return true;
+}
+
+std::string designer_bound_text(int32_t line, float value) {
+  const elevation_header& read = header_as_read(designer_matrix_path(".hdr"));
+  const bool known = line >= 1 && line <= elevation_header_lines;
+  return shown_degrees_text(known ? read.words[static_cast<size_t>(line - 1)] : "", value);
+}
+
+double designer_bound_degrees(int32_t line, float value) {
+  const std::string text = designer_bound_text(line, value);
+  double degrees = value;
+  std::from_chars(text.data(), text.data() + text.size(), degrees);
+  return degrees;
 }
 
 bool write_zero_matrix(int32_t rows, int32_t cols) {
@@ -118,9 +144,9 @@ bool read_texture_rules() {
   g_world.scenery_name[length] = 0;
   char path[utilities::path_size];
   if (!utilities::find_resource_file(path, "scenery.txt")) return false;
-  if (!read_scenery_txt_file(path, d.rules)) return false;
-  if (g_app.max_volume_size > 0) d.rules.max_texture_width = std::min(d.rules.max_texture_width, g_app.max_volume_size);
-  return true;
+  // Kept as the file gives it, to be written back so: the editor's volume
+  // is sized by its own layers, not by this width.
+  return read_scenery_txt_file(path, d.rules);
 }
 
 bool write_scenery_txt() {

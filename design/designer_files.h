@@ -13,6 +13,13 @@ bool write_elevation_matrix();
 // each under the designer's matrix name whether or not a matrix is held.
 bool write_elevation_header(int32_t rows, int32_t cols);
 bool write_zero_matrix(int32_t rows, int32_t cols);
+// The header's lines of the bounds.
+enum header_bound_line : int32_t { header_line_west = 4, header_line_south, header_line_east, header_line_north };
+// A bound of the designer (by its line of the header) as the header gives it while the value held is the one its file
+// holds, else the value's shortest decimal, with six decimals; and that
+// decimal as a number.
+std::string designer_bound_text(int32_t line, float value);
+double designer_bound_degrees(int32_t line, float value);
 // The data-tree path of the designer's header or matrix (".hdr", ".bin");
 // empty when a name is not a plain file name.
 std::string designer_matrix_path(const char* extension);

@@ -246,6 +246,14 @@ void read_field(gui_window* w, int32_t slot, float& value) {
   if (r && std::sscanf(r->get_text(), "%f", &v) == 1 && std::isfinite(v)) value = v;
 }
 
+void read_field(gui_window* w, int32_t slot, const char* format, float& value) {
+  const gui_rect* r = w->rect_slot(field_slots, slot);
+  if (!r) return;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, format, static_cast<double>(value));
+  if (std::strcmp(r->get_text(), shown) != 0) read_field(w, slot, value);
+}
+
 void read_field(gui_window* w, int32_t slot, int32_t& value) {
   const gui_rect* r = w->rect_slot(field_slots, slot);
   int v = 0;
@@ -450,6 +458,9 @@ void reload_ground(bool textures) {
     land.load_dense_textures();
   }
   land.update_patches();
+  // The vegetation took its heights from the ground as it stood: it stands
+  // again on the ground read now, whatever was saved.
+  land.scatter_arrays();
 }
 
 void leave_editor(bool flat) {

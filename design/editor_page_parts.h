@@ -86,6 +86,10 @@ void add_editor_field_row(gui_window* w, const char* const* labels, int32_t coun
 // Field texts: a text that does not parse keeps the value.
 void read_field(gui_window* w, int32_t slot, float& value);
 void read_field(gui_window* w, int32_t slot, int32_t& value);
+// A field as the user left it: the text the value is shown with (`format`)
+// keeps the value whole, though the text shows fewer digits; another text
+// is read as above.
+void read_field(gui_window* w, int32_t slot, const char* format, float& value);
 void show_field(gui_window* w, int32_t slot, const char* format, float value);
 void show_field(gui_window* w, int32_t slot, int32_t value);
 

@@ -113,8 +113,10 @@ bool load_elevation_matrix(bool resample) {
   d.east = h.east;
   d.south = h.south;
   d.north = h.north;
-  d.rows = h.rows;
-  d.cols = h.cols;
+  d.header_path = header_path;
+  d.header_read = std::move(h);
+  d.rows = d.header_read.rows;
+  d.cols = d.header_read.cols;
   d.cell_size = cell_size;
   d.heights = std::move(raw);
   find_height_range();

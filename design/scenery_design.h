@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/math/math_types.h"
+#include "terrain/elevation_files.h"
 #include "terrain/scenery_txt.h"
 
 class gfx_vertex_buffer;
@@ -42,6 +43,10 @@ struct designer_state {
   // / rows.
   float west = -0.5f, east = 0.5f, south = -0.5f, north = 0.5f;
   float cell_size = 30.0f;
+  // The header last read or written, and its path: what the user did not
+  // change is written back and shown as the file gave it.
+  std::string header_path;
+  elevation_header header_read;
 
   // The matrix: rows x cols heights in metres, row-major from the south.
   int32_t rows = 0, cols = 0;

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "app/globals.h"
 #include "design/design_pages.h"
@@ -120,6 +122,17 @@ void show_bounds(gui_window* w, const char* format) {
   show(w, row_east, format, d.east);
   show(w, row_north, format, d.north);
   show(w, row_south, format, d.south);
+}
+
+// The bounds with six decimals as the header gives them (a float holds
+// 43.1 as 43.099998...), or as the shortest decimal of a value given here.
+void show_bounds_as_written(gui_window* w) {
+  const designer_state& d = g_designer;
+  const std::pair<int32_t, float> rows[] = {
+      {row_west, d.west}, {row_east, d.east}, {row_north, d.north}, {row_south, d.south}};
+  const int32_t lines[] = {header_line_west, header_line_east, header_line_north, header_line_south};
+  for (size_t k = 0; k < std::size(rows); ++k)
+    if (gui_rect* r = field(w, rows[k].first)) r->set_text(designer_bound_text(lines[k], rows[k].second).c_str());
 }
 
 void show_caption(gui_window* w) {
@@ -260,10 +273,12 @@ void read_header(gui_window* w) {
       d.north = h.north;
       d.kept_points_y = d.points_y = h.rows;
       d.kept_points_x = d.points_x = h.cols;
+      d.header_path = header;
+      d.header_read = std::move(h);
     }
   }
   update_cell_size(d.points_y);
-  show_bounds(w, "%8.6f");
+  show_bounds_as_written(w);
   show_count(w, row_points_x, d.points_x);
   show_count(w, row_points_y, d.points_y);
   show(w, row_resolution, "%6.4f", d.cell_size);
@@ -320,10 +335,16 @@ bool plan_grid(gui_window* w, bool keep, planned_grid& p) {
       notice(w, "The kept matrix of %d x %d points cannot be used", p.cols, p.rows);
       return false;
     }
-    const float middle = 0.5f * (p.west + p.east);
-    const float span = static_cast<float>(p.cols) * (p.north - p.south) / static_cast<float>(p.rows);
-    p.west = middle - 0.5f * span;
-    p.east = middle + 0.5f * span;
+    // In the decimals the fields and the header give, so that bounds that
+    // already fit the counts come out as they were.
+    const double west = designer_bound_degrees(header_line_west, p.west);
+    const double east = designer_bound_degrees(header_line_east, p.east);
+    const double south = designer_bound_degrees(header_line_south, p.south);
+    const double north = designer_bound_degrees(header_line_north, p.north);
+    const double middle = 0.5 * (west + east);
+    const double span = static_cast<double>(p.cols) * (north - south) / static_cast<double>(p.rows);
+    p.west = static_cast<float>(middle - 0.5 * span);
+    p.east = static_cast<float>(middle + 0.5 * span);
     if (!area_allowed(p.west, p.south, p.east, p.north)) {
       notice(w, "The kept matrix would reach beyond the globe here");
       return false;
@@ -361,7 +382,7 @@ void apply(gui_window* w) {
     d.points_y = p.rows;
   }
   update_cell_size(p.rows);
-  show_bounds(w, "%8.6f");
+  show_bounds_as_written(w);
   show_count(w, row_points_x, d.points_x);
   show_count(w, row_points_y, d.points_y);
   show(w, row_resolution, "%3.1f", d.cell_size);
@@ -403,11 +424,10 @@ void click(gui_window* w) {
   gui* root = dynamic_cast<gui*>(top_of(w));
   gui& g = root ? *root : g_gui;
   if (r == w->rect_slot(0, slot_go_to)) {
-    // The cruise goes on as it was left: with an own vehicle the view stays
-    // with it and every vehicle where it lies (the point may lie on land or
-    // out of every scenery); a free camera goes to the point.
+    // The user's own vehicle goes to the point, or the free camera when there
+    // is none; every other vehicle stays where it lies on the globe.
     const situation& s = g_situation;
-    if (!g_scene.own_vehicle) g_world.move_to_geo_position(s.cursor_east, s.cursor_north, g_world.camera_altitude);
+    g_world.move_to_geo_position(s.cursor_east, s.cursor_north, g_world.camera_altitude);
     g_overlay.gui_command = menu_bar_command;
   } else if (r == w->rect_slot(0, slot_select)) {
     g.message_box(w, "Select Existing Scenery", "Please select existing scenery", box_folders, answer_select,

@@ -45,6 +45,8 @@ enum texture_field : int32_t {
 
 constexpr const char* bottom_labels[] = {"Texture Offset", "Brush Size", "Texture Value"};
 constexpr const char* rule_labels[] = {"Min Alt", "Max Alt", "Min Slope", "Max Slope", "Prob", "Index"};
+// The five values of a rule in their fields.
+constexpr const char* rule_format = "%4.2f";
 
 constexpr int32_t remove_code = 2;
 constexpr int32_t add_code = 3;
@@ -83,7 +85,7 @@ void show_bottom_fields(gui_window* w) {
 void show_rule(gui_window* w, int32_t index) {
   const texture_rule& r = g_designer.rules.textures[static_cast<size_t>(std::clamp(index, 0, max_texture_rules - 1))];
   const float values[] = {r.min_alt, r.max_alt, r.min_slope, r.max_slope, r.probability};
-  for (int32_t i = 0; i < 5; ++i) show_field(w, field_min_alt + i, "%4.2f", values[i]);
+  for (int32_t i = 0; i < 5; ++i) show_field(w, field_min_alt + i, rule_format, values[i]);
   show_field(w, field_index, index);
 }
 
@@ -189,7 +191,7 @@ void apply_rules(gui_window* w) {
   index = std::max(std::min(index, listed() - 1), 0);
   texture_rule& r = g_designer.rules.textures[static_cast<size_t>(index)];
   float* values[] = {&r.min_alt, &r.max_alt, &r.min_slope, &r.max_slope, &r.probability};
-  for (int32_t i = 0; i < 5; ++i) read_field(w, field_min_alt + i, *values[i]);
+  for (int32_t i = 0; i < 5; ++i) read_field(w, field_min_alt + i, rule_format, *values[i]);
   page.pending = 0;
   auto_texture_map();
   refresh_editor_grid(true);

@@ -128,6 +128,10 @@ void scene::change_scenery(int index) {
   const float lx = std::fmod(x, c), ly = std::fmod(altitude, c), lz = std::fmod(z, c);
   g_world.origin_offset = {x - lx, altitude - ly, z - lz};
   set_position(lx, ly, lz);
+  // The rule arrays were scattered as the ground loaded, their heights taken
+  // under the origin the last world left (the place a cruise ended, an
+  // editor's spot): they stand again on the ground of this one.
+  terrain.scatter_arrays();
 
   terrain.reset_grid_offset();
   g_world.camera_altitude = altitude;

@@ -49,6 +49,10 @@ void scene_proxie::move_to_geo_position(float east, float north, float altitude)
   // frame is placed within it), and its main element with it.
   vehicle* own = g_scene.own_vehicle;
   if (own && own->frame) {
+    // Lines and a tow made fast where it lay cannot follow it there.
+    own->docked = 0;
+    own->refresh_dock_lines();
+    own->release_cable(true);
     own->frame->set_position(x, altitude - origin_offset.y, z);
     own->frame->update_world();
     own->sync_body_from_frame();

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int header_lines = 13;
+constexpr int header_lines = elevation_header_lines;
 constexpr size_t max_header_bytes = 64 * 1024;
 constexpr float degrees_per_radian = 57.29578f;
 // Heights beyond this many metres are taken for damaged values.
@@ -85,6 +85,63 @@ std::string elevation_header_text(std::string_view title, double west, double so
   return h;
 }
 
+std::string float_degrees_text(float degrees) {
+  char shortest[48];
+  const std::to_chars_result r = std::to_chars(shortest, shortest + sizeof shortest - 1, degrees);
+  if (r.ec != std::errc()) return degrees_text(degrees);
+  *r.ptr = 0;
+  double decimal = 0;
+  std::from_chars(shortest, r.ptr, decimal);
+  return degrees_text(decimal);
+}
+
+std::string shown_degrees_text(std::string_view word_read, float degrees) {
+  float as_float = 0;
+  if (!whole_float(word_read, as_float) || as_float != degrees) return float_degrees_text(degrees);
+  const char* first = word_read.data() + (word_read[0] == '+' ? 1 : 0);
+  double decimal = 0;
+  std::from_chars(first, word_read.data() + word_read.size(), decimal);
+  return degrees_text(decimal);
+}
+
+std::string elevation_header_text(const elevation_header& read, float west, float south, float east, float north,
+                                  int32_t rows, int32_t cols) {
+  const auto word = [&read](int line, std::string_view otherwise) {
+    const std::string& w = read.words[static_cast<size_t>(line - 1)];
+    return w.empty() ? std::string(otherwise) : w;
+  };
+  const auto bound = [&read](int line, float value) {
+    const std::string& w = read.words[static_cast<size_t>(line - 1)];
+    float as_read = 0;
+    return whole_float(w, as_read) && as_read == value ? w : float_degrees_text(value);
+  };
+  const auto count = [&read](int line, int32_t value) {
+    const std::string& w = read.words[static_cast<size_t>(line - 1)];
+    int32_t as_read = 0;
+    return whole_int(w, as_read) && as_read == value ? w : std::to_string(value);
+  };
+  const auto line = [](const char* key, std::string_view value) {
+    std::string text = key;
+    text.resize(23, ' ');
+    return text.append("= ").append(value).append("\r\n");
+  };
+  std::string h;
+  h += line("file_title", word(1, "has_depth"));
+  h += line("data_format", "int16");
+  h += line("map_projection", word(3, "Lat/Lon"));
+  h += line("left_map_x", bound(4, west));
+  h += line("lower_map_y", bound(5, south));
+  h += line("right_map_x", bound(6, east));
+  h += line("upper_map_y", bound(7, north));
+  h += line("number_of_rows", count(8, rows));
+  h += line("number_of_columns", count(9, cols));
+  h += line("elev_m_unit", word(10, "meters"));
+  h += line("elev_m_minimum", word(11, "-64"));
+  h += line("elev_m_maximum", word(12, "1024"));
+  h += line("elev_m_missing_flag", word(13, "-9999"));
+  return h;
+}
+
 bool parse_elevation_header(std::string_view text, elevation_header& out, std::string& reason) {
   // The value of each line is its third word ("key = value"); a value of
   // more than one word does not shift the lines after it. Blank lines are
@@ -135,7 +192,8 @@ bool parse_elevation_header(std::string_view text, elevation_header& out, std::s
     return false;
   }
   if (h.min_elevation > 2.0f) h.has_depth = true;
-  out = h;
+  for (size_t i = 0; i < h.words.size(); ++i) h.words[i] = values[i];
+  out = std::move(h);
   return true;
 }
 

@@ -6,6 +6,7 @@
 //
 // Both come from outside the program (the designer, other users, peers), so
 // every value is checked before it sizes or divides anything.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@
 constexpr int32_t min_grid_lines = 2;
 constexpr int32_t max_grid_lines = 16384;
 
+constexpr int elevation_header_lines = 13;
+
 struct elevation_header {
   bool has_depth = false;      // the title holds "has_depth" or the minimum is above 2 m
   bool int16_format = false;   // the data format word is exactly "int16"
@@ -25,6 +28,9 @@ struct elevation_header {
   int32_t rows = 0, cols = 0;
   float min_elevation = 0, max_elevation = 0;  // m, as declared
   int32_t missing_value = 0;
+  // The value word of every line as read (empty where a line had none), so
+  // that a header written back keeps what was not changed as it was read.
+  std::array<std::string, elevation_header_lines> words;
 };
 
 // The 13 header lines, each key padded so that its equals sign stands in
@@ -38,6 +44,22 @@ std::string elevation_header_text(double west, double south, double east, double
 std::string elevation_header_text(std::string_view title, double west, double south, double east, double north,
                                   int32_t rows, int32_t cols, std::string_view minimum, std::string_view maximum,
                                   std::string_view line_end);
+
+// Degrees as a header writes them: six decimals of the shortest decimal
+// that reads back as the same float (43.1 held in a float gives 43.100000,
+// not 43.099998).
+std::string float_degrees_text(float degrees);
+// The degrees of a bound with six decimals: the word read for it while it
+// still reads as the value held, else float_degrees_text.
+std::string shown_degrees_text(std::string_view word_read, float degrees);
+// The header written back over the one read (a header with no words for
+// one never read): every value word as it was read, but the bounds and
+// counts given where they differ from what their words read as. Lines
+// without a word take what a new header holds: the title "has_depth", the
+// declared limits -64 and 1024 and the missing flag -9999. Lines end in
+// CR LF.
+std::string elevation_header_text(const elevation_header& read, float west, float south, float east, float north,
+                                  int32_t rows, int32_t cols);
 
 // Reads the header's words. False, with the reason, when a line is missing,
 // a value is not a number or is not finite, the data format is not "int16",

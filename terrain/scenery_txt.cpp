@@ -108,10 +108,23 @@ void take_name(std::string_view word, std::array<char, rule_name_size>& slot, co
   std::memcpy(slot.data(), word.data(), word.size());
 }
 
+// Six significant digits, or the shortest decimal that reads back as the
+// same float where six do not (1234.567 stays 1234.567, not 1234.57).
 std::string number_text(float v) {
-  char text[32];
+  char text[48];
   std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
+  float back = 0;
+  const std::from_chars_result f = std::from_chars(text, r.ptr, back);
+  if (f.ec == std::errc() && (back == v || !std::isfinite(v))) return std::string(text, r.ptr);
+  r = std::to_chars(text, text + sizeof text, v);
   return std::string(text, r.ptr);
+}
+
+// A slope of the file (rise per metre) as the land holds it: squared in
+// metres of a cell.
+float slope_in_use(float file_slope, float cell) {
+  const float metres = file_slope * cell;
+  return metres * metres;
 }
 
 }  // namespace
@@ -194,6 +207,10 @@ bool terrain::read_scenery_txt() {
   array_count = 0;
   texture_rules = {};
   array_rules = {};
+  max_texture_width_read = 0;
+  texture_count_read = array_count_read = 0;
+  texture_rules_read = {};
+  array_rules_read = {};
   for (auto& n : texture_names) n.fill(0);
   for (auto& n : array_names) n.fill(0);
   array_texture_bits.fill(0);
@@ -204,6 +221,12 @@ bool terrain::read_scenery_txt() {
   if (!read_scenery_txt_file(path, file)) return false;
 
   texture_count = file.texture_count;
+  max_texture_width_read = file.max_texture_width;
+  texture_count_read = file.texture_count;
+  array_count_read = file.array_count;
+  texture_rules_read = file.textures;
+  array_rules_read = file.arrays;
+  rules_read_cell_size = cell_size;
   max_texture_width = held_texture_width(file.max_texture_width, g_app.max_texture_size);
   texture_slices = max_texture_rules;
   texture_names = file.texture_names;
@@ -211,10 +234,8 @@ bool terrain::read_scenery_txt() {
     const texture_rule& f = file.textures[static_cast<size_t>(k)];
     texture_rule& r = texture_rules[static_cast<size_t>(k)];
     r = f;
-    const float min_slope = f.min_slope * cell_size;
-    const float max_slope = f.max_slope * cell_size;
-    r.min_slope = min_slope * min_slope;
-    r.max_slope = max_slope * max_slope;
+    r.min_slope = slope_in_use(f.min_slope, cell_size);
+    r.max_slope = slope_in_use(f.max_slope, cell_size);
   }
   array_count = file.array_count;
   array_names = file.array_names;
@@ -231,17 +252,31 @@ bool terrain::read_scenery_txt() {
 std::string terrain_scenery_txt_text(const terrain& t) {
   scenery_rules file;
   file.texture_count = std::clamp(t.texture_count, 0, max_texture_rules);
-  file.max_texture_width = t.max_texture_width;
+  const bool width_as_read = t.max_texture_width_read > 0 && t.max_texture_width ==
+                             held_texture_width(t.max_texture_width_read, g_app.max_texture_size);
+  file.max_texture_width = width_as_read ? t.max_texture_width_read : t.max_texture_width;
   file.texture_names = t.texture_names;
+  // The file's slope where the one in use is still what it gives.
+  const auto slope = [&t](float in_use, float read) {
+    return in_use == slope_in_use(read, t.rules_read_cell_size) ? read : std::sqrt(in_use) / t.cell_size;
+  };
   for (int32_t k = 0; k < file.texture_count; ++k) {
     const texture_rule& r = t.texture_rules[static_cast<size_t>(k)];
+    const texture_rule& read = t.texture_rules_read[static_cast<size_t>(k)];
     texture_rule& f = file.textures[static_cast<size_t>(k)];
     f = r;
-    f.min_slope = std::sqrt(r.min_slope) / t.cell_size;
-    f.max_slope = std::sqrt(r.max_slope) / t.cell_size;
+    const bool was_read = k < t.texture_count_read;
+    f.min_slope = was_read ? slope(r.min_slope, read.min_slope) : std::sqrt(r.min_slope) / t.cell_size;
+    f.max_slope = was_read ? slope(r.max_slope, read.max_slope) : std::sqrt(r.max_slope) / t.cell_size;
   }
   file.array_count = std::clamp(t.array_count, 0, max_array_rules);
   file.arrays = t.array_rules;
+  for (int32_t k = 0; k < std::min(file.array_count, t.array_count_read); ++k) {
+    const array_rule& read = t.array_rules_read[static_cast<size_t>(k)];
+    array_rule& a = file.arrays[static_cast<size_t>(k)];
+    if (a.array_size == std::max(read.array_size, t.min_array_size)) a.array_size = read.array_size;
+    if (a.elements == std::min(read.elements, static_cast<float>(t.max_array_elements))) a.elements = read.elements;
+  }
   file.array_names = t.array_names;
   file.array_bits = t.array_texture_bits;
   return scenery_txt_text(file);

@@ -197,6 +197,16 @@ struct terrain : sea {
   std::array<array_rule, max_array_rules> array_rules{};
   std::array<std::array<char, rule_name_size>, max_array_rules> array_names{};
   std::array<uint32_t, max_array_rules> array_texture_bits{};
+  // The rules as scenery.txt gave them and the cell size they were taken in
+  // with: a rule written back whose value in use is still the one its file
+  // value gives keeps the file value (in use the width is held to the
+  // device, the slopes squared in cell metres, the spacing and count of an
+  // array held to the settings).
+  int32_t max_texture_width_read = 0;
+  int32_t texture_count_read = 0, array_count_read = 0;
+  std::array<texture_rule, max_texture_rules> texture_rules_read{};
+  std::array<array_rule, max_array_rules> array_rules_read{};
+  float rules_read_cell_size = 0;
 
   // Geographic bounds of the grid, degrees, and its cell size, m.
   float west = 0, south = 0, east = 0, north = 0;

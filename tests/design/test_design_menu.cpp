@@ -2,6 +2,7 @@
 // the cruise.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "gui/menu_bar.h"
 #include "scene_graph/frame.h"
 #include "support_editor_pages.h"
+#include "terrain/array.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -105,6 +107,56 @@ TEST_F(design_menu_test, a_round_trip_through_both_editors_leaves_the_own_vehicl
     EXPECT_EQ(at.z, was.z) << entry;
     EXPECT_EQ(g_world.origin_offset.y, origin.y) << entry;
   }
+  g_app.at_start_screen = 0;
+}
+
+// Design > Elevations, heights set under the reeds with the set brush, saved,
+// and out by the door: the reeds stand on the ground the editor saved, not
+// on the one they grew on.
+TEST_F(design_menu_test, the_vegetation_stands_on_the_ground_the_editor_leaves) {
+  write_file("scenery/Design/scenery.txt",
+             "1\t256\n-10000\t10000\t0\t100\t1\tland.jpg\n1\n2\t3\t100\t50\t0x1\treeds.dds\n");
+  // The maps count as made: this test is about the ground.
+  write_file("scenery/Design/done.txt", "maps generated sucessfully.\n");
+  write_file("scenery/Design/map.jpg", "");
+  write_file("scenery/Design/topo.jpg", "");
+  terrain& land = g_scene.terrain;
+  ASSERT_TRUE(land.load("Design"));
+  land.create_arrays();
+  array* reeds = land.arrays[0];
+  ASSERT_NE(reeds, nullptr);
+  // Over the cell the editor's view looks down on.
+  reeds->set_position(32 * cell, 0, 32 * cell);
+  reeds->update_world();
+  reeds->scatter_elements();
+  ASSERT_GT(reeds->count, 0);
+  const float grown_on = reeds->positions[0].y;
+
+  choose("Elevations");
+  // Looking straight down on the reeds.
+  set_editor_camera(32, 32, 10, 1, editor_lowest_pitch, 0);
+  open(elevation_editor_page);
+  commit(1, "8");   // "Brush Size", grid units: 240 m
+  commit(2, "25");  // "Altitude Value", m
+  click(slot_set);
+  press_view(1);
+  click(slot_save);
+  // The page keeps its fields for the whole run: they go back to their
+  // first values.
+  commit(1, "1");
+  commit(2, "0");
+  click(slot_exit);
+  ASSERT_EQ(g_overlay.gui_command, 1);
+  int32_t off_their_ground = 0;
+  for (int32_t k = 0; k < reeds->count; ++k) {
+    const vec3 p = reeds->world_position() + reeds->positions[static_cast<size_t>(k)];
+    float ground = 0;
+    g_world.array_element_altitude(p.x, p.z, reeds->texture_bits, &ground, reeds->height);
+    if (std::fabs(p.y - ground) > 0.01f) ++off_their_ground;
+  }
+  EXPECT_NE(reeds->positions[0].y, grown_on) << "the ground under them was raised";
+  EXPECT_EQ(off_their_ground, 0) << "of " << reeds->count << " reeds";
+  land.unload();
   g_app.at_start_screen = 0;
 }
 

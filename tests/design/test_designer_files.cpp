@@ -59,6 +59,75 @@ TEST_F(designer_files_test, the_header_holds_bounds_and_counts_line_by_line) {
   EXPECT_EQ(read_file("scenery/Design/grid.bin").size(), 240000u);
 }
 
+// The header lines as the designer writes them, with these value words.
+std::string header_with(const char* title, const char* west, const char* south, const char* east, const char* north,
+                        const char* minimum, const char* maximum, const char* missing) {
+  const char* keys[] = {"file_title",       "data_format",       "map_projection", "left_map_x",
+                        "lower_map_y",      "right_map_x",       "upper_map_y",    "number_of_rows",
+                        "number_of_columns", "elev_m_unit",      "elev_m_minimum", "elev_m_maximum",
+                        "elev_m_missing_flag"};
+  const char* values[] = {title, "int16", "Lat/Lon", west, south, east, north, "3", "4", "meters", minimum, maximum,
+                          missing};
+  std::string text;
+  for (int i = 0; i < 13; ++i) {
+    std::string key = keys[i];
+    key.resize(23, ' ');
+    text += key + "= " + values[i] + "\r\n";
+  }
+  return text;
+}
+
+// A scenery opened in the elevation editor and saved with nothing edited:
+// the header and the matrix read back byte for byte as they were, whatever
+// the bounds (a float holds 43.1 as 43.099998...), the title and the
+// declared limits.
+TEST_F(designer_files_test, a_header_and_matrix_saved_unedited_are_written_back_as_they_were_read) {
+  struct header_case {
+    const char* why;
+    std::string text;
+  };
+  const header_case cases[] = {
+      {"the sample's bounds and limits", header_with("has_depth", "5.000000", "43.000000", "5.100000", "43.100000",
+                                                     "-40", "120", "-9999")},
+      {"bounds a float holds only to five decimals", header_with("has_depth", "150.123457", "-33.867851",
+                                                                  "150.223457", "-33.767851", "-64", "1024", "-9999")},
+      {"a title without depths and a minimum above 2 m", header_with("Harbour", "-0.500000", "51.100000",
+                                                                      "-0.300000", "51.300000", "3", "2000", "-32768")},
+  };
+  const std::vector<int16_t> heights = {-9999, -40, 0, 1, 2, 120, 7, 8, 9, -3, 11, 12};
+  for (const header_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    release_grid();
+    write_file("scenery/Design/grid.hdr", c.text);
+    write_file("scenery/Design/grid.bin", matrix_bytes(heights));
+    ASSERT_TRUE(load_elevation_matrix(false));
+    ASSERT_TRUE(write_elevation_header());
+    ASSERT_TRUE(write_elevation_matrix());
+    EXPECT_EQ(read_file("scenery/Design/grid.hdr"), c.text);
+    const std::vector<uint8_t> bytes = matrix_bytes(heights);
+    EXPECT_EQ(read_file("scenery/Design/grid.bin"), std::string(bytes.begin(), bytes.end()));
+  }
+}
+
+// The texture editor's rules saved with nothing edited: every rule line
+// reads back as it was, the width above the device's volumes included.
+TEST_F(designer_files_test, scenery_txt_saved_unedited_is_written_back_as_it_was_read) {
+  const std::string help = scenery_txt_text(scenery_rules{}).substr(std::string("0\t0\r\n\r\n0\r\n").size());
+  const std::string rules =
+      "3\t4096\r\n"
+      "-10000\t0\t0\t100\t1\tbay_sea_floor.jpg\r\n"
+      "15\t1234.567\t0.125\t0.25\t0.3\tbay_forest.jpg\r\n"
+      "0.1\t4.5\t0\t0.1\t0.75\tbay_sand.jpg\r\n"
+      "\r\n2\r\n"
+      "1.6\t1.1\t500\t5000\t0x00000004\tgrass.dds\r\n"
+      "7\t12\t1000\t5000\t0x00000020\tpine.x\r\n";
+  write_file("scenery/Design/scenery.txt", rules + help);
+  g_app.max_volume_size = 256;
+  ASSERT_TRUE(read_texture_rules());
+  ASSERT_TRUE(write_scenery_txt());
+  EXPECT_EQ(read_file("scenery/Design/scenery.txt"), rules + help);
+}
+
 TEST_F(designer_files_test, nothing_is_written_without_a_matrix) {
   EXPECT_FALSE(write_elevation_header());
   EXPECT_FALSE(write_elevation_matrix());

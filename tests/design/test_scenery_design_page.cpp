@@ -337,6 +337,30 @@ TEST_F(scenery_design_page_test, ok_on_both_questions_rewrites_header_and_matrix
   EXPECT_EQ(file("scenery/Bay/grid.bin"), std::string(2 * 50 * 100, '\0'));
 }
 
+// A scenery's header read by the page and applied again with no field
+// changed, with the matrix's size kept or not: every value is written back
+// as it was read (a float holds 43.1 as 43.099998...), the title and the
+// declared limits too, and the fields show the bounds as the file gives them.
+TEST_F(scenery_design_page_test, a_header_applied_unchanged_is_written_back_as_it_was_read) {
+  const std::string header =
+      elevation_header_text("has_depth", 5.0, 43.0, 5.1, 43.1, 512, 512, "-40", "120", "\r\n");
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "the matrix's size kept" : "the points read from the fields");
+    folder.write("scenery/Bay/grid.hdr", header);
+    folder.write("scenery/Bay/grid.bin", std::string(2 * 512 * 512, '\x07'));
+    std::snprintf(g_world.scenery_name, sizeof g_world.scenery_name, "%s", "Bay");
+    open_page();
+    EXPECT_EQ(shown("Max North (Top)"), "43.100000");
+    if (keep) click("Keep Matrix Size");
+    set_message_box_answer(IDOK);
+    click("Apply Changes");
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(file("scenery/Bay/grid.hdr"), header);
+    EXPECT_EQ(shown("Max North (Top)"), "43.100000");
+    EXPECT_EQ(shown("Min East (Left)"), "5.000000");
+  }
+}
+
 TEST_F(scenery_design_page_test, a_header_that_cannot_be_written_is_shown_and_the_matrix_still_written) {
   write_grid("Bay", 100, 200, false);
   ASSERT_TRUE(fs_set_read_only("scenery\\Bay\\grid.hdr", true));

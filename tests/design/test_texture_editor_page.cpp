@@ -154,6 +154,27 @@ TEST_F(texture_page_test, apply_rules_with_index_7_and_three_textures_gives_rule
   EXPECT_EQ(texture_at(60, 60), 2);
 }
 
+// "Apply Rules" on fields the user left as shown keeps the rule as it was
+// read, though the fields show two decimals; a field typed anew is taken.
+TEST_F(texture_page_test, apply_rules_keeps_what_the_fields_show_unchanged) {
+  write_rules(1);
+  write_file("scenery/Design/scenery.txt", "1 256\n0.125 1234.567 0.333333 5 0.3 t0.jpg\n0\n");
+  open(texture_editor_page);
+  const texture_rule read = g_designer.rules.textures[0];
+  EXPECT_EQ(field(4)->get_text(), std::string("1234.57"));
+  click(slot_apply_rules);
+  const texture_rule& r = g_designer.rules.textures[0];
+  EXPECT_EQ(r.min_alt, read.min_alt);
+  EXPECT_EQ(r.max_alt, read.max_alt);
+  EXPECT_EQ(r.min_slope, read.min_slope);
+  EXPECT_EQ(r.probability, read.probability);
+  field(4)->set_text("1234.57");
+  field(5)->set_text("0.5");
+  click(slot_apply_rules);
+  EXPECT_EQ(r.max_alt, read.max_alt) << "the text shown, typed again";
+  EXPECT_FLOAT_EQ(r.min_slope, 0.5f);
+}
+
 TEST_F(texture_page_test, add_texture_asks_for_a_picture_and_undo_brings_the_saved_list_back) {
   write_rules(3);
   open(texture_editor_page);

@@ -15,6 +15,7 @@
 #include "app/d3d_font.h"
 #include "app/globals.h"
 #include "design/design_pages.h"
+#include "design/editor_page_parts.h"
 #include "gui/gui.h"
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
@@ -25,6 +26,7 @@
 #include "platform/win/win.h"
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
+#include "terrain/array.h"
 #include "support_world_frame.h"
 #include "vehicle/vehicle.h"
 #include "windows/scenery_map.h"
@@ -236,11 +238,12 @@ class harbour_pages_display : public world_window_test {
   // The program's start: the start screen, then the situation the command
   // line names, and its first drawn frames; then a steady clock. False
   // without a GL device.
-  static bool start_departure() {
+  static bool start_departure() { return start_situation("situations\\Harbour Departure.txt"); }
+  static bool start_situation(const char* file) {
     if (!g_scene.start_up() || g_app.device->is_null()) return false;
     g_app.windowed = 1;
     g_gui.set_page(start_screen);
-    EXPECT_TRUE(start_cruise_from_file(&g_gui, "situations\\Harbour Departure.txt"));
+    EXPECT_TRUE(start_cruise_from_file(&g_gui, file));
     for (int f = 0; f < page_first_frames; ++f) {
       g_scene.update();
       g_scene.render_scene();
@@ -256,22 +259,25 @@ class harbour_pages_display : public world_window_test {
 // ---------------------------------------------------------------- the scenery designer's door
 
 // Design > Scenery, one click on the designer's map west of Sample Bay, out
-// of every scenery, and out by the door: the cruise goes on with every
-// vehicle where it lay, the launch still on its lines at the quay.
-TEST_F(harbour_pages_display, the_scenery_designers_click_and_door_leave_every_vehicle_where_it_lay) {
+// of every scenery, and out by the door: the user's launch goes to the point
+// clicked, and every other vehicle stays where it lay on the globe, but for
+// the tug, which as traffic keeps to the camera's waters (the camera goes
+// with the launch).
+TEST_F(harbour_pages_display, the_scenery_designers_door_takes_the_users_vehicle_to_the_point_and_leaves_the_others) {
   if (!start_departure()) GTEST_SKIP() << "no GL device";
-  ASSERT_NE(g_scene.own_vehicle, nullptr);
+  drawn_passes_left_out bodies_only;
+  vehicle* launch = g_scene.own_vehicle;
+  ASSERT_NE(launch, nullptr);
+  ASSERT_STREQ(launch->vehicle_name, "Harbour Launch");
   const std::vector<geo_place> before = every_place();
   ASSERT_GE(before.size(), 2u);
-  const vehicle* launch = scene_vehicle_named("Harbour Launch");
-  ASSERT_NE(launch, nullptr);
-  ASSERT_TRUE(launch->docked);
 
   ASSERT_TRUE(choose("Design", "Scenery"));
   ASSERT_EQ(g_gui.handler, scenery_design_page);
   gui_window* map = g_gui.find_page(new_scenery_map_page);
   ASSERT_NE(map, nullptr);
   ASSERT_TRUE(click_west_of_the_scenery(*map)) << "a click west of Sample Bay";
+  const float east = g_situation.cursor_east, north = g_situation.cursor_north;
   const gui_rect* door = rect_with(g_gui, rk_large_button, nullptr);
   ASSERT_NE(door, nullptr);
   ASSERT_TRUE(click(g_gui, *door));
@@ -280,13 +286,24 @@ TEST_F(harbour_pages_display, the_scenery_designers_click_and_door_leave_every_v
     g_scene.render_scene();
   }
   ASSERT_EQ(g_gui.handler, main_menu_bar) << "the door leads back to the cruise";
-  EXPECT_STREQ(g_world.scenery_name, "Sample Bay");
+  ASSERT_EQ(g_scene.own_vehicle, launch);
+  const geo_place now = place_of(*launch);
+  EXPECT_LT(metres_between(now.east, now.north, east, north), 5.0f)
+      << "the launch at " << now.north << " N " << now.east << " E, the point at " << north << " N " << east << " E";
+  EXPECT_LT(metres_between(g_world.camera_east, g_world.camera_north, east, north), 100.0f)
+      << "the view goes with the launch";
+  EXPECT_FALSE(launch->docked) << "the lines stay at the quay";
   for (const geo_place& p : before) {
+    if (p.v == launch) continue;
     SCOPED_TRACE(p.v->vehicle_name);
-    const geo_place now = place_of(*p.v);
-    EXPECT_LT(metres_between(now.east, now.north, p.east, p.north), 2.0f)
-        << "at " << now.north << " N " << now.east << " E, was at " << p.north << " N " << p.east << " E";
-    EXPECT_EQ(now.docked, p.docked);
+    const geo_place here = place_of(*p.v);
+    if (p.v->traffic_on) {
+      EXPECT_LT(metres_between(here.east, here.north, g_world.camera_east, g_world.camera_north),
+                p.v->traffic_radius);
+      continue;
+    }
+    EXPECT_LT(metres_between(here.east, here.north, p.east, p.north), 2.0f)
+        << "at " << here.north << " N " << here.east << " E, was at " << p.north << " N " << p.east << " E";
   }
 }
 
@@ -329,6 +346,67 @@ TEST_F(harbour_pages_display, the_door_takes_a_free_camera_to_the_point_and_ever
     EXPECT_LT(metres_between(now.east, now.north, p.east, p.north), 5.0f)
         << "at " << now.north << " N " << now.east << " E, was at " << p.north << " N " << p.east << " E";
   }
+}
+
+// ---------------------------------------------------------------- after the elevation editor
+
+// The elements of the scenery's plant arrays that do not stand where their
+// ground puts them: above or below it, or shown where it grows none.
+int32_t plants_off_their_ground() {
+  int32_t off = 0;
+  for (const array* a : g_scene.terrain.arrays) {
+    if (!a) continue;
+    for (int32_t k = 0; k < a->count; ++k) {
+      const vec3 p = a->world_position() + a->positions[static_cast<size_t>(k)];
+      float ground = 0;
+      g_world.array_element_altitude(p.x, p.z, a->texture_bits, &ground, a->height);
+      if (std::fabs(p.y - ground) > 0.01f) ++off;
+    }
+  }
+  return off;
+}
+
+// Boat Yard's free camera; Design > Elevations, the view moved with the left
+// button a kilometre north over the island's pines, out by the door (the
+// camera goes to the editor's spot); Escape and Yes; Boat Yard again: every
+// pine and grass tuft stands on the ground under it, none hangs over the
+// basin or the harbour.
+TEST_F(harbour_pages_display, after_the_elevation_editor_the_next_situations_plants_stand_on_its_ground) {
+  if (!start_situation("situations\\Boat Yard.txt")) GTEST_SKIP() << "no GL device";
+  drawn_passes_left_out bodies_only;
+  ASSERT_EQ(g_scene.own_vehicle, nullptr) << "a free camera";
+  ASSERT_EQ(plants_off_their_ground(), 0);
+  const vec3 origin = g_world.origin_offset;
+
+  ASSERT_TRUE(choose("Design", "Elevations"));
+  ASSERT_EQ(g_gui.handler, elevation_editor_page);
+  // A drag of the view (no brush chosen) by (dx, dy) GUI units moves the
+  // target 50 cells a unit, turned by the view's heading.
+  const float h = editor_camera.heading, cells = 1000.0f / g_scene.terrain.cell_size;
+  const float dx = -cells * std::sin(h) / 50.0f, dy = -cells * std::cos(h) / 50.0f;
+  const float row = editor_camera.target_row;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(pixel_of(g_gui, 0.0f, -0.3f, &x0, &y0));
+  ASSERT_TRUE(pixel_of(g_gui, dx, -0.3f + dy, &x1, &y1));
+  mouse_message(WM_MOUSEMOVE, x0, y0, 0);
+  mouse_message(WM_LBUTTONDOWN, x0, y0, MK_LBUTTON);
+  for (int step = 1; step <= 4; ++step)
+    mouse_message(WM_MOUSEMOVE, x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4, MK_LBUTTON);
+  mouse_message(WM_LBUTTONUP, x1, y1, 0);
+  ASSERT_NEAR(editor_camera.target_row - row, cells, 0.1f * cells) << "a kilometre north";
+  ASSERT_TRUE(click(g_gui, *g_gui.rect_slot(0, slot_exit)));
+  g_scene.update();
+  g_scene.render_scene();
+  ASSERT_EQ(g_gui.handler, main_menu_bar);
+  ASSERT_NE(g_world.origin_offset.z, origin.z) << "the camera stands in another cell of the origin";
+
+  key(VK_ESCAPE);
+  key(VK_RETURN);
+  ASSERT_EQ(g_world.scenery_loaded, 0) << "the cruise ended";
+  ASSERT_TRUE(start_cruise_from_file(&g_gui, "situations\\Boat Yard.txt"));
+  g_scene.update();
+  g_scene.render_scene();
+  EXPECT_EQ(plants_off_their_ground(), 0);
 }
 
 // ---------------------------------------------------------------- the menus over the windows

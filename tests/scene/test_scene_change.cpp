@@ -6,6 +6,7 @@
 
 #include "app/globals.h"
 #include "support_scene.h"
+#include "terrain/array.h"
 
 namespace {
 
@@ -95,6 +96,45 @@ TEST_F(scene_change_test, a_change_rebases_the_origin_on_whole_cells) {
   EXPECT_NEAR(g_scene.world_x(), 345.6f, 0.5f);
   EXPECT_NEAR(g_scene.world_y(), 200.0f, 1e-3);
   EXPECT_NEAR(g_scene.world_z(), 500.0f, 0.5f);
+}
+
+// Reeds grow on the island's texture. A scenery loaded while the origin
+// still stands where the last world left it (the island, 1 km from where
+// the new camera stands over the water) scatters them on the ground they
+// will stand on once the origin is the camera's: none on the water, each
+// on its ground.
+TEST_F(scene_change_test, the_arrays_of_a_change_stand_on_the_ground_of_the_new_origin) {
+  folder.write("scenery/Bay/scenery.txt",
+               "2\t256\n-10000\t0\t0\t100\t1\tsea.jpg\n1\t10000\t0\t100\t1\tland.jpg\n1\n2\t3\t100\t50\t0x2\treeds.dds\n");
+  g_scene.set_position(0.0f, 10.0f, 0.0f);
+  g_scene.place_camera_over_first_scenery();
+  terrain& land = g_scene.terrain;
+  struct origin_case {
+    const char* why;
+    vec3 left;  // m, the origin the last world left
+  };
+  const origin_case cases[] = {{"left over the island", {3000, 0, 4000}}, {"left where the camera stands", {1000, 0, 1000}}};
+  for (const origin_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    land.grid_to_geo(&g_world.camera_east, &g_world.camera_north, 1500.0f, 1500.0f);
+    g_world.origin_offset = c.left;
+    g_scene.set_position(0.0f, 2.0f, 0.0f);
+    g_scene.change_scenery(1);
+    ASSERT_NEAR(g_world.origin_offset.x, 1000.0f, 1e-3);
+    ASSERT_NEAR(g_world.origin_offset.z, 1000.0f, 1e-3);
+    ASSERT_GE(land.array_count, 1);
+    const array* reeds = land.arrays[0];
+    ASSERT_NE(reeds, nullptr);
+    ASSERT_GT(reeds->count, 0);
+    int32_t off_their_ground = 0;
+    for (int32_t k = 0; k < reeds->count; ++k) {
+      const vec3 p = reeds->world_position() + reeds->positions[static_cast<size_t>(k)];
+      float ground = 0;
+      g_world.array_element_altitude(p.x, p.z, reeds->texture_bits, &ground, reeds->height);
+      if (std::fabs(p.y - ground) > 0.01f) ++off_their_ground;
+    }
+    EXPECT_EQ(off_their_ground, 0) << "of " << reeds->count << " reeds";
+  }
 }
 
 TEST_F(scene_change_test, changing_to_no_scenery_leaves_no_ground_and_keeps_the_place) {

@@ -88,6 +88,37 @@ TEST_F(facade_test, an_altitude_of_2500_m_moves_the_vertical_origin_to_2000_and_
   EXPECT_EQ(g_app.near_world, 0) << "above the globe altitude";
 }
 
+// The own vehicle goes to the position (the scene camera stays, a chase
+// camera follows the vehicle), off the lines it lay on; the other vehicles
+// stay where they lie, on theirs.
+TEST_F(facade_test, the_own_vehicle_goes_to_the_position_off_its_lines_and_the_others_stay) {
+  place_stubs();
+  g_world.origin_offset = {0, 0, 0};
+  vehicle* own = add("own");
+  vehicle* other = add("other");
+  ASSERT_TRUE(own && other);
+  g_scene.own_vehicle = own;
+  other->frame->set_position(30.0f, 0.5f, 40.0f);
+  other->frame->update_world();
+  own->docked = other->docked = 1;
+  g_scene.set_position(5.0f, 6.0f, 7.0f);
+  g_world.move_to_geo_position(0.0f, 0.0f, 120.0f);
+  float x = 0, z = 0;
+  g_scene.terrain.geo_to_world(0.0f, 0.0f, &x, &z);
+  const vec3 at = own->frame->world_position();
+  EXPECT_NEAR(at.x, x, 1e-3f);
+  EXPECT_NEAR(at.y, 120.0f, 1e-3f);
+  EXPECT_NEAR(at.z, z, 1e-3f);
+  EXPECT_EQ(own->docked, 0) << "lines made fast where it lay cannot follow it";
+  EXPECT_EQ(other->docked, 1);
+  const vec3 stays = other->frame->world_position();
+  EXPECT_FLOAT_EQ(stays.x, 30.0f);
+  EXPECT_FLOAT_EQ(stays.y, 0.5f);
+  EXPECT_FLOAT_EQ(stays.z, 40.0f);
+  EXPECT_FLOAT_EQ(g_scene.world_position().x, 5.0f) << "the scene camera is not the one moved";
+  g_scene.own_vehicle = nullptr;
+}
+
 TEST_F(facade_test, non_finite_positions_are_refused) {
   g_world.origin_offset = {0, 0, 0};
   for (float bad : {nan_value, inf_value, -inf_value}) {

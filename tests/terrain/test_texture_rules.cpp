@@ -169,6 +169,38 @@ TEST_F(texture_rules_test, the_writer_gives_back_what_was_read) {
   EXPECT_NE(back.find("// description of scenery texture files"), std::string::npos);
 }
 
+// Rules held to what the land can use (the width to the device, the array
+// spacing and count to their settings, the slopes squared in the cell's
+// metres) are still written back as the file gave them where nothing was
+// edited.
+TEST_F(texture_rules_test, rules_held_in_use_are_written_back_as_they_were_read) {
+  struct held_case {
+    const char* why;
+    float cell;
+    int32_t device_max;
+    std::string text;
+  };
+  const held_case cases[] = {
+      {"slopes in the sample's cells", 21.703125f, 0,
+       "2\t256\r\n-10000\t0\t0\t100\t1\tbay_sea_floor.jpg\r\n1\t15\t0.3\t0.25\t1\tbay_grass.jpg\r\n\r\n0\r\n"},
+      {"a width above the device's, a spacing and a count beyond their bounds", 30.0f, 2048,
+       "1\t4096\r\n15\t1234.567\t0.125\t0.7\t0.3\tbay_forest.jpg\r\n\r\n2\r\n"
+       "1.6\t1.1\t50\t5000\t0x00000004\tgrass.dds\r\n7\t12\t1000\t9000\t0x00000020\tpine.x\r\n"},
+  };
+  for (const held_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    write_file("scenery/Rules/scenery.txt", c.text);
+    terrain land;
+    land.cell_size = c.cell;
+    g_app.max_texture_size = c.device_max;
+    ASSERT_TRUE(land.read_scenery_txt());
+    ASSERT_TRUE(land.write_scenery_txt());
+    const std::string back = read_file("scenery/Rules/scenery.txt");
+    EXPECT_EQ(back.substr(0, c.text.size()), c.text);
+  }
+  g_app.max_texture_size = 0;
+}
+
 TEST_F(texture_rules_test, no_scenery_txt_means_no_rules) {
   terrain land;
   land.texture_count = 3;
