@@ -234,6 +234,29 @@ drawn_passes_left_out::~drawn_passes_left_out() {
   g_app.use_caustics = caustics_;
 }
 
+scene_camera_kept::scene_camera_kept()
+    : heading_(g_scene.heading),
+      pitch_(g_scene.pitch),
+      target_heading_(g_scene.target_heading),
+      target_pitch_(g_scene.target_pitch),
+      chase_distance_(g_scene.chase_distance),
+      upright_(g_app.camera_upright),
+      heading_only_(g_scene.heading_only),
+      situation_place_(g_situation.camera_pos),
+      situation_upright_(g_situation.camera_upright) {}
+
+scene_camera_kept::~scene_camera_kept() {
+  g_scene.heading = heading_;
+  g_scene.pitch = pitch_;
+  g_scene.target_heading = target_heading_;
+  g_scene.target_pitch = target_pitch_;
+  g_scene.chase_distance = chase_distance_;
+  g_app.camera_upright = upright_;
+  g_scene.heading_only = heading_only_;
+  g_situation.camera_pos = situation_place_;
+  g_situation.camera_upright = situation_upright_;
+}
+
 void world_window_test::SetUp() {
   set_headless(false);
   if (!win_init()) GTEST_SKIP() << "no display";

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/math/math.h"
 #include "support_scene.h"
 
 struct gfx_texture;
@@ -79,6 +80,27 @@ class drawn_passes_left_out {
 
  private:
   uint8_t refmap_, refrac_, can_shadows_, caustics_;
+};
+
+// The scene camera as a test found it, put back as it ends: its angles,
+// its chase distance, whether it stands upright aboard, and the place
+// aboard and the upright flag the situation record keeps for the next
+// load. A situation that gives none of them keeps them, so a later test of
+// the same program would otherwise start from this one's camera (the
+// angles of its last vehicle, an on-board view held upright where this
+// one's last situation put it).
+struct scene_camera_kept {
+  scene_camera_kept();
+  ~scene_camera_kept();
+  scene_camera_kept(const scene_camera_kept&) = delete;
+  scene_camera_kept& operator=(const scene_camera_kept&) = delete;
+
+ private:
+  float heading_, pitch_, target_heading_, target_pitch_, chase_distance_;
+  uint8_t upright_;
+  bool heading_only_;
+  vec3 situation_place_;
+  int32_t situation_upright_;
 };
 
 // Drives the frame clock in whole steps of `step_ms` from its present tick

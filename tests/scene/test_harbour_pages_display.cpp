@@ -287,8 +287,11 @@ TEST_F(harbour_pages_display, the_scenery_designers_door_takes_the_users_vehicle
   }
   ASSERT_EQ(g_gui.handler, main_menu_bar) << "the door leads back to the cruise";
   ASSERT_EQ(g_scene.own_vehicle, launch);
+  // Set down on the water at the point, it settles and sways on the swell
+  // for the frames after the door: some metres, against the kilometres of
+  // a move that did not happen.
   const geo_place now = place_of(*launch);
-  EXPECT_LT(metres_between(now.east, now.north, east, north), 5.0f)
+  EXPECT_LT(metres_between(now.east, now.north, east, north), 20.0f)
       << "the launch at " << now.north << " N " << now.east << " E, the point at " << north << " N " << east << " E";
   EXPECT_LT(metres_between(g_world.camera_east, g_world.camera_north, east, north), 100.0f)
       << "the view goes with the launch";

@@ -49,21 +49,6 @@ struct sample_situations_display : world_window_test {
   }
 };
 
-// The scene camera's angles as a test found them, put back as it ends. The
-// camera eases from where it points toward the angles of what it chases,
-// and a situation that gives no chase angles keeps them: a later test's
-// first frames would look the way this one's last vehicle pointed.
-struct camera_angles_kept {
-  float heading = g_scene.heading, pitch = g_scene.pitch;
-  float target_heading = g_scene.target_heading, target_pitch = g_scene.target_pitch;
-  ~camera_angles_kept() {
-    g_scene.heading = heading;
-    g_scene.pitch = pitch;
-    g_scene.target_heading = target_heading;
-    g_scene.target_pitch = target_pitch;
-  }
-};
-
 TEST_F(sample_situations_display, no_vehicle_of_a_sample_situation_left_alone_breaks_in_its_first_minutes) {
   // Island Flight is left out: its one vehicle is the user's trainer aloft,
   // which with no hand on its controls spirals down as a light airplane
@@ -102,7 +87,7 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
   };
   const berth berths[] = {{"Harbour Departure", {"Harbour Launch", "Day Sloop"}}, {"Boat Yard", {"Day Sloop", nullptr}}};
   constexpr int frames = 5 * 60 * 1000 / static_cast<int>(left_alone_step_ms);
-  const camera_angles_kept kept;
+  const scene_camera_kept kept;
   if (!start_program()) GTEST_SKIP() << "no GL device";
   const drawn_passes_left_out bodies_only;
   for (const berth& b : berths) {
@@ -152,7 +137,7 @@ TEST_F(sample_situations_display, every_boat_at_a_berth_stays_there_left_alone_f
 // takes a held key) brings it up to close-hauled, and held hard over from
 // there on it comes through the wind within 30 s: it can tack.
 TEST_F(sample_situations_display, the_race_sloop_on_its_helm_comes_through_the_wind) {
-  const camera_angles_kept kept;
+  const scene_camera_kept kept;
   if (!start_program()) GTEST_SKIP() << "no GL device";
   const drawn_passes_left_out bodies_only;
   enter("Sailing Race Start");

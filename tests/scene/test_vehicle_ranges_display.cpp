@@ -200,6 +200,7 @@ bool saved_own_place(float* east, float* north) {
 TEST_F(vehicle_ranges_display, the_cameras_keys_at_the_readers_ends_leave_the_users_vehicle_whole_and_in_place) {
   if (!start_world()) GTEST_SKIP() << "no GL device";
   const drawn_passes_left_out bodies_only;
+  const scene_camera_kept camera;
   std::string harbour;
   ASSERT_TRUE(fs_read_whole_file("situations/Harbour Departure.txt", harbour));
   uint32_t clock_ms = get_tick_count();
