@@ -23,6 +23,13 @@ constexpr float heading_limit = 1.5f;
 constexpr float pod_turn_damping = 10.0f;
 // A boat's lever: stop in the middle, astern below it.
 constexpr float boat_lever_stop = 0.5f;
+// Lever ahead of stop a boat on azimuth pods takes per unit of helm while
+// its speed wants the lever at stop: its pods steer with their thrust
+// alone, and at stop a tug with its pods hard over turned half a degree a
+// second. Turned athwartships they push its stern round without driving it
+// on; with a quarter of the lever at full helm it comes round at several
+// degrees a second.
+constexpr float pod_steerage = 0.25f;
 // Rotorcraft and para gliders bank at most this much, rad.
 constexpr float rotor_bank = 0.25f;
 constexpr float para_bank = 0.5f;
@@ -141,8 +148,11 @@ void autopilot_balloon(vehicle& v) {
 void autopilot_boat(vehicle& v) {
   if (!v.auto_pilot_on) return;
   const float g = v.auto_pilot_gain;
+  const bool pods_steer = v.has_azipods && v.twin_throttles;
+  bool steering = false;
   if (autopilot_avoid_terrain(v) || autopilot_upwind_limit(v) || autopilot_waypoint_heading(v) ||
       (v.ap_flags & ap_hdg)) {
+    steering = true;
     // Astern the rudder works the other way.
     const float e = v.speed < 0 ? std::clamp(wrap_angle(v.heading - v.ap_heading), -heading_limit, heading_limit)
                                 : heading_error(v);
@@ -152,7 +162,7 @@ void autopilot_boat(vehicle& v) {
     // both as far as a single vectored drive turns with that helm, less
     // what the boat already turns, since pods swing a hull round harder
     // than its own length damps.
-    if (v.has_azipods && v.twin_throttles)
+    if (pods_steer)
       v.azipod_left = v.azipod_right = -clamp_unit(v.stick_x - pod_turn_damping * v.turn_rate) * v.thrust_angle;
   }
   if (v.engine_on && (v.ap_flags & ap_alt)) {
@@ -166,8 +176,16 @@ void autopilot_boat(vehicle& v) {
     // frame's error: a boat coasting down to a lowered speed would else
     // keep its lever at stop long after it came to it.
     if (v.type == vehicle_boat) {
-      const float lever =
-          v.ap_altitude < 0 ? std::min(v.throttle, boat_lever_stop) : std::max(v.throttle, boat_lever_stop);
+      float lever = v.ap_altitude < 0 ? std::min(v.throttle, boat_lever_stop) : std::max(v.throttle, boat_lever_stop);
+      // Ahead and faster than it holds, a boat on its pods would lie at
+      // stop with no thrust to turn by: its pods go athwartships, to the
+      // side the helm turns it, and take the helm's share of steerage.
+      // Turned less, their thrust drove it on past its speed.
+      if (steering && pods_steer && v.ap_altitude >= 0 && lever <= boat_lever_stop) {
+        const float helm = clamp_unit(v.stick_x - pod_turn_damping * v.turn_rate);
+        lever = boat_lever_stop + pod_steerage * std::fabs(helm);
+        v.azipod_left = v.azipod_right = helm > 0 ? -math_half_pi : math_half_pi;
+      }
       if (lever != v.throttle) v.ap_error_sum[1] -= v.ap_error[1] * simulated_frame_time();
       v.throttle = lever;
     }

@@ -19,6 +19,8 @@
 #include "dynamics/rigid_body.h"
 #include "gui/main_pages.h"
 #include "gui/start_screen.h"
+#include "navigation/nav_units.h"
+#include "platform/fs/fs.h"
 #include "platform/win/win.h"
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
@@ -218,6 +220,55 @@ TEST_F(harbour_departure_display, the_tug_follows_its_route_from_the_basin_out_t
   EXPECT_LT(frames, 11 * frames_per_minute) << "a route sailed without circling";
   EXPECT_LT(metres_from(*tug, tug->waypoint_east[2], tug->waypoint_north[2]), 60.0f);
   EXPECT_GT(metres_from(*tug, start_east, start_north), 1000.0f);
+  EXPECT_FALSE(tug->crashed);
+}
+
+// The tug in the harbour mouth at its first waypoint, making for the
+// second, heads 70 degrees off it at 3.9 m/s against the 3 m/s its
+// autopilot holds (a user's speed or a surge of the sea past the set one).
+// On its pods it steers only with thrust: the autopilot keeps way enough
+// to turn, and brings it onto the waypoint's bearing within half a minute,
+// not first coasting down to its speed on the heading it had.
+TEST_F(harbour_departure_display, the_tug_faster_than_its_autopilot_speed_turns_onto_its_waypoint) {
+  std::string text, lines;
+  ASSERT_TRUE(fs_read_whole_file(world_data_tree() + "/situations/Harbour Departure.txt", lines));
+  for (char c : lines)
+    if (c != '\r') text += c;
+  const std::string berth = "5.050493\t[vehicle_east]\n43.052071\t[vehicle_north]\n0.00\t[vehicle_alt]\n2.79\t[vehicle_beta]\n";
+  const size_t at = text.find(berth);
+  ASSERT_NE(at, std::string::npos) << "the tug's berth in the situation";
+  text.replace(at, berth.size(),
+               "5.052463\t[vehicle_east]\n43.048199\t[vehicle_north]\n0.00\t[vehicle_alt]\n1.22\t[vehicle_beta]\n"
+               "3.9\t[vehicle_speed]\n");
+  const size_t next = text.find("1\t[vehicle_next_waypoint]");
+  ASSERT_NE(next, std::string::npos);
+  text.replace(next, 1, "2");
+  ASSERT_TRUE(fs_write_file_atomic("tug_turn.txt", text.data(), text.size()));
+  if (!start_departure("tug_turn.txt")) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
+  vehicle* tug = scene_vehicle_named("Harbour Tug");
+  ASSERT_NE(tug, nullptr);
+  ASSERT_TRUE(tug->auto_pilot_on);
+  ASSERT_EQ(tug->waypoint_index, 2);
+  auto off_bearing = [tug] {
+    float east = 0, north = 0;
+    g_world.world_to_geo(&east, &north, tug->frame->world_x(), tug->frame->world_z());
+    const float de = (tug->waypoint_east[1] - east) * std::cos(north / degrees_per_radian);
+    const float bearing = std::atan2(de, tug->waypoint_north[1] - north);
+    return std::fabs(wrap_angle(bearing - tug->heading)) * degrees_per_radian;
+  };
+  EXPECT_GT(off_bearing(), 50.0f) << "it starts well off the bearing";
+  EXPECT_GT(tug->speed, 3.3f) << "and faster than it holds";
+  constexpr int frames_per_second = 1000 / static_cast<int>(frame_step_ms);
+  int f = 0;
+  float fastest = 0;
+  for (; f < 30 * frames_per_second && off_bearing() > 10.0f; ++f) {
+    g_scene.update();
+    fastest = std::max(fastest, tug->speed);
+  }
+  EXPECT_LE(off_bearing(), 10.0f) << "after " << f / frames_per_second << " s at " << tug->speed << " m/s, lever "
+                                  << tug->throttle;
+  EXPECT_LT(fastest, 4.5f) << "its steerage does not drive it on";
   EXPECT_FALSE(tug->crashed);
 }
 

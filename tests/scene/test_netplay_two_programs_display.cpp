@@ -442,18 +442,22 @@ TEST_F(netplay_two_programs_display, both_users_take_the_sloop_the_hosts_choice_
   ASSERT_GE(heading_for, 1);
   const float from = metres_from(tug, tug.waypoint_east[static_cast<size_t>(heading_for - 1)],
                                  tug.waypoint_north[static_cast<size_t>(heading_for - 1)]);
+  // Taken as it came (it may have lain slow at its berth or swung in a
+  // turn), it is under way at its speed for the second half of these
+  // seconds.
   double speeds = 0;
   float slowest = 1e9f;
+  int32_t under_way = 0;
   for (f = 0; f < sails_on_s * frames_per_second; ++f) {
     frame();
+    if (2 * f < sails_on_s * frames_per_second) continue;
     speeds += tug.speed;
     slowest = std::min(slowest, tug.speed);
+    ++under_way;
   }
   EXPECT_NE(r.remote_driven, 0) << "the joiner's records drive the host's tug";
-  EXPECT_NEAR(speeds / f, tug_ap_speed, tug_speed_swing) << "the joiner's tug, its mean speed";
-  // Held on its heading until its route came, it turns back onto its leg
-  // in these seconds, and a tug on its pods loses way in a turn.
-  EXPECT_GE(slowest, 0.25f * tug_ap_speed) << "the joiner's tug, slowest";
+  EXPECT_NEAR(speeds / under_way, tug_ap_speed, tug_speed_swing) << "the joiner's tug, its mean speed";
+  EXPECT_GE(slowest, 0.5f * tug_ap_speed) << "the joiner's tug, slowest";
   if (tug.waypoint_index == heading_for) {
     const float to = metres_from(tug, tug.waypoint_east[static_cast<size_t>(heading_for - 1)],
                                  tug.waypoint_north[static_cast<size_t>(heading_for - 1)]);
