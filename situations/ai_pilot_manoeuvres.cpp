@@ -317,7 +317,7 @@ void vehicle_script::run_land(vehicle& v) {
     float d = 0;
     if (step_state <= leg_crosswind + 1) {
       v.ap_flags = ap_alt | ap_hdg | ap_col;
-      if (v.ap_hold_until < g_world.now_ms) {
+      if (!(v.ap_hold_left > 0)) {
         d = steer_toward(v, corner);
         v.ap_altitude = pattern_altitude[c];
         combat_step(v);

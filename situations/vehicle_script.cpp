@@ -137,7 +137,7 @@ void vehicle_script::step(vehicle& v) {
     const command_entry& c = command_table[op];
     if (c.timed) {
       v.ap_flags = ap_alt | ap_hdg | ap_col;
-      if (v.ap_hold_until < g_world.now_ms) (this->*c.run)(v);
+      if (!(v.ap_hold_left > 0)) (this->*c.run)(v);
     } else {
       (this->*c.run)(v);
     }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 // An avoidance turn or climb holds this long, ms.
-constexpr int32_t avoid_hold_ms = 3000;
+constexpr float avoid_hold_s = 3.0f;
 // Seven headings from 1.5 rad left to 1.5 rad right.
 constexpr int avoid_headings = 7;
 constexpr float avoid_first = -1.5f, avoid_step = 0.5f;
@@ -59,7 +59,7 @@ bool lower_heading(vehicle& v, float distance, float& lowest) {
     if (g < lowest) {
       lowest = g;
       v.ap_heading = h;
-      v.ap_hold_until = g_world.now_ms + avoid_hold_ms;
+      v.ap_hold_left = avoid_hold_s;
       found = true;
     }
   }
@@ -120,7 +120,7 @@ bool autopilot_avoid_terrain(vehicle& v) {
       break;
     }
   }
-  return v.ap_hold_until > g_world.now_ms;
+  return v.ap_hold_left > 0;
 }
 
 bool autopilot_follow_terrain(vehicle& v) {
@@ -131,14 +131,14 @@ bool autopilot_follow_terrain(vehicle& v) {
       if (!(g > v.ap_altitude)) continue;
       if (v.speed > g - v.ap_altitude) {
         v.ap_altitude = std::max(v.ap_altitude, g + v.speed);
-        v.ap_hold_until = g_world.now_ms + avoid_hold_ms;
+        v.ap_hold_left = avoid_hold_s;
       } else if (lower_heading(v, t * v.speed, g)) {
         v.ap_altitude = std::max(v.ap_altitude, v.altitude + v.speed);
       }
       break;
     }
   }
-  return v.ap_hold_until > g_world.now_ms;
+  return v.ap_hold_left > 0;
 }
 
 bool autopilot_ridge_lift(vehicle& v) {

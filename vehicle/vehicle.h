@@ -475,7 +475,10 @@ struct vehicle {
   float waypoint_distance = 0, waypoint_bearing = 0;
   uint8_t auto_pilot_on = 0, auto_sail_on = 1;
   int32_t ap_flags = 7;
-  int32_t ap_hold_until = 0;
+  // Simulated seconds an avoidance turn or climb still holds: counted in
+  // the time the vehicle moves, so that a hold at a raised rate turns it
+  // as far as at the real one.
+  float ap_hold_left = 0;
   uint8_t script_driven = 0;
   float ap_altitude = 0, ap_heading = 0, ap_speed = 0, ap_vertical_speed = 0, ap_turn = 0, ap_pitch = 0;
   std::array<float, 3> ap_error{}, ap_error_rate{}, ap_error_sum{};

@@ -39,7 +39,7 @@ constexpr float relax_per_second = 5.0f;
 // The flown heading turns this far, rad, away from a vehicle on a
 // collision course, and holds it for a second; the horn sounds 100 ms.
 constexpr float avoid_turn = 0.5f;
-constexpr int32_t avoid_hold_ms = 1000;
+constexpr float avoid_hold_s = 1.0f;
 constexpr int32_t horn_ms = 100;
 constexpr int32_t ap_flag_collision = 8;
 // The stalled flag means nothing in air thinner than this, kg/m3.
@@ -138,7 +138,15 @@ float effective_sink_max(const vehicle& v) {
   return std::isfinite(v.sink_max) ? std::min(v.sink_max, least_sink_max) : least_sink_max;
 }
 
+void count_down_holds(vehicle& v) {
+  const float dt = g_world.frame_time;
+  if (v.ap_hold_left > 0 && dt > 0) v.ap_hold_left -= dt;
+  // Less than a millisecond left is the steps' float noise: run out.
+  if (!(v.ap_hold_left > 0.001f)) v.ap_hold_left = 0;
+}
+
 void update_state(vehicle& v, bool frame_start) {
+  count_down_holds(v);
   if (!v.frame) return;
   frame& f = *v.frame;
   const float previous_altitude = v.altitude;
@@ -226,7 +234,7 @@ void update_state(vehicle& v, bool frame_start) {
 
   if (g_world.vehicle_on_collision_course()) {
     if (v.ap_flags & ap_flag_collision) {
-      v.ap_hold_until = g_world.now_ms + avoid_hold_ms;
+      v.ap_hold_left = avoid_hold_s;
       v.ap_heading = v.heading + avoid_turn;
     }
     v.horn_until = g_world.now_ms + horn_ms;

@@ -26,6 +26,9 @@ float effective_sink_max(const vehicle& v);
 // The frame's displacement is taken at the frame's first step only, so that
 // it covers the whole frame however many control steps cut it.
 void update_state(vehicle& v, bool frame_start = true);
+// An avoidance hold's simulated time runs down by the step's (update_state
+// does it first).
+void count_down_holds(vehicle& v);
 // Contact events and loads against the vehicle's limits; crashes it.
 void check_crash(vehicle& v);
 

@@ -8,6 +8,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "situations/vehicle_script.h"
+#include "vehicle/vehicle_state.h"
 
 std::vector<std::string> g_shown;
 std::vector<std::string> g_said;
@@ -96,7 +97,9 @@ void script_test::put(vehicle& at, float x, float y, float z) {
 
 void script_test::step(int count) {
   for (int i = 0; i < count; ++i) {
+    // As the vehicle's step takes them: the script, then the state.
     v->script.step(*v);
+    count_down_holds(*v);
     g_world.now_ms += static_cast<int32_t>(1000 * g_world.frame_time);
   }
 }

@@ -276,16 +276,17 @@ TEST_F(vehicle_script_test, time_runs_on_simulated_seconds) {
 
 TEST_F(vehicle_script_test, a_timed_command_waits_while_collision_avoidance_holds) {
   load("turn left\nlights on\n");
-  v->ap_hold_until = g_world.now_ms + 1000;
+  v->ap_hold_left = 1.0f;
   step(5);
   EXPECT_EQ(v->script.step_state, 0);
   EXPECT_EQ(v->ap_flags, ap_alt | ap_hdg | ap_col);
-  // The hold ends once the clock is past it.
-  step(7);
+  // The hold ends once a second has been stepped: the eleventh step runs
+  // the command.
+  step(6);
   EXPECT_EQ(v->script.step_state, 1);
   // An instant command runs whatever the hold.
   load("lights on\n");
-  v->ap_hold_until = g_world.now_ms + 1000;
+  v->ap_hold_left = 1.0f;
   step();
   EXPECT_TRUE(v->lights_on);
   EXPECT_EQ(v->ap_flags, ap_alt | ap_hdg);

@@ -11,6 +11,7 @@
 #include "scene_graph/frame.h"
 #include "support_elements.h"
 #include "vehicle/autopilot.h"
+#include "vehicle/vehicle_state.h"
 
 namespace {
 
@@ -122,6 +123,34 @@ TEST_F(autopilot_test, a_boat_holding_a_speed_keeps_its_lever_short_of_the_other
     else
       EXPECT_LE(v->throttle, 0.5f) << "never ahead";
   }
+}
+
+// An avoidance turn holds for three seconds of the vehicle's motion,
+// whatever the rate: frames of the real 100 ms at x1, x16 and the top rate.
+// Counted on the frame clock, it held 48 s of motion at x16 and over five
+// minutes at the top rate, and a vehicle kept on the turn far off its route.
+TEST_F(autopilot_test, an_avoidance_hold_runs_out_in_the_vehicles_own_time_at_every_rate) {
+  struct row {
+    float rate;
+    int frames;
+  };
+  const row rows[] = {{1, 30}, {16, 2}, {1024, 1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.rate);
+    g_world.sim_rate = r.rate;
+    g_world.frame_time = 0.1f * r.rate;
+    v->ap_flags = ap_hdg | ap_col;
+    v->ap_hold_left = 3.0f;
+    int frames = 0;
+    while (autopilot_avoid_terrain(*v) && frames < 1000) {
+      update_state(*v);
+      g_world.now_ms += 100;
+      ++frames;
+    }
+    EXPECT_EQ(frames, r.frames);
+  }
+  g_world.sim_rate = 1;
+  g_world.frame_time = 0.1f;
 }
 
 TEST_F(autopilot_test, a_sailing_boat_pointing_into_the_wind_sails_close_hauled_on_its_side) {
