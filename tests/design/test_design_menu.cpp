@@ -11,6 +11,7 @@
 #include "scene_graph/frame.h"
 #include "support_editor_pages.h"
 #include "terrain/array.h"
+#include "tests/scene/support_scenery.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -147,13 +148,7 @@ TEST_F(design_menu_test, the_vegetation_stands_on_the_ground_the_editor_leaves) 
   commit(2, "0");
   click(slot_exit);
   ASSERT_EQ(g_overlay.gui_command, 1);
-  int32_t off_their_ground = 0;
-  for (int32_t k = 0; k < reeds->count; ++k) {
-    const vec3 p = reeds->world_position() + reeds->positions[static_cast<size_t>(k)];
-    float ground = 0;
-    g_world.array_element_altitude(p.x, p.z, reeds->texture_bits, &ground, reeds->height);
-    if (std::fabs(p.y - ground) > 0.01f) ++off_their_ground;
-  }
+  const int32_t off_their_ground = elements_off_their_ground(*reeds);
   EXPECT_NE(reeds->positions[0].y, grown_on) << "the ground under them was raised";
   EXPECT_EQ(off_their_ground, 0) << "of " << reeds->count << " reeds";
   land.unload();

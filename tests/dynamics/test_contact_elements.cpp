@@ -289,13 +289,20 @@ TEST_F(contact_elements, a_bumper_looks_again_after_200_ms_of_simulated_time_wha
   }
 }
 
-TEST_F(contact_elements, a_bumper_on_another_vehicle_pushes_it_back) {
+// Another vehicle's body whose hull the bumper's ray meets 5.5 m ahead,
+// facing it, standing still.
+std::unique_ptr<rigid_body> hull_ahead() {
   std::unique_ptr<rigid_body> other(make_root(0, 1, 10, 1000));
   g_surface.has_hull = true;
   g_surface.hull.value = -5.5f;
   g_surface.hull.normal = {0, 0, -1};
   g_surface.hull.velocity = {};
   g_surface.hull.body = other.get();
+  return other;
+}
+
+TEST_F(contact_elements, a_bumper_on_another_vehicle_pushes_it_back) {
+  std::unique_ptr<rigid_body> other = hull_ahead();
   one_element t(element_bumper, 1);
   t.e->velocity = {0, 0, 1};
   t.e->bumper_ray_query(0.01f, true, true);
@@ -319,13 +326,8 @@ TEST_F(contact_elements, a_bumper_on_another_vehicle_pushes_it_back) {
 TEST_F(contact_elements, a_bumpers_push_on_another_vehicle_lasts_200_ms_of_simulated_time) {
   for (const float dt : {0.01f, 0.005f}) {
     SCOPED_TRACE(dt);
-    std::unique_ptr<rigid_body> other(make_root(0, 1, 10, 1000));
+    std::unique_ptr<rigid_body> other = hull_ahead();
     other->kind = element_frame;
-    g_surface.has_hull = true;
-    g_surface.hull.value = -5.5f;
-    g_surface.hull.normal = {0, 0, -1};
-    g_surface.hull.velocity = {};
-    g_surface.hull.body = other.get();
     one_element t(element_bumper, 1);
     t.e->velocity = {0, 0, 1};
     t.e->bumper_ray_query(dt, true, true);

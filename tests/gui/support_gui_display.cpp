@@ -1,5 +1,7 @@
 #include "support_gui_display.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "app/d3d_font.h"
@@ -14,6 +16,20 @@ namespace {
 lresult plain_proc(hwnd w, uint32_t m, wparam wp, lparam lp) { return def_window_proc(w, m, wp, lp); }
 
 }  // namespace
+
+bool gui_display_device::open_for_test(const char* class_name, uint32_t width, uint32_t height) {
+  switch (open(class_name, width, height)) {
+    case display_open::ok:
+      return true;
+    case display_open::failed:
+      // A fatal failure, so that the test's body does not run.
+      [] { FAIL() << "no window or device system"; }();
+      return false;
+    default:
+      [] { GTEST_SKIP() << "no display or GL device"; }();
+      return false;
+  }
+}
 
 display_open gui_display_device::open(const char* class_name, uint32_t width, uint32_t height) {
   set_headless(false);

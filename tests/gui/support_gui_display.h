@@ -16,6 +16,10 @@ struct gui_display_device {
   // A popup window of the size with a device on it, made the program's
   // device. The class name keeps one test's windows apart from another's.
   display_open open(const char* class_name, uint32_t width, uint32_t height);
+  // The same in a fixture's SetUp: true when it opened; else the test has
+  // failed (no window or device system) or is skipped (no display or GL
+  // device), and SetUp returns.
+  bool open_for_test(const char* class_name, uint32_t width, uint32_t height);
   // Gives back the fonts' textures, the device and the window.
   void close();
 };

@@ -30,14 +30,7 @@ struct gui_display : ::testing::Test {
   std::vector<uint32_t> pixels;
 
   void SetUp() override {
-    switch (display.open("gui_display", view_width, view_height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
+    if (!display.open_for_test("gui_display", view_width, view_height)) return;
     device = display.device;
     g_gui_context.reset();
     g_overlay.transparency = 255;

@@ -34,14 +34,7 @@ class menu_display : public ::testing::TestWithParam<screen_size> {
   void SetUp() override {
     width = GetParam().width;
     height = GetParam().height;
-    switch (display.open("menu_display", width, height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
+    if (!display.open_for_test("menu_display", width, height)) return;
     device = display.device;
     g_app.color_scheme = 0;
     std::strcpy(g_app.product_name, "Marivane");

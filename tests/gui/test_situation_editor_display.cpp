@@ -27,14 +27,7 @@ constexpr uint32_t width = 1280, height = 720;
 class situation_editor_display : public ::testing::Test {
  protected:
   void SetUp() override {
-    switch (display.open("situation_editor_display", width, height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
+    if (!display.open_for_test("situation_editor_display", width, height)) return;
     device = display.device;
     previous = fs_working_folder();
     char pattern[] = "/tmp/korrin_editor_display_XXXXXX";

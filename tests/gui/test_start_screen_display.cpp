@@ -29,14 +29,7 @@ class start_screen_display : public ::testing::TestWithParam<start_screen_size> 
   void SetUp() override {
     width = GetParam().width;
     height = GetParam().height;
-    switch (display.open("start_screen_display", width, height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
+    if (!display.open_for_test("start_screen_display", width, height)) return;
     device = display.device;
     g_gui_context.reset();
     g_overlay.transparency = 255;

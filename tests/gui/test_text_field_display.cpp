@@ -29,14 +29,7 @@ constexpr uint32_t field_view_width = 1280, field_view_height = 720;
 class text_field_display : public ::testing::Test {
  protected:
   void SetUp() override {
-    switch (display.open("text_field_display", field_view_width, field_view_height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
+    if (!display.open_for_test("text_field_display", field_view_width, field_view_height)) return;
     device = display.device;
     folder.make_folder("vehicles");
     folder.make_folder("components");

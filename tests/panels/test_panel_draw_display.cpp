@@ -29,11 +29,7 @@ struct panel_display : ::testing::Test {
   mat4 kept_view;
 
   void SetUp() override {
-    switch (display.open("panel_display", view_width, view_height)) {
-      case display_open::ok: break;
-      case display_open::failed: FAIL() << "no window or device system";
-      default: GTEST_SKIP() << "no display or GL device";
-    }
+    if (!display.open_for_test("panel_display", view_width, view_height)) return;
     device = display.device;
     g_gui_context.reset();
     g_overlay.transparency = 255;

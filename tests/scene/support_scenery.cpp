@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/globals.h"
+#include "terrain/array.h"
 #include "platform/xfile/x_writer.h"
 
 namespace {
@@ -75,4 +77,15 @@ void bay_scenery_test::SetUp() {
 void bay_scenery_test::TearDown() {
   g_scene.unload_scenery(true);
   reset_setting_owners();
+}
+
+int32_t elements_off_their_ground(const array& plants) {
+  int32_t off = 0;
+  for (int32_t k = 0; k < plants.count; ++k) {
+    const vec3 p = plants.world_position() + plants.positions[static_cast<size_t>(k)];
+    float ground = 0;
+    g_world.array_element_altitude(p.x, p.z, plants.texture_bits, &ground, plants.height);
+    if (std::fabs(p.y - ground) > 0.01f) ++off;
+  }
+  return off;
 }

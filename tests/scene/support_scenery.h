@@ -16,6 +16,10 @@ void write_bay_scenery(const temp_work_folder& folder, const std::string& name =
 void write_test_model(const temp_work_folder& folder, const std::string& relative);
 // Degrees of a grid point of the loaded scenery, as object-line fields.
 std::string geo_fields(float x, float z);
+// The elements of a plant array that do not stand on the ground the world
+// now gives under them (a centimetre off counts).
+struct array;
+int32_t elements_off_their_ground(const array& plants);
 
 // A test over the "Bay" scenery and a hut model in a private working
 // folder, with the settings' owners fresh; the scenery is unloaded after.

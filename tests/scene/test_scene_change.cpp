@@ -6,6 +6,7 @@
 
 #include "app/globals.h"
 #include "support_scene.h"
+#include "support_scenery.h"
 #include "terrain/array.h"
 
 namespace {
@@ -126,13 +127,7 @@ TEST_F(scene_change_test, the_arrays_of_a_change_stand_on_the_ground_of_the_new_
     const array* reeds = land.arrays[0];
     ASSERT_NE(reeds, nullptr);
     ASSERT_GT(reeds->count, 0);
-    int32_t off_their_ground = 0;
-    for (int32_t k = 0; k < reeds->count; ++k) {
-      const vec3 p = reeds->world_position() + reeds->positions[static_cast<size_t>(k)];
-      float ground = 0;
-      g_world.array_element_altitude(p.x, p.z, reeds->texture_bits, &ground, reeds->height);
-      if (std::fabs(p.y - ground) > 0.01f) ++off_their_ground;
-    }
+    const int32_t off_their_ground = elements_off_their_ground(*reeds);
     EXPECT_EQ(off_their_ground, 0) << "of " << reeds->count << " reeds";
   }
 }

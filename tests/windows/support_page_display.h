@@ -29,14 +29,7 @@ struct page_display_test : ::testing::Test {
 
   // Opens the window (skips without a display) and makes the boat.
   void open(const char* name) {
-    switch (display.open(name, view_width, view_height)) {
-      case display_open::ok:
-        break;
-      case display_open::failed:
-        FAIL() << "no window or device system";
-      default:
-        GTEST_SKIP() << "no display or GL device";
-    }
+    if (!display.open_for_test(name, view_width, view_height)) return;
     device = display.device;
     g_gui_context.reset();
     g_overlay.transparency = 255;

@@ -79,14 +79,18 @@ ICONS = [
 ]
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "resources/images"
+def write_pictures(pictures, out):
+    """Each (file name, painter) as a 64 x 64 white picture in `out`."""
     os.makedirs(out, exist_ok=True)
-    for name, paint in ICONS:
+    for name, paint in pictures:
         m = mask(64, 64)
         paint(m)
         with open(os.path.join(out, name), "wb") as f:
             f.write(png(64, 64, rgba_rows(m, INK), True))
+
+
+def main():
+    write_pictures(ICONS, sys.argv[1] if len(sys.argv) > 1 else "resources/images")
 
 
 if __name__ == "__main__":

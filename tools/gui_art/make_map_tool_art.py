@@ -22,9 +22,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "start_art"))
-from make_start_art import mask, png, rgba_rows  # noqa: E402
+from make_start_art import mask  # noqa: E402
+from make_editor_art import write_pictures  # noqa: E402
 
-INK = (255, 255, 255)
 
 
 def magnifier(m):
@@ -111,13 +111,7 @@ PICTURES = [
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "resources/images"
-    os.makedirs(out, exist_ok=True)
-    for name, paint in PICTURES:
-        m = mask(64, 64)
-        paint(m)
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(png(64, 64, rgba_rows(m, INK), True))
+    write_pictures(PICTURES, sys.argv[1] if len(sys.argv) > 1 else "resources/images")
 
 
 if __name__ == "__main__":
