@@ -26,7 +26,6 @@ from make_start_art import mask  # noqa: E402
 from make_editor_art import write_pictures  # noqa: E402
 
 
-
 def magnifier(m):
     m.arc(26, 26, 16, 0, 2 * math.pi, 6, steps=32)
     m.stroke(38, 38, 54, 54, 9)
