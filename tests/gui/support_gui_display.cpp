@@ -96,3 +96,12 @@ bool read_back_frame(gfx_device* device, uint32_t width, uint32_t height, std::v
   back->release();
   return read;
 }
+
+bool draw_gui_and_read_back(gfx_device* device, uint32_t width, uint32_t height, std::vector<uint32_t>* pixels) {
+  begin_gui_pass(device);
+  g_gui.alpha = 255;
+  g_gui.dirty = 1;
+  g_gui.draw();
+  device->end_scene();
+  return read_back_frame(device, width, height, pixels);
+}

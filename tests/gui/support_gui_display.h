@@ -30,3 +30,6 @@ void begin_gui_pass(gfx_device* device);
 // The back buffer's pixels, row by row (X8R8G8B8); false when it could not
 // be read.
 bool read_back_frame(gfx_device* device, uint32_t width, uint32_t height, std::vector<uint32_t>* pixels);
+// Draws the whole GUI as the GUI pass would, fully faded in, over black,
+// and reads it back; false when it could not be read.
+bool draw_gui_and_read_back(gfx_device* device, uint32_t width, uint32_t height, std::vector<uint32_t>* pixels);

@@ -70,12 +70,7 @@ class situation_editor_display : public ::testing::Test {
     }
   }
   void draw() {
-    begin_gui_pass(device);
-    g_gui.alpha = 255;
-    g_gui.dirty = 1;
-    g_gui.draw();
-    device->end_scene();
-    ASSERT_TRUE(read_back_frame(device, width, height, &pixels));
+    ASSERT_TRUE(draw_gui_and_read_back(device, width, height, &pixels));
   }
   int px(float x) const { return static_cast<int>(std::floor((x / g_overlay.base_text_scale_x + 1.0f) * width / 2)); }
   int py(float y) const {

@@ -51,13 +51,8 @@ class start_screen_display : public ::testing::TestWithParam<start_screen_size> 
   }
 
   void draw() {
-    begin_gui_pass(device);
     // Fully faded in, as after the first second.
-    g_gui.alpha = 255;
-    g_gui.dirty = 1;
-    g_gui.draw();
-    device->end_scene();
-    ASSERT_TRUE(read_back_frame(device, width, height, &pixels));
+    ASSERT_TRUE(draw_gui_and_read_back(device, width, height, &pixels));
   }
   // Pixel columns and rows of a rect in root units.
   int px(float x) const { return static_cast<int>(std::floor((x / g_overlay.base_text_scale_x + 1.0f) * width / 2)); }

@@ -51,12 +51,7 @@ class text_field_display : public ::testing::Test {
     unregister_class("text_field_display");
   }
   void draw() {
-    begin_gui_pass(device);
-    g_gui.alpha = 255;
-    g_gui.dirty = 1;
-    g_gui.draw();
-    device->end_scene();
-    ASSERT_TRUE(read_back_frame(device, field_view_width, field_view_height, &pixels));
+    ASSERT_TRUE(draw_gui_and_read_back(device, field_view_width, field_view_height, &pixels));
   }
   // The viewport pixel of a point of a window, through its last transforms.
   static void pixel_of(const gui_window& w, float x, float y, int* px, int* py) {
