@@ -414,11 +414,11 @@ bool netplay_session::send_vehicle_state(int32_t index, const vehicle_state_reco
   // The players give the host's list to the vehicle its user drives, which
   // they know from its states: after the first state of another vehicle
   // of the user's, its list goes, unless the players have that one.
-  if (user && index != user_vehicle_sent_) {
+  if (is_host && user && index != user_vehicle_sent_) {
     user_vehicle_sent_ = index;
     waypoints_payload now;
     scene_link.fill_waypoints(*this, now);
-    if (is_host && !same_waypoints(now, waypoints_sent_)) send_scene_message(netplay_waypoints, every_player_slot);
+    if (!same_waypoints(now, waypoints_sent_)) send_scene_message(netplay_waypoints, every_player_slot);
   }
   return true;
 }

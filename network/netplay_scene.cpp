@@ -280,9 +280,7 @@ void give_up_to(vehicle& v, const char* driver) {
     g_scene.attach_camera(false);
   else
     v.set_user_vehicle(false);
-  char text[128];
-  std::snprintf(text, sizeof text, "%s is driven by %s", v.vehicle_name, driver ? driver : "");
-  g_world.set_status_text(text);
+  tell_vehicle_driver(v.vehicle_name, driver);
 }
 
 bool push_vehicle_state(netplay_session& session, int32_t index, const vehicle_state_record& record, int32_t owner,

@@ -66,6 +66,9 @@ void apply_named_colour(const char* name, array* a, decal* d);
 // Mesh behaviours from words of its name: windsock, windvane, surface
 // (conformed to the ground), spin, night (self-lit) and robo (a robot).
 void dress_model(scene& s, mesh* m, const char* name);
+// The status line names the player who drives a vehicle the user cannot
+// take, or has lost to that player.
+void tell_vehicle_driver(const char* vehicle_name, const char* driver);
 
 // Who may hold what across a scenery change, an unload or a vehicle's
 // release. The roots below own every scenery object, the run-time root what
@@ -347,7 +350,9 @@ struct scene : camera {
   void place_camera_over_first_scenery(bool ground_only = false);
 
   // ---------------------------------------------------------------- scenery objects
-  // The ground and every object file of a scenery (nothing for "").
+  // The ground and every object file of a scenery (nothing for ""). The
+  // rule arrays are made but not scattered: change_scenery scatters them
+  // once it has set the new origin.
   void load_scenery_objects(const char* name);
   // Appends the objects of "scenery\<scenery>\<file>" (else "common\<file>");
   // `relative` reads a group placed by the line just read. False when the

@@ -97,7 +97,7 @@ void scene::load_scenery_objects(const char* name) {
 
   g_world.print_status("Loading Objects");
   if (g_app.use_3d_arrays) apply_array_table();
-  terrain.create_arrays();
+  terrain.create_arrays(false);
   write_locations();
   write_runways();
   write_beacons();
@@ -128,9 +128,9 @@ void scene::change_scenery(int index) {
   const float lx = std::fmod(x, c), ly = std::fmod(altitude, c), lz = std::fmod(z, c);
   g_world.origin_offset = {x - lx, altitude - ly, z - lz};
   set_position(lx, ly, lz);
-  // The rule arrays were scattered as the ground loaded, their heights taken
-  // under the origin the last world left (the place a cruise ended, an
-  // editor's spot): they stand again on the ground of this one.
+  // The rule arrays stand on the ground of this world: scattered before the
+  // origin was set, their heights were taken under the one the last world
+  // left (the place a cruise ended, an editor's spot).
   terrain.scatter_arrays();
 
   terrain.reset_grid_offset();

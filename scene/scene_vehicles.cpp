@@ -77,14 +77,16 @@ bool in_tree_of(const frame* f, const vehicle& v) {
   return false;
 }
 
-// The status line names the player who drives a vehicle the user cannot take.
-void tell_driver(const vehicle& v) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%.39s is driven by %.39s", v.vehicle_name, v.remote_name);
-  g_world.set_status_text(text);
-}
+void tell_driver(const vehicle& v) { tell_vehicle_driver(v.vehicle_name, v.remote_name); }
 
 }  // namespace
+
+void tell_vehicle_driver(const char* vehicle_name, const char* driver) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.39s is driven by %.39s", vehicle_name ? vehicle_name : "",
+                driver ? driver : "");
+  g_world.set_status_text(text);
+}
 
 void scene::drop_weapon_targets(const vehicle& gone) {
   const int32_t n = present_vehicle_count();

@@ -38,7 +38,7 @@ bool in_range(const terrain& t, int32_t i) { return i >= 0 && i < std::clamp(t.a
 
 }  // namespace
 
-void terrain::create_arrays() {
+void terrain::create_arrays(bool scatter) {
   const int32_t n = std::clamp(array_count, 0, max_array_rules);
   for (int32_t i = 0; i < n; ++i) {
     frame* old = arrays[static_cast<size_t>(i)];
@@ -49,7 +49,7 @@ void terrain::create_arrays() {
     a->coverage_check_distance = cell_size;
     g_world.attach_to_effects(a);
   }
-  scatter_arrays();
+  if (scatter) scatter_arrays();
 }
 
 void terrain::create_array(int32_t i) {

@@ -247,8 +247,10 @@ struct terrain : sea {
   bool texture_map_file_exists() const;
   // Forgets the scenery's ground: no grid afterwards, no current scenery.
   void unload();
-  // The arrays of the array rules, registered with the scene.
-  void create_arrays();
+  // The arrays of the array rules, registered with the scene, and their
+  // elements scattered over the ground (left to the caller with `scatter`
+  // false, for a ground whose origin is still to be set).
+  void create_arrays(bool scatter = true);
 
   // ---- Arrays of the array rules (scenery_arrays.cpp). Entry i is rule
   // i's array; the table destroys them, a root of the scene (effects or

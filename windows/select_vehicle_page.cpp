@@ -135,21 +135,9 @@ void add_to_situation(gui_window* w) {
 void select_vehicle_point(const situation& s, float east, float north, float* out_east, float* out_north) {
   constexpr float step_south = 0.00224982f;  // 250 m of latitude, degrees
   const int32_t n = std::min(std::max(s.vehicle_count, 0), situation_max_vehicles);
-  bool moved = true;
-  // Each step south restarts the check from the first vehicle. A vehicle
-  // holds off at most three steps, so the bound only guards bad numbers.
-  for (int32_t steps = 0; moved && steps <= 4 * n + 4; ++steps) {
-    moved = false;
-    for (int32_t i = 0; i < n; ++i) {
-      const double de = static_cast<double>(s.vehicle_east[static_cast<size_t>(i)]) - east;
-      const double dn = static_cast<double>(s.vehicle_north[static_cast<size_t>(i)]) - north;
-      if (std::sqrt(de * de + dn * dn) * metres_per_degree < clearance_m) {
-        north -= step_south;
-        moved = true;
-        break;
-      }
-    }
-  }
+  // Each step south checks every vehicle again. A vehicle holds off at most
+  // three steps, so the bound only guards bad numbers.
+  for (int32_t steps = 0; steps <= 4 * n + 4 && !clear_of_vehicles(s, east, north); ++steps) north -= step_south;
   *out_east = east;
   *out_north = north;
 }

@@ -206,7 +206,7 @@ std::string run_extreme(const fleet_vehicle& f, const extreme& x, uint32_t* cloc
   if (!found.empty()) found += "\n";
   // A record once the interval has passed, at the frame after it; the
   // first at the first frame.
-  if (v->record_count < static_cast<int32_t>(g_world.now_ms - started) / (short_replays_ms + frame_ms) - 1)
+  if (v->record_count < static_cast<int32_t>(g_world.now_ms - started) / (short_replays_ms + static_cast<int32_t>(frame_ms)) - 1)
     found += "recorded only " + std::to_string(v->record_count) + "\n";
   // Saved as the vehicle page saves a replay and loaded back as it loads
   // one: whole, every record as it was.
