@@ -231,6 +231,24 @@ std::vector<geo_place> every_place() {
   return places;
 }
 
+// Every vehicle of `before` but `moved` lies within `metres` of where it
+// lay, but for traffic, which lives around the camera: the tug starts a
+// route of its own there once the camera is farther than its radius.
+void expect_kept_places(const std::vector<geo_place>& before, const vehicle* moved, float metres) {
+  for (const geo_place& p : before) {
+    if (p.v == moved) continue;
+    SCOPED_TRACE(p.v->vehicle_name);
+    const geo_place now = place_of(*p.v);
+    if (p.v->traffic_on) {
+      EXPECT_LT(metres_between(now.east, now.north, g_world.camera_east, g_world.camera_north),
+                p.v->traffic_radius);
+      continue;
+    }
+    EXPECT_LT(metres_between(now.east, now.north, p.east, p.north), metres)
+        << "at " << now.north << " N " << now.east << " E, was at " << p.north << " N " << p.east << " E";
+  }
+}
+
 class harbour_pages_display : public world_window_test {
  protected:
   harbour_pages_display() : world_window_test("harbour_pages_display", true) {}
@@ -296,18 +314,7 @@ TEST_F(harbour_pages_display, the_scenery_designers_door_takes_the_users_vehicle
   EXPECT_LT(metres_between(g_world.camera_east, g_world.camera_north, east, north), 100.0f)
       << "the view goes with the launch";
   EXPECT_FALSE(launch->docked) << "the lines stay at the quay";
-  for (const geo_place& p : before) {
-    if (p.v == launch) continue;
-    SCOPED_TRACE(p.v->vehicle_name);
-    const geo_place here = place_of(*p.v);
-    if (p.v->traffic_on) {
-      EXPECT_LT(metres_between(here.east, here.north, g_world.camera_east, g_world.camera_north),
-                p.v->traffic_radius);
-      continue;
-    }
-    EXPECT_LT(metres_between(here.east, here.north, p.east, p.north), 2.0f)
-        << "at " << here.north << " N " << here.east << " E, was at " << p.north << " N " << p.east << " E";
-  }
+  expect_kept_places(before, launch, 2.0f);
 }
 
 // With the camera free of the vehicles (as the designers fly), the door
@@ -336,19 +343,7 @@ TEST_F(harbour_pages_display, the_door_takes_a_free_camera_to_the_point_and_ever
   EXPECT_LT(metres_between(g_world.camera_east, g_world.camera_north, east, north), 50.0f)
       << "the camera at " << g_world.camera_north << " N " << g_world.camera_east << " E";
   EXPECT_FALSE(g_scene.has_ground()) << "no scenery lies there";
-  for (const geo_place& p : before) {
-    SCOPED_TRACE(p.v->vehicle_name);
-    const geo_place now = place_of(*p.v);
-    if (p.v->traffic_on) {
-      // Traffic lives around the camera: the tug starts a route of its own
-      // there once the camera is farther than its radius.
-      EXPECT_LT(metres_between(now.east, now.north, g_world.camera_east, g_world.camera_north),
-                p.v->traffic_radius);
-      continue;
-    }
-    EXPECT_LT(metres_between(now.east, now.north, p.east, p.north), 5.0f)
-        << "at " << now.north << " N " << now.east << " E, was at " << p.north << " N " << p.east << " E";
-  }
+  expect_kept_places(before, nullptr, 5.0f);
 }
 
 // ---------------------------------------------------------------- after the elevation editor
