@@ -29,6 +29,14 @@ bool vehicle::push_remote_state(const vehicle_state_record& received, int32_t pl
   if (held && player != remote_driven) return false;
   vehicle_state_record taken = received;
   if (!hold_state_record(*this, taken)) return false;
+  // A new sender's records run on its own program's clock: blended with
+  // the last sender's, the copy ran seconds ahead of or behind its driver
+  // for minutes. They start the buffer afresh, as a vehicle heard the
+  // first time.
+  if (player != remote_driven) {
+    remote_count = 0;
+    remote_slot = 0;
+  }
   const size_t last = remote_records.size() - 1;
   for (size_t i = 0; i < last; ++i) remote_records[i] = remote_records[i + 1];
   remote_records[last] = taken;

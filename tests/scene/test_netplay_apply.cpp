@@ -7,6 +7,7 @@
 // from afar that the user takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -406,6 +407,64 @@ TEST_F(netplay_apply_test, a_client_hands_a_vehicle_from_the_host_to_the_player_
   EXPECT_FALSE(session.apply_vehicle_controls(session.players[0]));
   EXPECT_FALSE(session.apply_vehicle_controls(session.players[2]));
   EXPECT_EQ(tug.remote_driven, owner_key(session.players[1]));
+}
+
+// A vehicle the host stepped that a player takes, as a third program sees
+// it: the player's records run on the player's clock, not the host's, and
+// the copy goes over to them from the first: within a few seconds it lies
+// on the player's track, a record interval behind at most, at the player's
+// speed. A blend across both clocks ran a tug 112 m ahead of its driver at
+// 14 kn, where it made 6, for a minute and more.
+TEST_F(netplay_apply_test, a_vehicle_handed_to_a_player_follows_the_players_records_on_a_third_program) {
+  struct clocks_case {
+    const char* what;
+    int32_t host_start, player_start;  // ms
+  };
+  const clocks_case cases[] = {
+      {"the player's clock behind the host's", 4000000, 40000},
+      {"the player's clock ahead of the host's", 40000, 4000000},
+      {"the player's clock 40 s behind", 100000, 60000},
+  };
+  constexpr float speed = 3.0f;     // m/s: east under the host, north under the player
+  constexpr int32_t taken_s = 20;   // the player takes it then
+  constexpr int32_t settle_s = 3;   // and it lies on the player's track from then on
+  constexpr int32_t frame_ms = 100;
+  for (const clocks_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    as_client();
+    g_app.replay_time = 1000;
+    g_world.real_frame_time = 0.001f * frame_ms;
+    vehicle& tug = *add("tug");
+    const int32_t start = g_world.now_ms;
+    float worst = 0, fastest = 0;
+    vec3 driver{};
+    for (int32_t ms = 0; ms <= (taken_s + 15) * 1000; ms += frame_ms) {
+      g_world.now_ms = start + ms;
+      const float s = 0.001f * static_cast<float>(ms);
+      const bool taken = ms >= taken_s * 1000;
+      if (ms % 1000 == 0) {
+        vehicle_state_payload& p = session.vehicle_state;
+        p = {};
+        p.index = 0;
+        p.record.time = (taken ? c.player_start : c.host_start) + ms;
+        const float east = speed * std::min(s, static_cast<float>(taken_s));
+        const float north = taken ? speed * (s - static_cast<float>(taken_s)) : 0.0f;
+        p.record.position = {east, 0.0f, -north};
+        p.record.velocity = taken ? vec3{0.0f, 0.0f, -speed} : vec3{speed, 0.0f, 0.0f};
+        driver = p.record.position;
+        ASSERT_TRUE(session.apply_vehicle_controls(session.players[taken ? 1 : 0])) << ms << " ms";
+      }
+      interpolate_remote(tug);
+      if (ms < (taken_s + settle_s) * 1000) continue;
+      const vec3 at = tug.frame->world_position();
+      worst = std::max(worst, vec3_length(at - driver));
+      fastest = std::max(fastest, tug.speed);
+    }
+    EXPECT_EQ(tug.remote_driven, owner_key(session.players[1]));
+    EXPECT_LE(worst, 1.5f * speed + 2.0f) << "metres from the player's newest record";
+    EXPECT_LE(fastest, 1.5f * speed) << "m/s";
+  }
 }
 
 // On a host a player's hold is kept against another player, as before.
