@@ -266,8 +266,10 @@ void hand_route(netplay_session& session, const vehicle& v, int32_t index, int32
 }
 
 // The autopilot as the vehicle's driver has it; the speed held to the
-// vehicle's range.
+// vehicle's range. An older peer sends zeros in these bytes: no flags with
+// no speed say nothing, and the autopilot stays as the vehicle has it.
 void take_autopilot(vehicle& v, const vehicle_state_payload& p) {
+  if (p.drive == 0 && p.autopilot_speed == 0.0f) return;
   v.auto_pilot_on = (p.drive & state_drive_autopilot) != 0 ? 1 : 0;
   v.ap_flags = static_cast<int32_t>((p.drive >> state_drive_modes_shift) & state_drive_modes);
   set_autopilot_speed(v, held_value(vehicle_value::speed, v, p.autopilot_speed));
@@ -294,16 +296,21 @@ bool push_vehicle_state(netplay_session& session, int32_t index, const vehicle_s
   // rest the host steps for no one.
   const int32_t host = host_key(session);
   const bool player = host == 0 || owner != host || (carried.drive & state_drive_user) != 0;
-  // The host passes on only the states its own scene took, and refuses a
-  // player's for its user's vehicle: a player's state for the vehicle this
-  // program's user drives means the host chose that player when both took
-  // it. The host's choice stands here too.
-  if (host != 0 && player && v->is_user_vehicle) give_up_to(*v, sender);
   // Another player's state for a vehicle the host stepped here means the
   // host has handed it to that player.
   const int32_t before = v->remote_driven;
   const bool was_host_user = driven_by_host_user(*v, host);
   if (host != 0 && owner != host && before == host) v->remote_driven = 0;
+  if (!v->takes_remote_state(record, owner)) {
+    v->remote_driven = before;
+    return false;
+  }
+  // The host passes on only the states its own scene took, and refuses a
+  // player's for its user's vehicle: a player's state for the vehicle this
+  // program's user drives means the host chose that player when both took
+  // it. The host's choice stands here too, once the state is one the
+  // vehicle takes: a refused one would leave it driven by nobody.
+  if (host != 0 && player && v->is_user_vehicle) give_up_to(*v, sender);
   // A vehicle a player drives carries the player's name; one the host
   // steps for no one, its own.
   if (!v->push_remote_state(record, owner, player ? sender : v->vehicle_name)) {

@@ -708,6 +708,10 @@ struct vehicle {
   void do_command(int32_t command);
   // Cars, boats and submarines.
   bool is_surface_vehicle() const;
+  // Whether a state record from a remote player would drive the vehicle,
+  // were the user not driving it: the record within its ranges, from the
+  // vehicle's sender or while that one is silent, and no replay playing.
+  bool takes_remote_state(const vehicle_state_record& received, int32_t player) const;
   // A state record received from a remote player into the remote buffer.
   bool push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender);
   // No longer driven from the network: the remote buffer is emptied and the

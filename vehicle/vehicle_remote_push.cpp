@@ -19,16 +19,23 @@ constexpr int64_t remote_nudge_ms = 15;
 constexpr int64_t remote_nudge_per_slot_ms = 5;
 }  // namespace
 
-bool vehicle::push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender) {
-  // The user drives their own vehicle and a replay drives its own; a key
-  // of 0 would mean no sender at all.
-  if (is_user_vehicle || replay_on || player == 0) return false;
+bool vehicle::takes_remote_state(const vehicle_state_record& received, int32_t player) const {
+  // A replay drives its own vehicle; a key of 0 would mean no sender at
+  // all.
+  if (replay_on || player == 0) return false;
   // Only the vehicle's own sender moves it, crashes it or fires its guns
   // until it falls silent.
   const bool held = remote_driven != 0 && int64_t{g_world.now_ms} - remote_received_at <= remote_timeout_ms;
   if (held && player != remote_driven) return false;
   vehicle_state_record taken = received;
-  if (!hold_state_record(*this, taken)) return false;
+  return hold_state_record(*this, taken);
+}
+
+bool vehicle::push_remote_state(const vehicle_state_record& received, int32_t player, const char* sender) {
+  // The user drives their own vehicle.
+  if (is_user_vehicle || !takes_remote_state(received, player)) return false;
+  vehicle_state_record taken = received;
+  hold_state_record(*this, taken);
   // A new sender's records run on its own program's clock: blended with
   // the last sender's, the copy ran seconds ahead of or behind its driver
   // for minutes. They start the buffer afresh, as a vehicle heard the

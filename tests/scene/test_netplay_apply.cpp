@@ -631,6 +631,67 @@ TEST_F(netplay_apply_test, a_client_gives_up_a_vehicle_the_host_chose_another_pl
   }
 }
 
+// A state that the vehicle refuses (a record out of its ranges) takes
+// nothing from the user: the user keeps driving it, untold. Only a state it
+// takes hands it over.
+TEST_F(netplay_apply_test, a_refused_state_of_the_users_vehicle_leaves_it_the_users) {
+  as_client();
+  add("launch");
+  vehicle& tug = *add("tug");
+  g_scene.select_vehicle(1, 1);
+  ASSERT_EQ(g_scene.own_vehicle, &tug);
+  g_world.set_status_text("");
+  vehicle_state_payload& p = session.vehicle_state;
+  p = {};
+  p.index = 1;
+  p.record.time = g_world.now_ms;
+  p.record.position.y = std::nanf("");
+  p.drive = state_drive_user;
+  EXPECT_FALSE(session.apply_vehicle_controls(session.players[0]));
+  EXPECT_EQ(g_scene.own_vehicle, &tug);
+  EXPECT_TRUE(tug.is_user_vehicle);
+  EXPECT_EQ(tug.remote_driven, 0);
+  EXPECT_STREQ(g_world.status_text, "");
+  // The same state whole hands it over.
+  p.record.position.y = 0;
+  EXPECT_TRUE(session.apply_vehicle_controls(session.players[0]));
+  EXPECT_EQ(g_scene.own_vehicle, nullptr);
+  EXPECT_EQ(tug.remote_driven, owner_key(session.players[0]));
+}
+
+// An older peer sends zeros where the drive flags and the autopilot speed
+// go: no word on the autopilot, which stays as the vehicle had it; a state
+// that says the autopilot is off, with its speed, turns it off.
+TEST_F(netplay_apply_test, zero_drive_bytes_leave_the_autopilot_as_it_was) {
+  const uint32_t on_route = state_drive_autopilot | static_cast<uint32_t>(ap_hdg | ap_nav) << state_drive_modes_shift;
+  struct drive_case {
+    const char* what;
+    uint32_t drive;
+    float speed;
+    bool on;
+    float kept_speed;
+  };
+  const drive_case cases[] = {
+      {"zeros: nothing said", 0, 0.0f, true, 3.0f},
+      {"off, at its speed", 0, 4.0f, false, 4.0f},
+      {"on, at its speed", on_route, 5.0f, true, 5.0f},
+  };
+  for (const drive_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    as_client();
+    vehicle& tug = *add("tug");
+    ASSERT_TRUE(state_from(0, 0, on_route, 3.0f));
+    ASSERT_TRUE(tug.auto_pilot_on);
+    for (int32_t k = 0; k < 3; ++k) ASSERT_TRUE(state_from(0, 0, c.drive, c.speed));
+    EXPECT_EQ(tug.auto_pilot_on != 0, c.on);
+    EXPECT_EQ(autopilot_speed(tug), c.kept_speed);
+    if (c.on) {
+      EXPECT_EQ(tug.ap_flags, ap_hdg | ap_nav);
+    }
+  }
+}
+
 // On a client the host's states say which of its vehicles its user
 // drives: that one carries the host player's name and the host's waypoint
 // list (also one that came before the states did); the vehicles the host
