@@ -1,15 +1,19 @@
 // The vehicle list a peer sends: the scene loads the listed vehicles at the
 // listed places unless it already holds the same list. A client keeps the
-// vehicle its user drives: it goes last, behind the host's vehicles, where
-// it stood and with the camera on it as before, and the host hears of it as
-// an added vehicle, so that the session shows it and its states.
+// vehicle its user drives: it goes last, behind the host's vehicles, with
+// the camera on it as before, set down where it floats or stands nearest
+// the place the host's position put it (the host's camera), clear of every
+// vehicle of the session; and the host hears of it as an added vehicle
+// there, so that the session shows it and its states.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "platform/win/wsprintf.h"
-#include <algorithm>
+#include "scene/vehicle_place_search.h"
 #include "vehicle/vehicle.h"
 
 void report_missing_vehicle(const char* name);
@@ -40,6 +44,37 @@ struct kept_vehicle {
   int32_t camera_mode = 1;
 };
 
+// Higher than this above the surface, m, an aircraft flies and needs no
+// ground to stand on.
+constexpr float flying_height = 10.0f;
+
+// The own vehicle set down near where it stands, clear of the others.
+void set_down_clear(scene& s, vehicle& own) {
+  scene_proxie& w = g_world;
+  std::array<float, scene_max_vehicles> east{}, north{};
+  int32_t n = 0;
+  for (int32_t i = 0; i < s.present_vehicle_count() && n < scene_max_vehicles; ++i) {
+    const vehicle* v = s.vehicles[static_cast<size_t>(i)];
+    if (!v || v == &own || !v->frame) continue;
+    const vec3 p = v->frame->world_position();
+    w.world_to_geo(&east[static_cast<size_t>(n)], &north[static_cast<size_t>(n)], p.x, p.z);
+    ++n;
+  }
+  const vec3 at = own.frame->world_position();
+  float from_east = 0, from_north = 0;
+  w.world_to_geo(&from_east, &from_north, at.x, at.z);
+  const bool flying =
+      !own.is_surface_vehicle() && at.y + w.origin_offset.y - w.surface_altitude(at.x, at.z) > flying_height;
+  float to_east = from_east, to_north = from_north;
+  clear_vehicle_point({east.data(), north.data(), n}, from_east, from_north, own.type, own.model_size,
+                      flying ? nullptr : loaded_ground_over_water, &to_east, &to_north);
+  float x = 0, z = 0;
+  w.geo_to_world(to_east, to_north, &x, &z);
+  own.frame->set_position(x, w.landing_altitude(own, x, z) - w.origin_offset.y, z);
+  own.frame->update_world();
+  own.sync_body_from_frame();
+}
+
 bool keep_own_vehicle(const scene& s, kept_vehicle* kept) {
   const vehicle* own = s.own_vehicle;
   if (!own || !own->frame || !own->vehicle_name[0]) return false;
@@ -68,7 +103,15 @@ void netplay_session::sync_vehicle_list() {
     same = v && std::strncmp(v->vehicle_name, names[i], sizeof names[i]) == 0;
   }
   if (same && keep) same = s.vehicles[static_cast<size_t>(count)] == s.own_vehicle;
-  if (same) return;
+  if (same && !keep) return;
+  // The host's list never holds this program's own vehicle: the host hears
+  // of it again, also when the rest is the same (the host reloaded its
+  // situation).
+  if (same) {
+    set_down_clear(s, *s.own_vehicle);
+    send_scene_message(netplay_vehicle_added, every_player_slot);
+    return;
+  }
 
   s.remove_all_vehicles();
   char text[128];
@@ -96,7 +139,7 @@ void netplay_session::sync_vehicle_list() {
   if (own && own->frame) {
     own->frame->local = kept.pose;
     own->frame->update_world();
-    own->sync_body_from_frame();
+    set_down_clear(s, *own);
   }
   s.select_vehicle(index, kept.camera_mode);
   send_scene_message(netplay_vehicle_added, every_player_slot);

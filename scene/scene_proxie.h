@@ -926,10 +926,19 @@ struct scene_proxie {
 
   // ---------------------------------------------------------------- world and vehicle operations
   void attach_to_managed(frame* f);
-  // Puts the own vehicle (or the camera) at a geographic position and an
-  // absolute altitude, m, moving the vertical origin to the altitude's cell;
-  // non-finite values are refused.
+  // Puts the own vehicle, or the camera when there is none, at a geographic
+  // position, moving the vertical origin to the altitude's cell; non-finite
+  // values are refused. The camera goes to the absolute altitude given, m;
+  // the own vehicle is set down there at its landing altitude.
   void move_to_geo_position(float east, float north, float altitude);
+  // The absolute altitude, m, of the surface at world (x, z): the water's
+  // or the ground's, the higher.
+  float surface_altitude(float x, float z);
+  // The absolute altitude, m, at which vehicle `v` set down at world (x, z)
+  // stands: a boat, submarine or car on the surface there (the water's or
+  // the ground's, the higher), an aircraft as high above it as it is above
+  // the surface where it is now.
+  float landing_altitude(const vehicle& v, float x, float z);
   // Positive just under a wave trough, negative under a crest, 0 elsewhere.
   float near_surface_factor(float x, float y, float z);
   // A boat's bow wave: the one nearest the camera this frame wins.

@@ -37,17 +37,39 @@ void scene_proxie::attach_to_managed(frame* f) {
   if (f && g_scene.managed) g_scene.managed->add_child(f, false);
 }
 
+float scene_proxie::surface_altitude(float x, float z) {
+  float ground = 0;
+  ground_altitude(x, z, &ground);
+  const float water = water_level - origin_offset.y;
+  return (std::isfinite(ground) ? std::max(ground, water) : water) + origin_offset.y;
+}
+
+float scene_proxie::landing_altitude(const vehicle& v, float x, float z) {
+  float above = 0;
+  if (!v.is_surface_vehicle() && v.frame) {
+    const vec3 at = v.frame->world_position();
+    above = at.y + origin_offset.y - surface_altitude(at.x, at.z);
+    if (!std::isfinite(above) || above < 0.0f) above = 0;
+  }
+  return surface_altitude(x, z) + above;
+}
+
 void scene_proxie::move_to_geo_position(float east, float north, float altitude) {
   if (!std::isfinite(east) || !std::isfinite(north) || !std::isfinite(altitude)) return;
+  float x = 0, z = 0;
+  g_scene.terrain.geo_to_world(east, north, &x, &z);
+  // The own vehicle is set down at the point, whatever stands there: a
+  // boat let fall from a camera's height (a chase camera may stand 1 km
+  // out) met the water beyond its impact limit, and a car sank into a
+  // hill higher than the camera.
+  vehicle* own = g_scene.own_vehicle;
+  if (own && own->frame) altitude = landing_altitude(*own, x, z);
   g_app.near_world = altitude < globe_altitude ? 1 : 0;
   const float cell = g_scene.cell_size > 0.0f ? g_scene.cell_size : 1000.0f;
   const float a = altitude - std::fmod(altitude, cell);
   shift_origin(0.0f, a - origin_offset.y, 0.0f);
-  float x = 0, z = 0;
-  g_scene.terrain.geo_to_world(east, north, &x, &z);
   // An own vehicle moves by its pose, the root of its frames (its model
   // frame is placed within it), and its main element with it.
-  vehicle* own = g_scene.own_vehicle;
   if (own && own->frame) {
     // Lines and a tow made fast where it lay cannot follow it there.
     own->docked = 0;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scene/vehicle_place_search.h"
+
 struct gui;
 struct gui_rect;
 struct gui_window;
@@ -125,13 +127,6 @@ bool vessel_type_passes(int32_t filter, int32_t type, float length);
 // degrees, 250 m steps south until no vehicle of the situation lies within
 // 250 m (a degree taken as 111120 m both ways).
 void select_vehicle_point(const situation& s, float east, float north, float* out_east, float* out_north);
-
-// The height of the ground over the water at a place (m, below 0 where the
-// ground lies under water), degrees east and north; no number where the
-// land is not known.
-using ground_over_water_at = float (*)(float east, float north);
-// The land the scene has loaded, where its height grid reaches.
-float loaded_ground_over_water(float east, float north);
 
 // Where Select Vehicle puts a vehicle of the type code and size (m) added
 // at the marked point (east, north): the point of select_vehicle_point when

@@ -20,7 +20,7 @@ bool stub_vehicle(vehicle* v, const char* folder, int32_t index) {
   if (!folder || std::strcmp(folder, "broken") == 0) return false;
   std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
   v->vehicle_index = index;
-  v->type = std::strstr(folder, "plane") ? vehicle_airplane : vehicle_boat;
+  v->type = std::strstr(folder, "plane") ? vehicle_airplane : std::strstr(folder, "car") ? vehicle_car : vehicle_boat;
   v->model_size = 6.0f;
   create_frame(nullptr, &v->frame, folder);
   create_frame(v->frame, &v->view_frame, "camera");

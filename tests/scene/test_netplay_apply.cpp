@@ -18,6 +18,7 @@
 
 #include "app/globals.h"
 #include "network/netplay.h"
+#include "scene/vehicle_place_search.h"
 #include "scene_graph/frame.h"
 #include "support_update.h"
 #include "vehicle/autopilot.h"
@@ -215,19 +216,24 @@ TEST_F(netplay_apply_test, a_client_keeps_its_own_vehicle_beside_the_hosts_list_
   EXPECT_EQ(g_scene.own_vehicle, own);
   EXPECT_TRUE(own->is_user_vehicle);
   EXPECT_EQ(g_scene.target, own->view_frame) << "the camera chases the own vehicle as it did";
+  // Set down on the water clear of the host's vehicles at (0, 0): 250 m
+  // steps south from where it stood (no land is known here).
   const vec3 at = own->frame->world_position();
   EXPECT_NEAR(at.x, 120.0f, 1e-3f);
-  EXPECT_NEAR(at.y, 1.0f, 1e-3f);
-  EXPECT_NEAR(at.z, -40.0f, 1e-3f);
+  EXPECT_NEAR(at.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(at.z, -290.0f, 1e-2f);
   EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{netplay_vehicle_added, every_player_slot}}));
 
-  // The same list again changes nothing and tells nobody.
+  // The same list again (the host reloaded its situation, which holds no
+  // vehicle of this program's) reloads nothing, and the host hears of the
+  // own vehicle again, where it lies clear of the others.
   g_scene_messages.clear();
   netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
   ASSERT_TRUE(apply(netplay_vehicle_list, 0));
   netplay_session::scene_message_hook = nullptr;
   EXPECT_EQ(g_scene.vehicles[2], own);
-  EXPECT_TRUE(g_scene_messages.empty());
+  EXPECT_NEAR(own->frame->world_position().z, -290.0f, 1e-2f);
+  EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{netplay_vehicle_added, every_player_slot}}));
 
   // The host goes: its vehicles are driven here again, the own vehicle
   // and the camera stay.
@@ -239,6 +245,103 @@ TEST_F(netplay_apply_test, a_client_keeps_its_own_vehicle_beside_the_hosts_list_
   EXPECT_EQ(g_scene.own_vehicle, own);
   EXPECT_EQ(g_scene.target, own->view_frame);
   EXPECT_NEAR(own->frame->world_position().x, 120.0f, 1e-3f);
+  EXPECT_NEAR(own->frame->world_position().z, -290.0f, 1e-2f);
+}
+
+// A player who joins with a vehicle of its own lands near the host's
+// camera, as the host's position and list arrive: where its vehicle floats
+// (a boat on water 3 m deep) or stands (a car on land), clear of every
+// vehicle of the session, on the surface whatever the camera's height; a
+// plane in the air as high above the surface as it flew. The host hears of
+// it at that place. Put at the host's camera, a sloop lay 15 m from the
+// host's docked launch, the hulls one in the other.
+TEST_F(netplay_apply_test, a_joining_players_vehicle_lands_near_the_hosts_camera_clear_of_every_vehicle) {
+  // A 4 km square: sea 20 m deep west of 2500 m east, land 10 m high east
+  // of it; the water at 0.5 m.
+  terrain& land = g_scene.terrain;
+  land.rows = land.cols = 16;
+  land.cell_size = 250.0f;
+  land.west = 5.0f;
+  land.east = 5.036f;
+  land.south = 43.0f;
+  land.north = 43.036f;
+  land.elevations.reset(new int16_t[256]);
+  for (int32_t i = 0; i < 256; ++i) land.elevations[static_cast<size_t>(i)] = i % 16 < 10 ? -20 : 10;
+  constexpr float water = 0.5f;
+  struct join_case {
+    const char* what;
+    const char* own;
+    float lies_at;             // m above the surface where it lies before
+    vec3 camera;               // grid metres east, absolute altitude, north
+    std::vector<std::pair<const char*, vec3>> listed;  // the host's vehicles, grid metres
+    float above;               // m above the surface where it lands
+  };
+  const join_case cases[] = {
+      {"the host's camera aboard its docked launch", "sloop", 0, {2400, 3, 2000}, {{"launch", {2400, 0.5f, 2000}}}, 0},
+      {"a chase camera 1 km up", "sloop", 0, {1000, 1000, 2000}, {{"launch", {1018, 0.5f, 2000}}}, 0},
+      {"a car under a camera at sea", "car", 0, {2400, 3, 2000}, {{"launch", {2400, 0.5f, 2000}}}, 0},
+      {"a plane in flight", "plane", 300, {1000, 3, 2000}, {{"launch", {1000, 0.5f, 2000}}}, 300},
+      {"a rejoin, the tug left behind still there",
+       "tug",
+       0,
+       {1000, 3, 2000},
+       {{"launch", {1000, 0.5f, 2000}}, {"tug", {1010, 0.5f, 2000}}, {"sloop", {1000, 0.5f, 1750}}},
+       0},
+  };
+  for (const join_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    as_client();
+    g_world.origin_offset = {};
+    g_world.water_level = water;
+    vehicle* before = add(c.own);
+    before->frame->set_position(100.0f, water + c.lies_at, 100.0f);
+    before->frame->update_world();
+    g_scene.select_vehicle(0, 1);
+    position_payload& p = session.position;
+    land.grid_to_geo(&p.east, &p.north, c.camera.x, c.camera.z);
+    p.altitude = c.camera.y;
+    ASSERT_TRUE(apply(netplay_position, 0));
+    vehicle_list_payload& l = session.vehicle_list;
+    l = {};
+    l.count = static_cast<int32_t>(c.listed.size());
+    for (size_t k = 0; k < c.listed.size(); ++k) {
+      std::snprintf(l.names[k].data(), 40, "%s", c.listed[k].first);
+      land.grid_to_geo(&l.east[k], &l.north[k], c.listed[k].second.x, c.listed[k].second.z);
+      l.altitude[k] = c.listed[k].second.y;
+    }
+    ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+    ASSERT_EQ(g_scene.present_vehicle_count(), l.count + 1);
+    vehicle* own = g_scene.own_vehicle;
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own, g_scene.vehicles[static_cast<size_t>(l.count)]);
+    const vec3 at = own->frame->world_position();
+    float east = 0, north = 0;
+    g_world.world_to_geo(&east, &north, at.x, at.z);
+    const float ground = loaded_ground_over_water(east, north);
+    if (own->type == vehicle_boat) {
+      EXPECT_LE(ground, -3.0f) << "afloat";
+    }
+    if (own->type == vehicle_car) {
+      EXPECT_GE(ground, 0.5f) << "ashore";
+    }
+    EXPECT_NEAR(at.y + g_world.origin_offset.y, std::max(ground, 0.0f) + water + c.above, 1e-2f) << "on the surface";
+    for (int32_t k = 0; k < l.count; ++k) {
+      const vec3 other = g_scene.vehicles[static_cast<size_t>(k)]->frame->world_position();
+      float other_east = 0, other_north = 0;
+      g_world.world_to_geo(&other_east, &other_north, other.x, other.z);
+      // The clearance counts a degree as 111120 m both ways.
+      EXPECT_GE(std::hypot(east - other_east, north - other_north) * 111120.0f, 249.0f)
+          << "clear of " << c.listed[static_cast<size_t>(k)].first;
+    }
+    float camera_x = 0, camera_z = 0;
+    land.geo_to_world(p.east, p.north, &camera_x, &camera_z);
+    EXPECT_LE(std::hypot(at.x - camera_x, at.z - camera_z), 1000.0f) << "near the host's camera";
+    // The host places it there.
+    EXPECT_NEAR(session.vehicle_added.east, east, 1e-5f);
+    EXPECT_NEAR(session.vehicle_added.north, north, 1e-5f);
+    EXPECT_NEAR(session.vehicle_added.altitude, at.y + g_world.origin_offset.y, 1e-2f);
+  }
 }
 
 // The host takes a list as it comes: its own vehicle is one of the session's.

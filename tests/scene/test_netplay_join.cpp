@@ -136,8 +136,9 @@ TEST_F(netplay_join, each_program_sees_the_others_vehicle_move_and_the_joiner_ke
   ASSERT_TRUE(g_netplay.start(false, "pilot", "127.0.0.1", port.c_str()));
   ASSERT_TRUE(frames_until([&] { return g_scene.present_vehicle_count() == 2 && g_host_vehicles.size() == 2; }));
 
-  // The joiner holds the host's launch and, last, its own skiff, placed at
-  // the host's camera as the position message says, with the camera on it.
+  // The joiner holds the host's launch and, last, its own skiff, set down
+  // on the water as near the host's camera as it lies clear of the launch
+  // (250 m south: no land is known here), with the camera on it.
   vehicle* launch = g_scene.vehicles[0];
   vehicle* own = g_scene.vehicles[1];
   ASSERT_TRUE(launch && own);
@@ -147,13 +148,16 @@ TEST_F(netplay_join, each_program_sees_the_others_vehicle_move_and_the_joiner_ke
   EXPECT_EQ(g_scene.target, own->view_frame);
   const vec3 own_at = own->frame->world_position();
   EXPECT_NEAR(own_at.x, host_camera_at.x, 0.01f);
-  EXPECT_NEAR(own_at.z, host_camera_at.z, 0.01f);
+  EXPECT_NEAR(own_at.z, host_camera_at.z - 250.0f, 0.1f);
+  EXPECT_NEAR(own_at.y + g_world.origin_offset.y, g_world.water_level, 0.01f) << "on the water";
   g_scene.camera::update(0, 0);
   EXPECT_LT(vec3_length(g_scene.world_position() - own_at), 30.0f) << "the camera starts by the own vehicle";
   // The host shows it where the joiner has it.
   vehicle& skiff_there = *g_host_vehicles[1];
   EXPECT_STREQ(skiff_there.vehicle_name, "skiff");
   EXPECT_NEAR(skiff_there.frame->world_x(), own_at.x, 0.01f);
+  EXPECT_NEAR(skiff_there.frame->world_z(), own_at.z, 0.01f);
+  EXPECT_NEAR(skiff_there.frame->world_y(), own_at.y, 0.01f);
 
   // Both drive east; the host's recorder samples half a second after the
   // join, the joiner's new vehicle at once, then both once a second.

@@ -89,34 +89,82 @@ TEST_F(facade_test, an_altitude_of_2500_m_moves_the_vertical_origin_to_2000_and_
 }
 
 // The own vehicle goes to the position (the scene camera stays, a chase
-// camera follows the vehicle), off the lines it lay on; the other vehicles
-// stay where they lie, on theirs.
-TEST_F(facade_test, the_own_vehicle_goes_to_the_position_off_its_lines_and_the_others_stay) {
+// camera follows the vehicle), off the lines it lay on, and is set down
+// there: a boat, submarine or car on the surface, an aircraft as high above
+// it as it was above the surface where it lay; the camera's altitude is
+// the camera's alone. The other vehicles stay where they lie, on theirs.
+TEST_F(facade_test, the_own_vehicle_is_set_down_at_the_position_off_its_lines_and_the_others_stay) {
   place_stubs();
   g_world.origin_offset = {0, 0, 0};
-  vehicle* own = add("own");
-  vehicle* other = add("other");
-  ASSERT_TRUE(own && other);
-  g_scene.own_vehicle = own;
-  other->frame->set_position(30.0f, 0.5f, 40.0f);
-  other->frame->update_world();
-  own->docked = other->docked = 1;
-  g_scene.set_position(5.0f, 6.0f, 7.0f);
-  g_world.move_to_geo_position(0.0f, 0.0f, 120.0f);
-  float x = 0, z = 0;
-  g_scene.terrain.geo_to_world(0.0f, 0.0f, &x, &z);
-  const vec3 at = own->frame->world_position();
-  EXPECT_NEAR(at.x, x, 1e-3f);
-  EXPECT_NEAR(at.y, 120.0f, 1e-3f);
-  EXPECT_NEAR(at.z, z, 1e-3f);
-  EXPECT_EQ(own->docked, 0) << "lines made fast where it lay cannot follow it";
-  EXPECT_EQ(other->docked, 1);
-  const vec3 stays = other->frame->world_position();
-  EXPECT_FLOAT_EQ(stays.x, 30.0f);
-  EXPECT_FLOAT_EQ(stays.y, 0.5f);
-  EXPECT_FLOAT_EQ(stays.z, 40.0f);
-  EXPECT_FLOAT_EQ(g_scene.world_position().x, 5.0f) << "the scene camera is not the one moved";
-  g_scene.own_vehicle = nullptr;
+  // A 2 km square: sea 20 m deep in its western half, a hill 40 m high in
+  // its eastern, the water at 1.5 m (a tide).
+  terrain& land = g_scene.terrain;
+  land.rows = land.cols = 8;
+  land.cell_size = 250.0f;
+  land.west = 5.0f;
+  land.east = 5.02f;
+  land.south = 43.0f;
+  land.north = 43.018f;
+  land.elevations.reset(new int16_t[64]);
+  for (int32_t i = 0; i < 64; ++i) land.elevations[static_cast<size_t>(i)] = i % 8 < 4 ? -20 : 40;
+  g_world.water_level = 1.5f;
+  float sea_east = 0, sea_north = 0, hill_east = 0, hill_north = 0;
+  land.grid_to_geo(&sea_east, &sea_north, 375.0f, 875.0f);
+  land.grid_to_geo(&hill_east, &hill_north, 1375.0f, 875.0f);
+  struct door_case {
+    const char* what;
+    int32_t type;
+    float lies_at;  // m above the sea where it lies before
+    float camera;   // absolute m
+    bool to_hill;
+    float set_at;   // absolute m
+  };
+  const door_case cases[] = {
+      {"a boat under a chase camera 1 km up", vehicle_boat, 0.0f, 1000.0f, false, 1.5f},
+      {"a submarine under a camera 300 m up", vehicle_submarine, 0.0f, 300.0f, false, 1.5f},
+      {"a car to a hill above the camera", vehicle_car, 0.0f, 20.0f, true, 40.0f},
+      {"a boat to the hill", vehicle_boat, 0.0f, 120.0f, true, 40.0f},
+      {"a flying plane keeps its height above the surface", vehicle_airplane, 300.0f, 1000.0f, true, 340.0f},
+      {"a plane afloat stays on the surface", vehicle_airplane, 0.0f, 1000.0f, true, 40.0f},
+      {"a helicopter over the sea", vehicle_helicopter, 50.0f, 10.0f, false, 51.5f},
+  };
+  for (const door_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    g_world.origin_offset = {0, 0, 0};
+    vehicle* own = add("own");
+    vehicle* other = add("other");
+    ASSERT_TRUE(own && other);
+    own->type = c.type;
+    g_scene.own_vehicle = own;
+    own->frame->set_position(100.0f, 1.5f + c.lies_at, 100.0f);
+    own->frame->update_world();
+    other->frame->set_position(30.0f, 0.5f, 40.0f);
+    other->frame->update_world();
+    own->docked = other->docked = 1;
+    g_scene.set_position(5.0f, 6.0f, 7.0f);
+    const float east = c.to_hill ? hill_east : sea_east, north = c.to_hill ? hill_north : sea_north;
+    g_world.move_to_geo_position(east, north, c.camera);
+    float x = 0, z = 0;
+    land.geo_to_world(east, north, &x, &z);
+    const vec3 at = own->frame->world_position();
+    EXPECT_NEAR(at.x, x, 1e-2f);
+    EXPECT_NEAR(at.y + g_world.origin_offset.y, c.set_at, 1e-2f);
+    EXPECT_NEAR(at.z, z, 1e-2f);
+    EXPECT_EQ(own->docked, 0) << "lines made fast where it lay cannot follow it";
+    EXPECT_EQ(other->docked, 1);
+    const vec3 stays = other->frame->world_position();
+    EXPECT_NEAR(stays.x, 30.0f, 1e-3f);
+    EXPECT_NEAR(stays.y + g_world.origin_offset.y, 0.5f, 1e-3f);
+    EXPECT_NEAR(stays.z, 40.0f, 1e-3f);
+    EXPECT_NEAR(g_scene.world_position().x, 5.0f, 1e-3f) << "the scene camera is not the one moved";
+    g_scene.own_vehicle = nullptr;
+  }
+  // Without an own vehicle the camera goes to the altitude given.
+  g_scene.remove_all_vehicles();
+  g_world.origin_offset = {0, 0, 0};
+  g_world.move_to_geo_position(hill_east, hill_north, 1250.0f);
+  EXPECT_NEAR(g_scene.world_position().y + g_world.origin_offset.y, 1250.0f, 1e-2f);
 }
 
 TEST_F(facade_test, non_finite_positions_are_refused) {
