@@ -83,12 +83,20 @@ constexpr int32_t records_arrive_s = 3;
 constexpr const char* suite_name = "netplay_two_programs_display";
 constexpr const char* host_test_name = "DISABLED_the_host_side";
 constexpr const char* lean_host_test_name = "DISABLED_the_lean_host_side";
+constexpr const char* aboard_host_test_name = "DISABLED_the_host_side_aboard_its_launch";
 // The lean session: how long the joiner waits at most for the host's
 // states of every vehicle, for its own to be refused, and for the route of
 // the vehicle it took, s; how long the taken tug is watched sailing on.
 constexpr int32_t states_arrive_s = 5;
 constexpr int32_t route_arrives_s = 3;
 constexpr int32_t sails_on_s = 10;
+// A joiner's sloop: how long both boats are watched after it lands, s;
+// how far from the host's launch it lies at least (the place search keeps
+// 250 m, 183 m east and west at this latitude), and how near the water
+// a boat afloat lies, m.
+constexpr int32_t afloat_s = 20;
+constexpr float clear_of_m = 150.0f;
+constexpr float afloat_m = 3.0f;
 // The sample vehicles as Harbour Departure lists them.
 constexpr int32_t launch_index = 0, sloop_index = 1;
 constexpr int32_t reported_vehicles = 8;
@@ -118,6 +126,15 @@ struct host_report {
   int32_t tug_waypoint = 0;
   int32_t tug_waypoint_count = 0;
   std::array<float, 3> tug_east{}, tug_north{};
+  // The host's own vehicle and the newest vehicle of its scene (a
+  // joiner's): absolute place, m, altitude, whether crashed.
+  struct body {
+    double x = 0, z = 0;
+    float altitude = 0;
+    int32_t crashed = 0;
+  };
+  body own_body, newest_body;
+  float water_level = 0;
 };
 
 // The joiner's order: with `tab` the host's user presses CHANGE VEHICLE
@@ -467,11 +484,70 @@ TEST_F(netplay_two_programs_display, both_users_take_the_sloop_the_hosts_choice_
   host.stop();
 }
 
+// A student joins with a sloop of its own while the host's camera stands
+// aboard its launch, docked at the quay: the sloop lands clear of the
+// launch, on the water, in both programs, and both boats float whole. Put
+// at the host's camera, the sloop lay 15 m from the launch, the hulls one
+// in the other; the launch spun, capsized and sank, and the sloop with it.
+TEST_F(netplay_two_programs_display, a_joiners_sloop_lands_clear_of_the_hosts_launch_and_both_float_whole) {
+  host_program host;
+  ASSERT_TRUE(host.start(aboard_host_test_name));
+  // The joining program starts as one given --situation and --join does.
+  if (!start_world("situations\\Sailing Race Start.txt")) GTEST_SKIP() << "no GL device";
+  drawn_passes_left_out passes;
+  ASSERT_NE(g_scene.own_vehicle, nullptr);
+  ASSERT_STREQ(g_scene.own_vehicle->vehicle_name, "Day Sloop");
+  host_report r;
+  ASSERT_TRUE(host.report(&r)) << "the host program did not start";
+  ASSERT_EQ(r.state, host_ready) << "the host could not start Harbour Departure and its session";
+  ASSERT_EQ(r.own, launch_index);
+  g_netplay.close_drain_ms = 50;
+  g_netplay.throttle_unreliable = false;
+  uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
+  ASSERT_TRUE(start_netplay_session(false, "student", "127.0.0.1", std::to_string(r.port).c_str()));
+  auto frame = [&] {
+    ASSERT_TRUE(host.run(1, &r));
+    step_world(clock);
+  };
+  int32_t f = 0;
+  for (; f < states_arrive_s * frames_per_second &&
+         !(g_netplay.connected && g_scene.present_vehicle_count() == r.vehicle_count + 1 &&
+           r.newest_body.x != r.own_body.x);
+       ++f)
+    frame();
+  ASSERT_EQ(g_scene.present_vehicle_count(), r.vehicle_count + 1) << "the host's vehicles and the joiner's sloop";
+  vehicle& launch = *g_scene.vehicles[launch_index];
+  vehicle& sloop = *g_scene.vehicles[static_cast<size_t>(r.vehicle_count)];
+  ASSERT_EQ(g_scene.own_vehicle, &sloop);
+  auto apart = [](double ax, double az, double bx, double bz) { return metres_between(ax, az, bx, bz); };
+  for (f = 0; f < afloat_s * frames_per_second; ++f) frame();
+  double sloop_x = 0, sloop_z = 0, launch_x = 0, launch_z = 0;
+  absolute_place(sloop, &sloop_x, &sloop_z);
+  absolute_place(launch, &launch_x, &launch_z);
+  const float water = g_world.water_level;
+  const auto altitude = [](const vehicle& v) { return v.frame->world_y() + g_world.origin_offset.y; };
+  EXPECT_GE(apart(sloop_x, sloop_z, launch_x, launch_z), clear_of_m) << "the joiner's sloop and launch";
+  EXPECT_GE(apart(r.newest_body.x, r.newest_body.z, r.own_body.x, r.own_body.z), clear_of_m)
+      << "the host's sloop and launch";
+  EXPECT_LE(apart(sloop_x, sloop_z, r.newest_body.x, r.newest_body.z), place_margin_m)
+      << "the sloop on both programs";
+  EXPECT_EQ(sloop.crashed, 0) << "the joiner's sloop";
+  EXPECT_EQ(launch.crashed, 0) << "the joiner's launch";
+  EXPECT_EQ(r.newest_body.crashed, 0) << "the host's sloop";
+  EXPECT_EQ(r.own_body.crashed, 0) << "the host's launch";
+  EXPECT_NEAR(altitude(sloop), water, afloat_m) << "the joiner's sloop";
+  EXPECT_NEAR(altitude(launch), water, afloat_m) << "the joiner's launch";
+  EXPECT_NEAR(r.newest_body.altitude, r.water_level, afloat_m) << "the host's sloop";
+  EXPECT_NEAR(r.own_body.altitude, r.water_level, afloat_m) << "the host's launch";
+  host.stop();
+}
+
 // The host's side of the tests above, in the copy of this program they
 // start; left out of every other run. The lean one leaves out the passes
 // drawn into render targets (nothing here looks at a picture) and gives the
-// host's launch a route of its own: the tug's first two waypoints.
-void host_side(bool lean) {
+// host's launch a route of its own: the tug's first two waypoints. Aboard,
+// the host's user has F1 put the camera aboard the launch.
+void host_side(bool lean, bool aboard = false) {
   const char* link_text = std::getenv(link_variable);
   if (!link_text) GTEST_SKIP() << "only the joining test starts the host";
   const int link = std::atoi(link_text);
@@ -502,6 +578,7 @@ void host_side(bool lean) {
     }
     g_world.copy_own_waypoints();
   }
+  if (aboard) press(VK_F1);
   g_netplay.close_drain_ms = 50;
   g_netplay.throttle_unreliable = false;
   if (!g_netplay.start(true, "harbour", "", "0")) {
@@ -520,6 +597,16 @@ void host_side(bool lean) {
       if (v == g_scene.own_vehicle) r.own = i;
       if (i < reported_vehicles) r.driven[static_cast<size_t>(i)] = v ? v->remote_driven : 0;
     }
+    auto body_of = [](const vehicle* v, host_report::body* b) {
+      if (!v || !v->frame) return;
+      absolute_place(*v, &b->x, &b->z);
+      b->altitude = v->frame->world_y() + g_world.origin_offset.y;
+      b->crashed = v->crashed;
+    };
+    const int32_t n = g_scene.present_vehicle_count();
+    body_of(g_scene.own_vehicle, &r.own_body);
+    body_of(n > 0 ? g_scene.vehicles[static_cast<size_t>(n - 1)] : nullptr, &r.newest_body);
+    r.water_level = g_world.water_level;
     r.tug_waypoint = tug.waypoint_index;
     r.tug_waypoint_count = tug.waypoint_count;
     for (size_t k = 0; k < r.tug_east.size(); ++k) {
@@ -541,5 +628,6 @@ void host_side(bool lean) {
 
 TEST_F(netplay_two_programs_display, DISABLED_the_host_side) { host_side(false); }
 TEST_F(netplay_two_programs_display, DISABLED_the_lean_host_side) { host_side(true); }
+TEST_F(netplay_two_programs_display, DISABLED_the_host_side_aboard_its_launch) { host_side(true, true); }
 
 }  // namespace two_programs
