@@ -15,6 +15,7 @@
 
 class host_lookup;
 class http_request;
+struct vehicle;
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
@@ -189,6 +190,9 @@ struct netplay_session {
   // Loads the vehicles of the vehicle-list buffer unless the scene already
   // holds that list.
   void sync_vehicle_list();
+  // Vehicle `v` at the place entry `index` of the received list gives; false
+  // for no such entry or one without a place.
+  bool place_listed(vehicle& v, int32_t index) const;
   // Adds the vehicle of the vehicle-added buffer at its position; a name
   // that is not one plain folder name, a position that is not a number, or
   // a vehicle the folder lacks is reported and skipped. False then.

@@ -84,6 +84,13 @@ bool keep_own_vehicle(const scene& s, kept_vehicle* kept) {
   return true;
 }
 
+// The own vehicle's place in the scene's array; -1 for none.
+int32_t own_index(const scene& s) {
+  for (int32_t i = 0; i < s.present_vehicle_count(); ++i)
+    if (s.vehicles[static_cast<size_t>(i)] == s.own_vehicle) return i;
+  return -1;
+}
+
 }  // namespace
 
 void netplay_session::sync_vehicle_list() {
@@ -96,13 +103,30 @@ void netplay_session::sync_vehicle_list() {
   for (int32_t i = 0; i < count; ++i) folder_name(r.names[static_cast<size_t>(i)], names[i]);
 
   kept_vehicle kept;
-  const bool keep = !is_host && count < scene_max_vehicles && keep_own_vehicle(s, &kept);
+  bool keep = !is_host && count < scene_max_vehicles && keep_own_vehicle(s, &kept);
+  // A vehicle of the session that the host's list still holds at its place
+  // (joining again, the user drives the vehicle it took or brought there;
+  // the host kept it) is taken back there, where the host has it, rather
+  // than brought as a copy of itself. One the list no longer holds (the
+  // host loaded a situation) is brought as before.
+  int32_t retake = -1;
+  if (keep && s.own_vehicle->from_session) {
+    const int32_t i = own_index(s);
+    if (i >= 0 && i < count && std::strncmp(kept.name, names[i], sizeof names[i]) == 0) {
+      retake = i;
+      keep = false;
+    }
+  }
   bool same = count + (keep ? 1 : 0) == s.present_vehicle_count();
   for (int32_t i = 0; same && i < count; ++i) {
     const vehicle* v = s.vehicles[static_cast<size_t>(i)];
     same = v && std::strncmp(v->vehicle_name, names[i], sizeof names[i]) == 0;
   }
   if (same && keep) same = s.vehicles[static_cast<size_t>(count)] == s.own_vehicle;
+  if (same && retake >= 0) {
+    if (vehicle* own = s.own_vehicle; own && place_listed(*own, retake)) own->from_session = 1;
+    return;
+  }
   if (same && !keep) return;
   // The host's list never holds this program's own vehicle: the host hears
   // of it again, also when the rest is the same (the host reloaded its
@@ -110,24 +134,27 @@ void netplay_session::sync_vehicle_list() {
   if (same) {
     set_down_clear(s, *s.own_vehicle);
     send_scene_message(netplay_vehicle_added, every_player_slot);
+    s.own_vehicle->from_session = 1;
     return;
   }
 
   s.remove_all_vehicles();
   char text[128];
   for (int32_t i = 0; i < count; ++i) {
-    const auto k = static_cast<size_t>(i);
     win_sprintf(text, sizeof text, "Loading Vehicle [%s]", names[i]);
     g_world.push_message(text);
     if (!names[i][0] || !s.add_vehicle(names[i])) {
       report_missing_vehicle(names[i]);
       continue;
     }
-    if (!std::isfinite(r.east[k]) || !std::isfinite(r.north[k]) ||
-        !std::isfinite(r.altitude[k]))
-      continue;
     vehicle* v = s.vehicles[static_cast<size_t>(s.present_vehicle_count() - 1)];
-    if (v) place_at_geo_position(*v, r.east[k], r.north[k], r.altitude[k]);
+    if (!v) continue;
+    v->from_session = 1;
+    place_listed(*v, i);
+  }
+  if (retake >= 0 && retake < s.present_vehicle_count()) {
+    const vehicle* v = s.vehicles[static_cast<size_t>(retake)];
+    if (v && std::strncmp(v->vehicle_name, kept.name, sizeof kept.name) == 0) s.select_vehicle(retake, kept.camera_mode);
   }
   if (!keep) return;
   if (!s.add_vehicle(kept.name)) {
@@ -143,4 +170,14 @@ void netplay_session::sync_vehicle_list() {
   }
   s.select_vehicle(index, kept.camera_mode);
   send_scene_message(netplay_vehicle_added, every_player_slot);
+  if (own) own->from_session = 1;
+}
+
+bool netplay_session::place_listed(vehicle& v, int32_t index) const {
+  const vehicle_list_payload& r = vehicle_list;
+  if (index < 0 || index >= static_cast<int32_t>(r.east.size())) return false;
+  const auto k = static_cast<size_t>(index);
+  if (!std::isfinite(r.east[k]) || !std::isfinite(r.north[k]) || !std::isfinite(r.altitude[k])) return false;
+  place_at_geo_position(v, r.east[k], r.north[k], r.altitude[k]);
+  return true;
 }

@@ -48,6 +48,9 @@ bool netplay_session::load_remote_vehicle() {
     return false;
   }
   vehicle* v = g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
-  if (v) place_at_geo_position(*v, r.east, r.north, r.altitude);
+  if (v) {
+    v->from_session = 1;
+    place_at_geo_position(*v, r.east, r.north, r.altitude);
+  }
   return true;
 }

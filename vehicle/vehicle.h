@@ -541,6 +541,10 @@ struct vehicle {
   // that drove it; the next waypoint it was making for then (1-based).
   uint8_t awaiting_route = 0;
   int32_t taken_waypoint = 0;
+  // One of a netplay session's vehicles: loaded from the session's list, or
+  // the user's own announced to it. The host keeps it when this program
+  // leaves; joining again, the user takes it back there, not a copy.
+  uint8_t from_session = 0;
   uint8_t traffic_on = 0;
   float traffic_radius = 5000, traffic_leg = 1000, traffic_speed = 10;
 

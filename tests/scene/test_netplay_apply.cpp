@@ -281,7 +281,7 @@ TEST_F(netplay_apply_test, a_joining_players_vehicle_lands_near_the_hosts_camera
       {"a chase camera 1 km up", "sloop", 0, {1000, 1000, 2000}, {{"launch", {1018, 0.5f, 2000}}}, 0},
       {"a car under a camera at sea", "car", 0, {2400, 3, 2000}, {{"launch", {2400, 0.5f, 2000}}}, 0},
       {"a plane in flight", "plane", 300, {1000, 3, 2000}, {{"launch", {1000, 0.5f, 2000}}}, 300},
-      {"a rejoin, the tug left behind still there",
+      {"a tug of its own beside the host's tug",
        "tug",
        0,
        {1000, 3, 2000},
@@ -341,6 +341,81 @@ TEST_F(netplay_apply_test, a_joining_players_vehicle_lands_near_the_hosts_camera
     EXPECT_NEAR(session.vehicle_added.east, east, 1e-5f);
     EXPECT_NEAR(session.vehicle_added.north, north, 1e-5f);
     EXPECT_NEAR(session.vehicle_added.altitude, at.y + g_world.origin_offset.y, 1e-2f);
+  }
+}
+
+// Joining again, a player whose vehicle is one of the session's (one it
+// took there, or its own that the host heard of) takes that vehicle back
+// where the host has it, and brings no copy of it: the host kept it, and a
+// second tug beside the first ran on its autopilot. Where the host's list
+// no longer holds it there (the host loaded another situation), the player
+// brings it, clear of the others, as at a first join.
+TEST_F(netplay_apply_test, a_player_joining_again_takes_back_its_vehicle_where_the_host_has_it) {
+  struct rejoin_case {
+    const char* what;
+    const char* brought;  // the player's own vehicle at the first join, or none
+    int32_t taken;        // the vehicle it drives when it leaves
+    std::vector<const char*> listed_again;
+    bool takes_back;
+  };
+  const rejoin_case cases[] = {
+      {"the host's tug it took", nullptr, 1, {"launch", "tug"}, true},
+      {"the sloop it brought", "sloop", 2, {"launch", "tug", "sloop"}, true},
+      {"the host has loaded another situation", nullptr, 1, {"launch", "car"}, false},
+  };
+  for (const rejoin_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    as_client();
+    g_world.origin_offset = {};
+    if (c.brought) {
+      add(c.brought);
+      g_scene.select_vehicle(0, 1);
+    }
+    auto receive = [&](const std::vector<const char*>& names, float north) {
+      session.position = {netplay_position, 0.0f, north, 3.0f};
+      ASSERT_TRUE(apply(netplay_position, 0));
+      vehicle_list_payload& l = session.vehicle_list;
+      l = {};
+      l.count = static_cast<int32_t>(names.size());
+      for (size_t k = 0; k < names.size(); ++k) {
+        std::snprintf(l.names[k].data(), 40, "%s", names[k]);
+        l.east[k] = 0.001f * static_cast<float>(k + 1);
+        l.north[k] = north;
+      }
+      ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+    };
+    receive({"launch", "tug"}, 0.0f);
+    g_scene.select_vehicle(c.taken, 1);
+    ASSERT_NE(g_scene.own_vehicle, nullptr);
+    // It leaves, its vehicle runs on here and on the host, and it joins
+    // again: the host's camera and vehicles have moved 1 km north.
+    session.close();
+    as_client();
+    session.connected = true;
+    g_scene.own_vehicle->frame->set_position(500.0f, 0.0f, -300.0f);
+    g_scene.own_vehicle->frame->update_world();
+    g_scene_messages.clear();
+    netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
+    receive(c.listed_again, 0.009f);
+    netplay_session::scene_message_hook = nullptr;
+    const auto added = std::count(g_scene_messages.begin(), g_scene_messages.end(),
+                                  std::pair<int32_t, int32_t>{netplay_vehicle_added, every_player_slot});
+    if (!c.takes_back) {
+      EXPECT_EQ(g_scene.present_vehicle_count(), static_cast<int32_t>(c.listed_again.size()) + 1);
+      EXPECT_EQ(g_scene.own_vehicle, g_scene.vehicles[c.listed_again.size()]);
+      EXPECT_EQ(added, 1);
+      continue;
+    }
+    EXPECT_EQ(g_scene.present_vehicle_count(), static_cast<int32_t>(c.listed_again.size())) << "no copy";
+    EXPECT_EQ(added, 0);
+    ASSERT_EQ(g_scene.own_vehicle, g_scene.vehicles[static_cast<size_t>(c.taken)]);
+    EXPECT_STREQ(g_scene.own_vehicle->vehicle_name, c.listed_again[static_cast<size_t>(c.taken)]);
+    float east = 0, north = 0;
+    const vec3 at = g_scene.own_vehicle->frame->world_position();
+    g_world.world_to_geo(&east, &north, at.x, at.z);
+    EXPECT_NEAR(east, session.vehicle_list.east[static_cast<size_t>(c.taken)], 1e-5f) << "where the host has it";
+    EXPECT_NEAR(north, 0.009f, 1e-5f) << "where the host has it";
   }
 }
 
