@@ -37,10 +37,8 @@ void rigid_body::line_force(float dt) {
       return;
     }
     other = attached_frame->world_position();
-    // The frame's displacement covers the whole frame, which a vehicle
-    // stepping its controls cuts into shorter steps.
-    const float covered = g_world.frame_time * static_cast<float>(std::max(1, g_world.control_steps));
-    if (covered > 0) other_velocity = attached_frame->displacement * (1.0f / covered);
+    // A frame of no simulated time has no velocity to damp with.
+    if (g_world.whole_frame_time() > 0) other_velocity = attached_frame->velocity();
   } else if (attached_body) {
     other = translation(attached_body->world);
     other_velocity = attached_body->velocity;

@@ -62,6 +62,10 @@ void scene_proxie::advance_frame_timer(uint32_t tick_ms) {
   update_reflection_map();
 }
 
+float scene_proxie::whole_frame_time() const {
+  return frame_time * static_cast<float>(std::max(1, control_steps));
+}
+
 int32_t scene_proxie::camera_time_zone(int32_t kept) const {
   constexpr float degrees_per_zone = 15.0f;
   if (!std::isfinite(camera_east)) return kept;

@@ -194,7 +194,8 @@ struct scene_proxie {
   // While a vehicle steps its own controls and dynamics, the number of equal
   // control steps it cuts the frame into; `frame_time`, `real_frame_time`,
   // `sub_steps` and `sub_step` are then one step's share. 1 otherwise. A
-  // frame's displacement covers the whole frame: `frame_time` times this.
+  // frame's displacement covers the whole frame: `frame_time` times this
+  // (`whole_frame_time`).
   int32_t control_steps = 1;
   int32_t now_ms = 0;
   int32_t view_count = 0;  // raised by every view set-up of a camera
@@ -652,6 +653,10 @@ struct scene_proxie {
   void update_frame_timer();
   // The same from a given tick (milliseconds since program start).
   void advance_frame_timer(uint32_t tick_ms);
+  // The simulated time of the whole frame, s: what a frame's displacement
+  // covers, also while a vehicle's control steps hold one step's share of
+  // it in `frame_time`.
+  float whole_frame_time() const;
   // Brings the time of day back into 0 to 24 h, moving the date by the day
   // it crossed into.
   void wrap_time_of_day();

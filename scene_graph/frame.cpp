@@ -387,11 +387,14 @@ void frame::local_position_of(const frame* other, vec3* out) {
   transform_point(out, other->world_position(), inverse_world_matrix());
 }
 
-vec3 frame::velocity() const { return displacement * (1.0f / g_world.frame_time); }
-float frame::velocity_x() const { return displacement.x / g_world.frame_time; }
-float frame::velocity_y() const { return displacement.y / g_world.frame_time; }
-float frame::velocity_z() const { return displacement.z / g_world.frame_time; }
-float frame::speed() const { return vec3_length(displacement) / g_world.frame_time; }
+// Over the whole frame's time, not a control step's: asked by a vehicle's
+// script or lines inside its steps, the step's share read the frame's
+// movement as made in one step (16 times the speed at x16).
+vec3 frame::velocity() const { return displacement * (1.0f / g_world.whole_frame_time()); }
+float frame::velocity_x() const { return displacement.x / g_world.whole_frame_time(); }
+float frame::velocity_y() const { return displacement.y / g_world.whole_frame_time(); }
+float frame::velocity_z() const { return displacement.z / g_world.whole_frame_time(); }
+float frame::speed() const { return vec3_length(displacement) / g_world.whole_frame_time(); }
 
 void frame::relative_velocity(const frame* other, vec3* out) {
   transform_direction(out, other->velocity() - velocity(), inverse_world_matrix());

@@ -252,7 +252,8 @@ class frame {
   void world_to_local(vec3* p);
   void world_to_local_direction(vec3* v);
   void local_position_of(const frame* other, vec3* out);
-  // World axes, m/s: the displacement of the last step over the step time.
+  // World axes, m/s: the displacement of the last frame over the frame's
+  // simulated time, inside a vehicle's control steps as outside them.
   vec3 velocity() const;
   float velocity_x() const;
   float velocity_y() const;

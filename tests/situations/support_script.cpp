@@ -66,6 +66,8 @@ void script_test::TearDown() {
   g_scene.runway_count = 0;
   g_script_voice = real_script_voice();
   g_surface_services = real_surface_services();
+  g_vehicle_neighbours = real_vehicle_neighbours();
+  g_world.no_origin_shift = 0;
   v.reset();
   delete_frame(g_scene.effects);
   g_world.last_effect = nullptr;

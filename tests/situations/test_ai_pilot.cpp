@@ -18,6 +18,7 @@
 #include "situations/vehicle_script.h"
 #include "tests/situations/support_script.h"
 #include "vehicle/autopilot.h"
+#include "vehicle/vehicle_state.h"
 
 namespace {
 
@@ -714,6 +715,83 @@ TEST_F(ai_pilot_test, a_surface_gun_waits_100_ms_and_a_launcher_2500_ms_at_rate_
     v->weapon_stations[0]->reset(false);
     step();
     EXPECT_EQ(v->script.shots_fired, 1) << "not before the next shot time";
+  }
+}
+
+namespace {
+
+// What the first station's shot took as it left: the shell's speed and
+// the aim's lead (the target's velocity less the firer's).
+struct shot_seen {
+  bool fired = false;
+  float speed = 0;
+  vec3 lead;
+};
+shot_seen g_shot;
+
+// The script's step as the vehicle's control steps run it, noting the shot.
+void script_step_noting_the_shot(vehicle& at) {
+  weapon* w = at.weapon_stations[0];
+  const bool flying = w && w->in_flight;
+  at.script.step(at);
+  if (w && w->in_flight && !flying && !g_shot.fired) g_shot = {true, w->speed, w->lead_vector};
+}
+
+}  // namespace
+
+// The script fires inside the boat's control steps. Its shell leaves with
+// the boat's 10 m/s added and its aim leads by that at x16 as at x1, not by
+// the boat's movement over the frame taken as made in one step (16 times
+// the speed). The boat's model, controls and weapons' step stand still:
+// the shell's start is all that is judged.
+TEST_F(ai_pilot_test, a_scripted_gun_s_shell_leaves_with_the_boat_s_velocity_at_every_rate) {
+  struct rate_case {
+    const char* what;
+    float rate;
+  };
+  const rate_case cases[] = {{"x1", 1}, {"x16", 16}};
+  for (const rate_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vehicle_neighbours& n = g_vehicle_neighbours;
+    n = real_vehicle_neighbours();
+    for (void (**f)(vehicle&) : {&n.autopilot_step, &n.autopilot_controller, &n.built_in_model, &n.model_elements,
+                                 &n.update_effects, &n.update_level_of_detail, &n.update_live_sounds,
+                                 &n.update_weapons, &n.record_track})
+      *f = [](vehicle&) {};
+    n.trim_sails = [](vehicle&, bool) {};
+    n.script_step = script_step_noting_the_shot;
+    g_shot = {};
+    // Ten frames a second.
+    scene_proxie& w = g_world;
+    w.sim_rate = c.rate;
+    w.real_frame_time = 0.1f;
+    w.frame_time = 0.1f * c.rate;
+    w.sub_steps = 11;
+    w.sub_step = w.frame_time / 11;
+    v.reset();
+    v = make(vehicle_boat);
+    arm({"gun"});
+    v->in_water = 1;
+    auto target = make(vehicle_boat, 0, 0, 500);
+    target->in_water = 1;
+    in_scene({v.get(), target.get()});
+    // The boat went north at 10 m/s over the last frame, as the weapons'
+    // step of each frame tracks the stations' frames (no move of the
+    // floating origin meanwhile).
+    w.no_origin_shift = 1;
+    frame* base = v->weapon_stations[0]->base_frame;
+    base->update();
+    put(*v, 0, 0, 10 * w.frame_time);
+    base->update();
+    load("engage fire 1\nuntil time 1\nstay\n");
+    for (int i = 0; i < 10 && !g_shot.fired; ++i) {
+      v->update();
+      w.now_ms += static_cast<int32_t>(1000 * w.frame_time);
+    }
+    ASSERT_TRUE(g_shot.fired);
+    EXPECT_NEAR(g_shot.speed, 810, 0.5f) << "800 m/s from the barrel, ahead, and the boat's 10";
+    EXPECT_NEAR(g_shot.lead.x, 0, 1e-3);
+    EXPECT_NEAR(g_shot.lead.z, -10, 1e-3);
   }
 }
 

@@ -117,6 +117,62 @@ TEST_F(vehicle_update, a_long_simulated_frame_runs_the_controls_and_model_in_ste
   }
 }
 
+// A frame's displacement is its movement over the whole frame. Asked inside
+// the control steps (a script's aim and shot), its velocity is that
+// movement over the frame's time, as outside them: over one step's share
+// it read 16 times the speed at x16.
+TEST_F(vehicle_update, a_frame_s_velocity_inside_the_control_steps_is_its_movement_over_the_frame) {
+  struct rate_case {
+    const char* what;
+    float frame_time;
+    int steps;
+  };
+  const rate_case cases[] = {{"x1 at 10 frames a second", 0.1f, 1}, {"x16 at 10 frames a second", 1.6f, 16}};
+  // What the script step saw of a frame going 5 m/s ((3, 0, 4) m/s): its
+  // velocity, speed, components, and its velocity relative to one at rest.
+  static frame* asked = nullptr;
+  static frame* at_rest = nullptr;
+  static std::vector<vec3> seen;
+  for (const rate_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    record_neighbours();
+    g_vehicle_neighbours.script_step = [](vehicle&) {
+      seen.push_back(asked->velocity());
+      seen.push_back({asked->velocity_x(), asked->velocity_y(), asked->velocity_z()});
+      seen.push_back({asked->speed(), 0, 0});
+      vec3 relative;
+      asked->relative_velocity(at_rest, &relative);
+      seen.push_back(relative);
+    };
+    seen.clear();
+    frame moving, still;
+    asked = &moving;
+    at_rest = &still;
+    scene_proxie& w = g_world;
+    w.frame_time = c.frame_time;
+    w.real_frame_time = 0.1f;
+    w.sub_steps = 11;
+    w.sub_step = c.frame_time / 11;
+    moving.displacement = vec3{3, 0, 4} * c.frame_time;
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    v->update();
+    ASSERT_EQ(seen.size(), 4u * static_cast<size_t>(c.steps));
+    for (size_t i = 0; i < seen.size(); i += 4) {
+      for (size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(seen[i + k].x, 3, 1e-4) << "step " << i / 4;
+        EXPECT_NEAR(seen[i + k].y, 0, 1e-4) << "step " << i / 4;
+        EXPECT_NEAR(seen[i + k].z, 4, 1e-4) << "step " << i / 4;
+      }
+      EXPECT_NEAR(seen[i + 2].x, 5, 1e-4) << "step " << i / 4;
+      EXPECT_NEAR(seen[i + 3].x, -3, 1e-4) << "step " << i / 4;
+      EXPECT_NEAR(seen[i + 3].z, -4, 1e-4) << "step " << i / 4;
+    }
+    // Outside the steps, with the frame's own clock put back.
+    EXPECT_NEAR(moving.speed(), 5, 1e-4);
+    asked = at_rest = nullptr;
+  }
+}
+
 // The effects frame hangs under no root the scene steps, so the vehicle
 // steps its wakes: a visible wake moves its emitter to the bow point, one
 // not drawn since its last step drops its segments. Remote, replayed and
