@@ -163,15 +163,12 @@ void vehicle::add_cables(vec3 tow_default, vec3 hook_default, rigid_body* parent
   hook_cable = p->add_point(h.x, h.y, h.z, element_hook, "hook_cable");
 }
 
-void vehicle::add_bumper_points(float dx, float dy, float dz) {
-  rigid_body* m = main_element;
-  if (!m) return;
-  const model_box b = vehicle_model_box(*this);
-  const bool hull = type == vehicle_boat || type == vehicle_submarine;
+void add_bumper_points(rigid_body& main_element, const model_box& b, vec3 offset, bool hull) {
   struct bumper {
     float x, z, yaw;
     bool hull_only;
   };
+  const float dx = offset.x, dz = offset.z;
   const bumper table[] = {
       {0, b.hi.z + dz, 0, false},
       {b.lo.x + dx, 0.75f * (b.hi.z + dz), -bumper_quarter_yaw, false},
@@ -183,13 +180,19 @@ void vehicle::add_bumper_points(float dx, float dy, float dz) {
   bool first = true;
   for (const bumper& e : table) {
     if (e.hull_only && !hull) continue;
-    rigid_body* p = m->add_point(e.x, dy, e.z, element_bumper, "bumper_point");
+    rigid_body* p = main_element.add_point(e.x, offset.y, e.z, element_bumper, "bumper_point");
     if (!p) continue;
     p->set_orientation(e.yaw, 0, 0);
     // The stem bumper meets whatever is ahead with the whole hull.
     if (first) p->on_object = true;
     first = false;
   }
+}
+
+void vehicle::add_bumper_points(float dx, float dy, float dz) {
+  if (!main_element) return;
+  ::add_bumper_points(*main_element, vehicle_model_box(*this), {dx, dy, dz},
+                      type == vehicle_boat || type == vehicle_submarine);
 }
 
 void vehicle::build_for_type(bool any_type) {

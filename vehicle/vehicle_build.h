@@ -17,6 +17,11 @@ struct model_box {
   vec3 lo, hi;
 };
 model_box vehicle_model_box(const vehicle& v);
+// The bumper points on `main_element` round the box `b` offset by `offset`
+// (its y is their height), each turned so that its forward axis points out
+// of the box: at the stem and the bow quarters, and for a hull (a boat's or
+// a submarine's) at the stern quarters and the stern too.
+void add_bumper_points(rigid_body& main_element, const model_box& b, vec3 offset, bool hull);
 
 // The rotor radius used for the disc area: at least 0.5 m, and a number.
 float rotorcraft_radius(float rotor_radius);

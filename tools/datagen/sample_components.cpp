@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "dynamics/rigid_body.h"
 #include "platform/fs/fs.h"
 #include "platform/math/math.h"
 #include "platform/xfile/x_writer.h"
 #include "tools/datagen/mesh_normals.h"
 #include "tools/datagen/output_files.h"
 #include "tools/datagen/texture_canvas.h"
+#include "vehicle/elements_file.h"
+#include "vehicle/vehicle_build.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ struct component {
   std::vector<block> blocks;
   // The component's elements, positions in its own axes.
   const char* elements;
+  // A hull's bumpers round its blocks, at this height, m, with this cap of
+  // their force, N; none without a cap.
+  float bumper_height = 0, bumper_cap = 0;
 };
 
 // Pixels a side of the list pictures.
@@ -52,7 +58,13 @@ const std::vector<component>& components() {
        "point\t[element]\n0.9\t[x]\n0\t[y]\n-2.6\t[z]\n8000\t[wkt]\n3000\t[wkd]\n6000\t[max_float]\n"
        // The helmsman's eye behind the cabin, standing on the deck: some
        // 1.2 m above the water.
-       "0\t[camera_x]\n1.6\t[camera_y]\n-2.2\t[camera_z]\n"},
+       "0\t[camera_x]\n1.6\t[camera_y]\n-2.2\t[camera_z]\n",
+       // Bumpers at its waterline keep it off quays and other vehicles: its
+       // float points, under the water, would climb a quay's wall. Against
+       // a wall a bumper pushes a quarter of its cap, which holds the
+       // engine's full thrust (some 12 kN): short of it the hull creeps
+       // into the wall until its float points ride up its edge.
+       0.2f, 60000},
       {"body_fuselage",
        {0.9f, 0.9f, 0.95f, 1},
        {{{0, 0, 0}, {0.5f, 0.6f, 3.0f}}, {{0, 0.1f, 3.3f}, {0.3f, 0.35f, 0.35f}}, {{0, 0.55f, 1.0f}, {0.4f, 0.2f, 0.7f}}},
@@ -140,6 +152,31 @@ x_scene component_model(const component& c) {
   return s;
 }
 
+// The box round the component's blocks, m, its own axes.
+model_box outline(const component& c) {
+  model_box box{{1e9f, 1e9f, 1e9f}, {-1e9f, -1e9f, -1e9f}};
+  for (const block& b : c.blocks) {
+    box.lo = {std::min(box.lo.x, b.centre.x - b.half.x), std::min(box.lo.y, b.centre.y - b.half.y),
+              std::min(box.lo.z, b.centre.z - b.half.z)};
+    box.hi = {std::max(box.hi.x, b.centre.x + b.half.x), std::max(box.hi.y, b.centre.y + b.half.y),
+              std::max(box.hi.z, b.centre.z + b.half.z)};
+  }
+  return box;
+}
+
+// The elements-file blocks of a hull's bumpers: those the type builders
+// put round a boat's box.
+std::string bumper_lines(const component& c) {
+  if (!(c.bumper_cap > 0)) return "";
+  rigid_body hull;
+  add_bumper_points(hull, outline(c), {0, c.bumper_height, 0}, true);
+  for (rigid_body* e = hull.first_child; e; e = e->next_sibling) e->max_thrust = c.bumper_cap;
+  element_writer out;
+  out.root = &hull;
+  write_element(hull.first_child, out);
+  return out.text;
+}
+
 // The component's blocks seen from above and aside on a grey ground: each
 // block a shaded rectangle of its x and z extents, lighter towards the top,
 // the whole in the middle of the picture (a rudder hangs metres aft of its
@@ -147,13 +184,8 @@ x_scene component_model(const component& c) {
 image component_picture(const component& c) {
   image img = make_argb_picture(picture_size, picture_size);
   if (img.empty()) return img;
-  float x_lo = 1e9f, x_hi = -1e9f, z_lo = 1e9f, z_hi = -1e9f;
-  for (const block& b : c.blocks) {
-    x_lo = std::min(x_lo, b.centre.x - b.half.x);
-    x_hi = std::max(x_hi, b.centre.x + b.half.x);
-    z_lo = std::min(z_lo, b.centre.z - b.half.z);
-    z_hi = std::max(z_hi, b.centre.z + b.half.z);
-  }
+  const model_box box = outline(c);
+  const float x_lo = box.lo.x, x_hi = box.hi.x, z_lo = box.lo.z, z_hi = box.hi.z;
   const float mid_x = 0.5f * (x_lo + x_hi), mid_z = 0.5f * (z_lo + z_hi);
   const float extent = std::max({0.5f, 0.5f * (x_hi - x_lo), 0.5f * (z_hi - z_lo)});
   const float metres_per_pixel = 2.4f * extent / picture_size;
@@ -198,7 +230,7 @@ bool write_sample_components(const std::string& run) {
       std::fprintf(stderr, "cannot write %s.x\n", base.c_str());
       return false;
     }
-    const std::string elements = c.elements;
+    const std::string elements = c.elements + bumper_lines(c);
     if (!write_output_file(base + ".cfg", elements.data(), elements.size())) return false;
     if (!write_picture(base + ".jpg", component_picture(c), image_file_format::jpg)) return false;
   }

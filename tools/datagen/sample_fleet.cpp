@@ -15,6 +15,7 @@
 #include "tools/datagen/sample_sounds.h"
 #include "tools/datagen/sample_vehicle_files.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_build.h"
 
 namespace {
 
@@ -211,13 +212,15 @@ const fleet_entry fleet[sample_fleet_size] = {
     {vehicle_car, engine_car, make_car_model, "vehicle.x"},
 };
 
-// The tug's tree: a hull on hull springs, its lateral body and the two
-// azimuth thrusters aft (turned by the vector control), written by the
-// elements writer. Its bow thruster is the vehicle's own ([thruster_power],
-// worked by the thruster keys): a motor element here would be an engine on
-// the levers, since a motor with no control of its own takes the throttle.
+// The tug's tree: a hull on hull springs with bumpers round it, its
+// lateral body and the two azimuth thrusters aft (turned by the vector
+// control), written by the elements writer. Its bow thruster is the
+// vehicle's own ([thruster_power], worked by the thruster keys): a motor
+// element here would be an engine on the levers, since a motor with no
+// control of its own takes the throttle.
 bool write_tug_elements(const std::string& run, vehicle& v) {
-  const float depth = v.boat_alt, half_beam = 3.2f, half_length = 8.0f;
+  // m: the model's hull, its bow block reaching on to the stem.
+  const float depth = v.boat_alt, half_beam = 3.2f, half_length = 8.0f, tug_stem = 9.5f;
   auto* body = new rigid_body;
   body->kind = element_body;
   body->set_name(v.vehicle_name);
@@ -231,6 +234,11 @@ bool write_tug_elements(const std::string& run, vehicle& v) {
                                     "body_point");
     p->control = control_hull;
   }
+  // Its bumpers at the waterline round the hull, from the transom to the
+  // stem: they keep it off quays and other vehicles, which its hull
+  // points, a metre under the water, would climb.
+  const model_box hull_box{{-half_beam, 0, -half_length}, {half_beam, 0, tug_stem}};
+  add_bumper_points(*body, hull_box, {0, depth - v.boat_cgy, 0}, true);
   body->set_hull_springs(v.mass, 0.2f * depth, depth, 7);
   rigid_body* hull = body->add_point(0, -v.boat_cgy, 0, element_wing, "vert_body");
   hull->set_orientation(0, 0, half_pi);
