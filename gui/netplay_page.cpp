@@ -49,6 +49,12 @@ struct page_state {
   // The sessions heading while a read runs, shown again when it ends.
   char heading[session_row_size] = {};
   char listing[tracker_page_size] = {};
+  // The session last started this run (from the page or the command line):
+  // the page opens on its port, or its host's address and port, so that
+  // the user who left it finds it again; empty before any.
+  bool started_host = false;
+  char started_address[64] = {};
+  char started_port[16] = {};
 };
 page_state state;
 
@@ -110,6 +116,12 @@ void build(gui_window* w) {
   w->set_rect_slot(0, slot_name, add_rect(w, -0.17f, 0.83f, 0.25f, 0.93f, rk_edit, named ? name : "This Player"));
   w->set_rect_slot(0, slot_remote_address, add_rect(w, -0.17f, 0.48f, 0.25f, 0.58f, rk_edit, "127.0.0.1"));
   w->set_rect_slot(0, slot_remote_port, add_rect(w, 0.29f, 0.48f, 0.59f, 0.58f, rk_edit, "2502"));
+  if (state.started_port[0] && state.started_host) {
+    slot(w, slot_own_port)->set_text(state.started_port);
+  } else if (state.started_port[0]) {
+    slot(w, slot_remote_address)->set_text(state.started_address);
+    slot(w, slot_remote_port)->set_text(state.started_port);
+  }
   w->set_rect_slot(0, slot_host, add_rect(w, -0.17f, 0.66f, 0.59f, 0.78f, rk_button, host_text));
   gui_rect* publish = add_rect(w, -0.63f, 0.67f, -0.2f, 0.77f, rk_check_box, "Publish IP");
   publish->checked = g_netplay.use_tracker ? 1 : 0;
@@ -261,6 +273,9 @@ void child_changed(gui_window* w) {
 // Once a session runs (or a join is under way), a start screen gives way
 // to the cruise of the situation held.
 bool start_netplay_session(bool host, const char* name, const char* address, const char* port) {
+  state.started_host = host;
+  std::snprintf(state.started_address, sizeof state.started_address, "%s", address ? address : "");
+  std::snprintf(state.started_port, sizeof state.started_port, "%s", port ? port : "");
   if (!g_netplay.start(host, name, address, port)) {
     g_netplay.close();
     return false;
@@ -285,6 +300,9 @@ void reset_netplay_page() {
   state.selected_tracker = 0;
   state.found.count = 0;
   state.seen_connected = false;
+  state.started_host = false;
+  state.started_address[0] = 0;
+  state.started_port[0] = 0;
 }
 
 void netplay_page(gui_window* window, int event) {

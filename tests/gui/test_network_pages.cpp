@@ -22,6 +22,7 @@
 #include "app/globals.h"
 #include "gui/gui.h"
 #include "gui/main_pages.h"
+#include "gui/network_pages.h"
 #include "network/netplay.h"
 #include "network/nmea_output.h"
 #include "platform/net/tcp_server.h"
@@ -204,6 +205,24 @@ TEST_F(netplay_page_test, join_tries_the_remote_address_and_port) {
   EXPECT_FALSE(g_netplay.is_host);
   // Not yet joined: the page offers Host and Join still.
   EXPECT_NE(gui_driver::find(*page, rk_button, "Host a new session"), nullptr);
+}
+
+// A session joined from the command line (or the page) and left: the page
+// opens on its host's address and port, so that Join finds it again, where
+// it offered 2502 whatever the session's port; a host's page on its port.
+TEST_F(netplay_page_test, the_page_opens_on_the_session_last_started) {
+  ASSERT_TRUE(start_netplay_session(false, "skipper", "127.0.0.1", "25106"));
+  g_netplay.close();
+  open(netplay_page);
+  EXPECT_STREQ(edit(2)->get_text(), "127.0.0.1");
+  EXPECT_STREQ(edit(3)->get_text(), "25106");
+  EXPECT_STREQ(edit(0)->get_text(), "2502");
+  root.close_page(netplay_page);
+  const std::string port = free_udp_port();
+  ASSERT_TRUE(start_netplay_session(true, "skipper", "", port.c_str()));
+  g_netplay.close();
+  open(netplay_page);
+  EXPECT_EQ(edit(0)->get_text(), port);
 }
 
 TEST_F(netplay_page_test, the_publish_flag_follows_the_box_after_every_click) {
