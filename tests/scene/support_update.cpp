@@ -119,3 +119,18 @@ int count_frames(const frame* f) {
   for (int32_t k = 0; k < f->child_count; ++k) n += count_frames(f->children[k]);
   return n;
 }
+
+void set_sea_and_land(terrain& ground, int32_t side, float cell, float west, float south, int32_t sea_columns,
+                      int16_t sea, int16_t land) {
+  constexpr float metres_per_degree = 111120.0f;
+  const auto n = static_cast<size_t>(side) * static_cast<size_t>(side);
+  ground.rows = ground.cols = side;
+  ground.cell_size = cell;
+  ground.west = west;
+  ground.south = south;
+  ground.east = west + static_cast<float>(side) * cell / metres_per_degree;
+  ground.north = south + static_cast<float>(side) * cell / metres_per_degree;
+  ground.elevations.reset(new int16_t[n]);
+  for (size_t i = 0; i < n; ++i)
+    ground.elevations[i] = static_cast<int32_t>(i % static_cast<size_t>(side)) < sea_columns ? sea : land;
+}

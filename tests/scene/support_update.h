@@ -2,12 +2,14 @@
 // Helpers of the tests of the scene's update, commands and vehicles: a
 // world put back to its starting state around each test, recording fakes
 // of the neighbours the update calls, and stub vehicles.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 class frame;
+struct terrain;
 
 // The names of the neighbour calls in the order they came.
 extern std::vector<std::string> g_calls;
@@ -30,3 +32,9 @@ class update_test : public ::testing::Test {
 
 // The frames of the tree from `f` down, `f` included; 0 for none.
 int count_frames(const frame* f);
+
+// The scene's ground: a square of `side` cells of `cell` metres from (west,
+// south) degrees, a degree 111120 m north and as many along the latitude,
+// its `sea_columns` western columns at `sea` metres and the rest at `land`.
+void set_sea_and_land(terrain& ground, int32_t side, float cell, float west, float south, int32_t sea_columns,
+                      int16_t sea, int16_t land);

@@ -259,14 +259,7 @@ TEST_F(netplay_apply_test, a_joining_players_vehicle_lands_near_the_hosts_camera
   // A 4 km square: sea 20 m deep west of 2500 m east, land 10 m high east
   // of it; the water at 0.5 m.
   terrain& land = g_scene.terrain;
-  land.rows = land.cols = 16;
-  land.cell_size = 250.0f;
-  land.west = 5.0f;
-  land.east = 5.036f;
-  land.south = 43.0f;
-  land.north = 43.036f;
-  land.elevations.reset(new int16_t[256]);
-  for (int32_t i = 0; i < 256; ++i) land.elevations[static_cast<size_t>(i)] = i % 16 < 10 ? -20 : 10;
+  set_sea_and_land(land, 16, 250.0f, 5.0f, 43.0f, 10, -20, 10);
   constexpr float water = 0.5f;
   struct join_case {
     const char* what;

@@ -287,6 +287,17 @@ void press(int vk) {
   g_scene.handle_window_message(nullptr, WM_KEYUP, static_cast<wparam>(vk), 0);
 }
 
+// The host's first report read, its user in the launch, and this program
+// joining as the player named.
+void join_lean_host(host_program& host, const char* player, host_report* r) {
+  ASSERT_TRUE(host.report(r)) << "the host program did not start";
+  ASSERT_EQ(r->state, host_ready) << "the host could not start Harbour Departure and its session";
+  ASSERT_EQ(r->own, launch_index);
+  g_netplay.close_drain_ms = 50;
+  g_netplay.throttle_unreliable = false;
+  ASSERT_TRUE(start_netplay_session(false, player, "127.0.0.1", std::to_string(r->port).c_str()));
+}
+
 }  // namespace
 
 TEST_F(netplay_two_programs_display, the_joiner_sees_the_hosts_autopilot_tug_where_the_host_has_it_and_takes_it_there) {
@@ -383,13 +394,9 @@ TEST_F(netplay_two_programs_display, both_users_take_the_sloop_the_hosts_choice_
   if (!start_world()) GTEST_SKIP() << "no GL device";
   drawn_passes_left_out passes;
   host_report r;
-  ASSERT_TRUE(host.report(&r)) << "the host program did not start";
-  ASSERT_EQ(r.state, host_ready) << "the host could not start Harbour Departure and its session";
-  ASSERT_EQ(r.own, launch_index);
-  g_netplay.close_drain_ms = 50;
-  g_netplay.throttle_unreliable = false;
+  join_lean_host(host, "pilot", &r);
+  if (HasFatalFailure()) return;
   uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
-  ASSERT_TRUE(start_netplay_session(false, "pilot", "127.0.0.1", std::to_string(r.port).c_str()));
   auto frame = [&](bool host_tab = false) {
     ASSERT_TRUE(host.run(1, &r, host_tab));
     step_world(clock);
@@ -498,13 +505,9 @@ TEST_F(netplay_two_programs_display, a_joiners_sloop_lands_clear_of_the_hosts_la
   ASSERT_NE(g_scene.own_vehicle, nullptr);
   ASSERT_STREQ(g_scene.own_vehicle->vehicle_name, "Day Sloop");
   host_report r;
-  ASSERT_TRUE(host.report(&r)) << "the host program did not start";
-  ASSERT_EQ(r.state, host_ready) << "the host could not start Harbour Departure and its session";
-  ASSERT_EQ(r.own, launch_index);
-  g_netplay.close_drain_ms = 50;
-  g_netplay.throttle_unreliable = false;
+  join_lean_host(host, "student", &r);
+  if (HasFatalFailure()) return;
   uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
-  ASSERT_TRUE(start_netplay_session(false, "student", "127.0.0.1", std::to_string(r.port).c_str()));
   auto frame = [&] {
     ASSERT_TRUE(host.run(1, &r));
     step_world(clock);

@@ -99,14 +99,7 @@ TEST_F(facade_test, the_own_vehicle_is_set_down_at_the_position_off_its_lines_an
   // A 2 km square: sea 20 m deep in its western half, a hill 40 m high in
   // its eastern, the water at 1.5 m (a tide).
   terrain& land = g_scene.terrain;
-  land.rows = land.cols = 8;
-  land.cell_size = 250.0f;
-  land.west = 5.0f;
-  land.east = 5.02f;
-  land.south = 43.0f;
-  land.north = 43.018f;
-  land.elevations.reset(new int16_t[64]);
-  for (int32_t i = 0; i < 64; ++i) land.elevations[static_cast<size_t>(i)] = i % 8 < 4 ? -20 : 40;
+  set_sea_and_land(land, 8, 250.0f, 5.0f, 43.0f, 4, -20, 40);
   g_world.water_level = 1.5f;
   float sea_east = 0, sea_north = 0, hill_east = 0, hill_north = 0;
   land.grid_to_geo(&sea_east, &sea_north, 375.0f, 875.0f);
