@@ -124,23 +124,20 @@ float held_mean_level(float level) {
   return w.water_level;
 }
 
-// The camera's longitude, latitude and altitude a file gives, where they lie
-// in the world as a peer's camera must: one beyond the poles, more than a
-// turn round the globe or past the world's heights is no value.
-bool camera_east_given(const situation& r) {
-  return situation::has_float_value(r.camera_east) && place_in_world(r.camera_east, 0, 0);
-}
-bool camera_north_given(const situation& r) {
-  return situation::has_float_value(r.camera_north) && place_in_world(0, r.camera_north, 0);
-}
+// The camera's altitude a file gives, where it lies in the world as a peer's
+// camera must: one past the world's heights is no value.
 bool camera_alt_given(const situation& r) {
   return situation::has_float_value(r.camera_alt) && place_in_world(0, 0, r.camera_alt);
 }
 
 void apply_camera_and_clock(scene& s, const situation& r, const weather_payload& held) {
   scene_proxie& w = g_world;
-  if (camera_east_given(r)) w.camera_east = r.camera_east;
-  if (camera_north_given(r)) w.camera_north = r.camera_north;
+  // Where the camera will stand, not only where the file put it: the
+  // camera goes to the user's vehicle, and the time zone, the scenery and
+  // the floating origin follow from its place.
+  const situation_place at = situation_camera_place(r);
+  if (at.east_given) w.camera_east = at.east;
+  if (at.north_given) w.camera_north = at.north;
   // The camera stands at the altitude: its height from the origin follows.
   if (camera_alt_given(r)) {
     s.set_position(s.local_x(), r.camera_alt - w.origin_offset.y, s.local_z());
@@ -441,12 +438,13 @@ bool scene::load_situation(const char* path) {
     return false;
   }
 
-  // The scenery the situation stands in, from its camera's place as the
-  // camera will stand once applied.
+  // The scenery the situation stands in, from the place the camera will
+  // stand once applied.
   int k = fresh->scenery_index;
   if (g_app.use_scenery_scan || k == 0) {
-    const float east = camera_east_given(*fresh) ? fresh->camera_east : g_world.camera_east;
-    const float north = camera_north_given(*fresh) ? fresh->camera_north : g_world.camera_north;
+    const situation_place at = situation_camera_place(*fresh);
+    const float east = at.east_given ? at.east : g_world.camera_east;
+    const float north = at.north_given ? at.north : g_world.camera_north;
     k = g_scene_services.find_scenery_at(east, north);
   }
   // A situation in the scenery already loaded keeps its ground; what stands

@@ -142,6 +142,17 @@ struct situation {
 };
 
 void default_situation(situation& s);
+// The place the camera stands once the record is applied, degrees east and
+// north. The camera goes to the user's vehicle, so a camera place beyond
+// the chase camera's reach of it gives way to the vehicle's place; without
+// a user's vehicle in the world, the camera's own place. A longitude or
+// latitude outside the world is no place: where neither gives one, the
+// camera keeps its own.
+struct situation_place {
+  bool east_given = false, north_given = false;
+  float east = 0.0f, north = 0.0f;
+};
+situation_place situation_camera_place(const situation& s);
 // The editor's writer. False (logged) when the file was not written; the old
 // file then stays, and `file_path` and `situation_name` keep their values.
 // The scenery is named by the record's index into the world's scenery list.

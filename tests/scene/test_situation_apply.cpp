@@ -87,8 +87,9 @@ class situation_apply_test : public update_test {
   // its written precision.
   static void build_live_scene(bool chase) {
     scene_proxie& w = g_world;
-    w.camera_east = 5.051234f;
-    w.camera_north = 43.049876f;
+    // By the launch, which the camera follows.
+    w.camera_east = 0.000123f;
+    w.camera_north = 0.000234f;
     g_scene.set_position(0, 12.25f, 0);
     g_scene.update_world();
     w.time_of_day = 9.5f;
@@ -587,6 +588,25 @@ TEST_F(situation_apply_test, what_a_situation_leaves_out_is_told_in_one_notice_n
   EXPECT_EQ(shown_notice(), "");
 }
 
+// A hand-edited situation whose camera stands far from the user's vehicle:
+// the view goes to the vehicle, and so do the time zone and the camera's
+// place from the load on. The clock the file sets is the vehicle's local
+// time, and the first frames leave it there.
+TEST_F(situation_apply_test, a_camera_far_from_the_users_vehicle_takes_the_vehicles_time_zone) {
+  folder->write("situations/Far Camera.txt",
+                "\r\n// Korrin Situation File\r\n\r\n-120.500000\t[camera_east]\r\n43.050000\t[camera_north]\r\n"
+                "10.05\t[time_of_day]\r\n1\t[daylight_saving]\r\n"
+                "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n"
+                "1\t[vehicle_own]\r\n@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\Far Camera.txt"));
+  ASSERT_EQ(g_scene.own_vehicle, at(0));
+  EXPECT_EQ(g_world.camera_east, 5.05f) << "where the camera is put";
+  EXPECT_EQ(g_world.time_zone, 1) << "5.05 E lies in zone 0; an hour of daylight saving";
+  for (int f = 0; f < 3; ++f) g_scene.update();
+  EXPECT_NEAR(g_world.camera_east, 5.05f, 1e-3f);
+  EXPECT_NEAR(g_world.time_of_day, 10.05f, 1e-3f) << "the file's clock, not moved by eight zones";
+}
+
 // A scenery whose elevation matrix is cut short cannot be loaded: the
 // cruise runs on the plain globe without its land and objects, and the
 // notice says so, naming the file that was refused.
@@ -758,7 +778,9 @@ TEST_F(situation_apply_test, a_save_of_a_world_with_values_that_are_not_numbers_
 
   ASSERT_TRUE(g_scene.load_situation("situations\\# Last Position.txt"));
   ASSERT_EQ(g_scene.present_vehicle_count(), 2);
-  EXPECT_EQ(w.time_zone, zone) << "a camera nowhere has no zone: the clock keeps its own";
+  // A camera written nowhere stands by the launch it goes to, in its zone.
+  EXPECT_TRUE(std::isfinite(w.camera_east));
+  EXPECT_EQ(w.time_zone, w.camera_time_zone(zone + 100));
   EXPECT_NEAR(at(0)->frame->world_x(), good.x, 0.5f);
   EXPECT_NEAR(at(0)->frame->world_z(), good.z, 0.5f);
   for (int i = 0; i < 2; ++i) {
