@@ -90,6 +90,7 @@ void situation::clear() {
   selected_vehicle = selected_waypoint = scenery_index = selected_mark = 0;
   cursor_east = cursor_north = cursor_value = 0.0f;
   unknown_line_count = 0;
+  held_note_count = 0;
   // camera_pos, camera_upright, the child rectangle, the zoom and the editor
   // flags stay: an upright camera read from one file holds until another
   // file says otherwise.
@@ -145,6 +146,14 @@ void default_situation(situation& s) {
   s.tow.fill(situation_tow{});
   s.vehicle_traffic.fill(vec3{});
   s.unknown_line_count = 0;
+  s.held_note_count = 0;
+}
+
+void add_held_note(situation& s, const char* text) {
+  if (s.held_note_count < 0) s.held_note_count = 0;
+  if (s.held_note_count < situation_max_held_notes)
+    copy_name(s.held_notes[static_cast<size_t>(s.held_note_count)].data(), situation_note_size, text ? text : "");
+  if (s.held_note_count < INT32_MAX) ++s.held_note_count;
 }
 
 situation_place situation_camera_place(const situation& s) {
