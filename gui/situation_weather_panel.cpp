@@ -57,9 +57,11 @@ float shown_value(const panel_field& f) {
   return situation::has_float_value(v) ? v : f.live();
 }
 
+// The slider stores any value along its travel: the label shows its
+// nearest whole number, not one below it.
 void show_slot(gui_window* w, int32_t slot, bool keep_thumb = false) {
   if (const panel_field* f = field_of_slot(fields, slot))
-    show_control(w, slot, *f->control, shown_value(*f), keep_thumb);
+    show_control(w, slot, *f->control, shown_value(*f), keep_thumb, 0, label_numbers::nearest);
 }
 
 bool level_on(int32_t level) { return situation::has_int_value(level) && level > 0; }

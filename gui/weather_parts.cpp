@@ -34,6 +34,7 @@ constexpr float control_step = 0.12f;
 // The water level's slider: 0.1 m a step, centred at 127.5.
 constexpr float level_half_span = 12.75f;
 constexpr float slider_noise = 0.001f;
+constexpr double seconds_an_hour = 3600.0, seconds_a_minute = 60.0;
 
 constexpr page_tab weather_tabs[] = {{"Weather", 18}, {"Forecast", 19}, {"Advanced", 20}};
 
@@ -124,20 +125,27 @@ void date_label(int32_t day, int32_t month_index, int32_t year, char* out, size_
   std::snprintf(out, size, date_control.format, day, month_index + 1, year);
 }
 
-void control_label(const weather_control& c, float value, char* out, size_t size, float second) {
+void control_label(const weather_control& c, float value, char* out, size_t size, float second, label_numbers numbers) {
+  auto whole = [numbers](float v) { return label_number(numbers == label_numbers::nearest ? std::round(v) : v); };
   switch (c.label) {
-    case weather_label::whole: std::snprintf(out, size, c.format, label_number(value * c.label_scale)); break;
+    case weather_label::whole: std::snprintf(out, size, c.format, whole(value * c.label_scale)); break;
     case weather_label::tenths: std::snprintf(out, size, c.format, tenths_number(value * c.label_scale)); break;
     case weather_label::wind_from: {
       float from = value * c.label_scale - 180.0f;
       if (from < 0.0f) from += 360.0f;
-      std::snprintf(out, size, c.format, label_number(from));
+      // A wind from 359.6 degrees comes from the north.
+      int32_t shown = whole(from);
+      if (shown >= 360) shown -= 360;
+      std::snprintf(out, size, c.format, shown);
       break;
     }
     case weather_label::clock: {
-      const int32_t hour = label_number(value);
-      const float minutes = std::isfinite(value) ? (value - static_cast<float>(hour)) * 60.0f : 0.0f;
-      clock_label(hour, label_number(minutes), out, size);
+      // From the whole second the value lies nearest: in single precision
+      // 1:01 lies a hair below its minute.
+      const double seconds = std::isfinite(value) ? std::round(static_cast<double>(value) * seconds_an_hour) : 0.0;
+      const double hours = std::trunc(seconds / seconds_an_hour);
+      const double minutes = std::trunc((seconds - hours * seconds_an_hour) / seconds_a_minute);
+      clock_label(label_number(static_cast<float>(hours)), label_number(static_cast<float>(minutes)), out, size);
       break;
     }
     case weather_label::date: {
@@ -164,10 +172,11 @@ void add_control_column(gui_window* w, const int32_t* slots, int32_t count, floa
   }
 }
 
-void show_control(gui_window* w, int32_t slot, const weather_control& c, float value, bool keep_thumb, float second) {
+void show_control(gui_window* w, int32_t slot, const weather_control& c, float value, bool keep_thumb, float second,
+                  label_numbers numbers) {
   if (gui_rect* label = w->rect_slot(0, slot)) {
     char text[rect_text_size];
-    control_label(c, value, text, sizeof text, second);
+    control_label(c, value, text, sizeof text, second, numbers);
     label->set_text(text);
   }
   if (keep_thumb) return;

@@ -66,9 +66,17 @@ float control_value(const weather_control& c, float slider);
 // The thumb for a value; a wind direction is first brought into 0..2 pi and
 // a value that is not a number puts the thumb at 0.
 float control_thumb(const weather_control& c, float value);
+// How a label's whole numbers ("%d") come from its value: the weather
+// pages truncate them toward zero; the situation panel, whose slider stores
+// any value along its travel, shows the nearest, so that its label reads
+// what the record holds (10.65 m/s, 20.7 kt, as 21 kt).
+enum class label_numbers : uint8_t { truncated, nearest };
+
 // The label of a value (`second`: the actual water level). Numbers are
-// clamped into the int range before the conversion and NaN shows as 0.
-void control_label(const weather_control& c, float value, char* out, size_t size, float second = 0);
+// clamped into the int range before the conversion and NaN shows as 0. A
+// clock shows the minute of the whole second nearest its value.
+void control_label(const weather_control& c, float value, char* out, size_t size, float second = 0,
+                   label_numbers numbers = label_numbers::truncated);
 // The whole number a label shows for a value: truncated toward zero, NaN 0.
 int32_t label_number(float value);
 
@@ -108,7 +116,7 @@ void add_control_column(gui_window* w, const int32_t* slots, int32_t count, floa
                         float unit = 1.0f);
 // Writes the label and, unless `keep_thumb`, the thumb of a slot.
 void show_control(gui_window* w, int32_t slot, const weather_control& c, float value, bool keep_thumb = false,
-                  float second = 0);
+                  float second = 0, label_numbers numbers = label_numbers::truncated);
 // The slot (child slot array 0) and the value of the slider that raised the
 // event; false when the active child is none of the page's sliders.
 bool dragged_control(const gui_window* w, int32_t* slot, float* value);

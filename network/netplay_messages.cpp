@@ -342,7 +342,9 @@ void hold_weather(weather_payload& w) {
   for (float* v : {&w.rain, &w.hail, &w.snow, &w.k_bump, &w.sea_r, &w.sea_g, &w.sea_b}) *v = unit(*v);
   hold(w.k_swell, {0.0f, most_swell});
   hold(w.wave_cell, {least_wave_cell, most_wave_cell});
-  hold(w.wave_height, range_of(wave_height_control));
+  // A calm sea has none: the weather page's wind slider at 0 sets its
+  // waves from the wind to 0, under the wave height slider's least.
+  hold(w.wave_height, {0.0f, range_of(wave_height_control).most});
   hold(w.water_level, {least_water_level, most_water_level});
   // The current's speed as the advanced page allows, its direction kept;
   // a hair below the top, so that rounding the two parts to single

@@ -1,6 +1,7 @@
 // Notices from outside the pages, and what a load leaves out.
 #include "scene/notices.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/globals.h"
@@ -25,6 +26,8 @@ struct left_out_lines {
   // The situation's path as this system spells it.
   std::string situation;
   std::vector<std::string> lines;
+  // Values taken, but held to their ranges.
+  std::vector<std::string> held;
 };
 left_out_lines left_out;
 
@@ -56,20 +59,61 @@ void begin_left_out(const char* situation_path) {
   left_out.gathering = true;
   left_out.situation = situation_path ? fs_native_path(situation_path) : std::string();
   left_out.lines.clear();
+  left_out.held.clear();
 }
 
 void end_left_out() {
   if (!left_out.gathering) return;
   left_out.gathering = false;
-  if (left_out.lines.empty()) return;
-  std::string text = (left_out.situation.empty() ? std::string("The situation") : left_out.situation) +
-                     " was loaded without:";
-  for (const std::string& line : left_out.lines) text += "\n" + line;
+  if (left_out.lines.empty() && left_out.held.empty()) return;
+  const std::string name = left_out.situation.empty() ? std::string("The situation") : left_out.situation;
+  // The notice's lines; the headings are not counted among those left out.
+  std::vector<std::string> lines;
+  std::vector<bool> heading;
+  auto add = [&](const std::string& line, bool is_heading) {
+    lines.push_back(line);
+    heading.push_back(is_heading);
+  };
+  if (!left_out.lines.empty()) {
+    add(name + " was loaded without:", true);
+    for (const std::string& line : left_out.lines) add(line, false);
+  }
+  if (!left_out.held.empty()) {
+    add(left_out.lines.empty() ? name + " was loaded with values held to their ranges:"
+                               : "and with values held to their ranges:",
+        true);
+    for (const std::string& line : left_out.held) add(line, false);
+  }
   left_out.lines.clear();
+  left_out.held.clear();
+  // The box holds a text of overlay_text_size - 1 characters: whole lines,
+  // and a last one that counts those only the log has.
+  const size_t room = static_cast<size_t>(overlay_text_size) - 1;
+  auto joined = [&lines](size_t n) {
+    std::string text;
+    for (size_t k = 0; k < n; ++k) text += (k ? "\n" : "") + lines[k];
+    return text;
+  };
+  size_t shown = lines.size();
+  std::string text = joined(shown);
+  while (text.size() > room && shown > 1) {
+    --shown;
+    const auto more = std::count(heading.begin() + static_cast<std::ptrdiff_t>(shown), heading.end(), false);
+    text = joined(shown) + "\nand " + std::to_string(more) + " more in Logfile.txt";
+  }
   post_notice("Load Situation", text.c_str());
 }
 
 bool gathering_left_out() { return left_out.gathering; }
+
+void note_held(const std::string& what) {
+  g_app.log_message("Held: %s", what.c_str());
+  if (left_out.gathering) {
+    left_out.held.push_back(what);
+    return;
+  }
+  post_notice("Held", ("Held: " + what).c_str());
+}
 
 void note_left_out(const std::string& what) {
   g_app.log_message("Left out: %s", what.c_str());

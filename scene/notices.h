@@ -8,9 +8,10 @@
 //
 // What a load leaves out of the world (a vehicle that is not found, a
 // replay or script that does not load, a scenery's land whose files are
-// refused) is told so. While a situation is applied the lines are gathered
-// and told in one notice that names the situation's file; at other times
-// each is told at once.
+// refused) is told so, and so is each value it holds to its range. While a
+// situation is applied the lines are gathered and told in one notice that
+// names the situation's file, as many whole lines as its box holds; at
+// other times each is told at once.
 #include <string>
 
 // Posts a notice; one posted before the GUI showed the last is added under
@@ -28,3 +29,6 @@ bool gathering_left_out();
 // One thing left out, such as "vehicle Harbour Tugg: not found in your
 // vehicles"; the log has it too.
 void note_left_out(const std::string& what);
+// One value taken but held to its range, such as "wind speed 500.3 kt:
+// held to 49.6 kt": told in the same notice under what was left out.
+void note_held(const std::string& what);

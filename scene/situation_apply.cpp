@@ -18,7 +18,6 @@
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "effects/animal.h"
-#include "gui/weather_parts.h"
 #include "network/netplay_messages.h"
 #include "platform/fs/fs.h"
 #include "scene/notices.h"
@@ -26,6 +25,7 @@
 #include "scene/scene_services.h"
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
+#include "situations/situation_ranges.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/lines.h"
 #include "vehicle/vehicle.h"
@@ -43,10 +43,6 @@ constexpr float start_throttle = 0.5f;
 constexpr float least_reef = 0.1f;
 // Wind speed, m/s, at which the small waves reach their full bump.
 constexpr float full_bump_wind = 20.0f;
-// Precipitation levels are intensities x 1024.
-constexpr float precipitation_scale = 1024.0f;
-// A weather control's slider runs over these steps.
-constexpr float first_step = 0.0f, last_step = 255.0f;
 constexpr float gravity = 9.81f;
 // A tow line damps a tenth of its stiffness.
 constexpr float tow_damping_share = 0.1f;
@@ -76,6 +72,12 @@ class loading_screen {
   bool was_up_;
 };
 
+// A value held to its range, told in the load's notice; nothing when the
+// holding did not change it as the notice shows it.
+void tell_held(const std::string& text) {
+  if (!text.empty()) note_held(text);
+}
+
 // A look angle within half a turn either way, as the look keys and the
 // mouse keep it; one within that stays as written.
 float held_look_angle(float a) { return std::fabs(a) <= math_pi ? a : std::remainder(a, math_two_pi); }
@@ -90,67 +92,44 @@ void set_look(scene& s, float pitch, float heading, bool pitch_given, bool headi
 // by the holding a peer's weather takes; a value the file does not give is
 // held too, but not applied.
 weather_payload held_weather(const situation& r) {
-  weather_payload w;
-  w.time_of_day = r.time_of_day;
-  w.time_offset = r.time_offset;
-  w.wind_direction = r.wind_beta;
-  w.wind_speed = r.wind_speed;
-  w.fog_air = r.fog_air;
-  w.fog_sea = r.fog_sea;
-  w.cloud_cover = r.low_clouds;
-  w.fog_alt = r.fog_alt;
-  w.cloud_base = r.cloud_base;
-  w.rain = static_cast<float>(r.rain_level) / precipitation_scale;
-  w.hail = static_cast<float>(r.hail_level) / precipitation_scale;
-  w.snow = static_cast<float>(r.snow_level) / precipitation_scale;
-  w.k_swell = r.k_swell;
-  w.k_bump = r.k_bump;
-  w.sea_r = sea_channel_to_wire(r.sea_r);
-  w.sea_g = sea_channel_to_wire(r.sea_g);
-  w.sea_b = sea_channel_to_wire(r.sea_b);
-  w.wave_height = r.wave_height;
-  w.water_level = r.sea_level;
-  w.current_x = r.current_speed * std::sin(r.current_beta);
-  w.current_z = r.current_speed * std::cos(r.current_beta);
+  weather_payload w = situation_weather(r);
   hold_weather(w);
   return w;
 }
 
-// The mean water level takes the range of the actual one.
-float held_mean_level(float level) {
-  weather_payload w;
-  w.water_level = level;
-  hold_weather(w);
-  return w.water_level;
-}
-
-// The camera's longitude, latitude and altitude a file gives, where they lie
-// in the world as a peer's camera must: one beyond the poles, more than a
-// turn round the globe or past the world's heights is no value.
-bool camera_east_given(const situation& r) {
-  return situation::has_float_value(r.camera_east) && place_in_world(r.camera_east, 0, 0);
-}
-bool camera_north_given(const situation& r) {
-  return situation::has_float_value(r.camera_north) && place_in_world(0, r.camera_north, 0);
-}
+// The camera's altitude a file gives, where it lies in the world as a peer's
+// camera must: one past the world's heights is no value.
 bool camera_alt_given(const situation& r) {
   return situation::has_float_value(r.camera_alt) && place_in_world(0, 0, r.camera_alt);
 }
 
 void apply_camera_and_clock(scene& s, const situation& r, const weather_payload& held) {
   scene_proxie& w = g_world;
-  if (camera_east_given(r)) w.camera_east = r.camera_east;
-  if (camera_north_given(r)) w.camera_north = r.camera_north;
+  // Where the camera will stand, not only where the file put it: the
+  // camera goes to the user's vehicle, and the time zone, the scenery and
+  // the floating origin follow from its place.
+  const situation_place at = situation_camera_place(r);
+  if (at.east_given) w.camera_east = at.east;
+  if (at.north_given) w.camera_north = at.north;
+  const bool east_outside = situation::has_float_value(r.camera_east) && !place_in_world(r.camera_east, 0, 0);
+  const bool north_outside = situation::has_float_value(r.camera_north) && !place_in_world(0, r.camera_north, 0);
+  if ((east_outside && !at.east_given) || (north_outside && !at.north_given))
+    note_left_out("the camera's place: it lies outside the world");
   // The camera stands at the altitude: its height from the origin follows.
   if (camera_alt_given(r)) {
     s.set_position(s.local_x(), r.camera_alt - w.origin_offset.y, s.local_z());
     s.update_world();
+  } else if (situation::has_float_value(r.camera_alt)) {
+    note_left_out("the camera's altitude: it lies outside the world");
   }
   set_look(s, r.camera_alfa, r.camera_beta, situation::has_float_value(r.camera_alfa),
            situation::has_float_value(r.camera_beta));
   if (situation::has_float_value(r.time_of_day)) w.time_of_day = held.time_of_day;
   if (situation::has_float_value(r.time_offset)) w.time_offset = held.time_offset;
-  if (r.daylight_saving >= -5 && r.daylight_saving <= 5) w.daylight_saving = r.daylight_saving;
+  if (r.daylight_saving >= -5 && r.daylight_saving <= 5)
+    w.daylight_saving = r.daylight_saving;
+  else if (std::abs(static_cast<int64_t>(r.daylight_saving)) < 900000)
+    note_left_out("daylight saving " + std::to_string(r.daylight_saving) + " h: outside -5..5");
 }
 
 void apply_weather(scene& s, const situation& r, const weather_payload& held) {
@@ -169,12 +148,8 @@ void apply_weather(scene& s, const situation& r, const weather_payload& held) {
   if (situation::has_int_value(r.sea_g)) w.sea_g = sea_channel_from_wire(held.sea_g);
   if (situation::has_int_value(r.sea_b)) w.sea_b = sea_channel_from_wire(held.sea_b);
   take(r.sea_level, held.water_level, w.water_level);
-  take(r.tide_alt, held_mean_level(r.tide_alt), w.tide_alt);
-  // As far as the advanced page's slider reaches.
-  take(r.tide_amp,
-       std::clamp(r.tide_amp, control_value(tide_amplitude_control, first_step),
-                  control_value(tide_amplitude_control, last_step)),
-       w.tide_amp);
+  take(r.tide_alt, held_mean_water_level(r.tide_alt), w.tide_alt);
+  take(r.tide_amp, held_tide_amplitude(r.tide_amp), w.tide_amp);
 
   w.time_zone = w.camera_time_zone(w.time_zone);
 
@@ -183,6 +158,8 @@ void apply_weather(scene& s, const situation& r, const weather_payload& held) {
   if (situation::has_float_value(r.current_speed) && situation::has_float_value(r.current_beta)) {
     w.current_x = held.current_x;
     w.current_z = held.current_z;
+    tell_held(held_text("current speed", std::fabs(r.current_speed), std::hypot(held.current_x, held.current_z),
+                        shown_unit::knots));
   }
 
   take(r.k_bump, held.k_bump, s.terrain.k_bump);
@@ -234,6 +211,30 @@ void set_velocity(vehicle& v, vec3 velocity) {
 }
 
 float held(vehicle_value which, const vehicle& v, float x) { return held_value(which, v, x); }
+
+// A value whose range follows the vehicle, held to it and told when that
+// changed it as the notice shows it.
+float held_told(vehicle_value which, const vehicle& v, float x, const char* what, shown_unit unit) {
+  const float h = held(which, v, x);
+  tell_held(held_text(std::string(what) + " of " + v.vehicle_name, x, h, unit));
+  return h;
+}
+
+// A whole number held to first..last, told when that changed it.
+int32_t held_told(int32_t x, int32_t first, int32_t last, const char* what, const vehicle& v) {
+  const int32_t h = std::clamp(x, first, std::max(first, last));
+  tell_held(held_text(std::string(what) + " of " + v.vehicle_name, static_cast<float>(x), static_cast<float>(h),
+                      shown_unit::whole));
+  return h;
+}
+
+// The values the reader held, as it noted them.
+void tell_held_notes(const situation& r) {
+  const int32_t n = std::max(r.held_note_count, 0);
+  const int32_t kept = std::min(n, situation_max_held_notes);
+  for (int32_t k = 0; k < kept; ++k) tell_held(r.held_notes[static_cast<size_t>(k)].data());
+  if (n > kept) tell_held(std::to_string(n - kept) + " more values");
+}
 
 // Why a vehicle of the situation was not added to a scene that held
 // `present` vehicles.
@@ -311,7 +312,10 @@ void apply_docks(vehicle& v, const situation& r, int32_t i) {
 }
 
 void apply_controls(vehicle& v, const situation& r, int32_t i) {
-  const float speed = held(vehicle_value::speed, v, r.vehicle_speed[i]);
+  // Not given is 0.
+  const float speed = r.vehicle_speed[i] != 0.0f
+                          ? held_told(vehicle_value::speed, v, r.vehicle_speed[i], "speed", shown_unit::knots)
+                          : 0.0f;
   if (r.vehicle_speed[i] != 0.0f) {
     v.speed = speed;
     set_velocity(v, v.frame->world_forward() * v.speed);
@@ -320,7 +324,7 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
     v.throttle = v.throttle_right = v.throttle_left = held(vehicle_value::lever, v, r.vehicle_rpm[i]);
   // Below 0 the tank is full.
   const float fuel = r.vehicle_fuel[i];
-  if (fuel != 0.0f) v.set_fuel(fuel < 0 ? fuel : held(vehicle_value::fuel, v, fuel));
+  if (fuel != 0.0f) v.set_fuel(fuel < 0 ? fuel : held_told(vehicle_value::fuel, v, fuel, "fuel", shown_unit::seconds));
   if (r.vehicle_auto_flags[i] != 0) {
     v.auto_pilot_on = 1;
     v.ap_flags = r.vehicle_auto_flags[i] & autopilot_modes;
@@ -344,9 +348,15 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
   auto reef = [&v](float value) { return value < least_reef ? 0.0f : held(vehicle_value::reef, v, value); };
   if (r.vehicle_reefb[i] != 0.0f) v.main_sail_reef = reef(r.vehicle_reefb[i]);
   if (r.vehicle_reefs[i] != 0.0f) v.jib_sail_reef = reef(r.vehicle_reefs[i]);
-  if (r.vehicle_beta_sb[i] != 0.0f) v.main_sail_angle = held(vehicle_value::main_boom, v, r.vehicle_beta_sb[i]);
-  if (r.vehicle_beta_ss[i] != 0.0f) v.jib_sail_angle = held(vehicle_value::jib_boom, v, r.vehicle_beta_ss[i]);
-  if (r.vehicle_apspeed[i] != 0.0f) set_autopilot_speed(v, held(vehicle_value::speed, v, r.vehicle_apspeed[i]));
+  if (r.vehicle_beta_sb[i] != 0.0f)
+    v.main_sail_angle =
+        held_told(vehicle_value::main_boom, v, r.vehicle_beta_sb[i], "main sheet angle", shown_unit::plain);
+  if (r.vehicle_beta_ss[i] != 0.0f)
+    v.jib_sail_angle =
+        held_told(vehicle_value::jib_boom, v, r.vehicle_beta_ss[i], "jib sheet angle", shown_unit::plain);
+  if (r.vehicle_apspeed[i] != 0.0f)
+    set_autopilot_speed(v,
+                        held_told(vehicle_value::speed, v, r.vehicle_apspeed[i], "autopilot speed", shown_unit::knots));
   if (r.vehicle_apheading[i] != 0.0f) v.ap_heading = held(vehicle_value::heading, v, r.vehicle_apheading[i]);
 }
 
@@ -366,11 +376,11 @@ void apply_route(vehicle& v, const situation& r, int32_t i) {
       note_left_out(std::string("script ") + r.script_name[i].data() + " of " + v.vehicle_name +
                     ": it could not be loaded");
     else if (r.vehicle_script_pos[i] != 0)
-      v.script.seek(v, std::clamp(r.vehicle_script_pos[i], 0, v.script.length));
+      v.script.seek(v, held_told(r.vehicle_script_pos[i], 0, v.script.length, "script position", v));
   }
   if (r.replay_name[i][0]) {
     if (v.load_replay(r.replay_name[i].data()))
-      v.replay_index = std::clamp(r.vehicle_replay_pos[i], 0, std::max(0, v.record_count - 1));
+      v.replay_index = held_told(r.vehicle_replay_pos[i], 0, v.record_count - 1, "replay position", v);
     else
       note_left_out(std::string("replay ") + r.replay_name[i].data() + " of " + v.vehicle_name +
                     ": it could not be loaded");
@@ -392,9 +402,13 @@ void select_own(scene& s, vehicle& v, const situation& r) {
   if (r.chase_given) {
     set_look(s, r.camera_alfa, r.camera_beta, situation::has_float_value(r.camera_alfa),
              situation::has_float_value(r.camera_beta));
-    if (situation::has_float_value(r.chase_dist)) s.chase_distance = s.held_chase_distance(r.chase_dist);
+    if (situation::has_float_value(r.chase_dist)) {
+      s.chase_distance = s.held_chase_distance(r.chase_dist);
+      tell_held(held_text("chase distance", r.chase_dist, s.chase_distance, shown_unit::metres));
+    }
   }
   if (r.camera_upright >= 0 && v.view_frame) {
+    // Not told: the place may be an earlier file's, which stays in force.
     const vec3 at = v.held_view_place(r.camera_pos);
     v.view_frame->set_position(at.x, at.y, at.z);
     v.view_frame->update_world();
@@ -441,12 +455,13 @@ bool scene::load_situation(const char* path) {
     return false;
   }
 
-  // The scenery the situation stands in, from its camera's place as the
-  // camera will stand once applied.
+  // The scenery the situation stands in, from the place the camera will
+  // stand once applied.
   int k = fresh->scenery_index;
   if (g_app.use_scenery_scan || k == 0) {
-    const float east = camera_east_given(*fresh) ? fresh->camera_east : g_world.camera_east;
-    const float north = camera_north_given(*fresh) ? fresh->camera_north : g_world.camera_north;
+    const situation_place at = situation_camera_place(*fresh);
+    const float east = at.east_given ? at.east : g_world.camera_east;
+    const float north = at.north_given ? at.north : g_world.camera_north;
     k = g_scene_services.find_scenery_at(east, north);
   }
   // A situation in the scenery already loaded keeps its ground; what stands
@@ -461,8 +476,11 @@ bool scene::load_situation(const char* path) {
   g_situation = *fresh;
   fresh.reset();
   const situation& r = g_situation;
-  // What cannot be loaded is told in one notice once the rest is applied.
+  // What cannot be loaded, and what was held to its range, is told in one
+  // notice once the rest is applied. The reader's holdings are the file's;
+  // a record the editor hands over shows its values on its pages.
   begin_left_out(path);
+  if (path) tell_held_notes(r);
   // The name is remembered up to the 127 characters it has room for.
   if (path) {
     const size_t n = strnlen(path, sizeof g_world.situation_file - 1);

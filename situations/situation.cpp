@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "app/globals.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ const char* const type_names[] = {"Undefined", "HangGlider", "ParaGlider", "Ultr
                                   "Plane",     "Trike",      "ParaPlane",  "AutoGyro",   "Helicopter",
                                   "Car",       "Boat",       "Sub",        "Balloon",    "QuadRotor"};
 constexpr int32_t type_name_count = static_cast<int32_t>(sizeof type_names / sizeof type_names[0]);
+
+// The chase camera's farthest from its vehicle, m (camera::max_chase_distance):
+// a camera a file gives within it stood by the user's vehicle, as the
+// scene's writer saves a chase camera.
+constexpr double camera_reach_m = 1000.0;
+constexpr double metres_per_degree = 111120.0;
+constexpr double radians_per_degree = 0.017453292519943295;
 
 // Appends to a bounded text; what does not fit is cut.
 void append(char* text, size_t size, size_t& used, const char* format, ...)
@@ -82,6 +90,7 @@ void situation::clear() {
   selected_vehicle = selected_waypoint = scenery_index = selected_mark = 0;
   cursor_east = cursor_north = cursor_value = 0.0f;
   unknown_line_count = 0;
+  held_note_count = 0;
   // camera_pos, camera_upright, the child rectangle, the zoom and the editor
   // flags stay: an upright camera read from one file holds until another
   // file says otherwise.
@@ -137,9 +146,41 @@ void default_situation(situation& s) {
   s.tow.fill(situation_tow{});
   s.vehicle_traffic.fill(vec3{});
   s.unknown_line_count = 0;
+  s.held_note_count = 0;
+}
+
+void add_held_note(situation& s, const char* text) {
+  if (s.held_note_count < 0) s.held_note_count = 0;
+  if (s.held_note_count < situation_max_held_notes)
+    copy_name(s.held_notes[static_cast<size_t>(s.held_note_count)].data(), situation_note_size, text ? text : "");
+  if (s.held_note_count < INT32_MAX) ++s.held_note_count;
+}
+
+situation_place situation_camera_place(const situation& s) {
+  situation_place p;
+  p.east_given = situation::has_float_value(s.camera_east) && place_in_world(s.camera_east, 0, 0);
+  p.north_given = situation::has_float_value(s.camera_north) && place_in_world(0, s.camera_north, 0);
+  p.east = s.camera_east;
+  p.north = s.camera_north;
+  const int32_t own = s.own_index;
+  if (own < 0 || own >= std::min(s.vehicle_count, situation_max_vehicles)) return p;
+  const float east = s.vehicle_east[static_cast<size_t>(own)], north = s.vehicle_north[static_cast<size_t>(own)];
+  // A vehicle outside the world is left out: the camera stays as given.
+  if (!place_in_world(east, north, 0)) return p;
+  if (p.east_given && p.north_given) {
+    const double dx = (static_cast<double>(p.east) - east) * metres_per_degree * std::cos(north * radians_per_degree);
+    const double dz = (static_cast<double>(p.north) - north) * metres_per_degree;
+    if (std::hypot(dx, dz) <= camera_reach_m) return p;
+  }
+  return {true, true, east, north};
 }
 
 void situation::find_scenery() {
+  // Where the camera will stand: the scenery the situation is loaded in,
+  // and where its map opens.
+  const situation_place camera = situation_camera_place(*this);
+  const float east_at = camera.east_given ? camera.east : camera_east;
+  const float north_at = camera.north_given ? camera.north : camera_north;
   if (scenery_index == 0) {
     float best_width = 360.0f;  // degrees: wider than any scenery
     const int32_t count = std::clamp(g_world.scenery_count, 0, scenery_index_capacity);
@@ -147,8 +188,7 @@ void situation::find_scenery() {
       const float west = g_world.left_map_x[i], east = g_world.right_map_x[i];
       const float south = g_world.lower_map_y[i], north = g_world.upper_map_y[i];
       const float width = std::fabs(west - east);
-      if (west < camera_east && camera_east < east && south < camera_north && camera_north < north &&
-          width < best_width) {
+      if (west < east_at && east_at < east && south < north_at && north_at < north && width < best_width) {
         scenery_index = i + 1;
         best_width = width;
       }
@@ -156,8 +196,8 @@ void situation::find_scenery() {
   }
   if (own_index >= 0 && own_index < vehicle_count)
     copy_name(own_vehicle_name, sizeof own_vehicle_name, vehicle_name[own_index].data());
-  cursor_east = camera_east;
-  cursor_north = camera_north;
+  cursor_east = east_at;
+  cursor_north = north_at;
   cursor_value = camera_beta;
   const char* slash = std::strrchr(file_path, '\\');
   copy_name(situation_name, sizeof situation_name, slash ? slash + 1 : file_path);

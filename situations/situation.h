@@ -23,6 +23,10 @@ constexpr int situation_name_size = 40;
 // back; bounded so that a file of unknown lines cannot grow the record.
 constexpr int situation_max_unknown_lines = 32;
 constexpr int situation_line_size = 120;  // 119 characters and the terminator
+// Values the reader held to their ranges, told when the file is loaded; a
+// file holding more is told by their count.
+constexpr int situation_max_held_notes = 32;
+constexpr int situation_note_size = 160;
 constexpr float situation_no_float = 1000000.0f;
 constexpr int32_t situation_no_int = -1;
 
@@ -130,6 +134,11 @@ struct situation {
   bool refresh_lists = false;
   int32_t unknown_line_count = 0;
   std::array<std::array<char, situation_line_size>, situation_max_unknown_lines> unknown_lines{};
+  // Each value the last reading held to its range, as the load's notice
+  // names it ("wind speed 500.3 kt: held to 49.6 kt"); the count goes on
+  // past the notes kept.
+  int32_t held_note_count = 0;
+  std::array<std::array<char, situation_note_size>, situation_max_held_notes> held_notes{};
 
   situation();
   void clear();
@@ -142,6 +151,19 @@ struct situation {
 };
 
 void default_situation(situation& s);
+// Adds a note of a value held to its range.
+void add_held_note(situation& s, const char* text);
+// The place the camera stands once the record is applied, degrees east and
+// north. The camera goes to the user's vehicle, so a camera place beyond
+// the chase camera's reach of it gives way to the vehicle's place; without
+// a user's vehicle in the world, the camera's own place. A longitude or
+// latitude outside the world is no place: where neither gives one, the
+// camera keeps its own.
+struct situation_place {
+  bool east_given = false, north_given = false;
+  float east = 0.0f, north = 0.0f;
+};
+situation_place situation_camera_place(const situation& s);
 // The editor's writer. False (logged) when the file was not written; the old
 // file then stays, and `file_path` and `situation_name` keep their values.
 // The scenery is named by the record's index into the world's scenery list.

@@ -12,6 +12,7 @@
 #include "platform/fs/fs.h"
 #include "situations/situation.h"
 #include "situations/situation_numbers.h"
+#include "situations/situation_ranges.h"
 
 namespace {
 
@@ -482,10 +483,8 @@ bool situation::read(const char* path) {
   std::snprintf(fresh.file_path, sizeof fresh.file_path, "%s", path);
   situation_reader reader{fresh, text, path};
   if (!reader.run()) return false;
-  if (fresh.own_index >= fresh.vehicle_count) fresh.own_index = -1;
-  if (fresh.own_index < -1) fresh.own_index = -1;
-  for (int32_t i = 0; i < fresh.vehicle_count; ++i)
-    fresh.vehicle_next_waypoint[i] = std::clamp(fresh.vehicle_next_waypoint[i], 0, fresh.waypoint_count[i]);
+  // The record holds what the world will take, and notes what that changed.
+  hold_situation_values(fresh);
   fresh.find_scenery();
   *this = fresh;
   return true;

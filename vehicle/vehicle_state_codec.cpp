@@ -326,6 +326,11 @@ value_range range_of(vehicle_value which, const vehicle& v) {
   }
 }
 
+value_range table_range(vehicle_value which) {
+  const quantity_row& row = quantity_row_of(which);
+  return {row.least, row.most};
+}
+
 float held_value(vehicle_value which, const vehicle& v, float x) {
   if (quantity_row_of(which).kept == keeping::wrapped) {
     // The remainder of a turn lies within half a turn either way.

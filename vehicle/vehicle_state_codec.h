@@ -72,6 +72,9 @@ value_range range_of(vehicle_value which, const vehicle& v);
 // The fastest a vehicle of the kind moves at an altitude (m above the sea),
 // m/s: the length of the velocity a record may carry there.
 float fastest_at(const vehicle& v, float altitude);
+// The table's own ends of a quantity, for values held before any vehicle
+// takes them: those whose range follows the vehicle give 0..0.
+value_range table_range(vehicle_value which);
 // `x` (finite) in its range: a heading, pod angle or aim bearing wrapped
 // into one turn, anything else held at the nearer end.
 float held_value(vehicle_value which, const vehicle& v, float x);

@@ -99,7 +99,13 @@ void scenery_map_page(gui_window* window, int event) {
     case event_press: press(window); break;
     case event_drag: drag(window); break;
     case event_draw: draw(window); break;
-    case event_reshown: recentre_map(window, view, s, s.camera_east, s.camera_north, false); break;
+    case event_reshown: {
+      // About the place the camera will stand: by the user's vehicle.
+      const situation_place at = situation_camera_place(s);
+      recentre_map(window, view, s, at.east_given ? at.east : s.camera_east, at.north_given ? at.north : s.camera_north,
+                   false);
+      break;
+    }
     case event_close:
       lists.loaded = 0;
       release_map_picture(&lists.picture);

@@ -750,6 +750,41 @@ TEST_F(weather_panel_test, the_panel_lies_over_the_hosts_rectangle_and_shows_the
   expect_live_unchanged();
 }
 
+// A slider stands anywhere along its travel, between its steps too; each
+// label shows the value the record then holds, to the label's whole
+// number: 10.65 m/s is 20.7 kt, read as 21 kt, not 20. A clock shows the
+// minute the time stored lies in: 1:01 stays 01:01 through single
+// precision.
+TEST_F(weather_panel_test, each_label_shows_the_value_its_slider_stores) {
+  open_panel();
+  struct dragged {
+    int32_t slot;
+    float thumb;
+    const char* label;
+  };
+  const dragged cases[] = {
+      {2, 106.5f, "Wind Speed 21 kt"},                                       // 10.65 m/s
+      {1, 65.0f, "Wind From 272"},                                           // towards 91.77 degrees
+      {4, 49.507f, "Visibility 5079 m"},                                     // 5078.7 m
+      {5, 52.9f, "Clouds 21 %"},                                             // 20.75 %
+      {8, 10.36f, "Cloud Base 850 ft"},                                      // 259 m, 849.7 ft
+      {9, 10.36f, "Fog Altitude 850 ft"}, {3, 30.7f, "Wave Height 5.0 ft"},  // 1.535 m, 5.04 ft
+  };
+  for (const dragged& c : cases) {
+    drag(c.slot, c.thumb);
+    EXPECT_EQ(label(c.slot), c.label) << "at " << c.thumb;
+  }
+  EXPECT_FLOAT_EQ(g_situation.wind_speed, 10.65f);
+  for (int32_t minute : {1, 2, 3, 8, 59}) {
+    g_situation.time_of_day = 1.0f + static_cast<float>(minute) / 60.0f;
+    page->handler(page, event_reshown);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "Time of Day 01:%02d", minute);
+    EXPECT_EQ(label(7), shown);
+  }
+  expect_live_unchanged();
+}
+
 TEST_F(weather_panel_test, set_time_to_now_takes_the_local_clock) {
   pin_clock(clock_seconds(true, 2026, 5, 20, 14, 30));
   open_panel();
@@ -776,7 +811,7 @@ TEST_F(weather_panel_test, choosing_scattered_writes_the_record) {
   EXPECT_EQ(g_situation.thunder, 0);
   EXPECT_EQ(label(4), "Visibility 20000 m");
   EXPECT_EQ(label(5), "Clouds 20 %");
-  EXPECT_EQ(label(9), "Fog Altitude 2624 ft");
+  EXPECT_EQ(label(9), "Fog Altitude 2625 ft") << "800 m, 2624.7 ft";
   choose("Rain + Thunders");
   EXPECT_EQ(g_situation.rain_level, 1024);
   EXPECT_EQ(g_situation.thunder, 1);
@@ -786,7 +821,7 @@ TEST_F(weather_panel_test, choosing_scattered_writes_the_record) {
 TEST_F(weather_panel_test, absent_values_show_the_live_ones_and_stay_absent_until_moved) {
   open_panel();
   EXPECT_EQ(label(4), "Visibility 9000 m") << "not the marker's 1000000";
-  EXPECT_EQ(label(2), "Wind Speed 9 kt");
+  EXPECT_EQ(label(2), "Wind Speed 10 kt") << "5 m/s, 9.7 kt";
   EXPECT_EQ(label(10), "Date = 10 / 04 / 2012") << "the live date";
   EXPECT_EQ(shown_entry(), "Cloudy") << "absent levels are none: the live cover and visibility";
   drag(2, 100);

@@ -87,8 +87,9 @@ class situation_apply_test : public update_test {
   // its written precision.
   static void build_live_scene(bool chase) {
     scene_proxie& w = g_world;
-    w.camera_east = 5.051234f;
-    w.camera_north = 43.049876f;
+    // By the launch, which the camera follows.
+    w.camera_east = 0.000123f;
+    w.camera_north = 0.000234f;
     g_scene.set_position(0, 12.25f, 0);
     g_scene.update_world();
     w.time_of_day = 9.5f;
@@ -587,6 +588,81 @@ TEST_F(situation_apply_test, what_a_situation_leaves_out_is_told_in_one_notice_n
   EXPECT_EQ(shown_notice(), "");
 }
 
+// A hand-edited situation whose camera stands far from the user's vehicle:
+// the view goes to the vehicle, and so do the time zone and the camera's
+// place from the load on. The clock the file sets is the vehicle's local
+// time, and the first frames leave it there.
+TEST_F(situation_apply_test, a_camera_far_from_the_users_vehicle_takes_the_vehicles_time_zone) {
+  folder->write("situations/Far Camera.txt",
+                "\r\n// Korrin Situation File\r\n\r\n-120.500000\t[camera_east]\r\n43.050000\t[camera_north]\r\n"
+                "10.05\t[time_of_day]\r\n1\t[daylight_saving]\r\n"
+                "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n"
+                "1\t[vehicle_own]\r\n@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\Far Camera.txt"));
+  ASSERT_EQ(g_scene.own_vehicle, at(0));
+  EXPECT_EQ(g_world.camera_east, 5.05f) << "where the camera is put";
+  EXPECT_EQ(g_world.time_zone, 1) << "5.05 E lies in zone 0; an hour of daylight saving";
+  for (int f = 0; f < 3; ++f) g_scene.update();
+  EXPECT_NEAR(g_world.camera_east, 5.05f, 1e-3f);
+  EXPECT_NEAR(g_world.time_of_day, 10.05f, 1e-3f) << "the file's clock, not moved by eight zones";
+}
+
+// Values the load holds to their ranges are named in its notice, under
+// what it left out, as it names a vehicle it could not find. The box holds
+// whole lines, the last counting those only the log has. The values the
+// program itself writes, a calm sea among them, load without a notice.
+TEST_F(situation_apply_test, values_held_to_their_ranges_are_named_in_the_loads_notice) {
+  const std::string launch =
+      "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n1\t[vehicle_own]\r\n"
+      "5.060000\t43.060000\t0.000000\t[vehicle_waypoint]\r\n";
+  const std::string far_waypoint = "-85.000000\t175.000000\t0.000000\t[vehicle_waypoint]\r\n";
+  folder->write("situations/Hand Edited.txt",
+                "\r\n// Korrin Situation File\r\n\r\n257.20\t[wind_speed]\r\n1.00\t[wind_beta]\r\n" + launch +
+                    far_waypoint + "@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\Hand Edited.txt"));
+  EXPECT_EQ(g_world.wind_speed, control_value(wind_speed_control, 255));
+  EXPECT_EQ(at(0)->waypoint_count, 2) << "the route keeps its letters";
+  EXPECT_EQ(shown_notice(),
+            g_app.product_name + std::string(" - Load Situation: situations/Hand Edited.txt was loaded with values "
+                                             "held to their ranges:\nwind speed 500.3 kt: held to 49.6 kt\n"
+                                             "waypoint B of launch at 175.0000 N: outside the world, held to "
+                                             "90.0000 N"));
+
+  std::string many = "\r\n// Korrin Situation File\r\n\r\n" + launch + "200.00\t[vehicle_speed]\r\n";
+  for (int k = 0; k < 12; ++k) many += far_waypoint;
+  many += "\r\nHarbour Tugg\t[vehicle_name]\r\n5.051\t[vehicle_east]\r\n43.05\t[vehicle_north]\r\n@\r\n";
+  folder->write("situations/Held.txt", many);
+  g_app.log_text[0] = '\0';
+  ASSERT_TRUE(g_scene.load_situation("situations\\Held.txt"));
+  const std::string notice = shown_notice();
+  EXPECT_NE(notice.find("Load Situation: situations/Held.txt was loaded without:\nvehicle Harbour Tugg: not found "
+                        "in your vehicles\nand with values held to their ranges:\n"),
+            std::string::npos)
+      << notice;
+  EXPECT_GE(log_count("Held: speed of launch 389.0 kt: held to 97.2 kt"), 1) << "a boat's speed";
+  const size_t more = notice.rfind("\nand ");
+  ASSERT_NE(more, std::string::npos) << notice;
+  EXPECT_EQ(notice.substr(notice.find(" more in Logfile.txt", more)), " more in Logfile.txt");
+  const std::string shown = notice.substr(0, more);
+  for (size_t at = shown.find("\nwaypoint "); at != std::string::npos; at = shown.find("\nwaypoint ", at + 1)) {
+    const size_t end = shown.find('\n', at + 1);
+    const std::string line = shown.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    EXPECT_GE(log_count(("Held: " + line + "\n").c_str()), 1) << "a whole line: " << line;
+  }
+
+  // A file of the scene's writer, its values on their written precision,
+  // with no wind and no waves.
+  build_live_scene(true);
+  // A replay that is not there would be told as left out.
+  at(2)->replay_file[0] = '\0';
+  g_world.set_wind(0, 1.25f);
+  g_scene.terrain.wave_height = 0;
+  ASSERT_TRUE(g_scene.save_situation("situations\\Calm.txt", nullptr, false));
+  ASSERT_TRUE(g_scene.load_situation("situations\\Calm.txt"));
+  EXPECT_EQ(g_scene.terrain.wave_height, 0.0f) << "a calm sea stays calm";
+  EXPECT_EQ(shown_notice(), "");
+}
+
 // A scenery whose elevation matrix is cut short cannot be loaded: the
 // cruise runs on the plain globe without its land and objects, and the
 // notice says so, naming the file that was refused.
@@ -758,7 +834,9 @@ TEST_F(situation_apply_test, a_save_of_a_world_with_values_that_are_not_numbers_
 
   ASSERT_TRUE(g_scene.load_situation("situations\\# Last Position.txt"));
   ASSERT_EQ(g_scene.present_vehicle_count(), 2);
-  EXPECT_EQ(w.time_zone, zone) << "a camera nowhere has no zone: the clock keeps its own";
+  // A camera written nowhere stands by the launch it goes to, in its zone.
+  EXPECT_TRUE(std::isfinite(w.camera_east));
+  EXPECT_EQ(w.time_zone, w.camera_time_zone(zone + 100));
   EXPECT_NEAR(at(0)->frame->world_x(), good.x, 0.5f);
   EXPECT_NEAR(at(0)->frame->world_z(), good.z, 0.5f);
   for (int i = 0; i < 2; ++i) {

@@ -17,6 +17,7 @@
 #include "app/globals.h"
 #include "platform/fs/fs.h"
 #include "platform/win/win.h"
+#include "scene/notices.h"
 #include "scene_graph/frame.h"
 #include "situations/situation.h"
 #include "support_vehicle_ranges.h"
@@ -244,9 +245,9 @@ TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_bottom_leaves_ev
   run_every_key_group_at(-reader_top);
 }
 
-// Every sample situation, each vehicle's record taken every 10 frames over
-// 8 simulated seconds: held for the vehicle that filled it, it comes back
-// byte for byte.
+// Every sample situation loads with no notice, its values all in their
+// ranges; each vehicle's record taken every 10 frames over 8 simulated
+// seconds: held for the vehicle that filled it, it comes back byte for byte.
 TEST_F(vehicle_ranges_display, records_the_sample_fleet_fills_in_its_situations_pass_unchanged) {
   if (!start_world()) GTEST_SKIP() << "no GL device";
   const drawn_passes_left_out bodies_only;
@@ -256,6 +257,8 @@ TEST_F(vehicle_ranges_display, records_the_sample_fleet_fills_in_its_situations_
     SCOPED_TRACE(name);
     ASSERT_TRUE(g_scene.load_situation((std::string("situations\\") + name + ".txt").c_str()));
     ASSERT_GT(g_scene.present_vehicle_count(), 0);
+    std::string notice;
+    EXPECT_FALSE(take_notice(nullptr, &notice)) << notice;
     int checked = 0;
     for (int k = 1; k <= 400; ++k) {
       clock_ms += key_run_frame_ms;

@@ -2,12 +2,16 @@
 // refuses with the record left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "gui/weather_parts.h"
 #include "situations/situation.h"
 #include "situations/situation_numbers.h"
 #include "tests/situations/support_situations.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -17,6 +21,18 @@ struct read_case {
   const char* lines;
   std::function<void(const situation&)> check;
 };
+
+// Each case's lines read as a file, then its check.
+template <size_t n>
+void read_each(const situation_folder& folder, const read_case (&cases)[n]) {
+  for (const auto& c : cases) {
+    folder.write(path, situation_file(c.lines));
+    situation s;
+    ASSERT_TRUE(s.read(path)) << c.lines;
+    SCOPED_TRACE(c.lines);
+    c.check(s);
+  }
+}
 
 }  // namespace
 
@@ -98,8 +114,8 @@ TEST(situation_read, keys_fill_their_fields) {
          EXPECT_STREQ(s.script_name[0].data(), "inf");
          EXPECT_STREQ(s.animal_name[0].data(), "NaN");
        }},
-      {"Sloop\t[vehicle_name]\n1\tinformation\t[vehicle_traffic]",
-       [](const situation& s) { EXPECT_EQ(s.vehicle_traffic[0].x, 1.0f); }},
+      {"Sloop\t[vehicle_name]\n100\tinformation\t[vehicle_traffic]",
+       [](const situation& s) { EXPECT_EQ(s.vehicle_traffic[0].x, 100.0f); }},
       {"  +1.5 \t\t[camera_alfa]\n-2.25junk[camera_beta]",
        [](const situation& s) {
          EXPECT_EQ(s.camera_alfa, 1.5f);
@@ -130,13 +146,108 @@ TEST(situation_read, keys_fill_their_fields) {
          EXPECT_EQ(s.unknown_line_count, 1);
          EXPECT_STREQ(s.unknown_lines[0].data(), "1\t2\t[future_key]");
        }}};
-  for (const auto& c : cases) {
+  read_each(folder, cases);
+}
+
+// A hand-edited file's values beyond what the world takes come into their
+// ranges as they are read, so that the pages and the map show what the
+// load uses: the weather pages' ranges for the weather and the sea (as a
+// peer's weather is held), whole precipitation and bytes of sea colour,
+// and per vehicle its altitude, engine lever, reefs, dock lines, route and
+// traffic. A waypoint outside the world stays in the route (a script and
+// the next waypoint count its letters) at the world's edge.
+TEST(situation_read, values_beyond_their_ranges_are_held_as_the_world_takes_them) {
+  situation_folder folder;
+  ASSERT_TRUE(folder.ok());
+  const float top_wind = control_value(wind_speed_control, 255);
+  const read_case cases[] = {
+      {"257.2\t[wind_speed]", [=](const situation& s) { EXPECT_FLOAT_EQ(s.wind_speed, top_wind); }},
+      {"-3\t[wind_speed]\n30\t[time_of_day]",
+       [](const situation& s) {
+         EXPECT_EQ(s.wind_speed, 0.0f);
+         EXPECT_FLOAT_EQ(s.time_of_day, control_value(target_time_control, 255));
+       }},
+      {"99\t[wave_height]\n2\t[low_clouds]\n90000\t[fog_air]\n-5\t[cloud_base]",
+       [](const situation& s) {
+         EXPECT_FLOAT_EQ(s.wave_height, control_value(wave_height_control, 255));
+         EXPECT_EQ(s.low_clouds, 1.0f);
+         EXPECT_FLOAT_EQ(s.fog_air, control_value(visibility_control, 255));
+         EXPECT_EQ(s.cloud_base, 0.0f);
+       }},
+      {"2\t[rain]\n300\t0\t0\t50\t[sea]\n100\t[tide_amp]",
+       [](const situation& s) {
+         EXPECT_EQ(s.rain_level, 1024);
+         EXPECT_EQ(s.sea_r, 255);
+         EXPECT_FLOAT_EQ(s.tide_amp, control_value(tide_amplitude_control, 255));
+       }},
+      {"Sloop\t[vehicle_name]\n5\t6\t0\t[vehicle_waypoint]\n-85\t175\t0\t[vehicle_waypoint]\n"
+       "2\t[vehicle_next_waypoint]",
+       [](const situation& s) {
+         ASSERT_EQ(s.waypoint_count[0], 2) << "kept in the route";
+         EXPECT_EQ(s.vehicle_waypoint[0][1].x, -85.0f);
+         EXPECT_EQ(s.vehicle_waypoint[0][1].y, 90.0f);
+         EXPECT_EQ(s.vehicle_waypoint[0][0].y, 6.0f);
+         EXPECT_EQ(s.vehicle_next_waypoint[0], 2);
+       }},
+      {"Sloop\t[vehicle_name]\n1e7\t[vehicle_alt]\n2\t[vehicle_rpm]\n5\t[vehicle_reefb]\n"
+       "3\t900\t0\t-900\t[vehicle_docks_pos]\n10\t0\t99\t[vehicle_traffic]",
+       [](const situation& s) {
+         EXPECT_TRUE(place_in_world(0, 0, s.vehicle_alt[0])) << s.vehicle_alt[0];
+         EXPECT_GT(s.vehicle_alt[0], 6.0e6f);
+         EXPECT_EQ(s.vehicle_rpm[0], 1.0f);
+         EXPECT_EQ(s.vehicle_reefb[0], 1.0f);
+         EXPECT_EQ(s.vehicle_docks_pos[0][3].x, 500.0f);
+         EXPECT_EQ(s.vehicle_docks_pos[0][3].z, -500.0f);
+         EXPECT_EQ(s.vehicle_traffic[0].x, 50.0f) << "the traffic page's least spawn distance";
+         EXPECT_FLOAT_EQ(s.vehicle_traffic[0].z, 255 / 25.0f);
+       }},
+  };
+  read_each(folder, cases);
+}
+
+// Each value the reader holds is noted for the load's notice, in the units
+// the program shows it in, vehicle by name and waypoint by letter; a value
+// within its range, or one the notice would show unchanged, notes nothing.
+TEST(situation_read, each_value_held_is_noted_for_the_loads_notice) {
+  situation_folder folder;
+  ASSERT_TRUE(folder.ok());
+  struct noted_case {
+    const char* lines;
+    std::vector<std::string> notes;
+  };
+  const noted_case cases[] = {
+      {"257.2\t[wind_speed]\n30\t[time_of_day]",
+       {"time of day 30.00 h: held to 24.00 h", "wind speed 500.3 kt: held to 49.6 kt"}},
+      {"2\t[rain]\n300\t0\t0\t50\t[sea]", {"rain 2.00: held to 1.00", "sea colour red 300: held to 255"}},
+      {"Sloop\t[vehicle_name]\n5\t6\t0\t[vehicle_waypoint]\n-85\t175\t0\t[vehicle_waypoint]\n9\t[vehicle_next_"
+       "waypoint]",
+       {"waypoint B of Sloop at 175.0000 N: outside the world, held to 90.0000 N",
+        "next waypoint of Sloop 9: held to 2"}},
+      {"Sloop\t[vehicle_name]\n10\t0\t99\t[vehicle_traffic]\n3\t[my_index]",
+       {"traffic spawn distance of Sloop 10.00 m: held to 50.00 m", "traffic speed of Sloop 192.6 kt: held to 19.8 kt",
+        "user's vehicle 3: not among the file's vehicles, none taken"}},
+      {"25.50\t[wind_speed]\n24.00\t[time_of_day]\n0.00\t[wave_height]\n25.501\t[wind_speed]", {}},
+  };
+  for (const noted_case& c : cases) {
+    SCOPED_TRACE(c.lines);
     folder.write(path, situation_file(c.lines));
     situation s;
-    ASSERT_TRUE(s.read(path)) << c.lines;
-    SCOPED_TRACE(c.lines);
-    c.check(s);
+    ASSERT_TRUE(s.read(path));
+    std::vector<std::string> notes;
+    for (int32_t k = 0; k < std::min(s.held_note_count, situation_max_held_notes); ++k)
+      notes.emplace_back(s.held_notes[static_cast<size_t>(k)].data());
+    EXPECT_EQ(notes, c.notes);
   }
+  // More than the record keeps: the count goes on.
+  std::string many = "Sloop\t[vehicle_name]";
+  for (int k = 0; k < situation_max_held_notes + 3; ++k) many += "\n0\t95\t0\t[vehicle_waypoint]";
+  folder.write(path, situation_file(many));
+  situation s;
+  ASSERT_TRUE(s.read(path));
+  EXPECT_EQ(s.held_note_count, situation_max_held_notes + 3);
+  EXPECT_STREQ(s.held_notes[situation_max_held_notes - 1].data(),
+               "waypoint 32 of Sloop at 95.0000 N: outside the world, held to 90.0000 N")
+      << "the letters end at Z";
 }
 
 TEST(situation_read, lines_end_in_lf_or_cr_lf_and_notes_are_not_keys) {

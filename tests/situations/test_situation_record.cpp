@@ -114,3 +114,44 @@ TEST(situation_record, the_summary_names_found_and_missing_vehicles) {
   situation_summary(s, small, sizeof small);
   EXPECT_STREQ(small, "Trip\n\nY");
 }
+
+// The camera goes to the user's vehicle when a situation is applied: a
+// camera place the file gives far from that vehicle gives way to the
+// vehicle's for the scenery the situation lies in and the point its map
+// opens at. One within the chase camera's reach (a chase camera saved
+// behind its vehicle) stays, and so does the camera of a situation without
+// a user's vehicle, or whose vehicle lies outside the world.
+TEST(situation_record, the_scenery_and_the_map_follow_the_camera_to_the_users_vehicle) {
+  set_test_indexes();
+  constexpr float none = 1000000.0f;
+  struct camera_case {
+    const char* what;
+    float camera_east, camera_north;
+    int32_t own;
+    float vehicle_east;
+    int32_t scenery;
+    float cursor_east, cursor_north;
+  };
+  const camera_case cases[] = {
+      {"far from its vehicle", -120.5f, 50.5f, 0, 10.5f, 1, 10.5f, 50.5f},
+      {"not given", none, none, 0, 10.5f, 1, 10.5f, 50.5f},
+      {"a chase camera 500 m behind", 10.5f, 50.5045f, 0, 10.5f, 1, 10.5f, 50.5045f},
+      {"no user's vehicle", -120.5f, 50.5f, -1, 10.5f, 0, -120.5f, 50.5f},
+      {"a user's vehicle outside the world", 9.5f, 50.5f, 0, 400.0f, 2, 9.5f, 50.5f},
+  };
+  for (const camera_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    situation s;
+    s.camera_east = c.camera_east;
+    s.camera_north = c.camera_north;
+    s.vehicle_count = 1;
+    std::snprintf(s.vehicle_name[0].data(), situation_name_size, "%s", "Sloop");
+    s.vehicle_east[0] = c.vehicle_east;
+    s.vehicle_north[0] = 50.5f;
+    s.own_index = c.own;
+    s.find_scenery();
+    EXPECT_EQ(s.scenery_index, c.scenery);
+    EXPECT_EQ(s.cursor_east, c.cursor_east);
+    EXPECT_EQ(s.cursor_north, c.cursor_north);
+  }
+}

@@ -47,6 +47,7 @@ TEST(situation_write, a_read_record_writes_and_reads_back_equal) {
   ASSERT_TRUE(first.read("situations\\Full.txt"));
   ASSERT_EQ(first.vehicle_count, 2);
   ASSERT_EQ(first.own_index, 0);
+  EXPECT_EQ(first.held_note_count, 0) << "every value in its range: " << first.held_notes[0].data();
   ASSERT_TRUE(write_situation(first, "situations\\Copy.txt", nullptr));
   situation second;
   ASSERT_TRUE(second.read("situations\\Copy.txt"));
@@ -54,6 +55,31 @@ TEST(situation_write, a_read_record_writes_and_reads_back_equal) {
   // And the bytes settle after one write.
   ASSERT_TRUE(write_situation(second, "situations\\Again.txt", nullptr));
   EXPECT_EQ(folder.read("situations\\Copy.txt"), folder.read("situations\\Again.txt"));
+}
+
+// A hand-edited file, read with its values held, saved and read again,
+// reads back as it was with nothing more to hold.
+TEST(situation_write, a_held_record_written_reads_back_as_it_was_with_nothing_held) {
+  situation_folder folder;
+  ASSERT_TRUE(folder.ok());
+  set_test_indexes();
+  folder.write("situations\\Edited.txt",
+               situation_file("-120.5\t[camera_east]\n50.5\t[camera_north]\n257.2\t[wind_speed]\n-2\t[time_of_day]\n"
+                              "9999\t[time_offset]\n0.01\t[fog_air]\n7\t[k_swell]\n-3\t[tide_amp]\n3\t[rain]\n"
+                              "Sloop\t[vehicle_name]\n10.5\t[vehicle_east]\n50.5\t[vehicle_north]\n1\t[vehicle_own]\n"
+                              "-85\t175\t-20000\t[vehicle_waypoint]\n7\t[vehicle_next_waypoint]\n"
+                              "10\t0\t99\t[vehicle_traffic]\n3\t[vehicle_reefs]"));
+  situation first;
+  ASSERT_TRUE(first.read("situations\\Edited.txt"));
+  EXPECT_GT(first.held_note_count, 10);
+  ASSERT_TRUE(write_situation(first, "situations\\Saved.txt", nullptr));
+  situation second;
+  ASSERT_TRUE(second.read("situations\\Saved.txt"));
+  // The editor's writer put the record's camera at the user's vehicle and
+  // named it by the file it wrote.
+  EXPECT_EQ(first.camera_east, 10.5f);
+  EXPECT_EQ(record_difference(first, second), "");
+  EXPECT_EQ(second.held_note_count, 0) << second.held_notes[0].data();
 }
 
 TEST(situation_write, lines_end_in_cr_lf_and_unset_values_are_left_out) {
