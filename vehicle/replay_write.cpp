@@ -61,6 +61,22 @@ void put_points(std::vector<uint8_t>& out, const vec3* points, int32_t count) {
 
 int32_t stored_count(int32_t n) { return std::clamp(n, 0, vehicle_recording_capacity); }
 
+// The velocity over the ground of a vehicle played from a's place to b's
+// over `span_ms` of the record clock, which the playback runs on the
+// simulated one: what the chart output, the radar and the instruments
+// read of it. The velocity a record carries is not always that motion: a
+// vehicle driven from afar was recorded with its body's velocity from
+// before the records drove it, which its body kept all along.
+vec3 track_velocity(const vehicle_state_record& a, const vehicle_state_record& b, int64_t span_ms) {
+  return (b.position - a.position) * (1000.0f / static_cast<float>(span_ms));
+}
+
+// A replay paused, ended or of one record holds the vehicle where it is.
+void stand_still(vehicle& v) {
+  v.velocity = {};
+  v.speed = 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- shared steps
@@ -222,7 +238,10 @@ void play_replay(vehicle& v) {
       ++i;
       if (i + 1 >= n) {
         // Without the loop the vehicle stays where the last pair left it.
-        if (!v.replay_loop) return;
+        if (!v.replay_loop) {
+          stand_still(v);
+          return;
+        }
         i = 0;
         v.replay_time = rec[0].time;
       }
@@ -240,10 +259,12 @@ void play_replay(vehicle& v) {
       blend_record_values(v, a, b, w);
       const vec3 origin = g_world.origin_offset;
       set_recorded_pose(v, vec3_lerp(a.position - origin, b.position - origin, w), blend_attitude(a, b, w));
-      v.velocity = held_velocity(v, vec3_lerp(a.velocity, b.velocity, w));
+      v.velocity = held_velocity(v, track_velocity(a, b, span));
       v.speed = vec3_length(v.velocity);
       apply_record_switches(v, a);
     }
+  } else {
+    stand_still(v);
   }
   body_follows_frame(v);
 }

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "app/globals.h"
-#include "dynamics/rigid_body.h"
 #include "effects/weapon.h"
 #include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
@@ -54,7 +53,10 @@ void fill_state_record(const vehicle& v, int32_t now, vehicle_state_record& r) {
   r.roll = v.roll;
   r.alpha_or_azipod_1 = v.has_azipods ? v.azipod_left : v.alpha;
   r.beta_or_azipod_2 = v.has_azipods ? v.azipod_right : v.beta;
-  r.velocity = v.main_element ? v.main_element->velocity : v.velocity;
+  // The vehicle's own velocity: the model copies its body's into it at
+  // every step, and a vehicle driven from afar keeps the velocity of the
+  // records there, while its body holds the one it had before they came.
+  r.velocity = v.velocity;
   r.position = v.frame ? absolute(v.frame->world_position()) : vec3{};
   r.controls = {v.stick_x, v.stick_y, v.rudder};
   r.throttle = twin ? v.throttle_right : v.throttle;

@@ -182,8 +182,10 @@ TEST(netplay_session, relayed_states_carry_the_sender_slot_and_drive_with_its_ow
   a.session.send_message(netplay_vehicle_removed, every_player_slot);
   a.session.vehicle_removed.index = 2;
   a.session.send_message(netplay_vehicle_removed, every_player_slot);
-  // In order on the one channel: the second removal behind the first.
-  ASSERT_TRUE(pump([&] { return b.applied.back() == netplay_vehicle_removed; }));
+  // In order on the one channel: the second removal behind the first, so
+  // that once the second has reached bob a relayed first would have too.
+  ASSERT_TRUE(pump([&] { return has(b.console, "Removing Vehicle [2]"); }));
+  EXPECT_FALSE(has(b.console, "Removing Vehicle [7]"));
   EXPECT_EQ(b.applied, types({netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints,
                               netplay_vehicle_removed}));
   EXPECT_TRUE(has(h.console, "Removing Vehicle [7]"));

@@ -4,6 +4,7 @@
 // and the stream as the Debian decoders read it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,31 @@ struct chart_client {
       if (count >= lines) break;
     }
     return got;
+  }
+  // The kernel's record of this end of the connection.
+  tcp_info info() const {
+    tcp_info i{};
+    socklen_t size = sizeof i;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &i, &size) != 0) i.tcpi_state = TCP_CLOSE;
+    return i;
+  }
+  // Sends `text` and waits until the server's end has taken it (it has
+  // acknowledged every byte).
+  bool talk_back(const std::string& text) {
+    if (send(fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) return false;
+    return wait_for([this] { return info().tcpi_unacked == 0; });
+  }
+  // Goes as a chart program goes, and waits until the server's end has
+  // taken the closing (it has acknowledged the FIN): the server can tell
+  // from then on that this client went.
+  bool hang_up() {
+    const bool taken = shutdown(fd, SHUT_WR) == 0 && wait_for([this] {
+      const uint8_t state = info().tcpi_state;
+      return state == TCP_FIN_WAIT2 || state == TCP_TIME_WAIT || state == TCP_CLOSE;
+    });
+    close(fd);
+    fd = -1;
+    return taken;
   }
   // True once the server has closed its end.
   bool closed_by_server(int ms) {
@@ -196,17 +221,18 @@ TEST_F(nmea_output_test, a_lost_client_is_noticed_at_once_and_queued_ones_that_w
   nmea_output::serve(harbour());
   EXPECT_EQ(count_of(served->read(wait_for_seconds * 1000, 4), "\n"), 4u);
   // A chart program may talk back; that is no sign of its going.
-  ASSERT_EQ(send(served->fd, "$GPAPB,x\r\n", 10, MSG_NOSIGNAL), 10);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(served->talk_back("$GPAPB,x\r\n"));
   nmea_output::serve(harbour());
   EXPECT_EQ(count_of(served->read(wait_for_seconds * 1000, 4), "\n"), 4u);
   // Three chart programs connect while the one slot is taken, and give up.
-  for (int i = 0; i < 3; ++i) ASSERT_GE(chart_client(port).fd, 0);
+  for (int i = 0; i < 3; ++i) {
+    chart_client gone(port);
+    ASSERT_GE(gone.fd, 0);
+    ASSERT_TRUE(gone.hang_up());
+  }
   chart_client next(port);
   ASSERT_GE(next.fd, 0);
-  served.reset();
-  // Loopback has delivered the closings.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(served->hang_up());
   // One tick drops the lost client and takes the next one that is still there.
   g_world.status_text[0] = 0;
   nmea_output::serve(harbour());

@@ -192,7 +192,7 @@ std::string run_extreme(const fleet_vehicle& f, const extreme& x, uint32_t* cloc
     v->place(east, 0, 0, true);
   }
   v->clear_recordings();
-  const int64_t started = g_world.now_ms;
+  const uint32_t started = *clock_ms;
   const int frames = x.seconds * 1000 / static_cast<int>(frame_ms);
   for (int k = 0; k < frames; ++k) {
     x.drive(*v);
@@ -205,8 +205,9 @@ std::string run_extreme(const fleet_vehicle& f, const extreme& x, uint32_t* cloc
   std::string found = first_record_not_passed(*v);
   if (!found.empty()) found += "\n";
   // A record once the interval has passed, at the frame after it; the
-  // first at the first frame.
-  if (v->record_count < static_cast<int32_t>(g_world.now_ms - started) / (short_replays_ms + static_cast<int32_t>(frame_ms)) - 1)
+  // first at the first frame. Counted on the frames this run pinned.
+  const int32_t run_ms = static_cast<int32_t>(*clock_ms - started);
+  if (v->record_count < run_ms / (short_replays_ms + static_cast<int32_t>(frame_ms)) - 1)
     found += "recorded only " + std::to_string(v->record_count) + "\n";
   // Saved as the vehicle page saves a replay and loaded back as it loads
   // one: whole, every record as it was.
@@ -226,7 +227,9 @@ void run_vehicle(const fleet_vehicle& f) {
   std::error_code e;
   std::filesystem::remove("replays", e);
   ASSERT_TRUE(std::filesystem::create_directory("replays", e)) << e.message();
-  uint32_t clock_ms = get_tick_count();
+  // The pinned clock goes on from the world's frame clock, so that the
+  // first frame steps by a frame too, whatever real time has passed.
+  uint32_t clock_ms = static_cast<uint32_t>(g_world.now_ms);
   for (const extreme& x : f.extremes) {
     SCOPED_TRACE(x.what);
     float fastest = 0;

@@ -147,7 +147,8 @@ void run_every_key_group_at(float value) {
   const drawn_passes_left_out bodies_only;
   std::string harbour;
   ASSERT_TRUE(fs_read_whole_file("situations/Harbour Departure.txt", harbour));
-  uint32_t clock_ms = get_tick_count();
+  // On from the world's frame clock: the first frame steps by one frame too.
+  uint32_t clock_ms = static_cast<uint32_t>(g_world.now_ms);
   for (const key_group& g : key_groups) {
     char number[32];
     std::snprintf(number, sizeof number, "%.0f", static_cast<double>(value));
@@ -204,7 +205,8 @@ TEST_F(vehicle_ranges_display, the_cameras_keys_at_the_readers_ends_leave_the_us
   const scene_camera_kept camera;
   std::string harbour;
   ASSERT_TRUE(fs_read_whole_file("situations/Harbour Departure.txt", harbour));
-  uint32_t clock_ms = get_tick_count();
+  // On from the world's frame clock: the first frame steps by one frame too.
+  uint32_t clock_ms = static_cast<uint32_t>(g_world.now_ms);
   for (const float value : {reader_top, -reader_top}) {
     for (const key_group& g : camera_key_groups) {
       char number[32];
@@ -251,7 +253,8 @@ TEST_F(vehicle_ranges_display, every_vehicle_key_at_the_readers_bottom_leaves_ev
 TEST_F(vehicle_ranges_display, records_the_sample_fleet_fills_in_its_situations_pass_unchanged) {
   if (!start_world()) GTEST_SKIP() << "no GL device";
   const drawn_passes_left_out bodies_only;
-  uint32_t clock_ms = get_tick_count();
+  // On from the world's frame clock: the first frame steps by one frame too.
+  uint32_t clock_ms = static_cast<uint32_t>(g_world.now_ms);
   for (const char* name : {"Harbour Departure", "Boat Yard", "Harbour Patrol", "Island Flight", "Sailing Race Start",
                            "Sample Bay Fleet"}) {
     SCOPED_TRACE(name);

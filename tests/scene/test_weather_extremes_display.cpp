@@ -82,7 +82,8 @@ std::string step_world(uint32_t* clock_ms) {
 
 TEST_F(weather_extremes_display, every_vehicle_steps_finite_with_the_weather_at_the_ends_of_its_ranges) {
   if (!start_world()) GTEST_SKIP() << "no GL device";
-  uint32_t clock_ms = get_tick_count();
+  // On from the world's frame clock: the first frame steps by one frame too.
+  uint32_t clock_ms = static_cast<uint32_t>(g_world.now_ms);
   struct ends {
     const char* what;
     float sent, level;

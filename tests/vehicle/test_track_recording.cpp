@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "effects/weapon.h"
 #include "dynamics/rigid_body.h"
+#include "network/nmea_sentences.h"
 #include "ocean_sky/wake.h"
 #include "scene_graph/frame.h"
 #include "support_full_disk.h"
@@ -196,6 +197,17 @@ TEST_F(track_recording, the_record_carries_each_vehicle_its_own_variant) {
        [](const vehicle_state_record& r) {
          EXPECT_EQ(r.switches_or_flaps, 256 + 8 + 1);
          EXPECT_EQ(r.lights_or_spoilers, 5);
+       }},
+      {"driven from afar: the velocity it goes at, not its body's from before the records came",
+       [](vehicle& v) {
+         v.remote_driven = 42;
+         v.velocity = {1.2f, 0, -1.6f};
+         v.main_element->velocity = {0, 0, 4.53f};
+       },
+       [](const vehicle_state_record& r) {
+         EXPECT_FLOAT_EQ(r.velocity.x, 1.2f);
+         EXPECT_FLOAT_EQ(r.velocity.y, 0);
+         EXPECT_FLOAT_EQ(r.velocity.z, -1.6f);
        }},
       {"airplane flaps and spoilers",
        [](vehicle& v) {
@@ -527,6 +539,77 @@ TEST_F(track_recording, records_30_ms_apart_play_as_50_and_a_fivefold_rate_plays
   v->replay_time = 2500;
   play_replay(*v);
   EXPECT_NEAR(v->frame->world_x(), 1.0f, 1e-4f);
+}
+
+// A replayed vehicle goes along its track, and what the chart output, the
+// radar and the instruments read of it (its velocity over the ground with
+// the speed and course it gives, its heading and rate of turn) is that
+// motion, whatever velocity its records carry: a sloop recorded while
+// driven from afar carried its body's 4.53 m/s (8.8 kn) in every record
+// while it made 1 to 2 m/s, and an older file may carry none. Paused or at
+// the end of its track the vehicle stands.
+TEST_F(track_recording, a_replayed_vehicle_goes_at_the_speed_and_course_its_track_gives) {
+  struct track_case {
+    const char* what;
+    vec3 recorded_velocity;  // in every record, m/s
+    int32_t interval_ms;     // between records
+    vec3 step;               // along the track from one record to the next, m
+    float turn;              // heading from one record to the next, rad
+  };
+  const track_case cases[] = {
+      {"a sloop recorded from afar, every record at 8.8 kn", {0, 0, 4.53f}, 1000, {1.2f, 0, -1.6f}, 0.1f},
+      {"short replays of an older file without velocities", {}, 200, {0.3f, 0.02f, 0.2f}, -0.05f},
+  };
+  constexpr int32_t records = 20;
+  constexpr int frames = 100;  // 2 s of 20 ms: the rate of turn has settled
+  for (const track_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto v = make_vehicle(vehicle_boat, 0, 0, 0);
+    v->record_count = records;
+    for (int32_t k = 0; k < records; ++k) {
+      vehicle_state_record& r = v->state_records[static_cast<size_t>(k)];
+      r.time = 50000 + c.interval_ms * k;
+      r.position = vec3{10, 0, 20} + c.step * static_cast<float>(k);
+      r.heading = std::atan2(c.step.x, c.step.z) + c.turn * static_cast<float>(k);
+      r.velocity = c.recorded_velocity;
+      r.in_water = 1;
+    }
+    v->replay_on = v->replay_playing = v->replay_loop = 1;
+    v->replay_time = v->state_records[0].time;
+    v->heading = v->state_records[0].heading;
+    for (int f = 0; f < frames; ++f) {
+      v->update();
+      g_world.now_ms += 20;
+    }
+    const float span_s = 0.001f * static_cast<float>(c.interval_ms);
+    const vec3 track = c.step * (1 / span_s);
+    EXPECT_NEAR(vec3_length(v->velocity) * knots_per_mps, vec3_length(track) * knots_per_mps, 1e-3f)
+        << "speed over ground, kn";
+    EXPECT_NEAR(std::atan2(v->velocity.x, v->velocity.z), std::atan2(track.x, track.z), 1e-3f) << "course, rad";
+    // Afloat, its speed through the water along its heading.
+    EXPECT_NEAR(v->speed, vec3_dot(track, v->model_frame->world_forward()), 1e-3f) << "speed, m/s";
+    // The weight of the pair the last step played, before its advance.
+    const int32_t i = v->replay_index;
+    const float w = static_cast<float>(v->replay_time - 20 - v->state_records[static_cast<size_t>(i)].time) /
+                    static_cast<float>(c.interval_ms);
+    const float heading = std::atan2(c.step.x, c.step.z) + c.turn * (static_cast<float>(i) + w);
+    EXPECT_NEAR(wrap_angle(v->heading - heading), 0, 1e-3f) << "heading, rad";
+    EXPECT_NEAR(v->turn_rate, c.turn / span_s, 0.01f * std::fabs(c.turn / span_s) + 1e-4f) << "rate of turn, rad/s";
+
+    v->replay_playing = 0;
+    v->update();
+    EXPECT_EQ(vec3_length(v->velocity), 0) << "paused";
+    EXPECT_EQ(v->speed, 0) << "paused";
+    v->replay_playing = 1;
+    v->update();
+    ASSERT_GT(vec3_length(v->velocity), 0);
+    v->replay_loop = 0;
+    v->replay_index = records - 2;
+    v->replay_time = v->state_records[records - 1].time + 1;
+    v->update();
+    EXPECT_EQ(vec3_length(v->velocity), 0) << "at the end of the track";
+    EXPECT_EQ(v->speed, 0) << "at the end of the track";
+  }
 }
 
 TEST_F(track_recording, waypoint_changes_show_their_texts_on_the_users_vehicle) {
