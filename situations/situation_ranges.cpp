@@ -200,25 +200,14 @@ std::string held_text(const std::string& what, const vec3& read, const vec3& hel
 
 weather_payload situation_weather(const situation& r) {
   weather_payload w;
-  w.time_of_day = r.time_of_day;
-  w.time_offset = r.time_offset;
+  for (const weather_row& row : weather_rows) w.*row.carried = r.*row.field;
   w.wind_direction = r.wind_beta;
-  w.wind_speed = r.wind_speed;
-  w.fog_air = r.fog_air;
-  w.fog_sea = r.fog_sea;
-  w.cloud_cover = r.low_clouds;
-  w.fog_alt = r.fog_alt;
-  w.cloud_base = r.cloud_base;
   w.rain = static_cast<float>(r.rain_level) / level_scale;
   w.hail = static_cast<float>(r.hail_level) / level_scale;
   w.snow = static_cast<float>(r.snow_level) / level_scale;
-  w.k_swell = r.k_swell;
-  w.k_bump = r.k_bump;
   w.sea_r = sea_channel_to_wire(r.sea_r);
   w.sea_g = sea_channel_to_wire(r.sea_g);
   w.sea_b = sea_channel_to_wire(r.sea_b);
-  w.wave_height = r.wave_height;
-  w.water_level = r.sea_level;
   w.current_x = r.current_speed * std::sin(r.current_beta);
   w.current_z = r.current_speed * std::cos(r.current_beta);
   return w;
