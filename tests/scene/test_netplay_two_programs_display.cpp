@@ -34,7 +34,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -306,6 +305,7 @@ TEST_F(netplay_two_programs_display, the_joiner_sees_the_hosts_autopilot_tug_whe
   // This program starts as a program given --join does: the world without
   // a situation, then the session's.
   if (!start_world()) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out passes;
   host_report r;
   ASSERT_TRUE(host.report(&r)) << "the host program did not start";
   ASSERT_EQ(r.state, host_ready) << "the host could not start Harbour Departure and its session";
@@ -546,8 +546,8 @@ TEST_F(netplay_two_programs_display, a_joiners_sloop_lands_clear_of_the_hosts_la
 }
 
 // The host's side of the tests above, in the copy of this program they
-// start; left out of every other run. The lean one leaves out the passes
-// drawn into render targets (nothing here looks at a picture) and gives the
+// start; left out of every other run. It leaves out the passes drawn into
+// render targets (nothing here looks at a picture); the lean one gives the
 // host's launch a route of its own: the tug's first two waypoints. Aboard,
 // the host's user has F1 put the camera aboard the launch.
 void host_side(bool lean, bool aboard = false) {
@@ -563,8 +563,7 @@ void host_side(bool lean, bool aboard = false) {
     tell(host_no_world);
     return;
   }
-  std::optional<drawn_passes_left_out> passes;
-  if (lean) passes.emplace();
+  const drawn_passes_left_out passes;
   r.tug = find_tug();
   r.vehicle_count = g_scene.present_vehicle_count();
   if (r.tug < 0) {
