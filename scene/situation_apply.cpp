@@ -126,9 +126,11 @@ void apply_camera_and_clock(scene& s, const situation& r, const weather_payload&
            situation::has_float_value(r.camera_beta));
   if (situation::has_float_value(r.time_of_day)) w.time_of_day = held.time_of_day;
   if (situation::has_float_value(r.time_offset)) w.time_offset = held.time_offset;
+  // Not given, it carries the floats' marker.
+  const bool saving_given = situation::has_float_value(static_cast<float>(r.daylight_saving));
   if (r.daylight_saving >= -5 && r.daylight_saving <= 5)
     w.daylight_saving = r.daylight_saving;
-  else if (std::abs(static_cast<int64_t>(r.daylight_saving)) < 900000)
+  else if (saving_given)
     note_left_out("daylight saving " + std::to_string(r.daylight_saving) + " h: outside -5..5");
 }
 

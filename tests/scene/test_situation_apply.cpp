@@ -661,6 +661,12 @@ TEST_F(situation_apply_test, values_held_to_their_ranges_are_named_in_the_loads_
   ASSERT_TRUE(g_scene.load_situation("situations\\Calm.txt"));
   EXPECT_EQ(g_scene.terrain.wave_height, 0.0f) << "a calm sea stays calm";
   EXPECT_EQ(shown_notice(), "");
+
+  // A daylight saving outside the clock's reach is left out, and told.
+  folder->write("situations/Saving.txt",
+                "\r\n// Korrin Situation File\r\n\r\n9\t[daylight_saving]\r\n" + launch + "@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\Saving.txt"));
+  EXPECT_NE(shown_notice().find("was loaded without:\ndaylight saving 9 h: outside -5..5"), std::string::npos);
 }
 
 // A scenery whose elevation matrix is cut short cannot be loaded: the
