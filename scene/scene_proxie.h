@@ -15,6 +15,7 @@
 class frame;
 struct mesh;
 struct rigid_body;
+struct vehicle;
 struct controls;
 struct system_time;
 struct gui_rect;
