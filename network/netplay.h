@@ -63,6 +63,21 @@ constexpr int32_t netplay_pong_interval_ms = 1000;
 // spectrum and the terrain's patches and sorts the clouds, and the weather
 // page sends every step of a dragged slider.
 constexpr int32_t netplay_weather_interval_ms = 1000;
+// The host places every vehicle that arrives. A joining program's own
+// vehicle waits this long at most for the host's place (an older host
+// sends none), its states held meanwhile, ms.
+constexpr int32_t netplay_placement_wait_ms = 10000;
+// After the host sends a player its vehicle list, that player's vehicle
+// states are dropped until the player has taken the list (it tells the
+// host of its vehicle, or says hello again when it brings none), or this
+// long at most (an older player tells nothing when it brings none), ms:
+// states it sent before, for its vehicle's place in the old list, would
+// take whatever the new list holds there.
+constexpr int32_t netplay_list_taken_wait_ms = 5000;
+// An arriving vehicle proposed farther than this from the host's camera
+// is placed near the camera instead, m: a joining player sets its vehicle
+// down within the place search's reach of the camera the host sent.
+constexpr float netplay_arrival_reach_m = 5000.0f;
 
 struct netplay_session {
   netplay_session();
@@ -188,15 +203,27 @@ struct netplay_session {
   void cancel_tracker_read();
 
   // Loads the vehicles of the vehicle-list buffer unless the scene already
-  // holds that list.
+  // holds that list. A client keeps the vehicle its user drives and
+  // proposes its place to the host (see load_remote_vehicle); it takes
+  // back a vehicle of the list only joining again the host whose list it
+  // came from, where that list still holds it.
   void sync_vehicle_list();
   // Vehicle `v` at the place entry `index` of the received list gives; false
   // for no such entry or one without a place.
   bool place_listed(vehicle& v, int32_t index) const;
-  // Adds the vehicle of the vehicle-added buffer at its position; a name
-  // that is not one plain folder name, a position that is not a number, or
-  // a vehicle the folder lacks is reported and skipped. False then.
+  // Adds the vehicle of the vehicle-added buffer; a name that is not one
+  // plain folder name, a position that is not a number, or a vehicle the
+  // folder lacks is reported and skipped. False then. The host alone holds
+  // every vehicle of the session and places each arrival, one at a time:
+  // the sender's place is a proposal, and the vehicle lands where it
+  // floats or stands nearest it, clear of every other vehicle; the buffer
+  // then holds that place, for the others and for the player whose own
+  // vehicle arrived. A client puts the vehicle at the host's place; while
+  // its own vehicle waits for its place, the newcomer goes before it, as
+  // the host holds them.
   bool load_remote_vehicle();
+  // The own vehicle of this client waits for the host to place it.
+  bool placement_pending() const { return placement_pending_; }
 
   // Tells the tracker about a hosted session when "Publish IP" is on: the
   // announcement while connected (with the port text), the withdrawal
@@ -256,6 +283,30 @@ struct netplay_session {
   void refuse_place(const _ENetPeer* peer);
   std::array<peer_note, netplay_host_peers> peer_notes_{};
   bool answer_ping(const _ENetPeer* peer);
+
+  // The host's side of arrivals: the list sent to a slot, the slot's
+  // answer to it (its vehicle added, or a hello when it brings none), and
+  // whether its vehicle states are held back meanwhile.
+  void note_list_sent(int32_t slot);
+  void note_list_taken(int32_t slot);
+  bool states_held_from(int32_t slot);
+  // The host sends the player in the slot its own vehicle's place: a
+  // position under the player's own slot, which no other position has.
+  void send_placement(int32_t slot, float east, float north, float altitude);
+  void greet(int32_t slot);
+  std::array<bool, netplay_slot_count> list_untaken_{};
+  std::array<int32_t, netplay_slot_count> list_sent_ms_{};
+  // A client: its own vehicle waits for the host's place, until the
+  // deadline (scene clock, ms); the first vehicle list of this connection
+  // has been taken; the host whose list the scene's vehicles of the
+  // session came from.
+  bool placement_pending_ = false;
+  int32_t placement_deadline_ = 0;
+  bool list_taken_ = false;
+  uint32_t list_host_address_ = 0;
+  int32_t list_host_port_ = 0;
+  void propose_own_vehicle();
+  void check_placement_wait();
 
   // Weather by the slot it came from: when each slot's was last applied
   // (scene clock), and the one weather held until its slot may be applied

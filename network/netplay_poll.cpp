@@ -94,6 +94,7 @@ void netplay_session::poll() {
   }
   speak_latest_chat();
   if (!network_up) return;
+  check_placement_wait();
   apply_held_weather();
   if (!connected) check_deadline();
   watch_joins();
@@ -203,6 +204,31 @@ void netplay_session::apply_held_weather() {
   apply_weather(held_weather_header_, held_weather_slot_);
 }
 
+void netplay_session::note_list_sent(int32_t slot) {
+  const int32_t now = scene_link.clock_ms(*this);
+  for (int32_t i = 1; i < player_count && i < netplay_slot_count; ++i)
+    if (slot == every_player_slot || slot == i) {
+      list_untaken_[static_cast<size_t>(i)] = true;
+      list_sent_ms_[static_cast<size_t>(i)] = now;
+    }
+}
+
+void netplay_session::note_list_taken(int32_t slot) {
+  if (slot > 0 && slot < netplay_slot_count) list_untaken_[static_cast<size_t>(slot)] = false;
+}
+
+bool netplay_session::states_held_from(int32_t slot) {
+  if (slot <= 0 || slot >= netplay_slot_count) return false;
+  const auto s = static_cast<size_t>(slot);
+  return list_untaken_[s] && within(scene_link.clock_ms(*this), list_sent_ms_[s], netplay_list_taken_wait_ms);
+}
+
+// An older host sends no place for a joining player's vehicle: its states
+// go out where it lies once the wait is over.
+void netplay_session::check_placement_wait() {
+  if (placement_pending_ && scene_link.clock_ms(*this) - placement_deadline_ > 0) placement_pending_ = false;
+}
+
 void netplay_session::refuse_place(const ENetPeer* peer) {
   peer_note* n = note_of(peer);
   if (!n || n->place_logged) return;
@@ -261,8 +287,7 @@ void netplay_session::on_connect(ENetPeer* peer) {
   player_change.port = s.port;
   player_change.slot = slot;
   send_message(netplay_player_joined, every_player_slot);
-  for (int32_t type : {netplay_player_table, netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints})
-    send_scene_message(type, slot);
+  greet(slot);
 }
 
 void netplay_session::on_disconnect(ENetPeer* peer) {
@@ -404,6 +429,11 @@ bool netplay_session::send_chat(const char* line) {
 
 bool netplay_session::send_vehicle_state(int32_t index, const vehicle_state_record& record) {
   if (!connected) return false;
+  // A client's states name its vehicles by their places in the host's
+  // list: none goes before it has the list, nor while its own vehicle
+  // waits for the place the host gives it (the host may hold another
+  // player's vehicle where this one stands in this program's list).
+  if (!is_host && (!list_taken_ || placement_pending_)) return false;
   vehicle_state.index = index;
   vehicle_state.record = record;
   vehicle_state.drive = 0;
@@ -462,9 +492,13 @@ void netplay_session::receive_message(ENetPeer* peer, const uint8_t* data, size_
     if (outside_world) refuse_place(peer);
     return;
   }
-  // The hello completes a join.
+  // The hello completes a join; one after it tells that the player has
+  // taken the host's list and brings no vehicle of its own.
   if (is_host && type == netplay_hello)
-    if (peer_note* n = note_of(peer)) n->joined = true;
+    if (peer_note* n = note_of(peer)) {
+      if (n->joined) note_list_taken(slot);
+      n->joined = true;
+    }
   const player_slot& sender = players[static_cast<size_t>(slot)];
 
   switch (type) {

@@ -23,13 +23,31 @@ bool netplay_session::send_scene_message(int32_t type, int32_t slot) {
       scene_link.fill_waypoints(*this, waypoints);
       if (slot == every_player_slot) waypoints_sent_ = waypoints;
       break;
-    case netplay_vehicle_list: scene_link.fill_vehicle_list(*this, vehicle_list); break;
+    case netplay_vehicle_list:
+      scene_link.fill_vehicle_list(*this, vehicle_list);
+      if (is_host) note_list_sent(slot);
+      break;
     case netplay_vehicle_added:
       if (!scene_link.fill_vehicle_added(*this, vehicle_added)) return false;
       break;
     default: break;
   }
   return send_message(static_cast<uint32_t>(type), static_cast<uint32_t>(slot));
+}
+
+void netplay_session::send_placement(int32_t slot, float east, float north, float altitude) {
+  if (scene_message_hook) scene_message_hook(netplay_position, slot);
+  position.east = east;
+  position.north = north;
+  position.altitude = altitude;
+  send_message(make_header(netplay_position, slot), static_cast<uint32_t>(slot));
+}
+
+// The host's greeting of a player: the table, then its camera, weather,
+// vehicles and waypoints.
+void netplay_session::greet(int32_t slot) {
+  for (int32_t type : {netplay_player_table, netplay_position, netplay_weather, netplay_vehicle_list, netplay_waypoints})
+    send_scene_message(type, slot);
 }
 
 bool netplay_session::apply_scene_message(uint32_t header, int32_t slot) {
@@ -48,6 +66,9 @@ bool netplay_session::apply_scene_message(uint32_t header, int32_t slot) {
                     static_cast<double>(position.north), static_cast<double>(position.altitude));
       scene_link.console(*this, text);
       scene_link.apply_position(*this, position);
+      // Under this client's own slot, the host's place for its own
+      // vehicle: its states go out from there.
+      if (!is_host && slot > 0 && slot == own_slot) placement_pending_ = false;
       return true;
     case netplay_weather:
       scene_link.console(*this, "Weather Received");
@@ -58,8 +79,37 @@ bool netplay_session::apply_scene_message(uint32_t header, int32_t slot) {
       scene_link.console(*this, text);
       scene_link.apply_waypoints(*this, waypoints, owner_key(sender));
       return true;
-    case netplay_vehicle_list: scene_link.apply_vehicle_list(*this, vehicle_list); return true;
-    case netplay_vehicle_added: return scene_link.apply_vehicle_added(*this, vehicle_added);
+    case netplay_vehicle_list:
+      // The session's vehicles are the host's: a player's list (from a
+      // program that loaded a situation while joined) would replace them
+      // here alone, the host's own vehicle with them, while every other
+      // player kept the old ones. The player is given the session's world
+      // again instead, and brings its vehicle into it.
+      if (is_host) {
+        std::snprintf(text, sizeof text, "The vehicles of %s were not taken: the session keeps its own", sender.name);
+        scene_link.log(*this, text);
+        if (slot > 0) greet(slot);
+        return false;
+      }
+      // A new list starts afresh what the own vehicle waits for.
+      placement_pending_ = false;
+      scene_link.apply_vehicle_list(*this, vehicle_list);
+      // From now on this program's states name the list's vehicles. The
+      // host hears so from the vehicle this program brings, or, when it
+      // brings none, from a hello again.
+      list_taken_ = true;
+      if (!placement_pending_) send_message(netplay_hello, every_player_slot);
+      return true;
+    case netplay_vehicle_added: {
+      if (!scene_link.apply_vehicle_added(*this, vehicle_added)) return false;
+      // The player's first vehicle since the host's list is the one it
+      // drives: it goes where the host placed it.
+      if (is_host && slot > 0 && list_untaken_[static_cast<size_t>(slot)]) {
+        note_list_taken(slot);
+        send_placement(slot, vehicle_added.east, vehicle_added.north, vehicle_added.altitude);
+      }
+      return true;
+    }
     case netplay_vehicle_removed:
       std::snprintf(text, sizeof text, "Removing Vehicle [%d]", vehicle_removed.index);
       scene_link.console(*this, text);
@@ -103,6 +153,9 @@ bool netplay_session::apply_scene_message(uint32_t header, int32_t slot) {
 }
 
 bool netplay_session::apply_vehicle_controls(const player_slot& sender) {
+  if (is_host && &sender >= players.data() && &sender < players.data() + players.size() &&
+      states_held_from(static_cast<int32_t>(&sender - players.data())))
+    return false;
   return scene_link.push_vehicle_state(*this, vehicle_state.index, vehicle_state.record, owner_key(sender), sender.name);
 }
 

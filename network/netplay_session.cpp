@@ -89,6 +89,9 @@ bool netplay_session::open_network() {
   players = {};
   peer_notes_ = {};
   chat_to_speak_ = false;
+  list_untaken_ = {};
+  placement_pending_ = false;
+  list_taken_ = false;
   if (enet_initialize() != 0) {
     scene_link.log(*this, "An error occurred while trying to create Enet server.");
     return false;
@@ -195,6 +198,9 @@ void netplay_session::drain_and_destroy() {
 }
 
 void netplay_session::close() {
+  // A join after this one starts with its own greeting.
+  list_taken_ = false;
+  placement_pending_ = false;
   if (lookup_) {
     if (!lookup_->done()) abandoned_lookups_.push_back(std::move(lookup_));
     lookup_.reset();
@@ -227,6 +233,7 @@ void netplay_session::close() {
   players = {};
   weather_held_ = false;
   weather_applied_ = {};
+  list_untaken_ = {};
   if (announced && !update_tracker(nullptr)) log_tracker_failure();
 }
 
@@ -287,9 +294,12 @@ void netplay_session::remove_slot(int32_t slot) {
     players[k] = players[k + 1];
     weather_applied_[k] = weather_applied_[k + 1];
     weather_applied_ms_[k] = weather_applied_ms_[k + 1];
+    list_untaken_[k] = list_untaken_[k + 1];
+    list_sent_ms_[k] = list_sent_ms_[k + 1];
   }
   players[static_cast<size_t>(count - 1)] = player_slot{};
   weather_applied_[static_cast<size_t>(count - 1)] = false;
+  list_untaken_[static_cast<size_t>(count - 1)] = false;
   player_count = count - 1;
   if (own_slot > slot) --own_slot;
   // The weather held goes with the player who sent it.

@@ -3,8 +3,9 @@
 // vehicle its user drives: it goes last, behind the host's vehicles, with
 // the camera on it as before, set down where it floats or stands nearest
 // the place the host's position put it (the host's camera), clear of every
-// vehicle of the session; and the host hears of it as an added vehicle
-// there, so that the session shows it and its states.
+// vehicle it holds. That place is a proposal: the host, which alone holds
+// every vehicle of the session, places it clear of them all and sends it
+// there (see remote_vehicle.cpp).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -48,15 +49,20 @@ struct kept_vehicle {
 // ground to stand on.
 constexpr float flying_height = 10.0f;
 
-// The own vehicle set down near where it stands, clear of the others.
-void set_down_clear(scene& s, vehicle& own) {
+}  // namespace
+
+// A vehicle set down near where it stands, clear of the others: where it
+// floats or stands, on the surface; an aircraft in the air keeps its height
+// above the surface.
+void set_down_clear(vehicle& own) {
+  scene& s = g_scene;
   scene_proxie& w = g_world;
   std::array<float, scene_max_vehicles> east{}, north{};
   int32_t n = 0;
   for (int32_t i = 0; i < s.present_vehicle_count() && n < scene_max_vehicles; ++i) {
-    const vehicle* v = s.vehicles[static_cast<size_t>(i)];
-    if (!v || v == &own || !v->frame) continue;
-    const vec3 p = v->frame->world_position();
+    const vehicle* other = s.vehicles[static_cast<size_t>(i)];
+    if (!other || other == &own || !other->frame) continue;
+    const vec3 p = other->frame->world_position();
     w.world_to_geo(&east[static_cast<size_t>(n)], &north[static_cast<size_t>(n)], p.x, p.z);
     ++n;
   }
@@ -74,6 +80,8 @@ void set_down_clear(scene& s, vehicle& own) {
   own.frame->update_world();
   own.sync_body_from_frame();
 }
+
+namespace {
 
 bool keep_own_vehicle(const scene& s, kept_vehicle* kept) {
   const vehicle* own = s.own_vehicle;
@@ -104,13 +112,26 @@ void netplay_session::sync_vehicle_list() {
 
   kept_vehicle kept;
   bool keep = !is_host && count < scene_max_vehicles && keep_own_vehicle(s, &kept);
-  // A vehicle of the session that the host's list still holds at its place
-  // (joining again, the user drives the vehicle it took or brought there;
-  // the host kept it) is taken back there, where the host has it, rather
-  // than brought as a copy of itself. One the list no longer holds (the
-  // host loaded a situation) is brought as before.
+  // The first list of a join, from the host whose list the scene's vehicles
+  // of the session came from. Only then may the user's vehicle be one the
+  // host still holds for this player; a later list (the host loaded a
+  // situation) or another host's holds other vehicles, whatever their
+  // names and places.
+  // The host is known by the address joined and the port its table gives
+  // its own slot.
+  const int32_t host_port = players[0].port;
+  const bool rejoining = !is_host && !list_taken_ && host_port != 0 && list_host_address_ == join_address_ &&
+                         list_host_port_ == host_port;
+  if (!is_host) {
+    list_taken_ = true;
+    list_host_address_ = join_address_;
+    list_host_port_ = host_port;
+  }
+  // Joining again, the vehicle of the session the user drove, which the
+  // host's list still holds at its place (the host kept it), is taken back
+  // there, where the host has it, rather than brought as a copy of itself.
   int32_t retake = -1;
-  if (keep && s.own_vehicle->from_session) {
+  if (keep && rejoining && s.own_vehicle->from_session) {
     const int32_t i = own_index(s);
     if (i >= 0 && i < count && std::strncmp(kept.name, names[i], sizeof names[i]) == 0) {
       retake = i;
@@ -132,9 +153,8 @@ void netplay_session::sync_vehicle_list() {
   // of it again, also when the rest is the same (the host reloaded its
   // situation).
   if (same) {
-    set_down_clear(s, *s.own_vehicle);
-    send_scene_message(netplay_vehicle_added, every_player_slot);
-    s.own_vehicle->from_session = 1;
+    set_down_clear(*s.own_vehicle);
+    propose_own_vehicle();
     return;
   }
 
@@ -166,11 +186,22 @@ void netplay_session::sync_vehicle_list() {
   if (own && own->frame) {
     own->frame->local = kept.pose;
     own->frame->update_world();
-    set_down_clear(s, *own);
+    set_down_clear(*own);
   }
   s.select_vehicle(index, kept.camera_mode);
+  propose_own_vehicle();
+}
+
+// The own vehicle, last of the scene, goes to the host as an arrival at the
+// place it was set down; its states wait for the host's place.
+void netplay_session::propose_own_vehicle() {
+  vehicle* own = g_scene.own_vehicle;
+  if (!own) return;
+  own->from_session = 1;
   send_scene_message(netplay_vehicle_added, every_player_slot);
-  if (own) own->from_session = 1;
+  if (is_host || !connected) return;
+  placement_pending_ = true;
+  placement_deadline_ = scene_link.clock_ms(*this) + netplay_placement_wait_ms;
 }
 
 bool netplay_session::place_listed(vehicle& v, int32_t index) const {

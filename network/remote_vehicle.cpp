@@ -1,4 +1,10 @@
 // A vehicle another player brings into the session, added to the scene.
+// The host, which alone holds every vehicle of the session, places each one
+// that arrives, one at a time, clear of every vehicle it holds: two players
+// joining at once each proposed one place, the same, from the host's
+// camera, and the host put both boats there. The place the sender gives is
+// a proposal, from an older program or a hostile one too.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +39,53 @@ void place_at_geo_position(vehicle& v, float east, float north, float altitude) 
   v.sync_body_from_frame();
 }
 
+void set_down_clear(vehicle& v);
+
+namespace {
+
+constexpr float metres_per_degree = 111120.0f;
+
+// Metres between two places given in degrees.
+float metres_apart(float east_a, float north_a, float east_b, float north_b) {
+  const float across = metres_per_degree * std::cos(0.5f * (north_a + north_b) * 0.017453292f);
+  return std::hypot((east_a - east_b) * across, (north_a - north_b) * metres_per_degree);
+}
+
+// On the host: the vehicle lands nearest the proposed place (near the
+// host's camera when the proposal lies far from it) where it floats or
+// stands clear of every other vehicle, on the surface; an aircraft in the
+// air as high above the surface as proposed, below the near world's
+// ceiling.
+void place_arrival(vehicle& v, float east, float north, float altitude) {
+  scene_proxie& w = g_world;
+  float camera_east = 0, camera_north = 0;
+  w.world_to_geo(&camera_east, &camera_north, g_scene.world_x(), g_scene.world_z());
+  if (!(metres_apart(east, north, camera_east, camera_north) <= netplay_arrival_reach_m)) {
+    east = camera_east;
+    north = camera_north;
+  }
+  float x = 0, z = 0;
+  w.geo_to_world(east, north, &x, &z);
+  altitude = std::min(altitude, w.surface_altitude(x, z) + w.globe_altitude);
+  place_at_geo_position(v, east, north, altitude);
+  set_down_clear(v);
+}
+
+// On a client whose own vehicle waits for the host's place: the vehicle
+// just added goes before it. The host placed this one first, and holds the
+// own vehicle behind it.
+void keep_own_vehicle_last() {
+  scene& s = g_scene;
+  const int32_t n = s.present_vehicle_count();
+  for (int32_t i = 0; i + 1 < n; ++i)
+    if (s.vehicles[static_cast<size_t>(i)] == s.own_vehicle) {
+      s.move_vehicle_last(i);
+      return;
+    }
+}
+
+}  // namespace
+
 bool netplay_session::load_remote_vehicle() {
   const vehicle_added_payload& r = vehicle_added;
   const void* end = std::memchr(r.name, 0, sizeof r.name);
@@ -48,9 +101,20 @@ bool netplay_session::load_remote_vehicle() {
     return false;
   }
   vehicle* v = g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
-  if (v) {
-    v->from_session = 1;
+  if (!v) return true;
+  v->from_session = 1;
+  if (!is_host) {
     place_at_geo_position(*v, r.east, r.north, r.altitude);
+    if (placement_pending_) keep_own_vehicle_last();
+    return true;
+  }
+  place_arrival(*v, r.east, r.north, r.altitude);
+  // The others, and the player whose vehicle it is, take it where it
+  // landed.
+  if (v->frame) {
+    const vec3 at = v->frame->world_position();
+    g_world.world_to_geo(&vehicle_added.east, &vehicle_added.north, at.x, at.z);
+    vehicle_added.altitude = at.y + g_world.origin_offset.y;
   }
   return true;
 }

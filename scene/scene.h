@@ -249,6 +249,9 @@ struct scene : camera {
   bool add_vehicle(const char* folder);
   bool add_vehicle_with_status(const char* folder);
   void remove_vehicle(int32_t index);
+  // Vehicle `index` goes behind every other, those behind it move up one
+  // place, and the indexes that name vehicles follow them.
+  void move_vehicle_last(int32_t index);
   // The vehicle at the index gives way to one built from the folder, which
   // is loaded first (into the spare slot when 23 are present): when it fails
   // nothing changes. The old vehicle goes as remove_vehicle takes it and the

@@ -223,6 +223,26 @@ void scene::remove_vehicle(int32_t index) {
     if (vehicle* w = vehicles[static_cast<size_t>(i)]) w->vehicle_index = i;
 }
 
+void scene::move_vehicle_last(int32_t index) {
+  const int32_t n = present_vehicle_count();
+  if (index < 0 || index >= n - 1) return;
+  // Where the vehicle at place j goes, for 0-based and 1-based numbers (0:
+  // none).
+  auto moved = [&](int32_t j) { return j < index ? j : j == index ? n - 1 : j - 1; };
+  auto moved_number = [&](int32_t number) { return number >= 1 && number <= n ? moved(number - 1) + 1 : number; };
+  g_world.deck_vehicle = moved_number(g_world.deck_vehicle);
+  if (g_world.current_vehicle_index >= 0 && g_world.current_vehicle_index < n)
+    g_world.current_vehicle_index = moved(g_world.current_vehicle_index);
+  for (int32_t i = 0; i < n; ++i)
+    if (vehicle* v = vehicles[static_cast<size_t>(i)]) {
+      v->auto_target_index = moved_number(v->auto_target_index);
+      v->enemy = moved_number(v->enemy);
+    }
+  std::rotate(vehicles.begin() + index, vehicles.begin() + index + 1, vehicles.begin() + n);
+  for (int32_t i = 0; i < n; ++i)
+    if (vehicle* v = vehicles[static_cast<size_t>(i)]) v->vehicle_index = i;
+}
+
 bool scene::replace_vehicle_with_status(int32_t index, const char* folder) {
   const int32_t n = present_vehicle_count();
   if (index < 0 || index >= n || n >= scene_vehicle_slots) return false;

@@ -68,6 +68,25 @@ void ask(gui_window* w, const char* caption, const char* format, const char* nam
   root_of(w)->message_box(w, caption, text, kind, code, input);
 }
 
+bool ask_to_leave_session(gui_window* w, const char* name, int32_t code) {
+  const netplay_session& session = g_netplay;
+  if (session.is_host || !session.network_up) return false;
+  ask(w, "Leave Session", "Loading a situation leaves the session - OK to load %s", name ? name : "", box_question,
+      code);
+  return true;
+}
+
+bool leave_session_to_load() {
+  if (g_netplay.is_host || !g_netplay.network_up) return false;
+  g_netplay.close();
+  return true;
+}
+
+void tell_session_left() {
+  g_world.push_message("You have left the session");
+  g_world.set_status_text("You have left the session");
+}
+
 void speak_longer(const gui_rect* notes, const gui_rect* summary) {
   const char* a = notes ? notes->get_text() : "";
   const char* b = summary ? summary->get_text() : "";

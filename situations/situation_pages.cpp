@@ -54,6 +54,7 @@ constexpr int32_t code_save = 4;
 constexpr int32_t code_rename = 5;
 constexpr int32_t code_new = 6;
 constexpr int32_t code_remove = 7;
+constexpr int32_t code_leave = 8;
 
 // Child slots (array 0) and rect slots (array 0); the buttons sit in rect
 // slot array 1 at their command.
@@ -351,6 +352,13 @@ void move_to_point(situation& s) {
   s.camera_north = s.cursor_north;
 }
 
+// The situation being edited starts.
+void start_edited() {
+  g_overlay.gui_command = 1;
+  g_app.at_start_screen = 0;
+  g_scene.load_situation(nullptr);
+}
+
 void click(gui_window* w) {
   const gui_rect* pressed = w->pressed_rect();
   if (!pressed) return;
@@ -363,9 +371,7 @@ void click(gui_window* w) {
       break;
     case cmd_start:
       g_world.play_sound(sound_click, 0);
-      g_overlay.gui_command = 1;
-      g_app.at_start_screen = 0;
-      g_scene.load_situation(nullptr);
+      if (!ask_to_leave_session(w, s.situation_name, code_leave)) start_edited();
       break;
     case cmd_save:
     case cmd_rename:
@@ -507,6 +513,12 @@ void answered(gui_window* w) {
       if (own_vehicle(s) >= 0) remove_situation_vehicle(s, own_vehicle(s));
       s.refresh_lists = true;
       break;
+    case code_leave: {
+      const bool left = leave_session_to_load();
+      start_edited();
+      if (left) tell_session_left();
+      break;
+    }
     default: break;
   }
 }

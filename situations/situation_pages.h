@@ -47,5 +47,14 @@ gui_window* open_child(gui_window* w, page_handler page, float x1, float y1, flo
 void ask(gui_window* w, const char* caption, const char* format, const char* name, int32_t kind, int32_t code,
          const char* input = "");
 void speak_longer(const gui_rect* notes, const gui_rect* summary);
+// A player in another's session loads a situation of its own only once it
+// has left the session: the session's world is the host's, and a load
+// would replace it in this program alone (and, sent on, the host's
+// vehicles with it). True after asking, with the page's answer code; on a
+// yes the page calls leave_session_to_load, loads, and then (the load
+// clears the console) tell_session_left.
+bool ask_to_leave_session(gui_window* w, const char* name, int32_t code);
+bool leave_session_to_load();
+void tell_session_left();
 
 }  // namespace situation_parts

@@ -26,6 +26,7 @@ using namespace situation_parts;
 constexpr const char* situation_pattern = "situations\\*.txt";
 constexpr const char* new_situation_name = "New Situation";
 constexpr int32_t code_delete = 3;
+constexpr int32_t code_leave = 4;
 // GUI commands: the menu bar and the situation editor.
 constexpr int32_t command_menu_bar = 1;
 constexpr int32_t command_editor = 54;
@@ -103,7 +104,18 @@ bool start_selected(gui_window* w) {
     return false;
   }
   g_world.play_sound(sound_click, 0);
+  if (ask_to_leave_session(w, name, code_leave)) return false;
   return start_cruise_from_file(w, path);
+}
+
+// Yes to leaving the session: the situation chosen loads.
+bool leave_answered(gui_window* w) {
+  const overlay& o = g_overlay;
+  if (o.message_tag != code_leave || o.message_answer != 1) return false;
+  const bool left = leave_session_to_load();
+  const bool started = start_selected(w);
+  if (left) tell_session_left();
+  return started;
 }
 
 // ---- Select Situation
@@ -426,12 +438,19 @@ void list_situation_files(gui_window* list) {
 void select_situation_page(gui_window* window, int event) {
   if (event == event_answered) {
     delete_answered(window);
+    leave_answered(window);
     return;
   }
   choice_page(window, event, select_kind);
 }
 
-void load_situation_page(gui_window* window, int event) { choice_page(window, event, load_kind); }
+void load_situation_page(gui_window* window, int event) {
+  if (event == event_answered) {
+    if (leave_answered(window)) window->open = 0;
+    return;
+  }
+  choice_page(window, event, load_kind);
+}
 
 void save_situation_page(gui_window* window, int event) {
   switch (event) {

@@ -626,6 +626,25 @@ TEST_F(load_situation_page_test, the_caption_follows_the_row_and_load_needs_one)
   EXPECT_EQ(page->open, 0);
 }
 
+// A player in another's session loads a situation of its own only once it
+// has left the session, asked first: loaded while joined, the situation
+// replaced the host's vehicles with its own, the host's user's vehicle
+// with them, and moved every player's own vehicle to its place.
+TEST_F(load_situation_page_test, a_player_in_a_session_is_asked_to_leave_it_first) {
+  write_situation_file("Alpha", {"Launch"}, "First notes");
+  ASSERT_TRUE(g_netplay.start(false, "pilot", "127.0.0.1", "9"));
+  gui_window* page = open(load_situation_page);
+  press(page, 1);
+  EXPECT_EQ(g_overlay.message_kind, 0) << "a question";
+  EXPECT_STREQ(g_overlay.message_text, "Loading a situation leaves the session - OK to load Alpha");
+  EXPECT_TRUE(g_netplay.network_up) << "nothing happens before the answer";
+  EXPECT_EQ(page->open, 1);
+  answer(page, 4);
+  EXPECT_FALSE(g_netplay.network_up) << "the session is left";
+  EXPECT_STREQ(g_world.messages[0].data(), "You have left the session");
+  g_netplay.close();
+}
+
 // ---- Save situation
 
 class save_situation_page_test : public situation_pages_test {};

@@ -126,7 +126,8 @@ bool test_player::join(test_player& host, const char* address) {
   return pump([&] {
     const int32_t n = session.player_count;
     return session.connected && n == host.session.player_count && n >= 2 &&
-           name == host.session.players[static_cast<size_t>(n - 1)].name;
+           name == host.session.players[static_cast<size_t>(n - 1)].name &&
+           std::count(applied.begin(), applied.end(), netplay_vehicle_list) > 0;
   });
 }
 

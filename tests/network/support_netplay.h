@@ -20,7 +20,8 @@ struct test_player {
 
   bool host();
   // Joins the host at 127.0.0.1 (or `address`) and waits until this player
-  // and the host agree on the table and the host knows the name.
+  // and the host agree on the table, the host knows the name and this
+  // player has the host's list (its states name the list's vehicles).
   bool join(test_player& host, const char* address = "127.0.0.1");
   bool saw_status(const std::string& text) const;
   std::string port_text() const;

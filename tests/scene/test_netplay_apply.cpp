@@ -159,6 +159,7 @@ TEST_F(netplay_apply_test, five_waypoints_go_to_the_list_and_the_sender_s_vehicl
 }
 
 TEST_F(netplay_apply_test, a_vehicle_list_loads_the_listed_vehicles_and_a_removal_takes_one_away) {
+  session.is_host = false;
   vehicle_list_payload& l = session.vehicle_list;
   l.count = 2;
   std::snprintf(l.names[0].data(), 40, "%s", "tug");
@@ -412,17 +413,275 @@ TEST_F(netplay_apply_test, a_player_joining_again_takes_back_its_vehicle_where_t
   }
 }
 
-// The host takes a list as it comes: its own vehicle is one of the session's.
-TEST_F(netplay_apply_test, a_host_takes_a_clients_list_as_it_is) {
-  add("skiff");
+// The host alone holds every vehicle of the session and places each that
+// arrives, one at a time, clear of every vehicle it holds, those that
+// arrived a moment before included; the sender's place is a proposal, and
+// the player whose own vehicle it is hears the host's place. Two students
+// joining at once both proposed the host's camera, aboard its docked
+// launch, and the host put both sloops there. A place from an older or a
+// hostile program (inside the host's launch, on land, 6,000 km up) is
+// placed the same way. A player's states wait until it has taken the
+// host's list: a state it sent before, for its vehicle's place in the old
+// list, took the vehicle the new list holds there.
+TEST_F(netplay_apply_test, players_arriving_together_land_where_the_host_places_them_clear_of_every_vehicle) {
+  // Sea 20 m deep west of 2500 m east, land 10 m high east of it.
+  terrain& land = g_scene.terrain;
+  set_sea_and_land(land, 16, 250.0f, 5.0f, 43.0f, 10, -20, 10);
+  constexpr float water = 0.5f;
+  g_world.origin_offset = {};
+  g_world.water_level = water;
+  session.player_count = 3;
+  session.players[2] = {0x0300007fu, 40002, "bob"};
+  auto world_of = [&](float grid_x, float grid_z) {
+    float east = 0, north = 0, x = 0, z = 0;
+    land.grid_to_geo(&east, &north, grid_x, grid_z);
+    g_world.geo_to_world(east, north, &x, &z);
+    return vec3{x, 0, z};
+  };
+  // The host's user aboard its launch, docked at (2400, 2000); its tug,
+  // stepped for no one, beside it.
+  vehicle* launch = add("launch");
+  const vec3 quay = world_of(2400, 2000);
+  launch->frame->set_position(quay.x, water, quay.z);
+  launch->frame->update_world();
+  vehicle* tug = add("tug");
+  tug->frame->set_position(quay.x - 40.0f, water, quay.z);
+  tug->frame->update_world();
+  g_scene.select_vehicle(0, 0);
+  float camera_east = 0, camera_north = 0;
+  g_world.world_to_geo(&camera_east, &camera_north, g_scene.world_x(), g_scene.world_z());
+  g_scene_messages.clear();
+  netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
+  ASSERT_FALSE(session.send_scene_message(netplay_vehicle_list, every_player_slot));  // no peers here
+
+  // Bob's state sent before he had the list, for his vehicle's place in
+  // the host's old one, is dropped.
+  EXPECT_FALSE(state_from(2, 1, state_drive_user)) << "a state before the list was taken";
+  EXPECT_EQ(tug->remote_driven, 0);
+
+  struct arrival {
+    const char* what;
+    int32_t slot;
+    const char* name;
+    float east, north, altitude;  // the proposal, degrees and m
+    bool answered;                // the player hears its own vehicle's place
+  };
+  // Well inside the land's columns.
+  const float on_land_east = land.west + 0.8f * (land.east - land.west);
+  const float on_land_north = 0.5f * (land.south + land.north);
+  const arrival arrivals[] = {
+      {"alice's sloop at the host's camera", 1, "sloop", camera_east, camera_north, 3.0f, true},
+      {"bob's sloop at the host's camera", 2, "sloop", camera_east, camera_north, 3.0f, true},
+      {"a skiff inside the host's launch", 1, "skiff", camera_east, camera_north, water, false},
+      {"a sloop on land", 2, "sloop", on_land_east, on_land_north, 10.5f, false},
+      {"a sloop 6,000 km up", 1, "sloop", camera_east, camera_north, 6.0e6f, false},
+      {"a plane 6,000 km up", 2, "plane", camera_east, camera_north, 6.0e6f, false},
+      {"a sloop half a world away", 1, "sloop", camera_east + 90.0f, camera_north, 3.0f, false},
+  };
+  for (const arrival& a : arrivals) {
+    SCOPED_TRACE(a.what);
+    g_scene_messages.clear();
+    session.vehicle_added = {netplay_vehicle_added, "", a.east, a.north, a.altitude};
+    std::snprintf(session.vehicle_added.name, sizeof session.vehicle_added.name, "%s", a.name);
+    ASSERT_TRUE(apply(netplay_vehicle_added, a.slot));
+    const int32_t index = g_scene.present_vehicle_count() - 1;
+    vehicle* v = g_scene.vehicles[static_cast<size_t>(index)];
+    ASSERT_STREQ(v->vehicle_name, a.name);
+    const vec3 at = v->frame->world_position();
+    float east = 0, north = 0;
+    g_world.world_to_geo(&east, &north, at.x, at.z);
+    const float ground = loaded_ground_over_water(east, north);
+    const float altitude = at.y + g_world.origin_offset.y;
+    if (v->type == vehicle_boat) {
+      EXPECT_LE(ground, -3.0f) << "afloat";
+      EXPECT_NEAR(altitude, water, 1e-2f) << "on the water";
+    } else {
+      EXPECT_LE(altitude - water, g_world.globe_altitude + 1.0f) << "below the near world's ceiling";
+    }
+    EXPECT_LE(std::hypot(east - camera_east, north - camera_north) * 111120.0f, 4000.0f) << "near the host's camera";
+    for (int32_t k = 0; k < index; ++k) {
+      const vec3 other = g_scene.vehicles[static_cast<size_t>(k)]->frame->world_position();
+      float other_east = 0, other_north = 0;
+      g_world.world_to_geo(&other_east, &other_north, other.x, other.z);
+      // The clearance counts a degree as 111120 m both ways.
+      EXPECT_GE(std::hypot(east - other_east, north - other_north) * 111120.0f, 249.0f)
+          << "clear of vehicle " << k << ", " << g_scene.vehicles[static_cast<size_t>(k)]->vehicle_name;
+    }
+    // The others take it where it landed, and its player hears the place.
+    EXPECT_NEAR(session.vehicle_added.east, east, 1e-5f);
+    EXPECT_NEAR(session.vehicle_added.north, north, 1e-5f);
+    EXPECT_NEAR(session.vehicle_added.altitude, altitude, 1e-2f);
+    const auto answer = std::pair<int32_t, int32_t>{netplay_position, a.slot};
+    EXPECT_EQ(std::count(g_scene_messages.begin(), g_scene_messages.end(), answer), a.answered ? 1 : 0);
+    if (a.answered) {
+      EXPECT_NEAR(session.position.east, east, 1e-5f);
+      EXPECT_NEAR(session.position.north, north, 1e-5f);
+      EXPECT_NEAR(session.position.altitude, altitude, 1e-2f);
+    }
+  }
+  netplay_session::scene_message_hook = nullptr;
+  // Each arrival keeps its own index and its own driver.
+  EXPECT_TRUE(state_from(1, 2, state_drive_user));
+  EXPECT_TRUE(state_from(2, 3, state_drive_user));
+  EXPECT_EQ(g_scene.vehicles[2]->remote_driven, owner_key(session.players[1]));
+  EXPECT_EQ(g_scene.vehicles[3]->remote_driven, owner_key(session.players[2]));
+  EXPECT_EQ(g_scene.own_vehicle, launch);
+}
+
+// A joining program's own vehicle waits for the host's place, and its
+// states with it: another player's vehicle that the host placed first goes
+// before it, so that every program holds each arriving vehicle at the
+// host's index. When both were taken as one index, the first player's
+// states took the second player's own sloop ("Day Sloop is driven by
+// ..."), which drove nothing after that.
+TEST_F(netplay_apply_test, a_joining_players_vehicle_waits_for_the_hosts_place_behind_those_placed_first) {
+  terrain& land = g_scene.terrain;
+  set_sea_and_land(land, 16, 250.0f, 5.0f, 43.0f, 10, -20, 10);
+  g_world.origin_offset = {};
+  g_world.water_level = 0.5f;
+  as_client();
+  vehicle* before = add("sloop");
+  g_scene.select_vehicle(0, 1);
+  ASSERT_EQ(g_scene.own_vehicle, before);
+  auto geo = [&](float grid_x, float grid_z, float* east, float* north) { land.grid_to_geo(east, north, grid_x, grid_z); };
+  position_payload& p = session.position;
+  geo(1000, 2000, &p.east, &p.north);
+  p.altitude = 3.0f;
+  ASSERT_TRUE(apply(netplay_position, 0));
+  vehicle_list_payload& l = session.vehicle_list;
+  l = {};
+  l.count = 1;
+  std::snprintf(l.names[0].data(), 40, "%s", "launch");
+  geo(1000, 2000, &l.east[0], &l.north[0]);
+  l.altitude[0] = 0.5f;
+  ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+  vehicle* own = g_scene.own_vehicle;
+  ASSERT_EQ(own, g_scene.vehicles[1]);
+  EXPECT_TRUE(session.placement_pending());
+  vehicle_state_record record{};
+  session.vehicle_state.index = -7;
+  session.send_vehicle_state(1, record);
+  EXPECT_EQ(session.vehicle_state.index, -7) << "no state goes before the host's place";
+
+  // Alice's sloop, placed by the host first, arrives: it goes before the
+  // own vehicle, at the host's index 1.
+  session.vehicle_added = {netplay_vehicle_added, "sloop", 0, 0, 0.5f};
+  geo(1000, 1500, &session.vehicle_added.east, &session.vehicle_added.north);
+  ASSERT_TRUE(apply(netplay_vehicle_added, 1));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 3);
+  vehicle* alices = g_scene.vehicles[1];
+  EXPECT_NE(alices, own);
+  EXPECT_EQ(g_scene.vehicles[2], own) << "the own vehicle behind the one the host placed first";
+  EXPECT_EQ(own->vehicle_index, 2);
+  // Her states, passed on by the host, drive hers; the own vehicle stays
+  // the user's.
+  EXPECT_TRUE(state_from(1, 1, state_drive_user));
+  EXPECT_EQ(alices->remote_driven, owner_key(session.players[1]));
+  EXPECT_EQ(g_scene.own_vehicle, own);
+  EXPECT_TRUE(own->is_user_vehicle);
+
+  // The host's place for it, under this program's own slot: it goes there,
+  // on the water, and its states go out.
+  geo(1000, 1250, &p.east, &p.north);
+  p.altitude = 0.5f;
+  ASSERT_TRUE(apply(netplay_position, session.own_slot));
+  EXPECT_FALSE(session.placement_pending());
+  float east = 0, north = 0;
+  const vec3 at = own->frame->world_position();
+  g_world.world_to_geo(&east, &north, at.x, at.z);
+  EXPECT_NEAR(east, p.east, 1e-5f);
+  EXPECT_NEAR(north, p.north, 1e-5f);
+  EXPECT_NEAR(at.y, 0.5f, 1e-2f);
+  EXPECT_EQ(g_scene.own_vehicle, own);
+  session.send_vehicle_state(2, record);
+  EXPECT_EQ(session.vehicle_state.index, 2);
+}
+
+// When the host loads its lesson again, a student keeps the vehicle it
+// drove and brings it into the new list, to be placed by the host. Only a
+// player joining again the host it left takes back the vehicle that host
+// still holds for it. A student whose sloop stood at the place of the
+// host's new list that holds a sloop took the host's sloop, and its own
+// left the session; so did one joining another host whose list held that
+// name there.
+TEST_F(netplay_apply_test, a_student_keeps_the_vehicle_it_drove_when_the_list_holds_one_of_its_name_at_its_place) {
+  struct list_case {
+    const char* what;
+    bool rejoin;              // the list is another join's greeting
+    int32_t host_port;        // the port of the host that sends it
+  };
+  const list_case cases[] = {
+      {"the host loads a list with a sloop where the student's stood", false, 2502},
+      {"another host's list holds a sloop there", true, 2503},
+  };
+  for (const list_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scene.remove_all_vehicles();
+    as_client();
+    g_world.origin_offset = {};
+    add("sloop");
+    g_scene.select_vehicle(0, 1);
+    auto receive = [&](const std::vector<const char*>& names) {
+      vehicle_list_payload& l = session.vehicle_list;
+      l = {};
+      l.count = static_cast<int32_t>(names.size());
+      for (size_t k = 0; k < names.size(); ++k) {
+        std::snprintf(l.names[k].data(), 40, "%s", names[k]);
+        l.east[k] = 0.001f * static_cast<float>(k + 1);
+      }
+      ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+    };
+    receive({"launch", "tug"});
+    ASSERT_STREQ(g_scene.own_vehicle->vehicle_name, "sloop");
+    ASSERT_EQ(g_scene.own_vehicle, g_scene.vehicles[2]);
+    if (c.rejoin) {
+      session.close();
+      as_client();
+      session.connected = true;
+    }
+    session.players[0].port = c.host_port;
+    g_scene_messages.clear();
+    netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
+    receive({"launch", "tug", "sloop"});
+    netplay_session::scene_message_hook = nullptr;
+    ASSERT_EQ(g_scene.present_vehicle_count(), 4) << "the host's three and the student's own";
+    EXPECT_EQ(g_scene.own_vehicle, g_scene.vehicles[3]);
+    EXPECT_NE(g_scene.vehicles[2]->is_user_vehicle, 1) << "the host's sloop is not the student's";
+    EXPECT_EQ(std::count(g_scene_messages.begin(), g_scene_messages.end(),
+                         std::pair<int32_t, int32_t>{netplay_vehicle_added, every_player_slot}),
+              1)
+        << "the host hears of the student's own sloop";
+  }
+}
+
+// The session's vehicles are the host's: a player's list (a program that
+// loaded a situation while joined) changed the host's alone, its own
+// vehicle with them, and no one else's. The host keeps its vehicles and
+// gives that player the session's world again.
+TEST_F(netplay_apply_test, a_players_list_leaves_the_hosts_vehicles_and_the_player_is_greeted_again) {
+  session.player_count = 3;
+  session.players[2] = {0x0300007fu, 40002, "bob"};
+  vehicle* launch = add("launch");
+  add("tug");
+  add("sloop");
   g_scene.select_vehicle(0, 1);
   vehicle_list_payload& l = session.vehicle_list;
   l.count = 1;
-  std::snprintf(l.names[0].data(), 40, "%s", "tug");
-  ASSERT_TRUE(apply(netplay_vehicle_list, 1));
-  ASSERT_EQ(g_scene.present_vehicle_count(), 1);
-  EXPECT_STREQ(g_scene.vehicles[0]->vehicle_name, "tug");
-  EXPECT_EQ(g_scene.own_vehicle, nullptr);
+  std::snprintf(l.names[0].data(), 40, "%s", "car");
+  g_scene_messages.clear();
+  netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
+  EXPECT_FALSE(apply(netplay_vehicle_list, 1));
+  netplay_session::scene_message_hook = nullptr;
+  ASSERT_EQ(g_scene.present_vehicle_count(), 3);
+  EXPECT_STREQ(g_scene.vehicles[1]->vehicle_name, "tug");
+  EXPECT_EQ(g_scene.own_vehicle, launch);
+  EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{netplay_player_table, 1},
+                                                                        {netplay_position, 1},
+                                                                        {netplay_weather, 1},
+                                                                        {netplay_vehicle_list, 1},
+                                                                        {netplay_waypoints, 1}}));
+  // Its states wait until it has taken the list again.
+  EXPECT_FALSE(state_from(1, 1, state_drive_user));
 }
 
 TEST_F(netplay_apply_test, a_state_drives_the_vehicle_it_names_under_the_sender_s_key_and_is_released) {

@@ -287,6 +287,8 @@ TEST_F(vehicle_queries, a_remote_vehicle_is_loaded_only_by_a_plain_name_at_a_rea
   const row rows[] = {{"launch", 0.01f, true}, {"..", 0, false},      {"a/b", 0, false},
                       {"..\\x", 0, false},     {"", 0, false},         {"launch", NAN, false},
                       {"launch", INFINITY, false}};
+  // As a client takes it: where the host placed it.
+  g_netplay.is_host = false;
   for (const row& r : rows) {
     g_scene.remove_all_vehicles();
     g_app.log_text[0] = 0;
@@ -307,4 +309,5 @@ TEST_F(vehicle_queries, a_remote_vehicle_is_loaded_only_by_a_plain_name_at_a_rea
   std::memset(q.name, 'a', sizeof q.name);
   q.east = 0;
   EXPECT_FALSE(g_netplay.load_remote_vehicle());
+  g_netplay.is_host = true;
 }
