@@ -48,6 +48,46 @@ float metres_between(float east_a, float north_a, float east_b, float north_b) {
   return std::hypot(xa - xb, ya - yb);
 }
 
+// The scene's land for the page's Add: a grid 8.1 km square, 30 m cells,
+// round the basin's middle (the search's 3 km stay off its edges, where the
+// world's ground lies beyond the grid), of one height, or land 2 m high
+// round a basin 8 m deep; the water at 0. Taken away again when the case
+// ends.
+class scene_land {
+ public:
+  scene_land(int16_t height, float basin_radius) {
+    constexpr int32_t side = 270;
+    constexpr float cell = 30.0f;
+    terrain& t = g_scene.terrain;
+    t.rows = t.cols = side;
+    t.cell_size = cell;
+    t.west = basin_east - 0.5f * side * cell / metres_per_degree;
+    t.south = basin_north - 0.5f * side * cell / metres_per_degree;
+    t.east = t.west + side * cell / metres_per_degree;
+    t.north = t.south + side * cell / metres_per_degree;
+    t.elevations.reset(new int16_t[static_cast<size_t>(side) * side]);
+    for (int32_t row = 0; row < side; ++row)
+      for (int32_t col = 0; col < side; ++col) {
+        const float x = (static_cast<float>(col) - 0.5f * side) * cell, y = (static_cast<float>(row) - 0.5f * side) * cell;
+        t.elevations[static_cast<size_t>(row * side + col)] =
+            std::hypot(x, y) < basin_radius ? static_cast<int16_t>(-8) : height;
+      }
+    g_world.water_level = 0;
+    g_world.origin_offset = {};
+  }
+  ~scene_land() {
+    terrain& t = g_scene.terrain;
+    t.elevations.reset();
+    t.rows = t.cols = 0;
+  }
+  // The grid's middle, degrees.
+  void middle(float* east, float* north) const {
+    const terrain& t = g_scene.terrain;
+    *east = 0.5f * (t.west + t.east);
+    *north = 0.5f * (t.south + t.north);
+  }
+};
+
 class select_vehicle_page_test : public vehicle_pages_test {
  protected:
   void SetUp() override {
@@ -154,6 +194,49 @@ TEST_F(select_vehicle_page_test, add_appends_the_chosen_vehicle_as_the_own_one_a
   EXPECT_TRUE(g_situation.refresh_lists);
   EXPECT_FALSE(page->open);
   EXPECT_EQ(count(), 0) << "nothing enters the scene";
+}
+
+// Where the marked point has no room 250 m clear of the others, or no
+// place at all where the vehicle floats or stands, the user is told what
+// the editor did; with room, nothing is said. The land is the scene's, as
+// the running program has it loaded.
+TEST_F(select_vehicle_page_test, add_tells_where_the_vehicle_found_too_little_room_or_no_place) {
+  struct add_case {
+    const char* what;
+    int16_t ground;      // m over the water everywhere, or a basin in land 2 m high
+    float basin_radius;  // m, 0 for none
+    const char* vehicle;
+    const char* told;    // the start of the notice, empty for none
+  };
+  const add_case cases[] = {
+      {"a sloop at sea", -20, 0, "Sloop", ""},
+      {"a sloop in a basin 150 m across beside the tug", 2, 75, "Sloop", "There is no room 250 m clear"},
+      {"a sloop on all land", 2, 0, "Sloop", "No water deep enough for Sloop"},
+      {"a tug, a boat, at sea", -20, 0, "Tug", ""},
+  };
+  for (const add_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_situation.clear();
+    const scene_land land(c.ground, c.basin_radius);
+    float mark_east = 0, mark_north = 0;
+    land.middle(&mark_east, &mark_north);
+    put(0, "Tug", mark_east, mark_north - 20 / metres_per_degree);
+    g_situation.cursor_east = mark_east;
+    g_situation.cursor_north = mark_north;
+    g_overlay.message_caption[0] = g_overlay.message_text[0] = 0;
+    open(select_vehicle_page);
+    list()->select_list_item(std::string(c.vehicle) == "Sloop" ? 0 : 1);
+    click(button("Add Vehicle"));
+    ASSERT_EQ(g_situation.vehicle_count, 2);
+    EXPECT_FALSE(page->open);
+    const std::string text = g_overlay.message_text;
+    if (*c.told) {
+      EXPECT_EQ(box_caption(), "Add Vehicle");
+      EXPECT_EQ(text.rfind(c.told, 0), 0u) << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
+  }
 }
 
 TEST_F(select_vehicle_page_test, a_full_situation_takes_no_more_and_the_page_stays) {
