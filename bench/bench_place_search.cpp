@@ -13,38 +13,24 @@
 #include "app/globals.h"
 #include "bench_support.h"
 #include "scene/vehicle_place_search.h"
+#include "tests/support_land_grid.h"
 #include "vehicle/vehicle.h"
 
 namespace {
 
 constexpr float metres_per_degree = 111120.0f;
 constexpr float mark_east = 5.05f, mark_north = 43.05f;
-constexpr int32_t side = 270;
-constexpr float cell = 30.0f;
 
 enum class land_kind { narrow_basin, falling_land, open_sea };
 
-// A grid 8.1 km square round the marked point, the water at 0.
+// A grid 8.1 km square round the marked point, 30 m cells.
 void load_land(land_kind kind) {
-  terrain& t = g_scene.terrain;
-  t.rows = t.cols = side;
-  t.cell_size = cell;
-  t.west = mark_east - 0.5f * side * cell / metres_per_degree;
-  t.south = mark_north - 0.5f * side * cell / metres_per_degree;
-  t.east = t.west + side * cell / metres_per_degree;
-  t.north = t.south + side * cell / metres_per_degree;
-  t.elevations.reset(new int16_t[static_cast<size_t>(side) * side]);
-  for (int32_t row = 0; row < side; ++row)
-    for (int32_t col = 0; col < side; ++col) {
-      const float r = std::hypot((static_cast<float>(col) - 0.5f * side) * cell,
-                                 (static_cast<float>(row) - 0.5f * side) * cell);
-      float h = -20;
-      if (kind == land_kind::narrow_basin) h = r < 75 ? -8 : 2;
-      if (kind == land_kind::falling_land) h = 60 - r / 100;
-      t.elevations[static_cast<size_t>(row * side + col)] = static_cast<int16_t>(std::lround(h));
-    }
-  g_world.water_level = 0;
-  g_world.origin_offset = {};
+  load_land_grid(270, 30.0f, mark_east, mark_north, [kind](float x, float y) {
+    const float r = std::hypot(x, y);
+    if (kind == land_kind::narrow_basin) return r < 75 ? -8.0f : 2.0f;
+    if (kind == land_kind::falling_land) return 60 - r / 100;
+    return -20.0f;
+  });
 }
 
 // A sloop marked in the middle, a launch 20 m south of it.

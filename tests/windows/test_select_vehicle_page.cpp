@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "situations/situation.h"
+#include "support_land_grid.h"
 #include "support_vehicle_pages.h"
 #include "vehicle/vehicle.h"
 #include "windows/sim_pages.h"
@@ -49,43 +50,15 @@ float metres_between(float east_a, float north_a, float east_b, float north_b) {
 }
 
 // The scene's land for the page's Add: a grid 8.1 km square, 30 m cells,
-// round the basin's middle (the search's 3 km stay off its edges, where the
-// world's ground lies beyond the grid), of one height, or land 2 m high
-// round a basin 8 m deep; the water at 0. Taken away again when the case
-// ends.
-class scene_land {
- public:
+// round the basin's middle (the search's 3 km stay off its edges), of one
+// height, or land 2 m high round a basin 8 m deep. Taken away again when
+// the case ends.
+struct scene_land {
   scene_land(int16_t height, float basin_radius) {
-    constexpr int32_t side = 270;
-    constexpr float cell = 30.0f;
-    terrain& t = g_scene.terrain;
-    t.rows = t.cols = side;
-    t.cell_size = cell;
-    t.west = basin_east - 0.5f * side * cell / metres_per_degree;
-    t.south = basin_north - 0.5f * side * cell / metres_per_degree;
-    t.east = t.west + side * cell / metres_per_degree;
-    t.north = t.south + side * cell / metres_per_degree;
-    t.elevations.reset(new int16_t[static_cast<size_t>(side) * side]);
-    for (int32_t row = 0; row < side; ++row)
-      for (int32_t col = 0; col < side; ++col) {
-        const float x = (static_cast<float>(col) - 0.5f * side) * cell, y = (static_cast<float>(row) - 0.5f * side) * cell;
-        t.elevations[static_cast<size_t>(row * side + col)] =
-            std::hypot(x, y) < basin_radius ? static_cast<int16_t>(-8) : height;
-      }
-    g_world.water_level = 0;
-    g_world.origin_offset = {};
+    load_land_grid(270, 30.0f, basin_east, basin_north,
+                   [&](float x, float y) { return std::hypot(x, y) < basin_radius ? -8.0f : height; });
   }
-  ~scene_land() {
-    terrain& t = g_scene.terrain;
-    t.elevations.reset();
-    t.rows = t.cols = 0;
-  }
-  // The grid's middle, degrees.
-  void middle(float* east, float* north) const {
-    const terrain& t = g_scene.terrain;
-    *east = 0.5f * (t.west + t.east);
-    *north = 0.5f * (t.south + t.north);
-  }
+  ~scene_land() { unload_land_grid(); }
 };
 
 class select_vehicle_page_test : public vehicle_pages_test {
@@ -218,8 +191,7 @@ TEST_F(select_vehicle_page_test, add_tells_where_the_vehicle_found_too_little_ro
     SCOPED_TRACE(c.what);
     g_situation.clear();
     const scene_land land(c.ground, c.basin_radius);
-    float mark_east = 0, mark_north = 0;
-    land.middle(&mark_east, &mark_north);
+    const float mark_east = basin_east, mark_north = basin_north;
     put(0, "Tug", mark_east, mark_north - 20 / metres_per_degree);
     g_situation.cursor_east = mark_east;
     g_situation.cursor_north = mark_north;
