@@ -98,7 +98,8 @@ TEST(vehicle_place_search, a_vehicle_keeps_the_most_room_the_ground_gives_and_ne
        place_room::shrunk, 20, -3, 30},
       {"a boat beside a ship 480 m long", open_sea, {{0, 0, 480}}, vehicle_boat, 8, place_room::full, 250, -3, 600},
       {"a car in a basin goes ashore", narrow_basin, {{0, -20, 10}}, vehicle_car, 4, place_room::full, 250, -0.5f, 600},
-      {"a boat on all land, a launch at the mark", all_land, {{0, 0, 10}}, vehicle_boat, 8, place_room::unfit, 0, 2, 3000},
+      {"a boat on all land, a launch at the mark", all_land, {{0, 0, 10}}, vehicle_boat, 8, place_room::unfit, 0, 2,
+       3000},
       {"a boat on land goes to the pond", land_and_pond, {{0, 0, 10}}, vehicle_boat, 8, place_room::unfit, 0, -1, 1000},
       {"a car at sea goes to the shoal", sea_and_shoal, {{0, 0, 10}}, vehicle_car, 4, place_room::unfit, 0, 1, 1200},
   };
