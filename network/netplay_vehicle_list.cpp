@@ -57,13 +57,14 @@ constexpr float flying_height = 10.0f;
 void set_down_clear(vehicle& own) {
   scene& s = g_scene;
   scene_proxie& w = g_world;
-  std::array<float, scene_max_vehicles> east{}, north{};
+  std::array<float, scene_max_vehicles> east{}, north{}, size{};
   int32_t n = 0;
   for (int32_t i = 0; i < s.present_vehicle_count() && n < scene_max_vehicles; ++i) {
     const vehicle* other = s.vehicles[static_cast<size_t>(i)];
     if (!other || other == &own || !other->frame) continue;
     const vec3 p = other->frame->world_position();
     w.world_to_geo(&east[static_cast<size_t>(n)], &north[static_cast<size_t>(n)], p.x, p.z);
+    size[static_cast<size_t>(n)] = v->model_size;
     ++n;
   }
   const vec3 at = own.frame->world_position();
@@ -72,8 +73,15 @@ void set_down_clear(vehicle& own) {
   const bool flying =
       !own.is_surface_vehicle() && at.y + w.origin_offset.y - w.surface_altitude(at.x, at.z) > flying_height;
   float to_east = from_east, to_north = from_north;
-  clear_vehicle_point({east.data(), north.data(), n}, from_east, from_north, own.type, own.model_size,
-                      flying ? nullptr : loaded_ground_over_water, &to_east, &to_north);
+  const place_room room =
+      clear_vehicle_point({east.data(), north.data(), n, size.data()}, from_east, from_north, own.type, own.model_size,
+                          flying ? nullptr : loaded_ground_over_water, &to_east, &to_north);
+  if (room == place_room::shrunk)
+    g_app.log_message("No room 250 m clear of the session's vehicles: %s was set down closer, clear of their hulls",
+                      own.vehicle_name);
+  else if (room == place_room::unfit)
+    g_app.log_message("No place near the host's camera where %s floats or stands: it was set down where it is safest",
+                      own.vehicle_name);
   float x = 0, z = 0;
   w.geo_to_world(to_east, to_north, &x, &z);
   own.frame->set_position(x, w.landing_altitude(own, x, z) - w.origin_offset.y, z);

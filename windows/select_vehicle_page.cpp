@@ -2,8 +2,10 @@
 // situation being edited, at the editor's marked point moved south until it
 // keeps clear of every vehicle already there, or, where that puts it on
 // land it cannot stand on or water it cannot float in, at the nearest place
-// it can. Nothing enters the scene.
+// it can; the user is told where it kept less room from the others or
+// found no such place. Nothing enters the scene.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <strings.h>
@@ -63,6 +65,27 @@ void build(gui_window* w) {
   }
 }
 
+// Where the vehicle could not keep its room from the others, or found
+// nowhere it floats or stands, the user hears where it went.
+void tell_room(gui_window* w, place_room room, int32_t type, const char* name) {
+  if (room == place_room::full) return;
+  char text[overlay_text_size];
+  if (room == place_room::shrunk)
+    std::snprintf(text, sizeof text,
+                  "There is no room 250 m clear of the other vehicles near the marked point: %.39s was placed "
+                  "closer to them, clear of their hulls.",
+                  name);
+  else if (type == vehicle_boat || type == vehicle_submarine)
+    std::snprintf(text, sizeof text,
+                  "No water deep enough for %.39s near the marked point: it was placed in the deepest water found.",
+                  name);
+  else
+    std::snprintf(text, sizeof text,
+                  "No ground %.39s can stand on near the marked point: it was placed on the highest ground found.",
+                  name);
+  notice(w, "Add Vehicle", text);
+}
+
 void add_to_situation(gui_window* w) {
   const gui_window* list = w->child_slot(0, slot_list);
   situation& s = g_situation;
@@ -73,7 +96,8 @@ void add_to_situation(gui_window* w) {
   const int32_t entry = index_entry(list->selected_item_text());
   const int32_t type = entry >= 0 ? g_world.vehicle_types[static_cast<size_t>(entry)] : 0;
   const float size = entry >= 0 ? g_world.vehicle_sizes[static_cast<size_t>(entry)] : 0.0f;
-  added_vehicle_point(s, s.cursor_east, s.cursor_north, type, size, loaded_ground_over_water, &east, &north);
+  const place_room room =
+      added_vehicle_point(s, s.cursor_east, s.cursor_north, type, size, loaded_ground_over_water, &east, &north);
   // The entry may hold what a removed vehicle left there.
   clear_situation_vehicle(s, k);
   std::snprintf(s.vehicle_name[static_cast<size_t>(k)].data(), situation_name_size, "%s",
@@ -87,25 +111,27 @@ void add_to_situation(gui_window* w) {
   s.vehicle_count = k + 1;
   s.refresh_lists = true;
   w->open = 0;
-}
-
-}  // namespace
-
-namespace {
-
-vehicle_places places_of(const situation& s) {
-  return {s.vehicle_east.data(), s.vehicle_north.data(), std::clamp(s.vehicle_count, 0, situation_max_vehicles)};
+  tell_room(w, room, type, s.vehicle_name[static_cast<size_t>(k)].data());
 }
 
 }  // namespace
 
 void select_vehicle_point(const situation& s, float east, float north, float* out_east, float* out_north) {
-  stepped_clear_point(places_of(s), east, north, out_east, out_north);
+  const int32_t n = std::clamp(s.vehicle_count, 0, situation_max_vehicles);
+  stepped_clear_point({s.vehicle_east.data(), s.vehicle_north.data(), n}, east, north, out_east, out_north);
 }
 
-void added_vehicle_point(const situation& s, float east, float north, int32_t type, float size,
-                         ground_over_water_at ground, float* out_east, float* out_north) {
-  clear_vehicle_point(places_of(s), east, north, type, size, ground, out_east, out_north);
+place_room added_vehicle_point(const situation& s, float east, float north, int32_t type, float size,
+                               ground_over_water_at ground, float* out_east, float* out_north) {
+  // Each vehicle of the situation keeps clear by its size in the index.
+  const int32_t n = std::clamp(s.vehicle_count, 0, situation_max_vehicles);
+  std::array<float, situation_max_vehicles> sizes{};
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t entry = index_entry(s.vehicle_name[static_cast<size_t>(i)].data());
+    sizes[static_cast<size_t>(i)] = entry >= 0 ? g_world.vehicle_sizes[static_cast<size_t>(entry)] : 0.0f;
+  }
+  return clear_vehicle_point({s.vehicle_east.data(), s.vehicle_north.data(), n, sizes.data()}, east, north, type, size,
+                             ground, out_east, out_north);
 }
 
 void select_vehicle_page(gui_window* window, int event) {

@@ -129,14 +129,11 @@ bool vessel_type_passes(int32_t filter, int32_t type, float length);
 void select_vehicle_point(const situation& s, float east, float north, float* out_east, float* out_north);
 
 // Where Select Vehicle puts a vehicle of the type code and size (m) added
-// at the marked point (east, north): the point of select_vehicle_point when
-// the vehicle floats there (a boat or submarine, on water at least 3 m deep
-// across its size) or stands there (every other kind, on ground above the
-// water); else the nearest such point to the marked one that keeps 250 m
-// from the situation's vehicles, else the nearest such point at all, out to
-// 3 km. Where the land is not known the first point stands.
-void added_vehicle_point(const situation& s, float east, float north, int32_t type, float size,
-                         ground_over_water_at ground, float* out_east, float* out_north);
+// at the marked point (east, north), and the room it keeps there: the
+// search of clear_vehicle_point from the point of select_vehicle_point,
+// clear of the situation's vehicles, each by its size in the vehicle index.
+place_room added_vehicle_point(const situation& s, float east, float north, int32_t type, float size,
+                               ground_over_water_at ground, float* out_east, float* out_north);
 
 // A traffic vehicle as Add Traffic starts it: autopilot on in every mode,
 // engine on, a spawn point and route near the view, anchor (or strobe),

@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "situations/situation.h"
+#include "support_land_grid.h"
 #include "support_vehicle_pages.h"
 #include "vehicle/vehicle.h"
 #include "windows/sim_pages.h"
@@ -47,6 +48,18 @@ float metres_between(float east_a, float north_a, float east_b, float north_b) {
   metres_from_basin(east_b, north_b, &xb, &yb);
   return std::hypot(xa - xb, ya - yb);
 }
+
+// The scene's land for the page's Add: a grid 8.1 km square, 30 m cells,
+// round the basin's middle (the search's 3 km stay off its edges), of one
+// height, or land 2 m high round a basin 8 m deep. Taken away again when
+// the case ends.
+struct scene_land {
+  scene_land(int16_t height, float basin_radius) {
+    load_land_grid(270, 30.0f, basin_east, basin_north,
+                   [&](float x, float y) { return std::hypot(x, y) < basin_radius ? -8.0f : height; });
+  }
+  ~scene_land() { unload_land_grid(); }
+};
 
 class select_vehicle_page_test : public vehicle_pages_test {
  protected:
@@ -154,6 +167,48 @@ TEST_F(select_vehicle_page_test, add_appends_the_chosen_vehicle_as_the_own_one_a
   EXPECT_TRUE(g_situation.refresh_lists);
   EXPECT_FALSE(page->open);
   EXPECT_EQ(count(), 0) << "nothing enters the scene";
+}
+
+// Where the marked point has no room 250 m clear of the others, or no
+// place at all where the vehicle floats or stands, the user is told what
+// the editor did; with room, nothing is said. The land is the scene's, as
+// the running program has it loaded.
+TEST_F(select_vehicle_page_test, add_tells_where_the_vehicle_found_too_little_room_or_no_place) {
+  struct add_case {
+    const char* what;
+    int16_t ground;      // m over the water everywhere, or a basin in land 2 m high
+    float basin_radius;  // m, 0 for none
+    const char* vehicle;
+    const char* told;    // the start of the notice, empty for none
+  };
+  const add_case cases[] = {
+      {"a sloop at sea", -20, 0, "Sloop", ""},
+      {"a sloop in a basin 150 m across beside the tug", 2, 75, "Sloop", "There is no room 250 m clear"},
+      {"a sloop on all land", 2, 0, "Sloop", "No water deep enough for Sloop"},
+      {"a tug, a boat, at sea", -20, 0, "Tug", ""},
+  };
+  for (const add_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_situation.clear();
+    const scene_land land(c.ground, c.basin_radius);
+    const float mark_east = basin_east, mark_north = basin_north;
+    put(0, "Tug", mark_east, mark_north - 20 / metres_per_degree);
+    g_situation.cursor_east = mark_east;
+    g_situation.cursor_north = mark_north;
+    g_overlay.message_caption[0] = g_overlay.message_text[0] = 0;
+    open(select_vehicle_page);
+    list()->select_list_item(std::string(c.vehicle) == "Sloop" ? 0 : 1);
+    click(button("Add Vehicle"));
+    ASSERT_EQ(g_situation.vehicle_count, 2);
+    EXPECT_FALSE(page->open);
+    const std::string text = g_overlay.message_text;
+    if (*c.told) {
+      EXPECT_EQ(box_caption(), "Add Vehicle");
+      EXPECT_EQ(text.rfind(c.told, 0), 0u) << text;
+    } else {
+      EXPECT_EQ(text, "");
+    }
+  }
 }
 
 TEST_F(select_vehicle_page_test, a_full_situation_takes_no_more_and_the_page_stays) {
