@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/globals.h"
@@ -53,8 +54,9 @@ constexpr float flying_height = 10.0f;
 
 // A vehicle set down near where it stands, clear of the others: where it
 // floats or stands, on the surface; an aircraft in the air keeps its height
-// above the surface.
-void set_down_clear(vehicle& own) {
+// above the surface. Where there was less room than the full clearance, or
+// no place that fits, the log says so; true then.
+bool set_down_clear(vehicle& own) {
   scene& s = g_scene;
   scene_proxie& w = g_world;
   std::array<float, scene_max_vehicles> east{}, north{}, size{};
@@ -64,7 +66,7 @@ void set_down_clear(vehicle& own) {
     if (!other || other == &own || !other->frame) continue;
     const vec3 p = other->frame->world_position();
     w.world_to_geo(&east[static_cast<size_t>(n)], &north[static_cast<size_t>(n)], p.x, p.z);
-    size[static_cast<size_t>(n)] = v->model_size;
+    size[static_cast<size_t>(n)] = other->model_size;
     ++n;
   }
   const vec3 at = own.frame->world_position();
@@ -87,7 +89,21 @@ void set_down_clear(vehicle& own) {
   own.frame->set_position(x, w.landing_altitude(own, x, z) - w.origin_offset.y, z);
   own.frame->update_world();
   own.sync_body_from_frame();
+  return room != place_room::full;
 }
+
+namespace {
+
+// The user hears where its vehicle could not be set down with room.
+void tell_when_crowded(bool crowded, const vehicle& own) {
+  if (!crowded) return;
+  char text[status_text_size];
+  std::snprintf(text, sizeof text, "Little room near the host's camera: %.39s was set down where it is safest",
+                own.vehicle_name);
+  g_world.set_status_text(text);
+}
+
+}  // namespace
 
 namespace {
 
@@ -161,7 +177,7 @@ void netplay_session::sync_vehicle_list() {
   // of it again, also when the rest is the same (the host reloaded its
   // situation).
   if (same) {
-    set_down_clear(*s.own_vehicle);
+    tell_when_crowded(set_down_clear(*s.own_vehicle), *s.own_vehicle);
     propose_own_vehicle();
     return;
   }
@@ -194,7 +210,7 @@ void netplay_session::sync_vehicle_list() {
   if (own && own->frame) {
     own->frame->local = kept.pose;
     own->frame->update_world();
-    set_down_clear(*own);
+    tell_when_crowded(set_down_clear(*own), *own);
   }
   s.select_vehicle(index, kept.camera_mode);
   propose_own_vehicle();

@@ -39,7 +39,7 @@ void place_at_geo_position(vehicle& v, float east, float north, float altitude) 
   v.sync_body_from_frame();
 }
 
-void set_down_clear(vehicle& v);
+bool set_down_clear(vehicle& v);
 
 namespace {
 
