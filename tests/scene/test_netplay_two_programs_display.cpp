@@ -19,6 +19,11 @@
 // joiner's passes over the launch), and the host's choice stands; the
 // joiner's tug, taken from the host's stepping, keeps its route, next
 // waypoint and autopilot speed and sails on along its route.
+//
+// A class: two students join at once with sloops of their own, then the
+// host loads its lesson again, then one student loads a situation of its
+// own; three programs in turn, the second student a copy of this program
+// too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -39,9 +44,12 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "gui/gui.h"
 #include "gui/network_pages.h"
+#include "gui/start_screen.h"
 #include "network/netplay.h"
 #include "platform/win/win.h"
+#include "situations/situation_pages.h"
 #include "support_world_frame.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
@@ -83,6 +91,14 @@ constexpr const char* suite_name = "netplay_two_programs_display";
 constexpr const char* host_test_name = "DISABLED_the_host_side";
 constexpr const char* lean_host_test_name = "DISABLED_the_lean_host_side";
 constexpr const char* aboard_host_test_name = "DISABLED_the_host_side_aboard_its_launch";
+constexpr const char* student_test_name = "DISABLED_the_second_student_side";
+// The class: how long the boats are watched after the two students land
+// and after the host's reload, s; how far apart every two boats lie at
+// least, m; how many of the first vehicles the programs report.
+constexpr int32_t class_afloat_s = 40;
+constexpr int32_t class_reloaded_s = 15;
+constexpr int32_t class_left_s = 10;
+constexpr float class_apart_m = 30.0f;
 // The lean session: how long the joiner waits at most for the host's
 // states of every vehicle, for its own to be refused, and for the route of
 // the vehicle it took, s; how long the taken tug is watched sailing on.
@@ -93,12 +109,12 @@ constexpr int32_t sails_on_s = 10;
 // how far from the host's launch it lies at least (the place search keeps
 // 250 m, 183 m east and west at this latitude), and how near the water
 // a boat afloat lies, m.
-constexpr int32_t afloat_s = 20;
+constexpr int32_t afloat_s = 45;
 constexpr float clear_of_m = 150.0f;
 constexpr float afloat_m = 3.0f;
 // The sample vehicles as Harbour Departure lists them.
 constexpr int32_t launch_index = 0, sloop_index = 1;
-constexpr int32_t reported_vehicles = 8;
+constexpr int32_t reported_vehicles = 12;
 // The host's copy finds its end of the link to the joining test here.
 constexpr const char* link_variable = "KORRIN_TEST_HOST_LINK";
 // A wait for the other program longer than this means it is stuck, ms.
@@ -134,13 +150,33 @@ struct host_report {
   };
   body own_body, newest_body;
   float water_level = 0;
+  // The program is in a session.
+  int32_t in_session = 0;
+  // The first vehicles of the scene: folder name and body.
+  std::array<std::array<char, 24>, reported_vehicles> names{};
+  std::array<body, reported_vehicles> bodies{};
 };
 
-// The joiner's order: with `tab` the host's user presses CHANGE VEHICLE
-// first; then run this many frames, then report; below 0, end.
+// What the other program does before its frames of an order.
+enum order_action : int32_t {
+  act_none = 0,
+  // Its user presses CHANGE VEHICLE.
+  act_tab = 1,
+  // The host loads Harbour Departure again, as its Load page does.
+  act_reload = 2,
+  // The second student joins the host at the order's port.
+  act_join = 3,
+  // The second student loads Harbour Patrol from its Load page, and
+  // answers its question.
+  act_load_patrol = 4,
+};
+
+// The joiner's order: the action first; then run this many frames, then
+// report; below 0, end.
 struct host_order {
   int32_t frames = 0;
-  int32_t tab = 0;
+  int32_t action = act_none;
+  int32_t port = 0;
 };
 
 bool send_all(int fd, const void* data, size_t size) {
@@ -238,8 +274,11 @@ class host_program {
   bool report(host_report* r, int wait_ms = link_wait_ms) { return read_all(link_, r, sizeof *r, wait_ms); }
 
   bool run(int32_t frames, host_report* r, bool tab = false) {
-    const host_order order{frames, tab ? 1 : 0};
-    return send_all(link_, &order, sizeof order) && report(r);
+    return order(frames, r, tab ? act_tab : act_none);
+  }
+  bool order(int32_t frames, host_report* r, int32_t action, int32_t port = 0) {
+    const host_order o{frames, action, port};
+    return send_all(link_, &o, sizeof o) && report(r);
   }
 
   // Tells the host to end, and waits for it a while; one that does not end
@@ -545,12 +584,186 @@ TEST_F(netplay_two_programs_display, a_joiners_sloop_lands_clear_of_the_hosts_la
   host.stop();
 }
 
-// The host's side of the tests above, in the copy of this program they
-// start; left out of every other run. It leaves out the passes drawn into
-// render targets (nothing here looks at a picture); the lean one gives the
-// host's launch a route of its own: the tug's first two waypoints. Aboard,
-// the host's user has F1 put the camera aboard the launch.
-void host_side(bool lean, bool aboard = false) {
+void note_scene(host_report& r, const vehicle* tug);
+
+// A class of three programs: the host with its camera aboard its docked
+// launch, and two students with Day Sloops of their own who join at the
+// same moment. The host places each sloop as it arrives: every two boats
+// lie apart, every program holds the same vehicles at the same indexes and
+// places, each student drives its own sloop, and every boat floats whole.
+// Both sloops lay at one point, pushed each other off at 10 kn, and one
+// capsized; the other student drove nothing. The host then loads its
+// lesson again: each student keeps its sloop, set down apart. Then the
+// second student loads Harbour Patrol from its Load page: it leaves the
+// session, and the host and the first student keep one world.
+TEST_F(netplay_two_programs_display, a_class_joins_at_once_the_lesson_reloads_and_a_student_leaves_with_its_own) {
+  host_program host, student;
+  ASSERT_TRUE(host.start(aboard_host_test_name));
+  ASSERT_TRUE(student.start(student_test_name));
+  if (!start_world("situations\\Sailing Race Start.txt")) GTEST_SKIP() << "no GL device";
+  drawn_passes_left_out passes;
+  host_report r, s2;
+  ASSERT_TRUE(host.report(&r)) << "the host program did not start";
+  ASSERT_EQ(r.state, host_ready) << "the host could not start Harbour Departure and its session";
+  ASSERT_TRUE(student.report(&s2)) << "the second student's program did not start";
+  ASSERT_EQ(s2.state, host_ready) << "the second student could not start Sailing Race Start";
+  const int32_t lesson = r.vehicle_count;
+  g_netplay.close_drain_ms = 50;
+  g_netplay.throttle_unreliable = false;
+  uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
+  // Both students join in the same frame.
+  ASSERT_TRUE(start_netplay_session(false, "student1", "127.0.0.1", std::to_string(r.port).c_str()));
+  ASSERT_TRUE(student.order(0, &s2, act_join, r.port));
+  auto frame = [&](int32_t student_action = act_none, int32_t host_action = act_none) {
+    ASSERT_TRUE(host.order(1, &r, host_action));
+    ASSERT_TRUE(student.order(1, &s2, student_action));
+    step_world(clock);
+  };
+  host_report s1;
+  auto note_here = [&] { note_scene(s1, nullptr); };
+  // Every program holds the lesson's vehicles and both sloops, and each
+  // student drives one of them.
+  auto class_whole = [&](const host_report& other) {
+    return r.vehicle_count == lesson + 2 && s1.vehicle_count == lesson + 2 && other.vehicle_count == lesson + 2 &&
+           s1.own >= lesson && other.own >= lesson && s1.own != other.own;
+  };
+  auto settle = [&](const char* what) {
+    int32_t f = 0;
+    for (note_here(); f < states_arrive_s * frames_per_second && !class_whole(s2); ++f, note_here()) frame();
+    ASSERT_TRUE(class_whole(s2)) << what << ": vehicles " << r.vehicle_count << ", " << s1.vehicle_count << ", "
+                                 << s2.vehicle_count << "; the students drive " << s1.own << " and " << s2.own;
+  };
+  // The programs agree: the same vehicles at the same indexes, within a
+  // record interval's travel of one another; every two boats apart, afloat
+  // and whole.
+  auto one_world = [&](const char* what, const std::vector<const host_report*>& programs) {
+    SCOPED_TRACE(what);
+    const host_report& h = *programs[0];
+    const int32_t n = std::min(h.vehicle_count, reported_vehicles);
+    for (const host_report* p : programs) {
+      ASSERT_EQ(p->vehicle_count, h.vehicle_count);
+      for (int32_t i = 0; i < n; ++i) {
+        const auto k = static_cast<size_t>(i);
+        EXPECT_STREQ(p->names[k].data(), h.names[k].data()) << "vehicle " << i;
+        EXPECT_LE(metres_between(p->bodies[k].x, p->bodies[k].z, h.bodies[k].x, h.bodies[k].z), place_margin_m)
+            << h.names[k].data() << " (" << i << ") on two programs";
+        EXPECT_EQ(p->bodies[k].crashed, 0) << h.names[k].data() << " (" << i << ")";
+      }
+    }
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = i + 1; j < n; ++j) {
+        const auto a = static_cast<size_t>(i), b = static_cast<size_t>(j);
+        EXPECT_GE(metres_between(h.bodies[a].x, h.bodies[a].z, h.bodies[b].x, h.bodies[b].z), class_apart_m)
+            << h.names[a].data() << " (" << i << ") and " << h.names[b].data() << " (" << j << ")";
+      }
+    for (int32_t i = lesson; i < n; ++i)
+      EXPECT_NEAR(h.bodies[static_cast<size_t>(i)].altitude, h.water_level, afloat_m)
+          << h.names[static_cast<size_t>(i)].data() << " (" << i << ") afloat";
+    EXPECT_NEAR(h.own_body.altitude, h.water_level, afloat_m) << "the host's launch afloat";
+  };
+
+  settle("joined at once");
+  if (HasFatalFailure()) return;
+  for (int32_t f = 0; f < class_afloat_s * frames_per_second; ++f) frame();
+  note_here();
+  one_world("joined at once", {&r, &s1, &s2});
+  EXPECT_STREQ(s1.names[static_cast<size_t>(s1.own)].data(), "Day Sloop");
+  EXPECT_STREQ(s2.names[static_cast<size_t>(s2.own)].data(), "Day Sloop");
+  EXPECT_NE(r.driven[static_cast<size_t>(s1.own)], r.driven[static_cast<size_t>(s2.own)]) << "each its own driver";
+
+  // The host loads its lesson again.
+  frame(act_none, act_reload);
+  settle("the lesson reloaded");
+  if (HasFatalFailure()) return;
+  for (int32_t f = 0; f < class_reloaded_s * frames_per_second; ++f) frame();
+  note_here();
+  one_world("the lesson reloaded", {&r, &s1, &s2});
+
+  // The second student loads Harbour Patrol: it leaves the session, which
+  // keeps one world without it.
+  frame(act_load_patrol);
+  EXPECT_EQ(s2.in_session, 0) << "the second student left";
+  for (int32_t f = 0; f < class_left_s * frames_per_second; ++f) frame();
+  note_here();
+  ASSERT_GE(s2.own, 0);
+  EXPECT_STREQ(s2.names[static_cast<size_t>(s2.own)].data(), "Harbour Launch")
+      << "the second student drives its own situation's vehicle";
+  EXPECT_EQ(r.vehicle_count, lesson + 2) << "the host keeps the sloop the second student left";
+  one_world("a student left", {&r, &s1});
+  EXPECT_EQ(s1.in_session, 1);
+  EXPECT_GE(s1.own, lesson) << "the first student still drives its sloop";
+  student.stop();
+  host.stop();
+}
+
+// What a program tells of its scene: its tug (when it has one), its own
+// vehicle, the newest, and the first vehicles by name and body.
+void note_scene(host_report& r, const vehicle* tug) {
+  if (tug) {
+    absolute_place(*tug, &r.x, &r.z);
+    r.speed = tug->speed;
+    r.remote_driven = tug->remote_driven;
+    r.tug_waypoint = tug->waypoint_index;
+    r.tug_waypoint_count = tug->waypoint_count;
+    for (size_t k = 0; k < r.tug_east.size(); ++k) {
+      r.tug_east[k] = tug->waypoint_east[k];
+      r.tug_north[k] = tug->waypoint_north[k];
+    }
+  }
+  auto body_of = [](const vehicle* v, host_report::body* b) {
+    *b = {};
+    if (!v || !v->frame) return;
+    absolute_place(*v, &b->x, &b->z);
+    b->altitude = v->frame->world_y() + g_world.origin_offset.y;
+    b->crashed = v->crashed;
+  };
+  const int32_t n = g_scene.present_vehicle_count();
+  r.vehicle_count = n;
+  r.own = -1;
+  r.names = {};
+  for (int32_t i = 0; i < n; ++i) {
+    const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (v == g_scene.own_vehicle) r.own = i;
+    if (i >= reported_vehicles) continue;
+    const auto k = static_cast<size_t>(i);
+    r.driven[k] = v ? v->remote_driven : 0;
+    body_of(v, &r.bodies[k]);
+    if (v) std::snprintf(r.names[k].data(), r.names[k].size(), "%s", v->vehicle_name);
+  }
+  body_of(g_scene.own_vehicle, &r.own_body);
+  body_of(n > 0 ? g_scene.vehicles[static_cast<size_t>(n - 1)] : nullptr, &r.newest_body);
+  r.water_level = g_world.water_level;
+  r.in_session = g_netplay.connected ? 1 : 0;
+}
+
+// The second student loads Harbour Patrol from its Load page and answers
+// the page's question.
+void load_patrol_from_the_page() {
+  g_gui.open_page(load_situation_page);
+  gui_window* page = g_gui.find_page(load_situation_page);
+  if (!page) return;
+  gui_window* list = page->child_slot(0, 0);
+  if (!list) return;
+  for (int32_t row = 0; row < list->list_item_count(); ++row) {
+    list->select_list_item(row);
+    if (std::strcmp(list->selected_item_text(), "Harbour Patrol") == 0) break;
+  }
+  page->set_active_child(list);
+  page->handler(page, event_child_pressed);
+  page->set_pressed_rect(page->rect_slot(1, 1));
+  page->handler(page, event_click);
+  g_overlay.message_answer = 1;
+  page->handler(page, event_answered);
+}
+
+// The other programs' side of the tests above, in the copies of this
+// program they start; left out of every other run. It leaves out the
+// passes drawn into render targets (nothing here looks at a picture). The
+// host starts Harbour Departure; the lean one gives the host's launch a
+// route of its own: the tug's first two waypoints. Aboard, the host's user
+// has F1 put the camera aboard the launch. The second student starts
+// Sailing Race Start and joins when told.
+void side(bool host, bool lean, bool aboard) {
   const char* link_text = std::getenv(link_variable);
   if (!link_text) GTEST_SKIP() << "only the joining test starts the host";
   const int link = std::atoi(link_text);
@@ -559,77 +772,68 @@ void host_side(bool lean, bool aboard = false) {
     r.state = state;
     return send_all(link, &r, sizeof r);
   };
-  if (!world_window_test::start_world("situations\\Harbour Departure.txt")) {
+  const char* situation = host ? "situations\\Harbour Departure.txt" : "situations\\Sailing Race Start.txt";
+  if (!world_window_test::start_world(situation)) {
     tell(host_no_world);
     return;
   }
   const drawn_passes_left_out passes;
+  g_netplay.close_drain_ms = 50;
+  g_netplay.throttle_unreliable = false;
   r.tug = find_tug();
-  r.vehicle_count = g_scene.present_vehicle_count();
-  if (r.tug < 0) {
+  if (host && r.tug < 0) {
     tell(host_no_tug);
     return;
   }
-  const vehicle& tug = *g_scene.vehicles[static_cast<size_t>(r.tug)];
+  auto tug = [&]() -> const vehicle* {
+    return host && r.tug >= 0 && r.tug < g_scene.present_vehicle_count() ? g_scene.vehicles[static_cast<size_t>(r.tug)]
+                                                                          : nullptr;
+  };
   if (lean && g_scene.own_vehicle) {
     vehicle& own = *g_scene.own_vehicle;
     own.waypoint_count = 2;
     for (size_t k = 0; k < 2; ++k) {
-      own.waypoint_east[k] = tug.waypoint_east[k];
-      own.waypoint_north[k] = tug.waypoint_north[k];
+      own.waypoint_east[k] = tug()->waypoint_east[k];
+      own.waypoint_north[k] = tug()->waypoint_north[k];
     }
     g_world.copy_own_waypoints();
   }
   if (aboard) press(VK_F1);
-  g_netplay.close_drain_ms = 50;
-  g_netplay.throttle_unreliable = false;
-  if (!g_netplay.start(true, "harbour", "", "0")) {
-    tell(host_no_session);
-    return;
+  if (host) {
+    if (!g_netplay.start(true, "harbour", "", "0")) {
+      tell(host_no_session);
+      return;
+    }
+    r.port = g_netplay.local_port();
   }
-  r.port = g_netplay.local_port();
   uint32_t clock = static_cast<uint32_t>(g_world.now_ms);
-  auto note = [&] {
-    absolute_place(tug, &r.x, &r.z);
-    r.speed = tug.speed;
-    r.remote_driven = tug.remote_driven;
-    r.own = -1;
-    for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
-      const vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
-      if (v == g_scene.own_vehicle) r.own = i;
-      if (i < reported_vehicles) r.driven[static_cast<size_t>(i)] = v ? v->remote_driven : 0;
-    }
-    auto body_of = [](const vehicle* v, host_report::body* b) {
-      if (!v || !v->frame) return;
-      absolute_place(*v, &b->x, &b->z);
-      b->altitude = v->frame->world_y() + g_world.origin_offset.y;
-      b->crashed = v->crashed;
-    };
-    const int32_t n = g_scene.present_vehicle_count();
-    body_of(g_scene.own_vehicle, &r.own_body);
-    body_of(n > 0 ? g_scene.vehicles[static_cast<size_t>(n - 1)] : nullptr, &r.newest_body);
-    r.water_level = g_world.water_level;
-    r.tug_waypoint = tug.waypoint_index;
-    r.tug_waypoint_count = tug.waypoint_count;
-    for (size_t k = 0; k < r.tug_east.size(); ++k) {
-      r.tug_east[k] = tug.waypoint_east[k];
-      r.tug_north[k] = tug.waypoint_north[k];
-    }
-  };
-  note();
+  note_scene(r, tug());
   ASSERT_TRUE(tell(host_ready));
   host_order order;
   while (read_all(link, &order, sizeof order, link_wait_ms) && order.frames >= 0) {
-    if (order.tab) press(VK_TAB);
+    switch (order.action) {
+      case act_tab: press(VK_TAB); break;
+      case act_reload:
+        start_cruise_from_file(&g_gui, "situations\\Harbour Departure.txt");
+        if (aboard) press(VK_F1);
+        r.tug = find_tug();
+        break;
+      case act_join: start_netplay_session(false, "student2", "127.0.0.1", std::to_string(order.port).c_str()); break;
+      case act_load_patrol: load_patrol_from_the_page(); break;
+      default: break;
+    }
     for (int32_t i = 0; i < order.frames; ++i) step_world(clock);
-    note();
+    note_scene(r, tug());
     ASSERT_TRUE(tell(host_ready));
   }
   close(link);
 }
 
+void host_side(bool lean, bool aboard = false) { side(true, lean, aboard); }
+
 TEST_F(netplay_two_programs_display, DISABLED_the_host_side) { host_side(false); }
 TEST_F(netplay_two_programs_display, DISABLED_the_lean_host_side) { host_side(true); }
 TEST_F(netplay_two_programs_display, DISABLED_the_host_side_aboard_its_launch) { host_side(true, true); }
+TEST_F(netplay_two_programs_display, DISABLED_the_second_student_side) { side(false, false, false); }
 
 }  // namespace two_programs
