@@ -1075,7 +1075,9 @@ TEST_F(netplay_apply_test, a_refused_state_of_the_users_vehicle_leaves_it_the_us
   p = {};
   p.index = 1;
   p.record.time = g_world.now_ms;
-  p.record.position.y = std::nanf("");
+  // A waypoint beyond any route the copy can hold: the receive path passes
+  // it on (only places are looked at there), the vehicle refuses it.
+  p.record.target_waypoint = vehicle_waypoint_capacity + 1;
   p.drive = state_drive_user;
   EXPECT_FALSE(session.apply_vehicle_controls(session.players[0]));
   EXPECT_EQ(g_scene.own_vehicle, &tug);
@@ -1083,7 +1085,7 @@ TEST_F(netplay_apply_test, a_refused_state_of_the_users_vehicle_leaves_it_the_us
   EXPECT_EQ(tug.remote_driven, 0);
   EXPECT_STREQ(g_world.status_text, "");
   // The same state whole hands it over.
-  p.record.position.y = 0;
+  p.record.target_waypoint = 0;
   EXPECT_TRUE(session.apply_vehicle_controls(session.players[0]));
   EXPECT_EQ(g_scene.own_vehicle, nullptr);
   EXPECT_EQ(tug.remote_driven, owner_key(session.players[0]));
