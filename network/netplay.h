@@ -222,6 +222,14 @@ struct netplay_session {
   // its own vehicle waits for its place, the newcomer goes before it, as
   // the host holds them.
   bool load_remote_vehicle();
+  // On the host: the vehicle the slot's player drives lands near the place
+  // as an arrival does, and the player hears where; false when the player
+  // drives none here. The host's own vehicle set down clear of the others.
+  bool place_players_vehicle(int32_t slot, float east, float north, float altitude);
+  void set_own_vehicle_down_clear();
+  // On the host, after a player's position was applied: the session goes
+  // there, every vehicle clear of the others (see netplay_poll.cpp).
+  void spread_position(int32_t slot);
   // The own vehicle of this client waits for the host to place it.
   bool placement_pending() const { return placement_pending_; }
 

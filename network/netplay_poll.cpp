@@ -204,6 +204,24 @@ void netplay_session::apply_held_weather() {
   apply_weather(held_weather_header_, held_weather_slot_);
 }
 
+// A player's position (its chart took it to another place) takes the
+// session there, every vehicle clear of the others: the host's own vehicle
+// is set down clear, and each player's vehicle lands as an arrival does,
+// its player told where; a player who drives nothing takes the position
+// as it came. Moved each to the one point, the players' boats lay one in
+// another.
+void netplay_session::spread_position(int32_t slot) {
+  const position_payload at = position;
+  set_own_vehicle_down_clear();
+  for (int32_t q = 1; q < player_count && q < netplay_slot_count; ++q) {
+    if (place_players_vehicle(q, at.east, at.north, at.altitude) || q == slot) continue;
+    position = at;
+    position.header = make_header(netplay_position, slot);
+    send_message(position.header, static_cast<uint32_t>(q));
+  }
+  position = at;
+}
+
 void netplay_session::note_list_sent(int32_t slot) {
   const int32_t now = scene_link.clock_ms(*this);
   for (int32_t i = 1; i < player_count && i < netplay_slot_count; ++i)
@@ -508,6 +526,8 @@ void netplay_session::receive_message(ENetPeer* peer, const uint8_t* data, size_
       break;
     case netplay_weather: take_weather(header, slot); break;
     case netplay_position:
+      if (apply_scene_message(header, slot) && is_host) spread_position(slot);
+      break;
     case netplay_waypoints:
     case netplay_vehicle_added:
     case netplay_vehicle_removed:

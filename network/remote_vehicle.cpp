@@ -118,3 +118,28 @@ bool netplay_session::load_remote_vehicle() {
   }
   return true;
 }
+
+bool netplay_session::place_players_vehicle(int32_t slot, float east, float north, float altitude) {
+  if (slot <= 0 || slot >= player_count || slot >= netplay_slot_count) return false;
+  const int32_t key = owner_key(players[static_cast<size_t>(slot)]);
+  // The vehicle the player drives: of those its states drove, the one it
+  // was heard from last.
+  vehicle* driven = nullptr;
+  for (int32_t i = 0; i < g_scene.present_vehicle_count(); ++i) {
+    vehicle* v = g_scene.vehicles[static_cast<size_t>(i)];
+    if (v && v->frame && v->remote_driven == key && v->remote_player &&
+        (!driven || v->remote_received_at - driven->remote_received_at > 0))
+      driven = v;
+  }
+  if (!driven) return false;
+  place_arrival(*driven, east, north, altitude);
+  const vec3 at = driven->frame->world_position();
+  float placed_east = 0, placed_north = 0;
+  g_world.world_to_geo(&placed_east, &placed_north, at.x, at.z);
+  send_placement(slot, placed_east, placed_north, at.y + g_world.origin_offset.y);
+  return true;
+}
+
+void netplay_session::set_own_vehicle_down_clear() {
+  if (vehicle* own = g_scene.own_vehicle; own && own->frame) set_down_clear(*own);
+}

@@ -654,6 +654,49 @@ TEST_F(netplay_apply_test, a_student_keeps_the_vehicle_it_drove_when_the_list_ho
   }
 }
 
+// A player's position (its chart took it to another place) takes the
+// session there with every vehicle clear of the others: the host's own
+// vehicle and each player's land apart near the place, and each player
+// hears where its own went. Each moved to the one point, the boats lay one
+// in another.
+TEST_F(netplay_apply_test, a_players_position_takes_every_vehicle_there_clear_of_the_others) {
+  terrain& land = g_scene.terrain;
+  set_sea_and_land(land, 16, 250.0f, 5.0f, 43.0f, 10, -20, 10);
+  g_world.origin_offset = {};
+  g_world.water_level = 0.5f;
+  session.player_count = 3;
+  session.players[2] = {0x0300007fu, 40002, "bob"};
+  vehicle* launch = add("launch");
+  g_scene.select_vehicle(0, 1);
+  vehicle* alices = add("sloop");
+  vehicle* bobs = add("sloop");
+  EXPECT_TRUE(state_from(1, 1, state_drive_user));
+  EXPECT_TRUE(state_from(2, 2, state_drive_user));
+  position_payload& p = session.position;
+  land.grid_to_geo(&p.east, &p.north, 1000, 2000);
+  p.altitude = 3.0f;
+  g_scene_messages.clear();
+  netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
+  ASSERT_TRUE(apply(netplay_position, 1));
+  session.spread_position(1);
+  netplay_session::scene_message_hook = nullptr;
+  EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{netplay_position, 1}, {netplay_position, 2}}));
+  float x = 0, z = 0;
+  g_world.geo_to_world(p.east, p.north, &x, &z);
+  const std::pair<const char*, vehicle*> boats[] = {{"launch", launch}, {"alice's sloop", alices}, {"bob's sloop", bobs}};
+  for (const auto& [name, v] : boats) {
+    const vec3 at = v->frame->world_position();
+    EXPECT_LE(std::hypot(at.x - x, at.z - z), 3000.0f) << name << " near the place";
+    EXPECT_NEAR(at.y, 0.5f, 1e-2f) << name << " on the water";
+    for (const auto& [other_name, other] : boats) {
+      if (other == v) continue;
+      const vec3 o = other->frame->world_position();
+      EXPECT_GE(std::hypot(at.x - o.x, at.z - o.z), 150.0f) << name << " and " << other_name;
+    }
+  }
+  EXPECT_NEAR(session.position.east, p.east, 1e-6f) << "the buffer holds the position as it came";
+}
+
 // The session's vehicles are the host's: a player's list (a program that
 // loaded a situation while joined) changed the host's alone, its own
 // vehicle with them, and no one else's. The host keeps its vehicles and
