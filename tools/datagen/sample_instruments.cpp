@@ -58,6 +58,7 @@ struct gauge_spec {
 };
 
 constexpr int32_t dive_type = 53;
+constexpr int32_t wind_readout_type = 112;
 constexpr float sweep = 2.4f;  // the usual dial sweeps from +2.4 to -2.4 rad
 constexpr float full_turn = 6.2831855f;
 
@@ -130,7 +131,7 @@ const std::vector<gauge_spec>& gauges() {
       // The submarine's: the lever that floods and blows the ballast tanks,
       // and the air left in them (1 blown, 0 flooded).
       {"dive", dive_type, "DIVE", {dive_lever(), flood_lamp(), blow_lamp()}, {}, 0},
-      {"ballast", 54, "TANK AIR %", {pointer(0, 1)}, {{0, "0"}, {0.5f, "50"}, {1, "100"}}, 4},
+      {"ballast", 54, "TANK AIR %", {pointer(0, 1, 1.8f, -1.8f)}, {{0, "0"}, {0.5f, "50"}, {1, "100"}}, 4},
       {"dgspeed", 102, "SPEED KT", {}, {}, 0},
       {"dgdepth", 107, "DEPTH M", {}, {}, 0},
       {"dgclock", 108, "TIME", {}, {}, 0},
@@ -138,7 +139,7 @@ const std::vector<gauge_spec>& gauges() {
       {"dgcomp", 101, "HEADING", {}, {}, 0},
       {"dgballast", 113, "TANK AIR %", {}, {}, 0},
       {"dgflow", 114, "FLOW", {}, {}, 0},
-      {"dgwind", 112, "APPARENT WIND", {}, {}, 0},
+      {"dgwind", wind_readout_type, "APPARENT WIND", {}, {}, 0},
       {"dgazipod1", 116, "AZIPOD 1", {}, {}, 0},
       {"dgazipod2", 117, "AZIPOD 2", {}, {}, 0},
       {"dgthrust1", 118, "BOW THRUSTER", {}, {}, 0},
@@ -390,9 +391,12 @@ std::string instrument_cfg(const gauge_spec& g) {
   std::string text;
   char line[160];
   if (is_digital(g)) {
-    // Text centre, spare, size, then red, green, blue, alpha and bold.
+    // Text centre, spare, size, then red, green, blue, alpha and bold. The
+    // wind's two lines stand higher and smaller, inside the window.
+    const bool two_lines = g.type == wind_readout_type;
     std::snprintf(line, sizeof line,
-                  "0 text_x\n-0.08 text_y\n0 spare\n11 text_size\n120 red\n255 green\n150 blue\n255 alpha\n1 bold\n");
+                  "0 text_x\n%g text_y\n0 spare\n%d text_size\n120 red\n255 green\n150 blue\n255 alpha\n1 bold\n",
+                  two_lines ? 0.2 : -0.08, two_lines ? 7 : 11);
     return line;
   }
   std::snprintf(line, sizeof line, "%d needles\n", static_cast<int>(g.needles.size()));

@@ -90,7 +90,7 @@ constexpr float launch_plugin_scale = 0.26f;
 constexpr float trainer_plugin_scale = 0.2f;
 // The submarine's dive lever, larger than a dial: the control its user
 // drags.
-constexpr float dive_lever_scale = 0.085f;
+constexpr float dive_lever_scale = 0.08f;
 
 struct panel_layout {
   const char* name;
@@ -121,12 +121,15 @@ const std::vector<panel_layout>& layouts() {
        {{"comp", -0.53f, 0}, {"speed", -0.38f, 0}, {"rpm", -0.23f, 0}, {"depth", -0.08f, 0},
         {"dgazipod1", 0.13f, 0.09f}, {"dgazipod2", 0.13f, 0}, {"dgthrust1", 0.13f, -0.09f}, {"dgspeed", 0.36f, 0.045f},
         {"dgdepth", 0.36f, -0.045f}}},
-      // The dive lever at the left, the tanks' air beside it; the altitude
-      // read-out gives the depth under the surface (negative feet).
+      // The dive lever at the left, a little high so that the status lines
+      // at the screen's foot leave its slot clear, the tanks' air beside it;
+      // the altitude read-out gives the depth under the surface (negative
+      // feet), the depth read-out the water left under the keel. All within
+      // a 5:4 screen's width and left of the HUD's corner.
       {"sub",
-       {{"dive", -0.54f, 0, dive_lever_scale}, {"ballast", -0.36f, 0}, {"dgballast", -0.2f, 0.045f},
-        {"dgflow", -0.2f, -0.045f}, {"comp", -0.03f, 0}, {"speed", 0.12f, 0}, {"rpm", 0.27f, 0},
-        {"dgalt", 0.45f, 0.09f}, {"dgdepth", 0.45f, 0}, {"dgspeed", 0.45f, -0.09f}}},
+       {{"dive", -0.5f, 0.02f, dive_lever_scale}, {"ballast", -0.33f, 0}, {"dgballast", -0.17f, 0.045f},
+        {"dgflow", -0.17f, -0.045f}, {"comp", 0, 0}, {"speed", 0.15f, 0}, {"dgalt", 0.33f, 0.045f},
+        {"dgdepth", 0.33f, -0.045f}}},
       {"balloon",
        {{"alt", -0.40f, 0}, {"vsi", -0.24f, 0}, {"fuel", -0.08f, 0}, {"dgalt", 0.15f, 0.09f}, {"dgsink", 0.15f, 0},
         {"dgclock", 0.15f, -0.09f}}},
