@@ -205,7 +205,7 @@ void centred_text(canvas& c, canvas_point at, const char* text, const canvas_fon
 // travels, BLOW at its top end and FILL at its bottom, the name at the left.
 void paint_lever_face(canvas& c, const gauge_spec& g) {
   const int32_t mid = face_pixels / 2;
-  // The knob's travel across the face, in pixels of its radius, and a little.
+  // The knob's travel either way from the middle, in face pixels, and a margin.
   const auto reach = static_cast<int32_t>(std::lround(mid * (lever_length * std::sin(lever_tilt) + 0.08f)));
   c.select_pen({pen_style::solid, 2, rgb(90, 90, 96)});
   c.select_brush({brush_style::solid, rgb(6, 6, 8)});
