@@ -51,18 +51,24 @@ TEST(sample_panels, the_written_panels_read_back_with_every_instrument_present) 
   }
   // The radio tuning box on the aeroplane, the attitude indicator on the
   // helicopter, the conning display on the boat, the sample plug-in on the
-  // boat and the aeroplane.
-  for (const auto& [board, page] : {std::pair{"trainer", "dgnav"}, std::pair{"rotorcraft", "dgatti"},
+  // boat and the aeroplane, the dive lever on the submarine.
+  for (const auto& [board, part] : {std::pair{"trainer", "dgnav"}, std::pair{"rotorcraft", "dgatti"},
                                     std::pair{"launch", "dgconn"}, std::pair{"launch", "compass_dll"},
-                                    std::pair{"trainer", "compass_dll"}}) {
+                                    std::pair{"trainer", "compass_dll"}, std::pair{"sub", "dive"}}) {
     panel p;
     ASSERT_TRUE(read_panel_cfg(&p, (std::string("panels\\") + board).c_str()));
     bool found = false;
-    for (int k = 0; k < p.instrument_count; ++k) found = found || std::string(p.instruments[static_cast<size_t>(k)]->name) == page;
-    EXPECT_TRUE(found) << board << " " << page;
+    for (int k = 0; k < p.instrument_count; ++k) found = found || std::string(p.instruments[static_cast<size_t>(k)]->name) == part;
+    EXPECT_TRUE(found) << board << " " << part;
   }
-  for (const char* chooser : {"compass", "boat", "plane", "helicopter"})
-    EXPECT_TRUE(fs_exists(std::string("panels/") + chooser + ".cfg")) << chooser;
+  // The file of each vehicle type of the sample fleet names a board that
+  // was written.
+  for (const char* chooser : {"compass", "boat", "plane", "helicopter", "sail", "boat_azipod", "sub", "balloon", "car"}) {
+    std::string text;
+    ASSERT_TRUE(fs_read_whole_file(std::string("panels/") + chooser + ".cfg", text)) << chooser;
+    const std::string board = text.substr(0, text.find(' '));
+    EXPECT_TRUE(fs_exists("panels/" + board + "/panel.cfg")) << chooser << " names " << board;
+  }
   fs_set_working_folder(before);
   std::error_code ignored;
   std::filesystem::remove_all(run, ignored);

@@ -72,6 +72,26 @@ to the neighbouring menu, Up and Down move the checked entry, Enter chooses
 it, and Escape or F10 again closes the menus. While the menus are open the
 keys steer nothing else.</p>
 
+<h2 id="mouse">Mouse controls: diving the submarine, the balloon's burner</h2>
+<p>Controls of a vehicle's cockpit and of its panel are worked with the left
+mouse button: press on the control and drag.</p>
+<p><b>Bay Submarine.</b> P shows its panel, with the <b>DIVE</b> lever at its
+left. Press on the lever and drag down: the ballast tanks fill (FILL) while
+the button is held, and with less than a third of their air left the boat
+goes under. Drag up to blow the tanks (BLOW) and it comes back to the
+surface. <b>TANK AIR</b> shows the air left in the tanks (100% blown, as the
+status line's Ballast does). At about a third it hangs in the water: a little
+less and it sinks slowly, a little more and it rises slowly, so short pulls
+down or up hold a depth. Letting go stops the flow within a few seconds while
+Controls Autozero is on (Options &gt; Graphics); hold Shift as you let go and
+the flow goes on. While it moves, the dive planes (the Up and Down keys) steer
+it down or up.</p>
+<p><b>Sky Balloon.</b> The burner is the grey handle over the basket: from the
+basket, look straight up (drag with the right button held), press on the
+handle and drag down. Each small move down opens the burner a tenth more; it
+burns while the button is held and dies down soon after letting go. The
+envelope takes a while to warm before the balloon lifts.</p>
+
 <h2 id="keys">Default keys</h2>
 <p>Help &gt; Keys shows the keys as they are assigned now; Options &gt; Keyboard
 changes them. These are the keys the program starts with:</p>

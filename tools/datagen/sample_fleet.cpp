@@ -194,10 +194,12 @@ constexpr const char* fleet_readmes[sample_fleet_size] = {
     "automatic trim follow the apparent wind.\n",
     "Harbour Tug\n\nA 16 m tug with two azimuth thrusters aft and a bow thruster. Strong enough to tow "
     "anything in the harbour: choose it and another vehicle and press Tow Selected.\n",
-    "Bay Submarine\n\nA small submarine for the bay: fill or blow the ballast to dive or surface.\n",
+    "Bay Submarine\n\nA small submarine for the bay: fill or blow the ballast to dive or surface. P shows its "
+    "panel: drag the DIVE lever down to fill the tanks, up to blow them.\n",
     "Trainer Plane\n\nA two-seat propeller trainer with fixed gear.\n",
     "Harbour Helicopter\n\nA light helicopter with a main and a tail rotor.\n",
-    "Sky Balloon\n\nA hot-air balloon: the burner gives lift, the wind gives the way.\n",
+    "Sky Balloon\n\nA hot-air balloon: the burner gives lift, the wind gives the way. The burner's handle is the "
+    "grey tube over the basket: look straight up, press on it and drag down.\n",
     "Shore Car\n\nA small car for the quays and the shore road.\n",
 };
 

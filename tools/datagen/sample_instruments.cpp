@@ -25,8 +25,9 @@ constexpr int face_pixels = 256;
 
 // What a moving part looks like: a dial hand, a compass card with its
 // north mark, a deviation bar across the face, a glide-slope bar, a warning
-// flag or a small triangle at the rim.
-enum class needle_shape { pointer, card, vertical_bar, horizontal_bar, flag, marker };
+// flag, a small triangle at the rim, a lever standing out of the face
+// towards the pilot (it tilts up and down), or a square lamp.
+enum class needle_shape { pointer, card, vertical_bar, horizontal_bar, flag, marker, lever, lamp };
 
 struct needle_spec {
   // Gauge-source range and the needle angle (radians about the face's z
@@ -56,6 +57,8 @@ struct gauge_spec {
   int32_t minor_ticks;  // between neighbouring marks
 };
 
+constexpr int32_t dive_type = 53;
+constexpr int32_t wind_readout_type = 112;
 constexpr float sweep = 2.4f;  // the usual dial sweeps from +2.4 to -2.4 rad
 constexpr float full_turn = 6.2831855f;
 
@@ -64,6 +67,19 @@ needle_spec pointer(float min_value, float max_value, float min_angle = sweep, f
 }
 
 needle_spec lamp() { return {0, 1, 0, 0, 0.2f, 1.0f, 0.6f, 0.1f}; }
+
+// The dive lever: the ballast flow from -1 (flood) to 1 (blow) tilts it
+// from 0.7 rad down to 0.7 rad up, so its knob, 0.8 dial radii out of the
+// face, travels half a radius either way along the face's slot.
+constexpr float lever_tilt = 0.7f;
+constexpr float lever_length = 0.8f;
+needle_spec dive_lever() {
+  return {-1, 1, -lever_tilt, lever_tilt, lever_length, 0.95f, 0.75f, 0.2f, needle_shape::lever};
+}
+// The dive gauge's lamps, lit while the tanks flood (blue, low) and while
+// they are blown (white, high), at the right of the slot.
+needle_spec flood_lamp() { return {0, 1, 0, 0, 0.09f, 0.3f, 0.6f, 1.0f, needle_shape::lamp, 0.55f, -0.5f}; }
+needle_spec blow_lamp() { return {0, 1, 0, 0, 0.09f, 1.0f, 0.95f, 0.7f, needle_shape::lamp, 0.55f, 0.5f}; }
 
 // The dial scale of the sample panels is below 0.25, so sliding parts move
 // ten times their instrument scale per unit: 0.03 is 0.3 dial radii.
@@ -112,11 +128,22 @@ const std::vector<gauge_spec>& gauges() {
        {}, 0},
       {"rotor", 20, "ROTOR RPM", {pointer(0, 52.36f)}, {{0, "0"}, {20.94f, "200"}, {41.89f, "400"}, {52.36f, "500"}}, 1},
       {"torq", 21, "TORQUE %", {pointer(0, 10000)}, {{0, "0"}, {5000, "50"}, {10000, "100"}}, 4},
+      // The submarine's: the lever that floods and blows the ballast tanks,
+      // and the air left in them (1 blown, 0 flooded).
+      {"dive", dive_type, "DIVE", {dive_lever(), flood_lamp(), blow_lamp()}, {}, 0},
+      {"ballast", 54, "TANK AIR %", {pointer(0, 1, 1.8f, -1.8f)}, {{0, "0"}, {0.5f, "50"}, {1, "100"}}, 4},
       {"dgspeed", 102, "SPEED KT", {}, {}, 0},
       {"dgdepth", 107, "DEPTH M", {}, {}, 0},
       {"dgclock", 108, "TIME", {}, {}, 0},
       {"dgalt", 115, "ALT FT", {}, {}, 0},
       {"dgcomp", 101, "HEADING", {}, {}, 0},
+      {"dgballast", 113, "TANK AIR %", {}, {}, 0},
+      {"dgflow", 114, "FLOW", {}, {}, 0},
+      {"dgwind", wind_readout_type, "APPARENT WIND", {}, {}, 0},
+      {"dgazipod1", 116, "AZIPOD 1", {}, {}, 0},
+      {"dgazipod2", 117, "AZIPOD 2", {}, {}, 0},
+      {"dgthrust1", 118, "BOW THRUSTER", {}, {}, 0},
+      {"dgsink", 110, "CLIMB M/S", {}, {}, 0},
   };
   return list;
 }
@@ -174,6 +201,26 @@ void centred_text(canvas& c, canvas_point at, const char* text, const canvas_fon
   c.draw_text(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
+// The dive gauge's face: a slot up the middle that the lever's knob
+// travels, BLOW at its top end and FILL at its bottom, the name at the left.
+void paint_lever_face(canvas& c, const gauge_spec& g) {
+  const int32_t mid = face_pixels / 2;
+  // The knob's travel either way from the middle, in face pixels, and a margin.
+  const auto reach = static_cast<int32_t>(std::lround(mid * (lever_length * std::sin(lever_tilt) + 0.08f)));
+  c.select_pen({pen_style::solid, 2, rgb(90, 90, 96)});
+  c.select_brush({brush_style::solid, rgb(6, 6, 8)});
+  c.rectangle(mid - 8, mid - reach, mid + 8, mid + reach);
+  for (const int32_t y : {mid - reach, mid, mid + reach}) {
+    c.select_pen({pen_style::solid, 3, rgb(235, 235, 225)});
+    c.move_to(mid - 22, y);
+    c.line_to(mid - 12, y);
+  }
+  const canvas_font words = face_font(24, true);
+  centred_text(c, {mid, mid - reach - 22}, "BLOW", words, rgb(240, 240, 230));
+  centred_text(c, {mid, mid + reach + 22}, "FILL", words, rgb(120, 180, 255));
+  centred_text(c, {mid - 70, mid}, g.label, face_font(18, false), rgb(200, 200, 190));
+}
+
 image paint_dial_face(const gauge_spec& g) {
   canvas c;
   if (!c.create(face_pixels, face_pixels)) return {};
@@ -202,6 +249,10 @@ image paint_dial_face(const gauge_spec& g) {
       tick(c, angle_of(n, m.value), 0.75f, 4);
       centred_text(c, face_point(angle_of(n, m.value), 0.56f), m.text, numbers, rgb(240, 240, 230));
     }
+  }
+  if (g.type == dive_type) {
+    paint_lever_face(c, g);
+    return picture_of(c);
   }
   if (g.label[0]) centred_text(c, {face_pixels / 2, face_pixels * 3 / 4}, g.label, face_font(18, false), rgb(200, 200, 190));
   return picture_of(c);
@@ -310,6 +361,20 @@ x_scene make_needle_model(const needle_spec& n) {
     case needle_shape::vertical_bar: rect(-0.025f, -0.45f, 0.025f, 0.45f, 0); break;
     case needle_shape::horizontal_bar: rect(-0.45f, -0.025f, 0.45f, 0.025f, 0); break;
     case needle_shape::flag: rect(-n.length, -0.5f * n.length, n.length, 0.5f * n.length, 1); break;
+    case needle_shape::lever: {
+      // A shaft out of the face along -z with a knob across its end, facing
+      // the pilot; the shaft shows its sides once the lever tilts.
+      const float shaft = 0.05f, knob_x = 0.24f, knob_y = 0.11f, l = -n.length;
+      for (const float side : {-1.0f, 1.0f})
+        add_face(m, {add_vertex(m, {-shaft, side * shaft, 0}, {0, 1}), add_vertex(m, {shaft, side * shaft, 0}, {1, 1}),
+                     add_vertex(m, {shaft, side * shaft, l}, {1, 0}), add_vertex(m, {-shaft, side * shaft, l}, {0, 0})},
+                 {0, side, 0}, 0);
+      add_quad(m, {-knob_x, -knob_y, l}, {knob_x, -knob_y, l}, {knob_x, knob_y, l}, {-knob_x, knob_y, l}, {0, 1}, {1, 1},
+               {1, 0}, {0, 0}, 0);
+      rect(-0.12f, -0.12f, 0.12f, 0.12f, 0);
+      break;
+    }
+    case needle_shape::lamp: rect(-n.length, -n.length, n.length, n.length, 0); break;
     case needle_shape::marker:
       add_face(m, {add_vertex(m, {0.07f, n.length, 0}, {1, 0}), add_vertex(m, {-0.07f, n.length, 0}, {0, 0}),
                    add_vertex(m, {0, n.length - 0.12f, 0}, {0.5f, 1})},
@@ -326,9 +391,12 @@ std::string instrument_cfg(const gauge_spec& g) {
   std::string text;
   char line[160];
   if (is_digital(g)) {
-    // Text centre, spare, size, then red, green, blue, alpha and bold.
+    // Text centre, spare, size, then red, green, blue, alpha and bold. The
+    // wind's two lines stand higher and smaller, inside the window.
+    const bool two_lines = g.type == wind_readout_type;
     std::snprintf(line, sizeof line,
-                  "0 text_x\n-0.08 text_y\n0 spare\n11 text_size\n120 red\n255 green\n150 blue\n255 alpha\n1 bold\n");
+                  "0 text_x\n%g text_y\n0 spare\n%d text_size\n120 red\n255 green\n150 blue\n255 alpha\n1 bold\n",
+                  two_lines ? 0.2 : -0.08, two_lines ? 7 : 11);
     return line;
   }
   std::snprintf(line, sizeof line, "%d needles\n", static_cast<int>(g.needles.size()));

@@ -19,8 +19,11 @@ struct chooser {
   const char* file;
   const char* panel;
 };
-constexpr chooser choosers[] = {
-    {"compass", "compass"}, {"boat", "launch"}, {"plane", "trainer"}, {"helicopter", "rotorcraft"}};
+// Every vehicle of the sample fleet finds the file its type and fittings
+// ask for: the sloop "sail", the tug "boat_azipod", the submarine "sub".
+constexpr chooser choosers[] = {{"compass", "compass"},   {"boat", "launch"},    {"plane", "trainer"},
+                                {"helicopter", "rotorcraft"}, {"sail", "sloop"}, {"boat_azipod", "tug"},
+                                {"sub", "sub"},           {"balloon", "balloon"}, {"car", "car"}};
 
 std::string chooser_text(const char* panel) {
   char text[256];
@@ -85,6 +88,9 @@ constexpr float conning_page_scale = 0.09f;
 // The sample plug-in's 640 x 480 picture: the scale across, 0.75 of it up.
 constexpr float launch_plugin_scale = 0.26f;
 constexpr float trainer_plugin_scale = 0.2f;
+// The submarine's dive lever, larger than a dial: the control its user
+// drags.
+constexpr float dive_lever_scale = 0.08f;
 
 struct panel_layout {
   const char* name;
@@ -108,6 +114,28 @@ const std::vector<panel_layout>& layouts() {
       {"compass",
        {{"comp", -0.40f, 0}, {"speed", -0.24f, 0}, {"alt", -0.08f, 0}, {"dgcomp", 0.15f, 0.09f},
         {"dgspeed", 0.15f, 0}, {"dgalt", 0.15f, -0.09f}, {"dgdepth", 0.38f, 0.045f}, {"dgclock", 0.38f, -0.045f}}},
+      {"sloop",
+       {{"comp", -0.40f, 0}, {"speed", -0.24f, 0}, {"depth", -0.08f, 0}, {"dgwind", 0.15f, 0.09f},
+        {"dgspeed", 0.15f, 0}, {"dgdepth", 0.15f, -0.09f}, {"dgclock", 0.38f, 0}}},
+      {"tug",
+       {{"comp", -0.53f, 0}, {"speed", -0.38f, 0}, {"rpm", -0.23f, 0}, {"depth", -0.08f, 0},
+        {"dgazipod1", 0.13f, 0.09f}, {"dgazipod2", 0.13f, 0}, {"dgthrust1", 0.13f, -0.09f}, {"dgspeed", 0.36f, 0.045f},
+        {"dgdepth", 0.36f, -0.045f}}},
+      // The dive lever at the left, a little high so that the status lines
+      // at the screen's foot leave its slot clear, the tanks' air beside it;
+      // the altitude read-out gives the depth under the surface (negative
+      // feet), the depth read-out the water left under the keel. All within
+      // a 5:4 screen's width and left of the HUD's corner.
+      {"sub",
+       {{"dive", -0.5f, 0.02f, dive_lever_scale}, {"ballast", -0.33f, 0}, {"dgballast", -0.17f, 0.045f},
+        {"dgflow", -0.17f, -0.045f}, {"comp", 0, 0}, {"speed", 0.15f, 0}, {"dgalt", 0.33f, 0.045f},
+        {"dgdepth", 0.33f, -0.045f}}},
+      {"balloon",
+       {{"alt", -0.40f, 0}, {"vsi", -0.24f, 0}, {"fuel", -0.08f, 0}, {"dgalt", 0.15f, 0.09f}, {"dgsink", 0.15f, 0},
+        {"dgclock", 0.15f, -0.09f}}},
+      {"car",
+       {{"speed", -0.40f, 0}, {"rpm", -0.24f, 0}, {"fuel", -0.08f, 0}, {"comp", 0.08f, 0}, {"dgspeed", 0.30f, 0.045f},
+        {"dgclock", 0.30f, -0.045f}}},
   };
   return list;
 }

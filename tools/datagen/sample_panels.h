@@ -1,10 +1,11 @@
 #pragma once
 // The panels of the default data tree: the panel folders "panels/launch",
-// "trainer", "rotorcraft" and "compass" (panel.cfg and a dark bevelled board
-// "panel.x") with their instruments, and the descriptions the Panel
-// Selection page offers and the scene loads by vehicle type:
-// "panels/compass.cfg" (the panel without a vehicle), "boat.cfg",
-// "plane.cfg" and "helicopter.cfg".
+// "trainer", "rotorcraft", "compass", "sloop", "tug", "sub", "balloon" and
+// "car" (panel.cfg and a dark bevelled board "panel.x") with their
+// instruments, and the descriptions the Panel Selection page offers and the
+// scene loads by vehicle type: "panels/compass.cfg" (the panel without a
+// vehicle), "boat.cfg", "plane.cfg", "helicopter.cfg", "sail.cfg",
+// "boat_azipod.cfg", "sub.cfg", "balloon.cfg" and "car.cfg".
 #include <string>
 #include <vector>
 
