@@ -1,0 +1,4 @@
+// The generator's panel and instrument sources, built into this test
+// program: the tests load the sample boats with their boards.
+#include "tools/datagen/sample_instruments.cpp"
+#include "tools/datagen/sample_panels.cpp"
