@@ -11,6 +11,7 @@
 #include "gui/gui.h"
 #include "navigation/chart_drawing.h"
 #include "navigation/nav_units.h"
+#include "navigation/over_ground.h"
 #include "platform/math/math.h"
 #include "platform/win/time_format.h"
 #include "scene_graph/frame.h"
@@ -79,9 +80,9 @@ void write_vessel(info_column& col, const vehicle& v) {
   if (heading < 0) heading += 360.0f;
   col.line("HDG %3.1f~", static_cast<double>(heading));
   col.line("SPD %3.1f KT", static_cast<double>(knots(v.speed)));
-  const float ground_speed = vec3_length(v.velocity);
+  const float ground_speed = over_ground_length(v.velocity);
   col.line("SOG %3.1f KT", static_cast<double>(knots(ground_speed)));
-  const float course = std::atan2(v.velocity.x, v.velocity.z);
+  const float course = over_ground_course(v.velocity);
   float cog = wrap_angle(course) * degrees_per_radian;
   if (cog < 0) cog += 360.0f;
   col.line("COG %3.1f~", static_cast<double>(cog));

@@ -14,6 +14,7 @@
 #include "navigation/gps_drawing.h"
 #include "navigation/map_symbols.h"
 #include "navigation/nav_units.h"
+#include "navigation/over_ground.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
 #include "scene_graph/frame.h"
@@ -336,7 +337,7 @@ void draw_vessels(naval_map& c) {
     g_overlay.draw_sector(x, y, 0.1f, -v->heading, black, 2.75f, 0.05f);
     const char* name = v->remote_driven ? v->remote_name : v->vehicle_name;
     std::snprintf(c.text, sizeof c.text, "%d\n%.*s\n%d kt", j + 1, vehicle_name_size, name,
-                  static_cast<int>(knots(vec3_length(v->velocity))));
+                  static_cast<int>(knots(over_ground_length(v->velocity))));
     g_overlay.batch_text(x - 0.01f, y - 0.05f, c.text, white, 1, 1, 1);
   }
   g_overlay.flush_text(1);

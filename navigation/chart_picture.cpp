@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "navigation/chart_drawing.h"
 #include "navigation/nav_units.h"
+#include "navigation/over_ground.h"
 #include "navigation/naval_map.h"
 #include "platform/gfx/gfx.h"
 #include "platform/math/math.h"
@@ -181,7 +182,7 @@ void draw_vessel_names(float eye_z, float size) {
     char text[64];
     // Over the ground, as the chart's own labels.
     std::snprintf(text, sizeof text, "%.39s\n%d kt", v->vehicle_name,
-                  static_cast<int>(knots(vec3_length(v->velocity))));
+                  static_cast<int>(knots(over_ground_length(v->velocity))));
     g_overlay.batch_text(p.x - 0.01f * s, p.z - 0.1f * s, text, white, s, s, 1);
   }
   g_overlay.flush_text(1);

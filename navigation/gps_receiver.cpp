@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "navigation/over_ground.h"
 #include "navigation/own_source.h"
 #include "vehicle/vehicle.h"
 
@@ -74,13 +75,16 @@ void gps_update_track(gps_receiver& r) {
   const bool first = r.last_tick_ms == 0;
   const vec3 d = p - r.last_position;
   r.last_position = p;
-  const float dist = vec3_length(d);
+  // A jump is one in any direction (the origin moves up as well); the way
+  // made is over the ground, so a climb or a sinking adds no speed or trip.
+  const float step = vec3_length(d);
+  const float dist = over_ground_length(d);
   const int32_t dt_ms = first ? 1 : g_world.now_ms - r.last_tick_ms;
   r.last_tick_ms = g_world.now_ms;
   const float dt = 0.001f * static_cast<float>(dt_ms) * g_world.sim_rate;
   // 4. Motion. Without simulated time passing (rate 0) the speed holds.
-  if (!first && dist < jump_distance) {
-    r.course = dist > course_threshold ? std::atan2(d.x, d.z) : r.heading;
+  if (!first && step < jump_distance) {
+    r.course = dist > course_threshold ? over_ground_course(d) : r.heading;
     r.distance_since_point += dist;
     if (dt > 0) r.speed = 0.9f * r.speed + 0.1f * dist / dt;
     r.trip_distance += dist;

@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "gui/gui.h"
 #include "navigation/nav_units.h"
+#include "navigation/over_ground.h"
 #include "platform/math/math.h"
 #include "scene_graph/frame.h"
 #include "vehicle/vehicle.h"
@@ -38,7 +39,7 @@ float naval_radar::radar_target_heading(int32_t index) const {
 // The speed a radar tracks a target at: over the ground.
 float naval_radar::radar_target_speed(int32_t index) const {
   const vehicle* v = vehicle_at(index);
-  return v ? vec3_length(v->velocity) : 0.0f;
+  return v ? over_ground_length(v->velocity) : 0.0f;
 }
 
 const char* naval_radar::radar_target_name(int32_t index) const {

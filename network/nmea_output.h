@@ -48,6 +48,8 @@ bool start(int32_t port);
 void stop();
 // Every 500 ms of program time while running: gathers the scene and serves.
 void tick();
+// The scene's vehicles and the user's vessel as a tick sends them.
+nmea_snapshot gather();
 // Accepts a waiting client, or sends the snapshot's text to the client.
 void serve(const nmea_snapshot& snapshot);
 // The text sent for the snapshot's vessel i (empty for an unnamed one):

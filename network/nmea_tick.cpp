@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "navigation/over_ground.h"
 #include "network/nmea_output.h"
 #include "platform/math/math.h"
 #include "platform/win/win.h"
@@ -23,7 +24,9 @@ float depth_at(float x, float z, float water) {
   return water - ground;
 }
 
-nmea_snapshot gather() {
+}  // namespace
+
+nmea_snapshot nmea_output::gather() {
   nmea_snapshot s;
   const int32_t count = std::min(g_scene.present_vehicle_count(), nmea_vessel_capacity);
   s.vessel_count = count;
@@ -33,8 +36,8 @@ nmea_snapshot gather() {
     if (!v || !v->frame) continue;  // left unnamed: skipped
     const vec3 p = v->frame->world_position();
     g_world.world_to_geo(&r.east, &r.north, p.x, p.z);
-    r.sog = vec3_length(v->velocity) * knots_per_mps;
-    float cog = radians_to_degrees(wrap_angle(std::atan2(v->velocity.x, v->velocity.z)));
+    r.sog = over_ground_length(v->velocity) * knots_per_mps;
+    float cog = radians_to_degrees(over_ground_course(v->velocity));
     if (cog < 0) cog += 360.0f;
     r.cog = cog;
     std::snprintf(r.name, sizeof r.name, "%.19s", v->vehicle_name);
@@ -62,8 +65,6 @@ nmea_snapshot gather() {
   }
   return s;
 }
-
-}  // namespace
 
 void nmea_output::tick() {
   if (!running()) return;

@@ -138,10 +138,33 @@ class control_steps {
   float sub_step_;
 };
 
+// A shown board's pass, whoever drives its vehicle: a board seen from
+// outside (another vehicle's, or one the user left) writes read-outs of its
+// own vehicle's values, and its dials must stand at the same values. The
+// navaid beams show what the user's radios receive: another vehicle's pass
+// leaves the tuned beacons as the user's boards found them.
+void update_shown_panel(vehicle& v) {
+  panel* p = v.panel;
+  if (!p || !p->frame || !p->frame->active || !p->frame->visible) return;
+  const vehicle_neighbours& n = g_vehicle_neighbours;
+  if (v.is_user_vehicle) {
+    n.panel_update(*p);
+    return;
+  }
+  scene_proxie& w = g_world;
+  const int32_t adf = w.tuned_adf, ils = w.tuned_ils, vor = w.tuned_vor;
+  const float course = w.vor_course;
+  n.panel_update(*p);
+  w.tuned_adf = adf;
+  w.tuned_ils = ils;
+  w.tuned_vor = vor;
+  w.vor_course = course;
+}
+
 void presentation(vehicle& v, void (*sounds)(vehicle&)) {
   const vehicle_neighbours& n = g_vehicle_neighbours;
   if (v.is_visible) {
-    if (v.is_user_vehicle && v.panel && v.panel->frame && v.panel->frame->visible) n.panel_update(*v.panel);
+    update_shown_panel(v);
     n.update_level_of_detail(v);
     sounds(v);
   } else if (v.frame && g_world.max_objects_dist > v.frame->camera_distance) {
@@ -160,8 +183,15 @@ const vehicle_neighbours& real_vehicle_neighbours() { return real_table; }
 void vehicle::update() {
   const vehicle_neighbours& n = g_vehicle_neighbours;
   water_masked = (in_water && !inside_view && (g_app.hide_water || hide_water)) ? 1 : 0;
-  if (panel && panel->frame)
-    panel->frame->active = inside_view || g_app.see_panel_outside || is_panel_outside;
+  if (panel && panel->frame) {
+    const bool shown = inside_view || g_app.see_panel_outside || is_panel_outside;
+    // A board switched on is drawn this frame, before any view test has
+    // found it in sight (the picture left it unseen while it was off): it
+    // counts as seen, so that its needles come to its values before its
+    // read-outs are first drawn beside them.
+    if (shown && !panel->frame->active) panel->frame->visible = true;
+    panel->frame->active = shown;
+  }
 
   if (remote_driven != 0) {
     n.interpolate_remote(*this);

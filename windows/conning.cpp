@@ -13,6 +13,7 @@
 #include "gui/gui.h"
 #include "gui/page_parts.h"
 #include "navigation/nav_units.h"
+#include "navigation/over_ground.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
 #include "platform/number_text.h"
@@ -137,14 +138,14 @@ void draw_left_column(const vehicle& v, float s, float l) {
   label(a, y, label_colour, "STW");
   label(b, y, value_colour, "%3.1f KT", static_cast<double>(knots(v.speed)));
   label(c, y, label_colour, "SOG");
-  label(d, y, value_colour, "%3.1f KT", static_cast<double>(knots(vec3_length(v.velocity))));
+  label(d, y, value_colour, "%3.1f KT", static_cast<double>(knots(over_ground_length(v.velocity))));
 
   y -= l;
   label(a, y, label_colour, "HDG");
   label(b, y, value_colour, "%3.1f~", static_cast<double>(compass_degrees(v.heading)));
   label(c, y, label_colour, "COG");
   label(d, y, value_colour, "%3.1f~",
-        static_cast<double>(compass_degrees(wrap_angle(std::atan2(v.velocity.x, v.velocity.z)))));
+        static_cast<double>(compass_degrees(over_ground_course(v.velocity))));
   g_overlay.flush_text(text_font);
 
   y -= l;
@@ -342,7 +343,7 @@ void draw_conning_arrows(float x, float y, float c) {
   const float mx = x + 0.13125f * c, my = y - 0.175f * c;
   if (gfx_texture* rose = g_world.conning_rose()) g_overlay.draw_image(x, y - 0.35f * c, x + 0.2625f * c, y, dim_white, rose);
   g_overlay.fill_hull_symbol(mx, my, 0.02f * c, 0.08f * c, -v->heading, hull_colour);
-  g_overlay.draw_sector(mx, my, 0.04f * c, -std::atan2(v->velocity.x, v->velocity.z), course_colour, wedge_half_angle,
+  g_overlay.draw_sector(mx, my, 0.04f * c, -over_ground_course(v->velocity), course_colour, wedge_half_angle,
                         0.12f * c);
   g_overlay.fill_sector(mx, my, 0.04f * c, -std::atan2(g_world.current_x, g_world.current_z), current_colour,
                         wedge_half_angle, -0.08f * c);

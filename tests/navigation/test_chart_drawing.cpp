@@ -18,6 +18,8 @@
 #include "navigation/chart_drawing.h"
 #include "navigation/nav_units.h"
 #include "navigation/naval_map.h"
+#include "navigation/naval_radar.h"
+#include "network/nmea_output.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/math/math.h"
 #include "scene_graph/frame.h"
@@ -508,6 +510,98 @@ TEST_F(chart_layers, vessels_carry_number_name_and_speed) {
   record(draw_chart_layers, c);
   EXPECT_TRUE(shown("1\n" + std::string(40, 'x') + "\n10 kt")) << text_starting("1\n");
   v.remote_driven = 0;
+}
+
+// The fields of a comma-separated sentence.
+std::vector<std::string> sentence_fields(const std::string& sentence) {
+  std::vector<std::string> fields(1);
+  for (char ch : sentence) {
+    if (ch == ',')
+      fields.emplace_back();
+    else if (ch == '\r' || ch == '\n')
+      break;
+    else
+      fields.back() += ch;
+  }
+  return fields;
+}
+
+// The speed over ground of the AIS position report that starts the text,
+// tenths of a knot: bits 50 to 59 of the armoured payload (the sentence's
+// sixth field), six bits a character.
+int64_t ais_speed_tenths(const std::string& text) {
+  const size_t at = text.find("!AIVDM");
+  if (at == std::string::npos) return -1;
+  const std::vector<std::string> fields = sentence_fields(text.substr(at));
+  if (fields.size() < 6) return -1;
+  std::string bits;
+  for (char ch : fields[5]) {
+    int value = ch - 48;
+    if (value > 40) value -= 8;
+    for (int b = 5; b >= 0; --b) bits += (value >> b) & 1 ? '1' : '0';
+  }
+  if (bits.size() < 60) return -1;
+  int64_t tenths = 0;
+  for (size_t i = 50; i < 60; ++i) tenths = tenths * 2 + (bits[i] == '1' ? 1 : 0);
+  return tenths;
+}
+
+// Speed and course over ground are horizontal wherever they are shown: a
+// balloon climbing at 1158 ft/min or falling at 2532 ft/min in a wind that
+// carries it 4 m/s (7.78 kt) on 036.9 makes 7.78 kt over the ground, as a
+// chart plotter reading the RMC or the AIS takes it, and a wreck sinking
+// straight down makes none. Through the chart's vessel label, its
+// information panel, the radar's target read-out, the NMEA RMC of the
+// user's vessel and the AIS position report of another.
+TEST_F(chart_layers, speed_over_ground_leaves_out_the_climb_and_the_fall) {
+  struct motion_case {
+    const char* name;
+    vec3 velocity;  // m/s, x east, y up, z north
+    const char* label;
+    const char* info_sog;
+    const char* info_cog;
+    const char* rmc_sog;
+    const char* rmc_cog;
+    int64_t ais_tenths;
+  };
+  const motion_case cases[] = {
+      {"level", {2.4f, 0, 3.2f}, "1\nBalloon\n7 kt", "SOG 7.8 KT", "COG 36.9~", "7.78", "36.87", 77},
+      {"climbing 1158 ft/min", {2.4f, 5.8826f, 3.2f}, "1\nBalloon\n7 kt", "SOG 7.8 KT", "COG 36.9~", "7.78", "36.87", 77},
+      {"falling 2532 ft/min", {2.4f, -12.8626f, 3.2f}, "1\nBalloon\n7 kt", "SOG 7.8 KT", "COG 36.9~", "7.78", "36.87",
+       77},
+      {"sinking straight down", {0, -3, 0}, "1\nBalloon\n0 kt", "SOG 0.0 KT", "COG 0.0~", "0.00", "0.00", 0},
+  };
+  naval_map& c = chart();
+  vehicle& v = *boat;
+  std::snprintf(v.vehicle_name, sizeof v.vehicle_name, "Balloon");
+  v.speed = 1;
+  nmea_output::set_sentence(0, true);
+  for (const motion_case& m : cases) {
+    SCOPED_TRACE(m.name);
+    own(boat.get());
+    v.velocity = m.velocity;
+    record(draw_chart_layers, c);
+    EXPECT_TRUE(shown(m.label)) << text_starting("1\n");
+    record(draw_chart_info, c);
+    EXPECT_TRUE(shown(m.info_sog)) << text_starting("SOG");
+    EXPECT_TRUE(shown(m.info_cog)) << text_starting("COG");
+    EXPECT_NEAR(knots(naval_radar{}.radar_target_speed(0)), std::atof(m.rmc_sog), 0.01f);
+
+    int32_t sequence = 0;
+    const nmea_snapshot own_vessel = nmea_output::gather();
+    ASSERT_EQ(own_vessel.own_number, 1);
+    const std::vector<std::string> rmc = sentence_fields(nmea_output::vessel_text(own_vessel, 0, &sequence));
+    ASSERT_GE(rmc.size(), 9u);
+    EXPECT_EQ(rmc[0], "$GPRMC");
+    EXPECT_EQ(rmc[7], m.rmc_sog);
+    EXPECT_EQ(rmc[8], m.rmc_cog);
+
+    // Without an own vehicle every vessel goes out as AIS.
+    g_scene.own_vehicle = nullptr;
+    const nmea_snapshot others = nmea_output::gather();
+    ASSERT_EQ(others.own_number, 0);
+    EXPECT_EQ(ais_speed_tenths(nmea_output::vessel_text(others, 0, &sequence)), m.ais_tenths);
+  }
 }
 
 TEST_F(chart_layers, a_navaid_on_the_map_edge_is_left_out) {

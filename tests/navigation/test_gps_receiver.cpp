@@ -93,6 +93,34 @@ TEST_F(gps_recorder, the_course_follows_moves_over_a_tenth_of_a_metre) {
   }
 }
 
+// The receiver measures over the ground: a second of 3 m east and 4 m north
+// reads 5 m to the trip and 5 m/s to the speed's filter however far the
+// source climbs or falls in it, and a fall straight down adds nothing and
+// leaves the course to the heading.
+TEST_F(gps_recorder, a_climb_or_a_fall_is_no_way_over_the_ground) {
+  struct row {
+    const char* name;
+    vec3 move;
+    float trip, speed, course;
+  } rows[] = {
+      {"level", {3, 0, 4}, 5, 0.5f, 0.6435011f},
+      {"climbing 1158 ft/min", {3, 5.8826f, 4}, 5, 0.5f, 0.6435011f},
+      {"falling 2532 ft/min", {3, -12.8626f, 4}, 5, 0.5f, 0.6435011f},
+      {"falling straight down", {0, -3, 0}, 0, 0, 0.7f},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    gps_receiver r = started(0);
+    r.last_position = {0, 100, 0};
+    g_scene.world = mat4_rotation_y(0.7f) * mat4_translation(c.move.x, 100 + c.move.y, c.move.z);
+    run_at(r, 2000);
+    EXPECT_NEAR(r.trip_distance, c.trip, 1e-4f);
+    EXPECT_NEAR(r.distance_since_point, c.trip, 1e-4f);
+    EXPECT_NEAR(r.speed, c.speed, 1e-5f);
+    EXPECT_NEAR(r.course, c.course, 1e-5f);
+  }
+}
+
 TEST_F(gps_recorder, the_first_run_fixes_position_and_point_only) {
   gps_receiver r;
   put_camera(300, 40);

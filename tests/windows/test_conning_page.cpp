@@ -199,6 +199,43 @@ TEST_F(conning_page_test, wind_and_current_read_where_they_come_from) {
   g_world.wind_direction = g_world.wind_speed = g_world.current_x = g_world.current_z = 0;
 }
 
+// SOG and COG are over the ground: 4 m/s on 036.9 reads 7.8 KT however
+// fast the vehicle climbs or falls beside it, and a fall straight down
+// reads none.
+TEST_F(conning_page_test, sog_and_cog_leave_out_the_climb_and_the_fall) {
+  open(conning_window_proc);
+  boat->speed = 0;
+  struct motion_case {
+    const char* name;
+    vec3 velocity;
+    const char *sog, *cog;
+  };
+  const motion_case cases[] = {
+      {"level", {2.4f, 0, 3.2f}, "7.8 KT", "36.9~"},
+      {"climbing 1158 ft/min", {2.4f, 5.8826f, 3.2f}, "7.8 KT", "36.9~"},
+      {"falling 2532 ft/min", {2.4f, -12.8626f, 3.2f}, "7.8 KT", "36.9~"},
+      {"falling straight down", {0, -3, 0}, "0.0 KT", "0.0~"},
+  };
+  // The value written next along the label's row.
+  const auto value_after = [this](const char* label) -> std::string {
+    const painted_text* l = log.find(label);
+    if (!l) return "no " + std::string(label);
+    const painted_text* next = nullptr;
+    for (int32_t i = 0; i < log.count; ++i) {
+      const painted_text& t = log.items[static_cast<size_t>(i)];
+      if (t.y == l->y && t.x > l->x && (!next || t.x < next->x)) next = &t;
+    }
+    return next ? next->text : "nothing after " + std::string(label);
+  };
+  for (const motion_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boat->velocity = c.velocity;
+    draw();
+    EXPECT_EQ(value_after("SOG"), c.sog);
+    EXPECT_EQ(value_after("COG"), c.cog);
+  }
+}
+
 TEST_F(conning_page_test, latitude_and_longitude_of_exactly_zero_read_north_and_east) {
   open(conning_window_proc);
   draw();
