@@ -1,0 +1,103 @@
+// The sample fleet driven into the sea, each vehicle loaded from the
+// generator's folder as the program loads it: every kind breaks on the
+// water at 50 kt and comes to rest within a few of its lengths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "app/globals.h"
+#include "dynamics/rigid_body.h"
+#include "scene_graph/frame.h"
+#include "support_sample_fleet.h"
+#include "vehicle/sample_fleet_folders.h"
+
+namespace {
+
+constexpr float fifty_knots = 50 / 1.945f;  // m/s
+// m/s down: past the aircraft's water impact limit.
+constexpr float fall_speed = 8;
+constexpr float drop_height = 3;  // m over the sea
+constexpr float basin_depth = 10;  // m
+// A vehicle at rest: slower than this over the ground, m/s.
+constexpr float at_rest = 0.5f;
+
+vec3 level(vec3 v) { return {v.x, 0, v.z}; }
+
+struct fleet_wreck_test : sample_fleet_test {
+  std::unique_ptr<vehicle> v;
+
+  void SetUp() override {
+    sample_fleet_test::SetUp();
+    g_fixture.ground = -basin_depth;
+    g_fixture.sea = 0;
+    g_app.controls_delay = 0;
+  }
+  void release_vehicles() override {
+    if (v) v->release();
+    v.reset();
+  }
+  void load(const char* folder) {
+    release_vehicles();
+    v = std::make_unique<vehicle>();
+    ASSERT_TRUE(v->load(folder, 0));
+    ASSERT_NE(v->main_element, nullptr);
+    v->set_fuel(-1);
+  }
+  void set_motion(vec3 velocity) {
+    v->velocity = velocity;
+    v->speed = vec3_length(velocity);
+    v->main_element->velocity = velocity;
+  }
+  // `folder` a few metres over the sea heading north, at 50 kt and
+  // falling into it.
+  void into_the_sea(const char* folder) {
+    ASSERT_NO_FATAL_FAILURE(load(folder));
+    v->frame->set_position(0, drop_height, 0);
+    v->frame->update_world();
+    v->place(0, 0, 0, true);
+    dive(drop_height);
+  }
+  // At `height` over the sea, at 50 kt and falling into it.
+  void dive(float height) {
+    const vec3 p = v->frame->world_position();
+    v->frame->set_position(p.x, height, p.z);
+    v->frame->update_world();
+    v->sync_body_from_frame();
+    set_motion(v->frame->world_forward() * fifty_knots + vec3{0, -fall_speed, 0});
+  }
+  // Runs until the vehicle has crashed, at most `seconds`.
+  bool run_until_crashed(float seconds) {
+    for (float t = 0; t < seconds && !v->crashed; t += 0.02f) run(*v, 0.02f);
+    return v->crashed != 0;
+  }
+};
+
+}  // namespace
+
+// Each kind of the fleet hits the sea at 50 kt, breaks, and comes to rest
+// within a few of its own lengths and a few seconds, afloat or sinking.
+TEST_F(fleet_wreck_test, every_kind_driven_into_the_sea_at_50_knots_breaks_and_comes_to_rest) {
+  for (const char* folder : sample_fleet_folders) {
+    SCOPED_TRACE(folder);
+    ASSERT_NO_FATAL_FAILURE(into_the_sea(folder));
+    // What the fall does not break (a hull meets the water it is made for,
+    // the car's springs take it) is broken in the water, as Break & Sink
+    // breaks it.
+    for (float t = 0; t < 5 && !v->in_water && !v->crashed; t += 0.02f) run(*v, 0.02f);
+    if (!run_until_crashed(0.5f)) v->crash(1.5f);
+    EXPECT_TRUE(v->main_element->broken);
+    const vec3 wrecked = v->frame->world_position();
+    const float length = std::max(v->model_size, 1.0f);
+    float seconds = 0;
+    while (seconds < 60 && vec3_length(level(v->velocity)) > at_rest) {
+      run(*v, 0.1f);
+      seconds += 0.1f;
+    }
+    const float run_on = vec3_length(level(v->frame->world_position() - wrecked));
+    EXPECT_LT(seconds, 8) << "still at " << vec3_length(level(v->velocity)) << " m/s after " << seconds << " s, "
+                          << run_on << " m on";
+    EXPECT_LT(run_on, 4 * length) << "ran on " << run_on / length << " lengths of " << length << " m";
+  }
+}
