@@ -728,6 +728,12 @@ struct vehicle {
   void stop_sounds();
   // The crash response, by severity.
   void crash(float severity);
+  // Crashed or broken, and not repaired since.
+  bool is_wreck() const;
+  // Engages (true) or releases the autopilot, whoever asks: the key, a
+  // page, a script, a situation or a peer. A wreck's stays off; the crash
+  // released it. Whether it is engaged.
+  bool switch_autopilot(bool on);
   // Sounds and effects of a crash: above 0 a break, above 1 a splash or
   // smoke, above 2 an explosion.
   void crash_effects(float severity);

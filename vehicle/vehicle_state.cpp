@@ -297,6 +297,13 @@ void vehicle::crash(float severity) {
   reattach_camera_if_own();
 }
 
+bool vehicle::is_wreck() const { return crashed || (main_element && main_element->broken); }
+
+bool vehicle::switch_autopilot(bool on) {
+  auto_pilot_on = on && !is_wreck() ? 1 : 0;
+  return auto_pilot_on != 0;
+}
+
 void vehicle::crash_effects(float severity) {
   if (!(severity > 0) || !frame) return;
   const vehicle_neighbours& n = g_vehicle_neighbours;

@@ -1,15 +1,18 @@
 // The sample fleet driven into the sea, each vehicle loaded from the
 // generator's folder as the program loads it: every kind breaks on the
-// water at 50 kt and comes to rest within a few of its lengths.
+// water at 50 kt and comes to rest within a few of its lengths; the wreck's
+// autopilot stays off, whoever had engaged it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
 #include "scene_graph/frame.h"
+#include "situations/vehicle_script.h"
 #include "support_sample_fleet.h"
 #include "vehicle/sample_fleet_folders.h"
 
@@ -22,6 +25,7 @@ constexpr float drop_height = 3;  // m over the sea
 constexpr float basin_depth = 10;  // m
 // A vehicle at rest: slower than this over the ground, m/s.
 constexpr float at_rest = 0.5f;
+constexpr int32_t autopilot_key = 114;
 
 vec3 level(vec3 v) { return {v.x, 0, v.z}; }
 
@@ -99,5 +103,41 @@ TEST_F(fleet_wreck_test, every_kind_driven_into_the_sea_at_50_knots_breaks_and_c
     EXPECT_LT(seconds, 8) << "still at " << vec3_length(level(v->velocity)) << " m/s after " << seconds << " s, "
                           << run_on << " m on";
     EXPECT_LT(run_on, 4 * length) << "ran on " << run_on / length << " lengths of " << length << " m";
+  }
+}
+
+// The autopilot a crash clears stays off on the wreck: engaged by its key,
+// or by the take-off or landing programme of the autopilot page, which
+// writes the script pilot a one-command programme; and the key does not
+// engage it again.
+TEST_F(fleet_wreck_test, a_wrecks_autopilot_stays_off_whoever_engaged_it) {
+  struct engage_case {
+    const char* name;
+    int32_t programme;  // script opcode, 0 for the key
+  };
+  const engage_case cases[] = {{"autopilot key", 0}, {"take-off programme", op_takeoff}, {"landing programme", op_land}};
+  for (const engage_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(into_the_sea("Harbour Helicopter"));
+    if (c.programme == 0) {
+      v->on_key(autopilot_key);
+    } else {
+      v->script.reset();
+      v->script.opcodes[static_cast<size_t>(v->script.length)] = c.programme;
+      ++v->script.length;
+      v->script.verbal = true;
+      run(*v, 0.02f);
+    }
+    // Low over the water: the programmes' climb does not save it.
+    dive(1);
+    ASSERT_TRUE(v->auto_pilot_on);
+    ASSERT_TRUE(run_until_crashed(5));
+    for (int i = 0; i < 100; ++i) {
+      run(*v, 0.1f);
+      ASSERT_FALSE(v->auto_pilot_on) << "on again " << 0.1f * static_cast<float>(i) << " s after the crash";
+    }
+    v->on_key(autopilot_key);
+    EXPECT_FALSE(v->auto_pilot_on) << "the key engaged it";
+    EXPECT_STREQ(g_world.status_text, "Auto Pilot OFF");
   }
 }
