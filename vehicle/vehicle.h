@@ -447,6 +447,9 @@ struct vehicle {
   int32_t next_splash_time = 0;
   // The severity of the last crash.
   float crash_severity = 0;
+  // A car has been told that the water lifts its wheels off the bottom;
+  // cleared as it leaves the water.
+  uint8_t told_afloat = 0;
   // Status.
   uint8_t on_ground = 0, in_water = 0, stalled = 0, g_limit_exceeded = 0, crashed = 0;
   uint8_t parking_brake = 0, takeoff_run = 0, is_visible = 1, is_user_vehicle = 0;

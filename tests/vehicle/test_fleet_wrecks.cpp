@@ -1,13 +1,15 @@
 // The sample fleet driven into the sea, each vehicle loaded from the
 // generator's folder as the program loads it: every kind breaks on the
 // water at 50 kt and comes to rest within a few of its lengths; the wreck's
-// autopilot stays off, whoever had engaged it.
+// autopilot stays off, whoever had engaged it; and a car driven off a beach
+// into water deep enough to float it is told so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "app/globals.h"
 #include "dynamics/rigid_body.h"
@@ -140,4 +142,37 @@ TEST_F(fleet_wreck_test, a_wrecks_autopilot_stays_off_whoever_engaged_it) {
     EXPECT_FALSE(v->auto_pilot_on) << "the key engaged it";
     EXPECT_STREQ(g_world.status_text, "Auto Pilot OFF");
   }
+}
+
+// The car drives west down a beach into the sea until its wheels leave
+// the bottom; the user is told once, and nothing more while it floats.
+TEST_F(fleet_wreck_test, a_car_driven_into_water_deep_enough_to_float_it_tells_the_user) {
+  // The beach: the shore line at x = 0, rising 1 in 20 to the east.
+  g_fixture.slope_x = 0.05f;
+  g_fixture.ground = 0;
+  ASSERT_NO_FATAL_FAILURE(load("Shore Car"));
+  v->frame->set_position(40, 2 + 0.05f * 40, 0);
+  v->frame->update_world();
+  v->place(-1.5707963f, 0, 0, false);
+  run(*v, 2);
+  ASSERT_TRUE(v->on_ground);
+  v->engine_on = 1;
+  v->throttle = 1;
+  g_world.status_text[0] = 0;
+  const std::string told = std::string("Deep water - ") + v->vehicle_name;
+  int times_told = 0;
+  bool floated = false;
+  for (int i = 0; i < 600; ++i) {
+    run(*v, 0.1f);
+    v->throttle = 1;
+    if (told == g_world.status_text) {
+      ++times_told;
+      g_world.status_text[0] = 0;
+    }
+    floated = floated || (v->in_water && !v->main_element->wheel_contact);
+  }
+  ASSERT_TRUE(floated) << "the car never floated; it stands " << v->frame->world_x() << " m east of the shore";
+  EXPECT_EQ(times_told, 1) << "last status \"" << g_world.status_text << "\"";
+  EXPECT_NE(v->engine_on, 0) << "the user switches the engine off, not the sea";
+  EXPECT_FALSE(v->crashed);
 }
