@@ -40,6 +40,10 @@ constexpr float water_jump = 5.0f;
 constexpr float sink_rate = 0.05f;
 // The still-water friction floor is a tenth of the world's viscosity.
 constexpr float viscosity_share = 0.1f;
+// A wreck in the water is dragged at least by a tenth of the water its
+// point or wheel displaces for each m/s it moves through it: a wreck
+// afloat stops within a second or so, whatever elements it has.
+constexpr float least_wreck_drag = 0.1f;
 // A wheel skids when sliding sideways faster than 5 m/s at a side slip above
 // 0.35 of its rolling speed.
 constexpr float skid_ratio = 0.35f;
@@ -168,6 +172,17 @@ float water_push(rigid_body& e, float depth, float dt) {
   return std::max(0.0f, std::min(b * e.wkt * depth, e.max_float) - e.wkd * e.velocity.y);
 }
 
+// The water's drag on a wreck's point or wheel `depth` under: in
+// proportion to its speed through the water and to the water it displaces,
+// which the sink clock leaves whole (the wreck fills, it does not shrink).
+// The intact laws fall with the speed or ride on the buoyancy the clock
+// takes away, and a helicopter, which has no element made for the water,
+// ran on under it at 50 kt for hundreds of metres.
+vec3 wreck_drag(const rigid_body& e, float depth, vec3 slip) {
+  const float displaced = std::max(0.0f, std::min(e.wkt * depth, e.max_float));
+  return (std::max(e.wkf, least_wreck_drag) * displaced) * slip;
+}
+
 }  // namespace
 
 void rigid_body::point_force(float dt, bool over_deck) {
@@ -186,11 +201,15 @@ void rigid_body::point_force(float dt, bool over_deck) {
     offset = {};
   }
   if (water_level > height) {
-    const float n = water_push(*this, water_level - height, dt);
+    const float depth = water_level - height;
+    const float n = water_push(*this, depth, dt);
     const vec3 slip = velocity - water_current();
     const float mu = std::max(wkf, viscosity_share * g_world.viscosity);
-    // Friction grows with the speed below 1 m/s and falls as 1 / speed above.
-    force = force + n * up - (n * mu / std::max(1.0f, vec3_length_sq(slip))) * slip;
+    // Whole, the friction grows with the speed below 1 m/s and falls as
+    // 1 / speed above.
+    const vec3 friction =
+        broken ? wreck_drag(*this, depth, slip) : (n * mu / std::max(1.0f, vec3_length_sq(slip))) * slip;
+    force = force + n * up - friction;
     in_water = true;
   }
 }
@@ -221,13 +240,18 @@ void rigid_body::wheel_force(float dt, bool over_deck) {
     altitude = 0;
   }
   if (water_level > height) {
-    const float n = water_push(*this, water_level - height, dt);
-    const vec3 side = vec3_normalize(vec3_cross(up, fwd));
-    const vec3 rolling = vec3_normalize(vec3_cross(side, up));
+    const float depth = water_level - height;
+    const float n = water_push(*this, depth, dt);
     const vec3 slip = velocity - water_current();
-    const float ff = n * wkw * vec3_dot(slip, rolling);
-    const float fs = n * wkf * vec3_dot(slip, side);
-    force = force + n * up - ff * rolling - fs * side;
+    if (broken) {
+      force = force + n * up - wreck_drag(*this, depth, slip);
+    } else {
+      const vec3 side = vec3_normalize(vec3_cross(up, fwd));
+      const vec3 rolling = vec3_normalize(vec3_cross(side, up));
+      const float ff = n * wkw * vec3_dot(slip, rolling);
+      const float fs = n * wkf * vec3_dot(slip, side);
+      force = force + n * up - ff * rolling - fs * side;
+    }
     in_water = true;
   }
 }

@@ -267,10 +267,12 @@ void hand_route(netplay_session& session, const vehicle& v, int32_t index, int32
 
 // The autopilot as the vehicle's driver has it; the speed held to the
 // vehicle's range. An older peer sends zeros in these bytes: no flags with
-// no speed say nothing, and the autopilot stays as the vehicle has it.
+// no speed say nothing, and the autopilot stays as the vehicle has it. The
+// record's wreck has it off, whatever the flags say, before the record's
+// crash reaches the vehicle here.
 void take_autopilot(vehicle& v, const vehicle_state_payload& p) {
   if (p.drive == 0 && p.autopilot_speed == 0.0f) return;
-  v.auto_pilot_on = (p.drive & state_drive_autopilot) != 0 ? 1 : 0;
+  v.switch_autopilot((p.drive & state_drive_autopilot) != 0 && p.record.crashed == 0);
   v.ap_flags = static_cast<int32_t>((p.drive >> state_drive_modes_shift) & state_drive_modes);
   set_autopilot_speed(v, held_value(vehicle_value::speed, v, p.autopilot_speed));
 }

@@ -355,7 +355,13 @@ void write_text_block(painter& p, cockpit_display kind, const vehicle& v) {
     p.text(L - 0.25f, Y - 0.3f, "Station %d", v.selected_station);
   }
   write_type_line(p, v, -0.3f, Y - 0.1f);
-  p.text(-0.3f, Y - 0.2f, "%s - %s", v.gear_down ? "Gear Down" : "Gear Up", v.hook_down ? "Hook Down" : "Hook Up");
+  // A fixed gear is always down, whatever its flag says (the landing
+  // programme raises it as it starts): only a gear that retracts is named.
+  const char* hook = v.hook_down ? "Hook Down" : "Hook Up";
+  if (v.has_gear)
+    p.text(-0.3f, Y - 0.2f, "%s - %s", v.gear_down ? "Gear Down" : "Gear Up", hook);
+  else
+    p.text(-0.3f, Y - 0.2f, "%s", hook);
   write_surfaces_line(p, v, -0.3f, Y - 0.3f);
   if (v.has_engine) {
     const int32_t fuel = percent_up(v.fuel_fraction);

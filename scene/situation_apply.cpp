@@ -328,7 +328,7 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
   const float fuel = r.vehicle_fuel[i];
   if (fuel != 0.0f) v.set_fuel(fuel < 0 ? fuel : held_told(vehicle_value::fuel, v, fuel, "fuel", shown_unit::seconds));
   if (r.vehicle_auto_flags[i] != 0) {
-    v.auto_pilot_on = 1;
+    v.switch_autopilot(true);
     v.ap_flags = r.vehicle_auto_flags[i] & autopilot_modes;
     set_autopilot_speed(v, speed);
     v.ap_heading = held(vehicle_value::heading, v, r.vehicle_beta[i]);

@@ -119,7 +119,7 @@ void vehicle_script::announce(const char* text) {
 
 void vehicle_script::step(vehicle& v) {
   if (position < 0 || position >= std::min(length, script_command_capacity)) return;
-  v.auto_pilot_on = 1;
+  v.switch_autopilot(true);
   v.ap_flags = ap_alt | ap_hdg;
   if (capture_start) {
     if (v.frame) {

@@ -519,9 +519,9 @@ void drag_sweep_door(vehicle& v, drag d) { work_switch(v, d.dy, v.sweep_door_ope
 
 void drag_auto_pilot(vehicle& v, drag d) {
   const int n = notch(v, d.dy);
-  if (n == 0 || v.auto_pilot_on == (n > 0 ? 1 : 0)) return;
-  v.auto_pilot_on = n > 0 ? 1 : 0;
-  if (v.auto_pilot_on) {
+  // A wreck's switch does not go on.
+  if (n == 0 || v.auto_pilot_on == (n > 0 ? 1 : 0) || (n > 0 && v.is_wreck())) return;
+  if (v.switch_autopilot(n > 0)) {
     v.ap_heading = v.heading;
     if (v.is_surface_vehicle())
       v.ap_altitude = surface_autopilot_altitude;

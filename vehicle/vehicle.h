@@ -447,6 +447,9 @@ struct vehicle {
   int32_t next_splash_time = 0;
   // The severity of the last crash.
   float crash_severity = 0;
+  // A car has been told that the water lifts its wheels off the bottom;
+  // cleared as it leaves the water.
+  uint8_t told_afloat = 0;
   // Status.
   uint8_t on_ground = 0, in_water = 0, stalled = 0, g_limit_exceeded = 0, crashed = 0;
   uint8_t parking_brake = 0, takeoff_run = 0, is_visible = 1, is_user_vehicle = 0;
@@ -728,6 +731,12 @@ struct vehicle {
   void stop_sounds();
   // The crash response, by severity.
   void crash(float severity);
+  // Crashed or broken, and not repaired since.
+  bool is_wreck() const;
+  // Engages (true) or releases the autopilot, whoever asks: the key, a
+  // page, a script, a situation or a peer. A wreck's stays off; the crash
+  // released it. Whether it is engaged.
+  bool switch_autopilot(bool on);
   // Sounds and effects of a crash: above 0 a break, above 1 a splash or
   // smoke, above 2 an explosion.
   void crash_effects(float severity);

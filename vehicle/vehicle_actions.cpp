@@ -114,7 +114,7 @@ void spoilers(vehicle& v, const button_row& r) {
 
 // The targets stay as they were.
 void auto_pilot(vehicle& v, const button_row&) {
-  flip(v.auto_pilot_on);
+  v.switch_autopilot(!v.auto_pilot_on);
   v.clear_controls();
   play_command_sound(v, sound_slot_click);
   command_status(v.auto_pilot_on ? "Auto Pilot ON" : "Auto Pilot OFF");

@@ -217,8 +217,7 @@ void toggle_spinnaker(vehicle& v, const key_row&) {
 
 // Switching on takes the present heading and height as the targets.
 void toggle_auto_pilot(vehicle& v, const key_row&) {
-  flip(v.auto_pilot_on);
-  if (v.auto_pilot_on) {
+  if (v.switch_autopilot(!v.auto_pilot_on)) {
     v.ap_heading = v.heading;
     if (v.is_surface_vehicle())
       v.ap_altitude = surface_autopilot_altitude;

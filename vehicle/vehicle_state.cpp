@@ -57,6 +57,22 @@ void crash_message(const char* format, const char* name) {
 
 float lag_toward(float value, float target, float dt) { return value + dt * (target - value); }
 
+// A car's drive pushes only through wheels on the ground: in water that
+// lifts them off the bottom it stands, its engine running. Its driver is
+// told on the status line, as of a crash, once each time it goes into
+// water that deep. An amphibious drive pushes in the water; a wreck has
+// been told of its crash.
+void tell_if_afloat(vehicle& v) {
+  if (v.type != vehicle_car || v.engine_type == engine_amphibian || !v.main_element || v.crashed) return;
+  if (!v.in_water) {
+    v.told_afloat = 0;
+    return;
+  }
+  if (v.told_afloat || v.main_element->wheel_contact) return;
+  v.told_afloat = 1;
+  crash_message("Deep water - %s", v.vehicle_name);
+}
+
 float engine_target(const vehicle& v, float throttle_side) {
   const float on = v.engine_on ? 1.0f : 0.0f;
   if (v.type == vehicle_boat) return std::max(idle_power, 2.0f * std::fabs(throttle_side - 0.5f)) * on;
@@ -278,6 +294,7 @@ void check_crash(vehicle& v) {
     v.rudder -= v.relax_rate * v.rudder;
   }
   if (v.on_ground || v.in_water || v.air_density < no_air) v.stalled = 0;
+  tell_if_afloat(v);
 }
 
 void vehicle::crash(float severity) {
@@ -295,6 +312,13 @@ void vehicle::crash(float severity) {
   clear_controls();
   // A camera riding in the wreck goes out to chase it.
   reattach_camera_if_own();
+}
+
+bool vehicle::is_wreck() const { return crashed || (main_element && main_element->broken); }
+
+bool vehicle::switch_autopilot(bool on) {
+  auto_pilot_on = on && !is_wreck() ? 1 : 0;
+  return auto_pilot_on != 0;
 }
 
 void vehicle::crash_effects(float severity) {

@@ -255,7 +255,8 @@ void click(gui_window* w) {
   if (std::strcmp(text, "Clear Replay") == 0) {
     root_of(w)->message_box(w, "Clear Replay", "Clear replay for selected vehicle", box_question, answer_clear, "");
   } else if (std::strcmp(text, "Auto Pilot") == 0) {
-    v->auto_pilot_on = pressed->checked ? 1 : 0;
+    // A wreck's toggle goes back to off.
+    if (gui_rect* r = button_rect(w, "Auto Pilot")) r->checked = v->switch_autopilot(pressed->checked) ? 1 : 0;
     v->clear_controls();
   } else if (std::strcmp(text, "Engine") == 0) {
     v->engine_on = pressed->checked ? 1 : 0;

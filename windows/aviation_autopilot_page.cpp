@@ -104,11 +104,12 @@ void start_programme(gui_window* w, vehicle& v, int32_t pressed_slot) {
     v.clear_controls();
     return;
   }
-  // The script pilot engages the autopilot itself on its next step.
+  // The script pilot engages the autopilot itself on its next step, unless
+  // the vehicle is a wreck.
   v.script.opcodes[static_cast<size_t>(v.script.length)] = pressed_slot == slot_to ? op_takeoff : op_land;
   ++v.script.length;
   v.script.verbal = true;
-  set_autopilot_checked(w, slot_ap, true);
+  set_autopilot_checked(w, slot_ap, !v.is_wreck());
 }
 
 void click(gui_window* w) {
@@ -131,7 +132,7 @@ void click(gui_window* w) {
     v->ap_altitude = v->altitude;
     v->ap_heading = v->heading;
     v->ap_vertical_speed = v->vertical_speed;
-    v->auto_pilot_on = autopilot_checked(w, slot_ap) ? 1 : 0;
+    set_autopilot_checked(w, slot_ap, v->switch_autopilot(autopilot_checked(w, slot_ap)));
     v->clear_controls();
     v->script.reset();
     set_autopilot_checked(w, slot_to, false);

@@ -115,7 +115,7 @@ void click(gui_window* w) {
   } else if (autopilot_pressed_is(w, slot_ap)) {
     v->ap_altitude = v->speed;
     v->ap_heading = v->heading;
-    v->auto_pilot_on = autopilot_checked(w, slot_ap) ? 1 : 0;
+    set_autopilot_checked(w, slot_ap, v->switch_autopilot(autopilot_checked(w, slot_ap)));
     v->clear_controls();
   }
   int32_t modes = 0;

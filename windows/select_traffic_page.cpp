@@ -227,7 +227,7 @@ void click(gui_window* w) {
 }  // namespace
 
 void start_traffic(vehicle& v) {
-  v.auto_pilot_on = 1;
+  v.switch_autopilot(true);
   v.traffic_on = 1;
   v.ap_flags = all_autopilot_modes;
   v.engine_on = 1;

@@ -141,6 +141,51 @@ TEST_F(contact_elements, water_friction_follows_the_current) {
   EXPECT_NEAR(t.e->force.x, 100 * 1 * 2 / 4.0f, 1e-3);
 }
 
+// A wreck's point or wheel in the water is dragged back by it in proportion
+// to its speed through the water, whatever its sink clock has left of its
+// buoyancy: 0.5 m under, at 1, 5 and 25 m/s, afloat and sunk, with a
+// current under it. An intact point's friction still falls as 1 / speed.
+TEST_F(contact_elements, a_wrecks_point_or_wheel_meets_the_waters_drag_at_any_speed_and_buoyancy) {
+  set_sea(0);
+  g_surface.ground = -100;
+  g_world.current_x = 1;
+  struct drag_case {
+    const char* name;
+    int32_t kind;
+    float sink_time;
+  };
+  const drag_case cases[] = {{"point afloat", element_point, -5},
+                             {"point sunk", element_point, 30},
+                             {"wheel afloat", element_wheel, -5},
+                             {"wheel sunk", element_wheel, 30}};
+  for (const drag_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float per_speed = 0;
+    for (const float speed : {1.0f, 5.0f, 25.0f}) {
+      SCOPED_TRACE(speed);
+      one_element t(c.kind, -0.5f);
+      t.e->water_level = 0;
+      t.e->broken = true;
+      t.e->sink_time = c.sink_time;
+      // Through the water northwards; the current sets east under it.
+      t.e->velocity = {1, 0, speed};
+      c.kind == element_point ? t.e->point_force(0.001f, false) : t.e->wheel_force(0.001f, false);
+      EXPECT_NEAR(t.e->force.x, 0, 1e-3) << "the current carries it";
+      const float drag = -t.e->force.z / speed;
+      EXPECT_GT(drag, 0) << "dragged back";
+      if (per_speed == 0) per_speed = drag;
+      EXPECT_NEAR(drag, per_speed, 0.01f * per_speed) << "the drag grows with the speed";
+    }
+    // At least a tenth of the water the element displaces per m/s.
+    EXPECT_GE(per_speed, 0.1f * 1000 * 0.5f);
+  }
+  one_element intact(element_point, -0.5f);
+  intact.e->water_level = 0;
+  intact.e->velocity = {1, 0, 25};
+  intact.e->point_force(0.001f, false);
+  EXPECT_NEAR(-intact.e->force.z, 500 * 1 * 25 / 625.0f, 1e-2) << "an intact point's friction falls as 1 / speed";
+}
+
 // ---------------------------------------------------------------- surface queries
 
 TEST_F(contact_elements, a_detail_surface_gives_its_own_normal_and_no_velocity) {

@@ -44,6 +44,8 @@ class cockpit_painter_test : public ::testing::Test {
     g_app.flight_data_page_shown = 0;
     plane = std::make_unique<vehicle>();
     plane->type = vehicle_airplane;
+    plane->has_gear = 1;
+    plane->gear_down = 1;
   }
   void TearDown() override {
     g_scene.own_vehicle = nullptr;
@@ -299,6 +301,28 @@ TEST_F(cockpit_painter_test, the_type_and_surfaces_lines_follow_the_vehicle_type
   plane->type = vehicle_airplane;
   paint();
   EXPECT_FALSE(wrote("Brakes")) << "0.1 is not above 0.1";
+}
+
+// The gear's word stands only for a gear that retracts: a fixed gear's
+// flag, which the landing programme clears as it starts, says nothing.
+TEST_F(cockpit_painter_test, the_gear_line_names_only_a_gear_that_retracts) {
+  g_scene.own_vehicle = plane.get();
+  struct gear_case {
+    int32_t retracts, down;
+    const char* line;
+  };
+  const gear_case cases[] = {{1, 1, "Gear Down - Hook Up"}, {1, 0, "Gear Up - Hook Up"}, {0, 0, "Hook Up"}, {0, 1, "Hook Up"}};
+  for (const gear_case& c : cases) {
+    plane->has_gear = c.retracts;
+    plane->gear_down = c.down;
+    for (cockpit_display kind : {cockpit_display::flight_data, cockpit_display::attitude_indicator}) {
+      paint(kind);
+      const painted_text* line = log.find(c.line);
+      ASSERT_NE(line, nullptr) << c.line;
+      EXPECT_NEAR(line->y, text_row - 0.2f, 1e-4f);
+      EXPECT_EQ(wrote_starting("Gear"), c.retracts != 0) << c.line;
+    }
+  }
 }
 
 TEST_F(cockpit_painter_test, the_engine_line_rounds_up_and_the_flight_data_keeps_its_spelling) {

@@ -1167,6 +1167,34 @@ TEST_F(netplay_apply_test, zero_drive_bytes_leave_the_autopilot_as_it_was) {
   }
 }
 
+// A wreck's states keep its autopilot off here, whatever drive bits come
+// with them, and the user who takes the wreck finds it off.
+TEST_F(netplay_apply_test, a_wrecks_states_leave_its_autopilot_off) {
+  const uint32_t on_route = state_drive_autopilot | static_cast<uint32_t>(ap_alt | ap_hdg) << state_drive_modes_shift;
+  as_client();
+  add("launch");
+  vehicle& tug = *add("tug");
+  // Crashes are a second apart on the frame clock.
+  g_world.now_ms += 2000;
+  for (int32_t k = 0; k < 3; ++k) {
+    g_world.now_ms += 200;
+    vehicle_state_payload& p = session.vehicle_state;
+    p.index = 1;
+    p.record = {};
+    p.record.time = g_world.now_ms;
+    p.record.crashed = 1;
+    p.drive = on_route;
+    p.autopilot_speed = 3.0f;
+    ASSERT_TRUE(session.apply_vehicle_controls(session.players[0]));
+    interpolate_remote(tug);
+  }
+  EXPECT_EQ(tug.crashed, 1);
+  EXPECT_FALSE(tug.auto_pilot_on);
+  g_scene.select_vehicle(1, 1);
+  ASSERT_EQ(g_scene.own_vehicle, &tug);
+  EXPECT_FALSE(tug.auto_pilot_on);
+}
+
 // On a client the host's states say which of its vehicles its user
 // drives: that one carries the host player's name and the host's waypoint
 // list (also one that came before the states did); the vehicles the host

@@ -25,6 +25,7 @@
 #include "situations/situation_pages.h"
 #include "support_scene.h"
 #include "support_update.h"
+#include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
 
 namespace {
@@ -326,6 +327,30 @@ TEST_F(situation_apply_test, a_flying_start_raises_only_a_retractable_gear) {
   EXPECT_EQ(at(1)->engine_on, 1);
   EXPECT_EQ(at(0)->gear_down, 1) << "a fixed gear stays down: its wheels are drawn";
   EXPECT_EQ(at(1)->gear_down, 0);
+}
+
+// A wreck saved with its autopilot on (as an earlier program could leave
+// it) loads broken, its autopilot off.
+TEST_F(situation_apply_test, a_wreck_loads_with_its_autopilot_off) {
+  ASSERT_TRUE(g_scene.add_vehicle("trainer plane"));
+  at(0)->frame->set_position(0, 400, 0);
+  at(0)->frame->update_world();
+  at(0)->sync_body_from_frame();
+  // Crashes are a second apart on the frame clock.
+  g_world.now_ms += 2000;
+  at(0)->crash(1.5f);
+  ASSERT_TRUE(at(0)->main_element->broken);
+  at(0)->main_element->set_broken(false, 0);
+  at(0)->main_element->set_broken(true, 12);
+  at(0)->auto_pilot_on = 1;
+  at(0)->ap_flags = ap_alt | ap_hdg;
+  ASSERT_TRUE(g_scene.save_situation("situations\\wreck.txt", nullptr, false));
+  ASSERT_NE(text_of("situations/wreck.txt").find("[vehicle_auto_flags]"), std::string::npos);
+  ASSERT_TRUE(g_scene.load_situation("situations\\wreck.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 1);
+  EXPECT_TRUE(at(0)->main_element->broken);
+  EXPECT_EQ(at(0)->crashed, 1);
+  EXPECT_EQ(at(0)->auto_pilot_on, 0);
 }
 
 TEST_F(situation_apply_test, start_up_resumes_the_last_position_when_it_reads) {

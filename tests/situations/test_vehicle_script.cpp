@@ -305,6 +305,27 @@ TEST_F(vehicle_script_test, a_broken_aircraft_keeps_its_command_until_it_rests_o
   EXPECT_EQ(v->script.step_state, 0);
 }
 
+// The script pilot engages the autopilot at every step; once the crash has
+// cleared it, a wreck's stays off, held on its command or moving on past
+// it, and the pilot's programme comes to its end as before.
+TEST_F(vehicle_script_test, a_wrecks_script_leaves_its_autopilot_off) {
+  load("fly heading 90\nstay\nlights on\n");
+  step();
+  ASSERT_TRUE(v->auto_pilot_on);
+  v->crash(1.5f);
+  ASSERT_FALSE(v->auto_pilot_on);
+  for (int i = 0; i < 20; ++i) {
+    step();
+    ASSERT_FALSE(v->auto_pilot_on) << "held, step " << i;
+  }
+  v->in_water = 1;
+  while (v->script.position < v->script.length) {
+    step();
+    ASSERT_FALSE(v->auto_pilot_on) << "at command " << v->script.position;
+  }
+  EXPECT_TRUE(v->lights_on) << "the programme ran to its end";
+}
+
 TEST_F(vehicle_script_test, a_verbal_pilot_speaks_each_new_status_once) {
   load("verbal on\nuntil time 1\nturn left\nverbal off\nverbal on\nturn left\nturn right\n");
   while (v->script.position < 5) step();

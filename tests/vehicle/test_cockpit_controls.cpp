@@ -338,6 +338,20 @@ TEST_F(cockpit_test, clicking_the_engine_switch_up_while_it_runs_changes_nothing
   EXPECT_EQ(sounds.take(), "check");
 }
 
+// The autopilot switch of a wreck does not go on, clicked up or down; a
+// whole vehicle's goes on at the first click up.
+TEST_F(cockpit_test, the_autopilot_switch_of_a_wreck_stays_off) {
+  own_with_gauge(vehicle_airplane, 81);
+  v->crashed = 1;
+  for (int i = 0; i < 2; ++i) {
+    click(centre_x, centre_y);
+    EXPECT_EQ(v->auto_pilot_on, 0) << "click " << i;
+  }
+  v->crashed = 0;
+  for (int i = 0; i < 2 && !v->auto_pilot_on; ++i) click(centre_x, centre_y);
+  EXPECT_EQ(v->auto_pilot_on, 1);
+}
+
 TEST_F(cockpit_test, panel_buttons_flip_their_bit_in_the_float) {
   own(vehicle_boat, {});
   v->panel_buttons = 3;  // map and GPS

@@ -268,6 +268,12 @@ const command_case key_cases[] = {
        EXPECT_EQ(v.control_held[held_stick_x], 0);
      },
      "click", "Auto Pilot ON"},
+    {"autopilot stays off on a wreck", 114, vehicle_airplane, [](vehicle& v) { v.crashed = 1, v.heading = 1.2f; },
+     [](const vehicle& v) {
+       EXPECT_EQ(v.auto_pilot_on, 0);
+       EXPECT_FLOAT_EQ(v.ap_heading, 0);
+     },
+     "click", "Auto Pilot OFF"},
     {"autopilot off keeps the targets", 114, vehicle_boat,
      [](vehicle& v) { v.auto_pilot_on = 1, v.heading = 1.2f, v.ap_heading = 0.3f; },
      [](const vehicle& v) {
@@ -337,6 +343,8 @@ const command_case button_cases[] = {
        EXPECT_EQ(v.selected_control, 0);
      },
      "click", "Auto Pilot ON"},
+    {"autopilot stays off on a wreck", 16, vehicle_helicopter, [](vehicle& v) { v.crashed = 1; },
+     [](const vehicle& v) { EXPECT_EQ(v.auto_pilot_on, 0); }, "click", "Auto Pilot OFF"},
     {"engine", 18, vehicle_boat, [](vehicle& v) { v.has_engine = 1; },
      [](const vehicle& v) { EXPECT_EQ(v.engine_on, 1); }, "check", "Engine ON"},
     {"throttle up", 19, vehicle_boat, [](vehicle& v) { v.throttle = 0.5f; },

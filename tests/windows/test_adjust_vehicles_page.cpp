@@ -161,6 +161,19 @@ TEST_F(adjust_vehicles_page_test, switches_repair_and_refuel_act_on_the_chosen_v
   EXPECT_FALSE(page->open);
 }
 
+// A wreck's autopilot stays off: the toggle goes back to off.
+TEST_F(adjust_vehicles_page_test, the_autopilot_toggle_leaves_a_wreck_off) {
+  vehicle& v = open_on("Launch");
+  click(button("Break & Sink"));
+  ASSERT_EQ(v.crashed, 1);
+  click(button("Auto Pilot"));
+  EXPECT_EQ(v.auto_pilot_on, 0);
+  EXPECT_FALSE(button("Auto Pilot")->checked);
+  click(button("Repair"));
+  click(button("Auto Pilot"));
+  EXPECT_EQ(v.auto_pilot_on, 1) << "repaired";
+}
+
 TEST_F(adjust_vehicles_page_test, replay_names_are_saved_under_replays_with_rep_once) {
   vehicle& v = open_on("Launch");
   give_records(v, 5);

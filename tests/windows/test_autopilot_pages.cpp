@@ -203,6 +203,28 @@ TEST_F(autopilot_page_test, take_off_lists_one_command_and_ends_unchecked) {
   EXPECT_FALSE(button("TO")->checked);
 }
 
+// A wreck's autopilot stays off: AP leaves it off and unchecked on both
+// pages, and the take-off and landing programmes, which the script pilot
+// runs, leave AP unchecked too.
+TEST_F(autopilot_page_test, ap_and_the_programmes_leave_a_wrecks_autopilot_off) {
+  for (const auto page_kind : {aviation_autopilot_page, marine_autopilot_page}) {
+    if (page_kind == aviation_autopilot_page) fly();
+    boat->crashed = 1;
+    open(page_kind);
+    draw(page);
+    click(button("AP"));
+    EXPECT_EQ(boat->auto_pilot_on, 0);
+    EXPECT_FALSE(button("AP")->checked);
+    if (page_kind != aviation_autopilot_page) continue;
+    for (const char* programme : {"TO", "LAND"}) {
+      click(button(programme));
+      EXPECT_FALSE(button("AP")->checked) << programme;
+      EXPECT_EQ(boat->auto_pilot_on, 0) << programme;
+    }
+    boat->type = vehicle_boat;
+  }
+}
+
 TEST_F(autopilot_page_test, without_own_vehicle_the_pages_reset_and_ignore_clicks) {
   fly();
   boat->ap_flags = ap_alt | ap_hdg;

@@ -22,17 +22,9 @@ constexpr double centre_lon = west + 0.5 * side_degrees, centre_lat = south + 0.
 constexpr double metres_per_degree = 111120.0;
 // The islet's half length (east-west) and half width, m.
 constexpr double islet_length = 900.0, islet_width = 400.0;
-// The strip along the islet's spine: heading (rad, east) and length, m.
-constexpr float strip_heading = 1.5708f;
-constexpr float strip_length = 800.0f;
 
 double metres_east(double lon) { return (lon - centre_lon) * metres_per_degree * std::cos(centre_lat * 0.0174532925); }
 double metres_north(double lat) { return (lat - centre_lat) * metres_per_degree; }
-
-void degrees_at(double east_m, double north_m, double* lon, double* lat) {
-  *lon = centre_lon + east_m / (metres_per_degree * std::cos(centre_lat * 0.0174532925));
-  *lat = centre_lat + north_m / metres_per_degree;
-}
 
 // Flat-topped islet, 4 m at its shore to 16 m at its middle, the sea floor
 // falling from 5 to 40 m deep away from it.
@@ -53,7 +45,7 @@ std::vector<int16_t> heights() {
 
 std::string line_at(double e, double n, const char* rest) {
   double lon = 0, lat = 0;
-  degrees_at(e, n, &lon, &lat);
+  gull_rock_degrees(e, n, &lon, &lat);
   char line[256];
   std::snprintf(line, sizeof line, "%8.6f   %8.6f   %s\n", lon, lat, rest);
   return line;
@@ -63,24 +55,30 @@ std::string objects_txt() {
   double lon = 0, lat = 0;
   char line[256];
   std::string t = "// Gull Rock: a grass strip along the islet and a mark off its eastern point.\n";
-  degrees_at(0, 0, &lon, &lat);
-  // Runway patch: altitude 0, heading, length and width in hundreds of metres.
-  std::snprintf(line, sizeof line, "common\\runway_gull.jpg\t%f\t%f\t0\t%f\t%f\t1\t%f\n", lon, lat, strip_heading,
-                strip_length / 100.0f, 0.3f);
-  t += line;
-  degrees_at(1150, 0, &lon, &lat);
+  for (const sample_runway& r : gull_rock_runways) {
+    gull_rock_degrees(r.east_m, r.north_m, &lon, &lat);
+    // Runway patch: altitude 0, heading, length and width in hundreds of metres.
+    std::snprintf(line, sizeof line, "common\\runway_gull.jpg\t%f\t%f\t0\t%f\t%f\t1\t%f\n", lon, lat, r.heading,
+                  r.length / 100.0f, r.width / 100.0f);
+    t += line;
+  }
+  gull_rock_degrees(1150, 0, &lon, &lat);
   std::snprintf(line, sizeof line, "common\\lateral_green.def\t%f\t%f\t0\t0\t1\t1\t1\n", lon, lat);
   t += line;
   return t;
 }
 
+// The strips as the program writes them back from their objects.
 std::string runways_txt() {
-  double lon = 0, lat = 0;
-  // The strip's point as the program writes it back from the object.
-  degrees_at(0, 0, &lon, &lat);
-  char line[128];
-  std::snprintf(line, sizeof line, "%8.6f\t%8.6f\t%8.6f\t%8.6f\n", lon, lat, strip_heading, strip_length);
-  return line;
+  std::string t;
+  for (const sample_runway& r : gull_rock_runways) {
+    double lon = 0, lat = 0;
+    gull_rock_degrees(r.east_m, r.north_m, &lon, &lat);
+    char line[128];
+    std::snprintf(line, sizeof line, "%8.6f\t%8.6f\t%8.6f\t%8.6f\n", lon, lat, r.heading, r.length);
+    t += line;
+  }
+  return t;
 }
 
 image strip_picture() {
@@ -99,6 +97,20 @@ bool write_text(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+// The grass strip along the islet's east-west spine, run from its west end.
+const sample_runway gull_rock_runways[1] = {{-400, 0, 0, 800, 30}};
+
+void gull_rock_degrees(double east_m, double north_m, double* lon, double* lat) {
+  *lon = centre_lon + east_m / (metres_per_degree * std::cos(centre_lat * 0.0174532925));
+  *lat = centre_lat + north_m / metres_per_degree;
+}
+
+double gull_rock_ground(double east_m, double north_m) {
+  double lon = 0, lat = 0;
+  gull_rock_degrees(east_m, north_m, &lon, &lat);
+  return height_at(lon, lat);
+}
 
 bool write_gull_rock(const std::string& run) {
   if (!write_sample_ground(run, folder, "gull_rock", heights(), {west, south, side_degrees, lines})) return false;
