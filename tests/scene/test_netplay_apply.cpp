@@ -79,6 +79,19 @@ class netplay_apply_test : public update_test {
       if (g_scene.vehicles[static_cast<size_t>(i)] == g_scene.own_vehicle) return i;
     return -1;
   }
+  // The host's list of the named vehicles, 0.001 degrees apart eastward
+  // at the latitude, as the host sends it.
+  void receive_list(const std::vector<const char*>& names, float north = 0.0f) {
+    vehicle_list_payload& l = session.vehicle_list;
+    l = {};
+    l.count = static_cast<int32_t>(names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+      std::snprintf(l.names[k].data(), 40, "%s", names[k]);
+      l.east[k] = 0.001f * static_cast<float>(k + 1);
+      l.north[k] = north;
+    }
+    ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+  }
   static vehicle* add(const char* folder) {
     EXPECT_TRUE(g_scene.add_vehicle(folder)) << folder;
     return g_scene.vehicles[static_cast<size_t>(g_scene.present_vehicle_count() - 1)];
@@ -369,15 +382,7 @@ TEST_F(netplay_apply_test, a_player_joining_again_takes_back_its_vehicle_where_t
     auto receive = [&](const std::vector<const char*>& names, float north) {
       session.position = {netplay_position, 0.0f, north, 3.0f};
       ASSERT_TRUE(apply(netplay_position, 0));
-      vehicle_list_payload& l = session.vehicle_list;
-      l = {};
-      l.count = static_cast<int32_t>(names.size());
-      for (size_t k = 0; k < names.size(); ++k) {
-        std::snprintf(l.names[k].data(), 40, "%s", names[k]);
-        l.east[k] = 0.001f * static_cast<float>(k + 1);
-        l.north[k] = north;
-      }
-      ASSERT_TRUE(apply(netplay_vehicle_list, 0));
+      receive_list(names, north);
     };
     receive({"launch", "tug"}, 0.0f);
     g_scene.select_vehicle(c.taken, 1);
@@ -621,17 +626,7 @@ TEST_F(netplay_apply_test, a_student_keeps_the_vehicle_it_drove_when_the_list_ho
     g_world.origin_offset = {};
     add("sloop");
     g_scene.select_vehicle(0, 1);
-    auto receive = [&](const std::vector<const char*>& names) {
-      vehicle_list_payload& l = session.vehicle_list;
-      l = {};
-      l.count = static_cast<int32_t>(names.size());
-      for (size_t k = 0; k < names.size(); ++k) {
-        std::snprintf(l.names[k].data(), 40, "%s", names[k]);
-        l.east[k] = 0.001f * static_cast<float>(k + 1);
-      }
-      ASSERT_TRUE(apply(netplay_vehicle_list, 0));
-    };
-    receive({"launch", "tug"});
+    receive_list({"launch", "tug"});
     ASSERT_STREQ(g_scene.own_vehicle->vehicle_name, "sloop");
     ASSERT_EQ(g_scene.own_vehicle, g_scene.vehicles[2]);
     if (c.rejoin) {
@@ -642,7 +637,7 @@ TEST_F(netplay_apply_test, a_student_keeps_the_vehicle_it_drove_when_the_list_ho
     session.players[0].port = c.host_port;
     g_scene_messages.clear();
     netplay_session::scene_message_hook = [](int32_t type, int32_t slot) { g_scene_messages.emplace_back(type, slot); };
-    receive({"launch", "tug", "sloop"});
+    receive_list({"launch", "tug", "sloop"});
     netplay_session::scene_message_hook = nullptr;
     ASSERT_EQ(g_scene.present_vehicle_count(), 4) << "the host's three and the student's own";
     EXPECT_EQ(g_scene.own_vehicle, g_scene.vehicles[3]);
