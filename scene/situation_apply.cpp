@@ -282,6 +282,7 @@ bool place_vehicle(vehicle& v, const situation& r, int32_t i) {
   const bool flying = scene::starts_flying_at(x, y, z);
   if (flying) {
     v.engine_on = v.has_engine ? 1 : 0;
+    v.start_rotor();
     // Only a retractable gear goes up; a fixed one is always down.
     v.gear_down = v.has_gear ? 0 : 1;
     v.speed = v.reference_speed;

@@ -39,7 +39,9 @@ bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
   v->vehicle_index = index;
   const bool balloon = std::strstr(folder, "balloon") != nullptr;
+  const bool helicopter = std::strstr(folder, "helicopter") != nullptr;
   v->type = balloon                     ? vehicle_balloon
+            : helicopter                ? vehicle_helicopter
             : std::strstr(folder, "sub") ? vehicle_submarine
             : std::strstr(folder, "plane") ? vehicle_airplane
                                            : vehicle_boat;
@@ -65,6 +67,10 @@ bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   v->begin_build();
   v->make_main_element();
   v->add_cables(vec3{0, 0, -3}, vec3{0, 0, 3});
+  if (helicopter) {
+    v->rotor_radius = 5;
+    v->rotor_element = v->main_element->add_point(0, 2, 0, element_mrotor, "main_rotor");
+  }
   if (balloon && (v->horiz_body = v->main_element->add_point(0, 10, 0, element_balloon, "horiz_body"))) {
     set_up_envelope(*v->horiz_body, *v);
     v->horiz_body->control = control_flow;
@@ -428,6 +434,29 @@ TEST_F(situation_apply_test, a_balloon_in_the_air_without_its_heat_in_the_file_h
   ASSERT_TRUE(fixture_vehicle(&built, "hot balloon", 0));
   EXPECT_EQ(at(2)->horiz_body->temp_gas, built.horiz_body->temp_gas) << "on the ground, as built";
   EXPECT_EQ(shown_notice(), "");
+}
+
+// A helicopter hovering aloft, saved and loaded, starts flying with its
+// rotor turning at flight speed (a tip speed of 200 m/s), as a vehicle put
+// in the air on the Position page does; with the rotor stopped it fell and
+// broke. One standing on the ground keeps its rotor as it was built.
+TEST_F(situation_apply_test, a_helicopter_loaded_in_the_air_has_its_rotor_turning) {
+  const float heights[] = {300.0f, 0.5f};
+  for (float height : heights) {
+    ASSERT_TRUE(g_scene.add_vehicle("helicopter"));
+    vehicle& v = *at(g_scene.present_vehicle_count() - 1);
+    v.frame->set_position(40.0f * static_cast<float>(g_scene.present_vehicle_count()), height, 0);
+    v.frame->update_world();
+    v.sync_body_from_frame();
+    v.rotor_element->rotor_speed = height > 10 ? 42.0f : 0.0f;
+    v.engine_on = height > 10 ? 1 : 0;
+  }
+  ASSERT_TRUE(g_scene.save_situation("situations\\rotor.txt", nullptr, false));
+  ASSERT_TRUE(g_scene.load_situation("situations\\rotor.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+  EXPECT_GE(at(0)->rotor_element->rotor_speed, 200.0f / 5.0f) << "rad/s";
+  EXPECT_EQ(at(0)->engine_on, 1);
+  EXPECT_EQ(at(1)->rotor_element->rotor_speed, 0.0f);
 }
 
 // What [vehicle_other_flags] carries: bit 0 the engine running (as the

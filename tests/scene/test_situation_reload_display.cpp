@@ -119,6 +119,31 @@ TEST_F(situation_reload_display, a_balloon_aloft_and_a_dived_submarine_go_on_as_
   EXPECT_FALSE(take_notice(&caption, &text)) << text;
 }
 
+// The helicopter hovering 300 m over its pad with its engine running,
+// saved and loaded: it flies on (it came back with its rotor stopped, fell
+// and broke).
+TEST_F(situation_reload_display, a_helicopter_saved_aloft_flies_on_after_the_load) {
+  if (!start_world("situations\\Harbour Departure.txt")) GTEST_SKIP() << "no GL device";
+  const drawn_passes_left_out bodies_only;
+  use_fixed_frame_clock(clock_step_ms);
+  vehicle* helicopter = scene_vehicle_named("Harbour Helicopter");
+  ASSERT_TRUE(helicopter && helicopter->rotor_element);
+  lift_by(*helicopter, 300.0f);
+  // Turning as in flight, at a tip speed of 200 m/s.
+  helicopter->rotor_element->rotor_speed = 200.0f / helicopter->rotor_radius;
+  helicopter->engine_on = 1;
+  run_updates(steps_per_second);
+  const float aloft = helicopter->frame->world_y();
+
+  ASSERT_TRUE(g_scene.save_situation("hover.txt", "Hovering", false));
+  ASSERT_TRUE(g_scene.load_situation("hover.txt"));
+  helicopter = scene_vehicle_named("Harbour Helicopter");
+  ASSERT_TRUE(helicopter && helicopter->rotor_element);
+  run_updates(10 * steps_per_second);
+  EXPECT_FALSE(helicopter->crashed);
+  EXPECT_GT(helicopter->frame->world_y(), aloft - 100.0f) << "m: it flies on";
+}
+
 // Harbour Patrol with the tug's traffic switched on and off again on the
 // Select Traffic page, saved and loaded: the file the program wrote loads
 // without a notice (it told the tug's next waypoint as held to 0).
