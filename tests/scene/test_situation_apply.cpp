@@ -786,43 +786,41 @@ TEST_F(situation_apply_test, a_camera_far_from_the_users_vehicle_takes_the_vehic
   EXPECT_NEAR(g_world.time_of_day, 10.05f, 1e-3f) << "the file's clock, not moved by eight zones";
 }
 
-// A camera place far from the user's vehicle gives way to the vehicle's, as
-// one outside the world is left out: the notice names it beside the values
-// held, here the wind.
+// A camera place far from the user's vehicle, or outside the world, gives
+// way to the vehicle's: the notice names it beside the values held, here
+// the wind. One within the chase camera's reach of the vehicle is the
+// file's.
 TEST_F(situation_apply_test, a_camera_place_the_load_replaces_is_named_in_its_notice) {
-  folder->write("situations/Far Place.txt",
-                "\r\n// Korrin Situation File\r\n\r\n-120.500000\t[camera_east]\r\n-60.250000\t[camera_north]\r\n"
-                "257.20\t[wind_speed]\r\n1.00\t[wind_beta]\r\n"
-                "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n"
-                "1\t[vehicle_own]\r\n@\r\n");
-  ASSERT_TRUE(g_scene.load_situation("situations\\Far Place.txt"));
-  EXPECT_EQ(g_world.camera_east, 5.05f) << "the camera stands by the launch";
-  EXPECT_EQ(g_world.camera_north, 43.05f);
-  const std::string notice = shown_notice();
-  EXPECT_NE(notice.find("was loaded without:\nthe camera's place: it lies far from the user's vehicle; the camera "
-                        "stands by launch\n"),
-            std::string::npos)
-      << notice;
-  EXPECT_NE(notice.find("wind speed 500.3 kt: held to 49.6 kt"), std::string::npos) << notice;
-
-  // One outside the world gives way to the vehicle's too.
-  folder->write("situations/Outside Place.txt",
-                "\r\n// Korrin Situation File\r\n\r\n400.000000\t[camera_east]\r\n43.050000\t[camera_north]\r\n"
-                "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n"
-                "1\t[vehicle_own]\r\n@\r\n");
-  ASSERT_TRUE(g_scene.load_situation("situations\\Outside Place.txt"));
-  EXPECT_EQ(g_world.camera_east, 5.05f);
-  EXPECT_NE(shown_notice().find("was loaded without:\nthe camera's place: it lies outside the world; the camera "
-                                "stands by launch"),
-            std::string::npos);
-
-  // Within the chase camera's reach of the vehicle the place is the file's.
-  folder->write("situations/Near Place.txt",
-                "\r\n// Korrin Situation File\r\n\r\n5.051000\t[camera_east]\r\n43.050000\t[camera_north]\r\n"
-                "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n"
-                "1\t[vehicle_own]\r\n@\r\n");
-  ASSERT_TRUE(g_scene.load_situation("situations\\Near Place.txt"));
-  EXPECT_EQ(shown_notice(), "");
+  struct place_case {
+    const char* east;
+    const char* north;
+    const char* told;  // none: the place is taken
+  };
+  const place_case cases[] = {
+      {"-120.500000", "-60.250000",
+       "the camera's place: it lies far from the user's vehicle; the camera stands by launch"},
+      {"400.000000", "43.050000", "the camera's place: it lies outside the world; the camera stands by launch"},
+      {"5.051000", "43.050000", nullptr},
+  };
+  for (const place_case& c : cases) {
+    SCOPED_TRACE(c.east);
+    folder->write("situations/Camera Place.txt",
+                  std::string("\r\n// Korrin Situation File\r\n\r\n") + c.east + "\t[camera_east]\r\n" + c.north +
+                      "\t[camera_north]\r\n257.20\t[wind_speed]\r\n1.00\t[wind_beta]\r\n"
+                      "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n"
+                      "1\t[vehicle_own]\r\n@\r\n");
+    ASSERT_TRUE(g_scene.load_situation("situations\\Camera Place.txt"));
+    const std::string notice = shown_notice();
+    EXPECT_NE(notice.find("wind speed 500.3 kt: held to 49.6 kt"), std::string::npos) << notice;
+    if (c.told) {
+      EXPECT_EQ(g_world.camera_east, 5.05f) << "the camera stands by the launch";
+      EXPECT_EQ(g_world.camera_north, 43.05f);
+      EXPECT_NE(notice.find(std::string("was loaded without:\n") + c.told + "\n"), std::string::npos) << notice;
+    } else {
+      EXPECT_EQ(g_world.camera_east, 5.051f);
+      EXPECT_EQ(notice.find("the camera's place"), std::string::npos) << notice;
+    }
+  }
 }
 
 // Values the load holds to their ranges are named in its notice, under
