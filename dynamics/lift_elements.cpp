@@ -17,8 +17,6 @@ constexpr float least_flow_speed = 0.5f;
 constexpr float wing_ceiling = 100000.0f;
 // A stall limit below sin 0.1 would stall a thin surface at once.
 constexpr float least_stall_limit = 0.1f;
-// Gas temperatures are in degrees Celsius, air temperatures in kelvin.
-constexpr float celsius_zero = 273.0f;
 
 vec3 axis_row(const mat4& m, int row) { return {m.m[row][0], m.m[row][1], m.m[row][2]}; }
 

@@ -92,6 +92,9 @@ constexpr int motor_table_size = 24;
 constexpr int body_name_size = 128;
 // m/s2, the one gravity of every element.
 constexpr float gravity_acceleration = 9.81f;
+// A balloon's gas temperatures are in degrees Celsius, the air's in kelvin:
+// this many kelvin apart.
+constexpr float celsius_zero = 273.0f;
 // A body faster than this, m/s, is taken as a numerical blow-up: its step
 // puts it back at rest (a refresh), so no body of the program moves faster.
 constexpr float rigid_body_blow_up_speed = 15000.0f;

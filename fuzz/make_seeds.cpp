@@ -653,7 +653,8 @@ void situation_seeds() {
          {"vehicle_east", "vehicle_north", "vehicle_alt", "vehicle_beta", "vehicle_speed", "vehicle_rpm",
           "vehicle_fuel", "vehicle_reefb", "vehicle_reefs", "vehicle_beta_sb", "vehicle_beta_ss", "vehicle_apspeed",
           "vehicle_apheading", "vehicle_next_waypoint", "vehicle_script_pos", "vehicle_replay_pos",
-          "vehicle_dock_flags", "vehicle_auto_flags", "vehicle_other_flags", "vehicle_light_flags"})
+          "vehicle_dock_flags", "vehicle_auto_flags", "vehicle_other_flags", "vehicle_light_flags",
+          "vehicle_envelope_heat", "vehicle_envelope_volume", "vehicle_ballast"})
       extremes += std::string(value) + "\t[" + key + "]\r\n";
     for (const char* key : {"vehicle_waypoint", "vehicle_traffic"})
       extremes += std::string(value) + "\t" + value + "\t" + value + "\t[" + key + "]\r\n";

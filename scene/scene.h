@@ -305,6 +305,9 @@ struct scene : camera {
   // read, world, record and remembered name stay as they were, the status
   // line says so, and the answer is false.
   bool load_situation(const char* path);
+  // True where a situation's vehicle at world (x, y, z) starts flying: more
+  // than 10 m above the ground or the water under it.
+  static bool starts_flying_at(float x, float y, float z);
   // The scene the program opens with: the last position when it reads,
   // else the harbour departure; false when neither could be applied.
   bool load_start_situation();

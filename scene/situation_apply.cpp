@@ -29,6 +29,7 @@
 #include "vehicle/autopilot.h"
 #include "vehicle/lines.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_build.h"
 #include "vehicle/vehicle_state_codec.h"
 
 namespace {
@@ -115,6 +116,11 @@ void apply_camera_and_clock(scene& s, const situation& r, const weather_payload&
   const bool north_outside = situation::has_float_value(r.camera_north) && !place_in_world(0, r.camera_north, 0);
   if ((east_outside && !at.east_given) || (north_outside && !at.north_given))
     note_left_out("the camera's place: it lies outside the world");
+  else if ((situation::has_float_value(r.camera_east) || situation::has_float_value(r.camera_north)) &&
+           r.own_index >= 0 && (at.east != r.camera_east || at.north != r.camera_north))
+    note_left_out(std::string("the camera's place: it lies ") +
+                  (east_outside || north_outside ? "outside the world" : "far from the user's vehicle") +
+                  "; the camera stands by " + r.vehicle_name[static_cast<size_t>(r.own_index)].data());
   // The camera stands at the altitude: its height from the origin follows.
   if (camera_alt_given(r)) {
     s.set_position(s.local_x(), r.camera_alt - w.origin_offset.y, s.local_z());
@@ -248,7 +254,8 @@ std::string why_not_added(const char* name, int32_t present) {
   return "not found in your vehicles";
 }
 
-void place_vehicle(vehicle& v, const situation& r, int32_t i) {
+// True when the vehicle starts flying.
+bool place_vehicle(vehicle& v, const situation& r, int32_t i) {
   float x = 0, z = 0;
   g_world.geo_to_world(r.vehicle_east[i], r.vehicle_north[i], &x, &z);
   float floor = 0;
@@ -269,15 +276,13 @@ void place_vehicle(vehicle& v, const situation& r, int32_t i) {
   v.lights_on = g_world.night;
   v.apply_light_states(true);
 
-  float ground = 0;
-  g_world.ground_altitude(x, z, &ground);
-  if (!std::isfinite(ground)) ground = g_world.water_level - g_world.origin_offset.y;
-  ground = std::max(ground, g_world.water_level - g_world.origin_offset.y);
   v.throttle = start_throttle;
   v.brake = 0;
   v.parking_brake = 0;
-  if (y > ground + flying_clearance) {
+  const bool flying = scene::starts_flying_at(x, y, z);
+  if (flying) {
     v.engine_on = v.has_engine ? 1 : 0;
+    v.start_rotor();
     // Only a retractable gear goes up; a fixed one is always down.
     v.gear_down = v.has_gear ? 0 : 1;
     v.speed = v.reference_speed;
@@ -288,6 +293,25 @@ void place_vehicle(vehicle& v, const situation& r, int32_t i) {
     v.speed = 0;
     set_velocity(v, vec3{});
   }
+  return flying;
+}
+
+// The envelope's heat or gas and the tanks' level the file gives; a
+// balloon in the air whose file gives neither (an older one, or one made by
+// hand) takes what holds it at its height.
+void apply_envelope_and_ballast(vehicle& v, const situation& r, int32_t i, bool flying) {
+  if (rigid_body* envelope = balloon_envelope(v)) {
+    const float given = envelope->is_hot_air ? r.vehicle_envelope_heat[i] : r.vehicle_envelope_volume[i];
+    if (!situation::has_float_value(given)) {
+      if (flying) envelope_holds_height(v);
+    } else if (envelope->is_hot_air) {
+      envelope->temp_gas = held(vehicle_value::envelope_heat, v, given);
+    } else {
+      envelope->volume = held(vehicle_value::gas_volume, v, given);
+    }
+  }
+  if (situation::has_float_value(r.vehicle_ballast[i]))
+    v.buoyancy_level = held(vehicle_value::ballast, v, r.vehicle_ballast[i]);
 }
 
 void apply_docks(vehicle& v, const situation& r, int32_t i) {
@@ -365,7 +389,7 @@ void apply_controls(vehicle& v, const situation& r, int32_t i) {
 void apply_route(vehicle& v, const situation& r, int32_t i) {
   const int32_t n = std::clamp(r.waypoint_count[i], 0, std::min(situation_max_waypoints, vehicle_waypoint_capacity));
   v.waypoint_count = n;
-  v.waypoint_index = std::clamp(r.vehicle_next_waypoint[i], 0, n);
+  v.waypoint_index = std::clamp(r.vehicle_next_waypoint[i], 0, situation_waypoint_reach(r, i));
   for (int32_t k = 0; k < n; ++k) {
     const vec3& p = r.vehicle_waypoint[i][static_cast<size_t>(k)];
     v.waypoint_east[static_cast<size_t>(k)] = held(vehicle_value::east, v, p.x);
@@ -520,13 +544,14 @@ bool scene::load_situation(const char* path) {
     vehicle* v = vehicles[static_cast<size_t>(present_vehicle_count() - 1)];
     if (!v || !v->frame) continue;
     entry[static_cast<size_t>(i)] = v;
-    place_vehicle(*v, r, i);
+    const bool flying = place_vehicle(*v, r, i);
     if (r.vehicle_is_broken[i] != 0) {
       if (v->main_element) v->main_element->set_broken(true, static_cast<float>(r.vehicle_is_broken[i]));
       v->crashed = 1;
     }
     apply_docks(*v, r, i);
     apply_controls(*v, r, i);
+    apply_envelope_and_ballast(*v, r, i, flying);
     apply_route(*v, r, i);
     if (i == r.own_index) select_own(*this, *v, r);
     v->apply_sail_states();
@@ -543,6 +568,14 @@ bool scene::load_situation(const char* path) {
   for (int32_t type : {netplay_position, netplay_weather, netplay_waypoints, netplay_vehicle_list})
     g_netplay.send_scene_message(type, every_player_slot);
   return true;
+}
+
+bool scene::starts_flying_at(float x, float y, float z) {
+  const float water = g_world.water_level - g_world.origin_offset.y;
+  float ground = 0;
+  g_world.ground_altitude(x, z, &ground);
+  if (!std::isfinite(ground)) ground = water;
+  return y > std::max(ground, water) + flying_clearance;
 }
 
 bool scene::load_start_situation() {

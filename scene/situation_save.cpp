@@ -18,6 +18,7 @@
 #include "situations/situation_text.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_build.h"
 
 namespace {
 
@@ -97,7 +98,18 @@ void write_scene_lines(situation_text& out, const scene& s) {
   }
 }
 
-void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
+// The vehicle written as the user's: a designer's free camera leaves the
+// user's vehicle theirs.
+const vehicle* users_vehicle(const scene& s) { return s.own_vehicle ? s.own_vehicle : s.designer_left_vehicle; }
+
+// The number of the vehicle's route points the file holds.
+int32_t written_route(const vehicle& v) {
+  return std::clamp(v.waypoint_count, 0, std::min(vehicle_waypoint_capacity, situation_max_waypoints));
+}
+
+// `shared` is the length of the route the load shares with the vehicles
+// without one: the user's vehicle's as written.
+void write_vehicle(situation_text& out, const scene& s, const vehicle& v, int32_t shared) {
   const scene_proxie& w = g_world;
   out.line("%s\t[vehicle_name]", v.vehicle_name);
   float east = 0, north = 0;
@@ -116,16 +128,16 @@ void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
   out.line("%4.2f\t[vehicle_beta_ss]", d(v.jib_sail_angle));
   out.line("%4.2f\t[vehicle_apspeed]", d(autopilot_speed(v)));
   out.line("%4.2f\t[vehicle_apheading]", d(v.ap_heading));
-  // A designer's free camera leaves the user's vehicle theirs.
-  const vehicle* users = s.own_vehicle ? s.own_vehicle : s.designer_left_vehicle;
-  if (&v == users) out.line("%d\t[vehicle_own]", 1);
-  const int32_t waypoints = std::clamp(v.waypoint_count, 0, std::min(vehicle_waypoint_capacity, situation_max_waypoints));
+  if (&v == users_vehicle(s)) out.line("%d\t[vehicle_own]", 1);
+  const int32_t waypoints = written_route(v);
   for (int32_t k = 0; k < waypoints; ++k) {
     const size_t i = static_cast<size_t>(k);
     out.line("%8.6f\t%8.6f\t%8.6f\t[vehicle_waypoint]", d(v.waypoint_east[i]), d(v.waypoint_north[i]),
              d(v.waypoint_altitude[i]));
   }
-  if (v.waypoint_index != 0) out.line("%d\t[vehicle_next_waypoint]", v.waypoint_index);
+  // Held as the reader holds it.
+  const int32_t next = std::clamp(v.waypoint_index, 0, next_waypoint_reach(waypoints, shared));
+  if (next != 0) out.line("%d\t[vehicle_next_waypoint]", next);
   if (v.main_element && v.main_element->broken)
     out.line("%d\t[vehicle_is_broken]", static_cast<int32_t>(v.main_element->broken_value(nullptr)));
   if (v.dock_flags != 0) {
@@ -141,7 +153,12 @@ void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
   if (v.auto_pilot_on) out.line("%d\t[vehicle_auto_flags]", v.ap_flags);
   const int32_t other = (v.engine_on ? other_engine_on : 0) | (v.lights_on ? other_lights_on : 0) |
                         (v.hook_down ? other_hook_down : 0) | (v.auto_sail_on ? 0 : other_auto_sail_off);
-  if (other != 0) out.line("%d\t[vehicle_other_flags]", other);
+  // All off is written too where the load would start the vehicle
+  // otherwise: flying with its engine running, or with its lights on at
+  // night.
+  const vec3 at = v.frame->world_position();
+  if (other != 0 || g_world.night || scene::starts_flying_at(at.x, at.y, at.z))
+    out.line("%d\t[vehicle_other_flags]", other);
   if (v.lights_on) {
     int32_t lights = 1;
     for (int32_t b = 0; b < 5; ++b)
@@ -162,6 +179,13 @@ void write_vehicle(situation_text& out, const scene& s, const vehicle& v) {
   }
   if (v.traffic_on)
     out.line("%3.1f\t%3.1f\t%3.1f\t[vehicle_traffic]", d(v.traffic_radius), d(v.traffic_leg), d(v.traffic_speed));
+  if (const rigid_body* envelope = balloon_envelope(v)) {
+    if (envelope->is_hot_air)
+      out.line(situation_envelope_heat_format, d(envelope->temp_gas));
+    else
+      out.line(situation_envelope_volume_format, d(envelope->volume));
+  }
+  if (carries_ballast(v)) out.line(situation_ballast_format, d(v.buoyancy_level));
   out.empty_line();
 }
 
@@ -223,13 +247,17 @@ bool scene::save_situation(const char* path, const char* description, bool pictu
   std::array<int32_t, scene_vehicle_slots> written{};
   written.fill(-1);
   int32_t count = 0;
+  int32_t shared = 0;
+  const vehicle* users = users_vehicle(*this);
   const int32_t n = present_vehicle_count();
   for (int32_t i = 0; i < n; ++i) {
     const vehicle* v = vehicles[static_cast<size_t>(i)];
     if (!v || !v->frame || !situation_writable_name(v->vehicle_name, "vehicle") || !has_place(*v)) continue;
-    write_vehicle(out, *this, *v);
     written[static_cast<size_t>(i)] = count++;
+    if (v == users) shared = written_route(*v);
   }
+  for (int32_t i = 0; i < n; ++i)
+    if (written[static_cast<size_t>(i)] >= 0) write_vehicle(out, *this, *vehicles[static_cast<size_t>(i)], shared);
   for (int32_t m = 0; m < n; ++m) {
     const vehicle* v = vehicles[static_cast<size_t>(m)];
     if (!v || written[static_cast<size_t>(m)] < 0 || !v->tow_cable) continue;

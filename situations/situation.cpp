@@ -35,6 +35,10 @@ constexpr double camera_reach_m = 1000.0;
 constexpr double metres_per_degree = 111120.0;
 constexpr double radians_per_degree = 0.017453292519943295;
 
+// The vehicles' values that carry the floats' not-given marker.
+constexpr std::array<float, situation_max_vehicles> situation::* marked_vehicle_floats[] = {
+    &situation::vehicle_envelope_heat, &situation::vehicle_envelope_volume, &situation::vehicle_ballast};
+
 // Appends to a bounded text; what does not fit is cut.
 void append(char* text, size_t size, size_t& used, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
@@ -70,6 +74,7 @@ void situation::clear() {
                        &vehicle_is_broken, &vehicle_dock_flags, &vehicle_auto_flags, &vehicle_other_flags,
                        &vehicle_light_flags})
     values->fill(0);
+  for (auto values : marked_vehicle_floats) (this->*values).fill(situation_no_float);
   for (auto& points : vehicle_waypoint) points.fill(vec3{});
   for (auto& points : vehicle_docks_pos) points.fill(vec3{});
   tow.fill(situation_tow{});
@@ -141,6 +146,7 @@ void default_situation(situation& s) {
                        &s.vehicle_is_broken, &s.vehicle_dock_flags, &s.vehicle_auto_flags, &s.vehicle_other_flags,
                        &s.vehicle_light_flags})
     values->fill(0);
+  for (auto values : marked_vehicle_floats) (s.*values).fill(situation_no_float);
   for (auto& points : s.vehicle_waypoint) points.fill(vec3{});
   for (auto& points : s.vehicle_docks_pos) points.fill(vec3{});
   s.tow.fill(situation_tow{});
@@ -204,6 +210,20 @@ void situation::find_scenery() {
   if (char* dot = std::strrchr(situation_name, '.')) *dot = '\0';
 }
 
+int32_t next_waypoint_reach(int32_t own_route, int32_t users_route) {
+  if (own_route > 0) return own_route;
+  return users_route > 0 ? users_route : situation_max_waypoints;
+}
+
+int32_t situation_waypoint_reach(const situation& s, int32_t index) {
+  const int32_t vehicles = std::clamp(s.vehicle_count, 0, situation_max_vehicles);
+  auto route_of = [&s, vehicles](int32_t i) {
+    return i >= 0 && i < vehicles ? std::clamp(s.waypoint_count[static_cast<size_t>(i)], 0, situation_max_waypoints)
+                                  : 0;
+  };
+  return next_waypoint_reach(route_of(index), route_of(s.own_index));
+}
+
 void remove_situation_vehicle(situation& s, int32_t index) {
   if (index < 0 || index >= s.vehicle_count) return;
   for (int32_t i = index; i + 1 < s.vehicle_count; ++i) {
@@ -219,6 +239,7 @@ void remove_situation_vehicle(situation& s, int32_t index) {
                          &s.vehicle_replay_pos, &s.vehicle_is_broken, &s.vehicle_dock_flags,
                          &s.vehicle_auto_flags, &s.vehicle_other_flags, &s.vehicle_light_flags})
       (*values)[i] = (*values)[from];
+    for (auto values : marked_vehicle_floats) (s.*values)[i] = (s.*values)[from];
     s.vehicle_waypoint[i] = s.vehicle_waypoint[from];
     s.vehicle_docks_pos[i] = s.vehicle_docks_pos[from];
     s.vehicle_traffic[i] = s.vehicle_traffic[from];
@@ -241,6 +262,7 @@ void clear_situation_vehicle(situation& s, int32_t index) {
                        &s.vehicle_is_broken, &s.vehicle_dock_flags, &s.vehicle_auto_flags, &s.vehicle_other_flags,
                        &s.vehicle_light_flags})
     (*values)[i] = 0;
+  for (auto values : marked_vehicle_floats) (s.*values)[i] = situation_no_float;
   s.vehicle_waypoint[i].fill(vec3{});
   s.vehicle_docks_pos[i].fill(vec3{});
   s.vehicle_traffic[i] = vec3{};

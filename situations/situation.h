@@ -29,6 +29,10 @@ constexpr int situation_max_held_notes = 32;
 constexpr int situation_note_size = 160;
 constexpr float situation_no_float = 1000000.0f;
 constexpr int32_t situation_no_int = -1;
+// [vehicle_other_flags] written as 0: every switch off, given. Without the
+// line the load's own start holds (engine running in the air, lights on
+// at night); 0 is not given in the record, so a given 0 is kept as this.
+constexpr int32_t situation_flags_given_off = INT32_MIN;
 
 struct situation_tow {
   int32_t tow_index = 0;  // vehicle whose tow cable holds the line
@@ -68,7 +72,8 @@ struct situation {
   std::array<int32_t, situation_max_vehicles> vehicle_is_broken{};
   std::array<int32_t, situation_max_vehicles> vehicle_dock_flags{};
   std::array<int32_t, situation_max_vehicles> vehicle_auto_flags{};
-  // 1 engine on, 2 master light switch, 4 hook down, 8 automatic sail off.
+  // 1 engine on, 2 master light switch, 4 hook down, 8 automatic sail off;
+  // 0 not given, situation_flags_given_off given as 0.
   std::array<int32_t, situation_max_vehicles> vehicle_other_flags{};
   // 1 master, 2 mesh lights, 4 source lights, 8 cabin, 16 running, 32 anchor.
   std::array<int32_t, situation_max_vehicles> vehicle_light_flags{};
@@ -77,6 +82,12 @@ struct situation {
   std::array<situation_tow, situation_max_tows> tow{};
   // Spawn distance (m), leg distance (m), sailing speed (m/s); x 0: no traffic.
   std::array<vec3, situation_max_vehicles> vehicle_traffic{};
+  // A balloon's envelope, its air's heat (degrees Celsius) or its gas's
+  // volume (m3), and the ballast tanks' level (0 full, 1 blown); not given,
+  // the floats' marker.
+  std::array<float, situation_max_vehicles> vehicle_envelope_heat{};
+  std::array<float, situation_max_vehicles> vehicle_envelope_volume{};
+  std::array<float, situation_max_vehicles> vehicle_ballast{};
   int32_t own_index = -1;
   int32_t vehicle_count = 0;
   int32_t animal_count = 0;
@@ -171,6 +182,14 @@ bool write_situation(situation& s, const char* path, const char* notes);
 // The same with the scenery named by the caller ("" or null: none), for a
 // writer without the world's list, such as the data generator.
 bool write_situation(situation& s, const char* path, const char* notes, const char* scenery_name);
+// The farthest the next waypoint of a vehicle reaches, counted in the
+// route it steers by once loaded: its own route of `own_route` points; or
+// without one the user's vehicle's of `users_route`, which the load shares
+// with every vehicle that has none; or with neither any point of a list
+// still to come (the autopilot steers by one when it comes).
+int32_t next_waypoint_reach(int32_t own_route, int32_t users_route);
+// The same for vehicle `index` of the record.
+int32_t situation_waypoint_reach(const situation& s, int32_t index);
 void remove_situation_vehicle(situation& s, int32_t index);
 // Entry `index` as a fresh record has it: no name, route, script, replay,
 // docks, flags or traffic (a removal leaves the freed entry as it was).

@@ -155,10 +155,25 @@ void hold_vehicle_values(situation& s, int32_t i) {
       note(s, "waypoint " + waypoint_name(k) + of + " at " + from + ": outside the world, held to " + to);
     p = held;
   }
-  const int32_t next = std::clamp(s.vehicle_next_waypoint[i], 0, count);
+  const int32_t next = std::clamp(s.vehicle_next_waypoint[i], 0, situation_waypoint_reach(s, i));
   note(s, held_text("next waypoint" + of, static_cast<float>(s.vehicle_next_waypoint[i]), static_cast<float>(next),
                     shown_unit::whole));
   s.vehicle_next_waypoint[i] = next;
+
+  const struct {
+    std::array<float, situation_max_vehicles> situation::*field;
+    vehicle_value which;
+    const char* what;
+  } envelope_and_ballast[] = {
+      {&situation::vehicle_envelope_heat, vehicle_value::envelope_heat, "envelope heat"},
+      {&situation::vehicle_envelope_volume, vehicle_value::gas_volume, "gas volume"},
+      {&situation::vehicle_ballast, vehicle_value::ballast, "ballast level"},
+  };
+  for (const auto& row : envelope_and_ballast) {
+    float& value = (s.*row.field)[static_cast<size_t>(i)];
+    if (situation::has_float_value(value))
+      hold_noted(s, value, table_range(row.which), row.what + of, shown_unit::plain);
+  }
 
   // Below a spawn distance of 0 a vehicle is in no traffic.
   vec3& traffic = s.vehicle_traffic[i];
@@ -228,11 +243,13 @@ float held_tide_amplitude(float amplitude) {
 void hold_situation_values(situation& s) {
   hold_weather_values(s);
   const int32_t vehicles = std::clamp(s.vehicle_count, 0, situation_max_vehicles);
+  // Held before the vehicles, whose next waypoints may count in the user's
+  // vehicle's route; noted after them. The file counts its vehicles from 1.
+  const int32_t own = s.own_index;
+  const bool own_outside = own >= vehicles || own < -1;
+  if (own_outside) s.own_index = -1;
   for (int32_t i = 0; i < vehicles; ++i) hold_vehicle_values(s, i);
-  // The file counts its vehicles from 1.
-  if (s.own_index >= vehicles || s.own_index < -1) {
-    note(s, "user's vehicle " + std::to_string(static_cast<int64_t>(s.own_index) + 1) +
+  if (own_outside)
+    note(s, "user's vehicle " + std::to_string(static_cast<int64_t>(own) + 1) +
                 ": not among the file's vehicles, none taken");
-    s.own_index = -1;
-  }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/globals.h"
 #include "platform/fs/fs.h"
@@ -418,10 +419,24 @@ bool situation_reader::key_line(std::string_view view, bool& at_end) {
     s.vehicle_docks_pos[v][d[0]] = vec3{f[0], f[1], f[2]};
     return true;
   }
+  if (has("[vehicle_other_flags]")) {
+    if (!per_vehicle()) return false;
+    if (scan_situation_numbers(l, "d", &d[0]) == 1)
+      s.vehicle_other_flags[v] = d[0] != 0 ? d[0] : situation_flags_given_off;
+    return true;
+  }
   if (vehicle_int("[vehicle_auto_flags]", s.vehicle_auto_flags) ||
-      vehicle_int("[vehicle_other_flags]", s.vehicle_other_flags) ||
       vehicle_int("[vehicle_light_flags]", s.vehicle_light_flags))
     return ok;
+  // An older editor kept these lines, which it did not know, with the
+  // scene's own: there they belong to no vehicle and are passed over.
+  for (auto [key, field] : {std::pair{"[vehicle_envelope_heat]", &s.vehicle_envelope_heat},
+                            std::pair{"[vehicle_envelope_volume]", &s.vehicle_envelope_volume},
+                            std::pair{"[vehicle_ballast]", &s.vehicle_ballast}}) {
+    if (!has(key)) continue;
+    if (v >= 0 && scan_situation_numbers(l, "f", &f[0]) == 1) (*field)[v] = f[0];
+    return true;
+  }
   if (has("[tow_index]") || has("[index_tow]")) {
     if (tow_counter >= situation_max_tows) return refuse("more than 16 tow pairs");
     const bool hook = has("[index_tow]");

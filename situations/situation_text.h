@@ -23,6 +23,14 @@ class situation_text {
   std::string text_;
 };
 
+// A vehicle's lines of its balloon envelope and ballast tanks, which both
+// writers write and an older reader passes over: the hot air's heat,
+// degrees Celsius; the gas's volume, m3; the tanks' level, 0 full to 1
+// blown.
+constexpr const char* situation_envelope_heat_format = "%4.2f\t[vehicle_envelope_heat]";
+constexpr const char* situation_envelope_volume_format = "%4.2f\t[vehicle_envelope_volume]";
+constexpr const char* situation_ballast_format = "%4.3f\t[vehicle_ballast]";
+
 // A vehicle, script, replay or animal name that reads back as written: a
 // plain file name without "@", "[", a tab or a line end, and without any
 // blank when it is read as one word (animals). Logs and answers false

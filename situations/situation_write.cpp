@@ -65,14 +65,16 @@ void write_vehicle(situation_text& out, const situation& s, int32_t i) {
       out.line("%d\t%4.2f\t%4.2f\t%4.2f\t[vehicle_docks_pos]", k, static_cast<double>(p.x),
                static_cast<double>(p.y), static_cast<double>(p.z));
   }
+  const int32_t other = s.vehicle_other_flags[i];
   const struct {
     const char* format;
     int32_t value;
-  } words[] = {{"%d\t[vehicle_auto_flags]", s.vehicle_auto_flags[i]},
-               {"%d\t[vehicle_other_flags]", s.vehicle_other_flags[i]},
-               {"%d\t[vehicle_light_flags]", s.vehicle_light_flags[i]}};
+    bool given;
+  } words[] = {{"%d\t[vehicle_auto_flags]", s.vehicle_auto_flags[i], s.vehicle_auto_flags[i] != 0},
+               {"%d\t[vehicle_other_flags]", other == situation_flags_given_off ? 0 : other, other != 0},
+               {"%d\t[vehicle_light_flags]", s.vehicle_light_flags[i], s.vehicle_light_flags[i] != 0}};
   for (const auto& word : words)
-    if (word.value != 0) out.line(word.format, word.value);
+    if (word.given) out.line(word.format, word.value);
   if (s.script_name[i][0]) {
     if (situation_writable_name(s.script_name[i].data(), "script")) {
       out.line("%s\t[vehicle_script]", s.script_name[i].data());
@@ -88,6 +90,9 @@ void write_vehicle(situation_text& out, const situation& s, int32_t i) {
   if (traffic.x != 0.0f)
     out.line("%3.1f\t%3.1f\t%3.1f\t[vehicle_traffic]", static_cast<double>(traffic.x),
              static_cast<double>(traffic.y), static_cast<double>(traffic.z));
+  float_line(out, situation_envelope_heat_format, s.vehicle_envelope_heat[i]);
+  float_line(out, situation_envelope_volume_format, s.vehicle_envelope_volume[i]);
+  float_line(out, situation_ballast_format, s.vehicle_ballast[i]);
   out.empty_line();
 }
 

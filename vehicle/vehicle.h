@@ -706,6 +706,9 @@ struct vehicle {
   // with that attitude; restarts the dynamics from the frame.
   void place(float heading_angle, float pitch_angle, float roll_angle, bool airborne);
   void reset_motion();
+  // The rotor turning at least at flight speed, a blade-tip speed of
+  // 200 m/s, as a rotorcraft put in the air or on a deck starts.
+  void start_rotor();
   void clear_recordings();
   // Dock cables (bits 0-3), hook (bits 4-7) and anchor; 0 removes them.
   void apply_dock_flags(int32_t flags);

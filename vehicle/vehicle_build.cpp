@@ -7,11 +7,13 @@
 #include <new>
 
 #include "app/globals.h"
+#include "dynamics/atmosphere.h"
 #include "dynamics/rigid_body.h"
 #include "scene_graph/frame.h"
 #include "scene_graph/hierarchy.h"
 #include "vehicle/vehicle.h"
 #include "vehicle/vehicle_build.h"
+#include "vehicle/vehicle_state_codec.h"
 
 namespace {
 
@@ -61,6 +63,49 @@ rigid_body** vehicle::element_slot(int32_t role) {
   if (role < 0 || role >= element_role_count) return nullptr;
   if (role >= role_motor_1 && role <= role_motor_3) return &motors[static_cast<size_t>(role - role_motor_1)];
   return &(this->*slot_members[role]);
+}
+
+namespace {
+
+// The first element of the tree from `e` whose kind or control is the one
+// asked for.
+rigid_body* element_in(rigid_body* e, int32_t kind, int32_t control) {
+  for (; e; e = e->next_sibling) {
+    if ((kind >= 0 && e->kind == kind) || (control >= 0 && e->control == control)) return e;
+    if (rigid_body* below = element_in(e->first_child, kind, control)) return below;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+rigid_body* balloon_envelope(const vehicle& v) {
+  return element_in(v.main_element, element_balloon, -1);
+}
+
+bool envelope_holds_height(vehicle& v) {
+  rigid_body* e = balloon_envelope(v);
+  if (!e || !(e->volume > 0)) return false;
+  const atmosphere air = standard_atmosphere(e->world.m[3][1] + g_world.origin_offset.y);
+  // The envelope carries the mass m when its volume V of gas is lighter than
+  // the air it displaces by m: V (rho_air - rho_gas) = m.
+  const float carried = v.total_weight / gravity_acceleration;
+  if (e->is_hot_air) {
+    // Hot air at the air's pressure: its density is the air's scaled by
+    // the ratio of the temperatures.
+    const float gas = air.density - carried / e->volume;
+    if (!(gas > 0)) return false;
+    e->temp_gas = held_value(vehicle_value::envelope_heat, v, air.temperature * air.density / gas - celsius_zero);
+  } else {
+    const float lift = air.density - e->rho_gas;
+    if (!(lift > 0)) return false;
+    e->volume = held_value(vehicle_value::gas_volume, v, carried / lift);
+  }
+  return true;
+}
+
+bool carries_ballast(const vehicle& v) {
+  return v.type == vehicle_submarine || element_in(v.main_element, -1, control_ballast) != nullptr;
 }
 
 void vehicle::begin_build() {

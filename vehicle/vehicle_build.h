@@ -35,3 +35,15 @@ float derived_autopilot_gain(float gain, float mass, float i_xx, float i_yy, flo
 // The balloon envelope element's area, drag, gas and burner figures from
 // the vehicle's file; a torn envelope keeps a quarter of its volume.
 void set_up_envelope(rigid_body& e, const vehicle& v);
+
+// The balloon element of the vehicle's body, its envelope; none without
+// one.
+rigid_body* balloon_envelope(const vehicle& v);
+// Sets the envelope so that its lift carries the vehicle's weight in the
+// air at the envelope's height: a hot-air envelope's heat, a gas
+// envelope's volume, each within its range. False (nothing set) without an
+// envelope, or for one that cannot carry the weight there.
+bool envelope_holds_height(vehicle& v);
+// True for a vehicle whose buoyancy level fills and blows ballast tanks: a
+// submarine, or a body with a ballast element.
+bool carries_ballast(const vehicle& v);

@@ -41,12 +41,9 @@ constexpr int32_t spawn_trials = 25;
 constexpr float spawn_circle = 0.9f;
 constexpr float below_everything = -1e30f;
 
-bool has_rotor_start(const vehicle& v) { return v.rotor_element != nullptr; }
-
 // Rotor, engine and gear of a vehicle put down on a deck or a surface.
 void stand_still(vehicle& v) {
-  if (has_rotor_start(v))
-    v.rotor_element->rotor_speed = std::max(v.rotor_speed, rotor_tip_speed / v.rotor_radius);
+  v.start_rotor();
   if (v.has_engine) v.engine_on = 0;
   if (v.has_gear) v.gear_down = 1;
 }
@@ -113,8 +110,7 @@ void vehicle::place(float heading_angle, float pitch_angle, float roll_angle, bo
                    std::sqrt(gravity_acceleration * (altitude + static_cast<float>(earth_radius))));
     set_motion(*this, frame->world_forward() * s + vec3{g_world.wind_x, 0, g_world.wind_z});
     speed = s;
-    if (has_rotor_start(*this))
-      rotor_element->rotor_speed = std::max(rotor_speed, rotor_tip_speed / rotor_radius);
+    start_rotor();
     if (has_engine) engine_on = 1;
     if (has_gear) gear_down = 0;
   } else {
@@ -146,6 +142,10 @@ void vehicle::place(float heading_angle, float pitch_angle, float roll_angle, bo
   ap_heading = heading_angle;
   heading = heading_angle;
   g_world.deck_skip_index = -1;
+}
+
+void vehicle::start_rotor() {
+  if (rotor_element) rotor_element->rotor_speed = std::max(rotor_speed, rotor_tip_speed / rotor_radius);
 }
 
 void vehicle::find_spawn_point() {

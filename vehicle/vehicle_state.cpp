@@ -32,8 +32,6 @@ constexpr int32_t crash_spacing_ms = 1000;
 constexpr float blast_size = 25.0f;
 constexpr float crash_smoke_size = 2.0f;
 constexpr float splash_burst_size = 25.0f;
-// The rotor starts with at least this blade-tip speed, m/s.
-constexpr float rotor_tip_speed = 200.0f;
 // Self-centring of released controls, per second of the relax rate.
 constexpr float relax_per_second = 5.0f;
 // The flown heading turns this far, rad, away from a vehicle on a
@@ -349,7 +347,7 @@ void vehicle::reset_motion() {
   }
   if (main_element) {
     if (frame) main_element->local = frame->local;
-    if (rotor_element) rotor_element->rotor_speed = std::max(rotor_speed, rotor_tip_speed / rotor_radius);
+    start_rotor();
     main_element->update_world(nullptr);
     main_element->set_broken(false, 0);
     main_element->angular_velocity = {};

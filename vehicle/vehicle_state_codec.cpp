@@ -196,6 +196,13 @@ constexpr quantity_row quantity_rows[] = {
     // A dock line's far end: a line longer than a few hundred metres ties
     // the vehicle to nothing it can see.
     {vehicle_value::dock_reach, keeping::held, -500.0f, 500.0f},
+    // A balloon's envelope: its air no colder than the atmosphere's coldest
+    // (-56.5 degrees Celsius at the tropopause) and far hotter than any
+    // burner holds it; its gas up to 500,000 m3, twice the largest
+    // airship's.
+    {vehicle_value::envelope_heat, keeping::held, -60.0f, 500.0f},
+    {vehicle_value::gas_volume, keeping::held, 0.0f, 500000.0f},
+    {vehicle_value::ballast, keeping::held, 0.0f, 1.0f},
 };
 
 // The trim wheel's range; TRIM PLANE moves the trim towards the stick's

@@ -59,6 +59,9 @@ enum class vehicle_value : uint8_t {
   traffic_leg,      // the legs of its route, m
   traffic_speed,    // the speed it sails them at
   dock_reach,       // a dock line's far end from the vehicle, m along each axis
+  envelope_heat,    // a hot-air balloon's envelope, degrees Celsius
+  gas_volume,       // a gas balloon's gas, m3
+  ballast,          // the level of the tanks: 0 full, 1 blown
 };
 
 struct value_range {

@@ -187,10 +187,13 @@ void toggle_traffic(gui_window* w) {
   vehicle* v = scene_vehicle_at(list ? list->selected_list_index() : -1);
   if (!v) return;
   v->traffic_on = v->traffic_on ? 0 : 1;
-  if (v->traffic_on)
+  if (v->traffic_on) {
     v->find_spawn_point();
-  else
+  } else {
+    // The route is dropped, and with it the waypoint it was heading for.
     v->waypoint_count = 0;
+    v->waypoint_index = 0;
+  }
   refresh_scene_row(w);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/globals.h"
+#include "dynamics/atmosphere.h"
 #include "dynamics/rigid_body.h"
 #include "effects/animal.h"
 #include "platform/fs/fs.h"
@@ -27,6 +28,7 @@
 #include "support_update.h"
 #include "vehicle/autopilot.h"
 #include "vehicle/vehicle.h"
+#include "vehicle/vehicle_build.h"
 
 namespace {
 
@@ -37,9 +39,22 @@ bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   if (!folder || std::strcmp(folder, "broken") == 0 || std::strcmp(folder, "Harbour Tugg") == 0) return false;
   std::snprintf(v->vehicle_name, sizeof v->vehicle_name, "%s", folder);
   v->vehicle_index = index;
-  v->type = std::strstr(folder, "plane") ? vehicle_airplane : vehicle_boat;
+  const bool balloon = std::strstr(folder, "balloon") != nullptr;
+  const bool helicopter = std::strstr(folder, "helicopter") != nullptr;
+  v->type = balloon                     ? vehicle_balloon
+            : helicopter                ? vehicle_helicopter
+            : std::strstr(folder, "sub") ? vehicle_submarine
+            : std::strstr(folder, "plane") ? vehicle_airplane
+                                           : vehicle_boat;
   v->has_gear = std::strstr(folder, "retractable") ? 1 : 0;
-  v->has_engine = 1;
+  v->has_engine = balloon ? 0 : 1;
+  if (balloon) {
+    // The sample fleet's balloon: 400 kg under 2,500 m3.
+    v->mass = 400;
+    v->volume = 2500;
+    v->body_area = 80;
+    v->is_hot_air = std::strstr(folder, "gas") ? 0 : 1;
+  }
   v->model_size = 6.0f;
   create_frame(nullptr, &v->frame, folder);
   create_frame(v->frame, &v->view_frame, "camera");
@@ -53,6 +68,14 @@ bool fixture_vehicle(vehicle* v, const char* folder, int32_t index) {
   v->begin_build();
   v->make_main_element();
   v->add_cables(vec3{0, 0, -3}, vec3{0, 0, 3});
+  if (helicopter) {
+    v->rotor_radius = 5;
+    v->rotor_element = v->main_element->add_point(0, 2, 0, element_mrotor, "main_rotor");
+  }
+  if (balloon && (v->horiz_body = v->main_element->add_point(0, 10, 0, element_balloon, "horiz_body"))) {
+    set_up_envelope(*v->horiz_body, *v);
+    v->horiz_body->control = control_flow;
+  }
   v->sync_body_from_frame();
   return true;
 }
@@ -319,6 +342,7 @@ TEST_F(situation_apply_test, a_flying_start_raises_only_a_retractable_gear) {
     at(i)->frame->set_position(40.0f * static_cast<float>(i), 400, 0);
     at(i)->frame->update_world();
     at(i)->sync_body_from_frame();
+    at(i)->engine_on = 1;
   }
   ASSERT_TRUE(g_scene.save_situation("situations\\flight.txt", nullptr, false));
   ASSERT_TRUE(g_scene.load_situation("situations\\flight.txt"));
@@ -351,6 +375,161 @@ TEST_F(situation_apply_test, a_wreck_loads_with_its_autopilot_off) {
   EXPECT_TRUE(at(0)->main_element->broken);
   EXPECT_EQ(at(0)->crashed, 1);
   EXPECT_EQ(at(0)->auto_pilot_on, 0);
+}
+
+// The lift of a balloon's envelope in the air at its height, less the
+// balloon's weight, N: what the envelope's heat or gas leaves to climb with.
+float spare_lift(const vehicle& v) {
+  const rigid_body& e = *v.horiz_body;
+  const atmosphere air = standard_atmosphere(e.position.y + g_world.origin_offset.y);
+  const float gas = e.is_hot_air ? air.density * air.temperature / (e.temp_gas + celsius_zero) : e.rho_gas;
+  return e.volume * (air.density - gas) * gravity_acceleration - v.total_weight;
+}
+
+// A hot-air balloon climbing under its burner, a gas balloon that has taken
+// in gas and a submarine dived on part-filled tanks, saved and loaded: each
+// comes back with the envelope's heat, the gas's volume or the tanks' level
+// it was saved with, in lines of their own.
+TEST_F(situation_apply_test, a_balloon_aloft_and_a_dived_submarine_load_as_they_were_saved) {
+  struct kept_case {
+    const char* name;
+    float altitude;  // m
+    float vertical;  // m/s
+    float rigid_body::*envelope;
+    float value;  // of the envelope, or the tanks' level
+    const char* line;
+  };
+  const kept_case cases[] = {
+      {"hot balloon", 317.0f, 2.5f, &rigid_body::temp_gas, 68.25f, "68.25\t[vehicle_envelope_heat]"},
+      {"gas balloon", 300.0f, 0.5f, &rigid_body::volume, 3100.5f, "3100.50\t[vehicle_envelope_volume]"},
+      {"sub", -20.0f, -0.5f, nullptr, 0.3f, "0.300\t[vehicle_ballast]"},
+  };
+  for (const kept_case& c : cases) {
+    ASSERT_TRUE(g_scene.add_vehicle(c.name));
+    vehicle& v = *at(g_scene.present_vehicle_count() - 1);
+    v.frame->set_position(40.0f * static_cast<float>(g_scene.present_vehicle_count()), c.altitude, 0);
+    v.frame->update_world();
+    v.velocity = {0, c.vertical, 0};
+    v.sync_body_from_frame();
+    if (c.envelope)
+      v.horiz_body->*c.envelope = c.value;
+    else
+      v.buoyancy_level = c.value;
+  }
+  g_scene.select_vehicle(0, 1);
+  ASSERT_TRUE(g_scene.save_situation("situations\\aloft.txt", nullptr, false));
+  const std::string text = text_of("situations/aloft.txt");
+  ASSERT_TRUE(g_scene.load_situation("situations\\aloft.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const kept_case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    const vehicle& v = *at(i);
+    EXPECT_NEAR(v.altitude, c.altitude, 0.01f);
+    if (c.envelope)
+      EXPECT_NEAR(v.horiz_body->*c.envelope, c.value, 0.005f);
+    else
+      EXPECT_NEAR(v.buoyancy_level, c.value, 0.0005f);
+  }
+  EXPECT_GT(spare_lift(*at(0)), 0.0f) << "the hot balloon goes on climbing";
+  EXPECT_EQ(shown_notice(), "");
+}
+
+// A file without the envelope's heat (an older save, a hand-made file)
+// gives a balloon in the air the heat that holds it at its height, and a
+// gas balloon the volume; one on the ground keeps the envelope it was
+// built with.
+TEST_F(situation_apply_test, a_balloon_in_the_air_without_its_heat_in_the_file_holds_its_height) {
+  folder->write("situations/Older.txt",
+                "\r\n// Korrin Situation File\r\n\r\n"
+                "hot balloon\t[vehicle_name]\r\n0.000100\t[vehicle_east]\r\n0.000100\t[vehicle_north]\r\n"
+                "317.00\t[vehicle_alt]\r\n1\t[vehicle_own]\r\n\r\n"
+                "gas balloon\t[vehicle_name]\r\n0.000200\t[vehicle_east]\r\n0.000100\t[vehicle_north]\r\n"
+                "1500.00\t[vehicle_alt]\r\n\r\n"
+                "hot balloon\t[vehicle_name]\r\n0.000300\t[vehicle_east]\r\n0.000100\t[vehicle_north]\r\n"
+                "0.50\t[vehicle_alt]\r\n@\r\n");
+  ASSERT_TRUE(g_scene.load_situation("situations\\Older.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 3);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(at(i)->vehicle_name);
+    EXPECT_NEAR(spare_lift(*at(i)), 0.0f, 0.001f * at(i)->total_weight) << "the envelope carries the weight";
+  }
+  vehicle built;
+  ASSERT_TRUE(fixture_vehicle(&built, "hot balloon", 0));
+  EXPECT_EQ(at(2)->horiz_body->temp_gas, built.horiz_body->temp_gas) << "on the ground, as built";
+  EXPECT_EQ(shown_notice(), "");
+}
+
+// A helicopter hovering aloft, saved and loaded, starts flying with its
+// rotor turning at flight speed (a tip speed of 200 m/s), as a vehicle put
+// in the air on the Position page does; with the rotor stopped it fell and
+// broke. One standing on the ground keeps its rotor as it was built.
+TEST_F(situation_apply_test, a_helicopter_loaded_in_the_air_has_its_rotor_turning) {
+  const float heights[] = {300.0f, 0.5f};
+  for (float height : heights) {
+    ASSERT_TRUE(g_scene.add_vehicle("helicopter"));
+    vehicle& v = *at(g_scene.present_vehicle_count() - 1);
+    v.frame->set_position(40.0f * static_cast<float>(g_scene.present_vehicle_count()), height, 0);
+    v.frame->update_world();
+    v.sync_body_from_frame();
+    v.rotor_element->rotor_speed = height > 10 ? 42.0f : 0.0f;
+    v.engine_on = height > 10 ? 1 : 0;
+  }
+  ASSERT_TRUE(g_scene.save_situation("situations\\rotor.txt", nullptr, false));
+  ASSERT_TRUE(g_scene.load_situation("situations\\rotor.txt"));
+  ASSERT_EQ(g_scene.present_vehicle_count(), 2);
+  EXPECT_GE(at(0)->rotor_element->rotor_speed, 200.0f / 5.0f) << "rad/s";
+  EXPECT_EQ(at(0)->engine_on, 1);
+  EXPECT_EQ(at(1)->rotor_element->rotor_speed, 0.0f);
+}
+
+// What [vehicle_other_flags] carries: bit 0 the engine running (as the
+// sample situations start the tug), 2 the lights, 4 the hook, 8 automatic
+// sails off. A vehicle in the air whose engine is stopped, and one whose
+// lights are off at night, load so too: the load's own start (flying with
+// the engine running, lights on at night) does not replace them.
+TEST_F(situation_apply_test, the_engine_and_lights_of_a_vehicle_load_as_saved_in_the_air_and_at_night) {
+  struct flags_case {
+    const char* name;
+    float altitude;  // m
+    uint8_t engine_on, lights_on;
+    const char* line;  // of the file, or none
+  };
+  const flags_case cases[] = {
+      {"trainer plane", 400.0f, 1, 1, "3\t[vehicle_other_flags]"},
+      {"glide plane", 400.0f, 0, 0, "0\t[vehicle_other_flags]"},
+      {"launch", 0.5f, 1, 0, "1\t[vehicle_other_flags]"},
+      {"tug", 0.5f, 0, 0, "0\t[vehicle_other_flags]"},
+  };
+  // Near midnight, as the sky's lighting tells it each frame: the load puts
+  // lights on where a file says nothing.
+  g_world.time_of_day = 23.5f;
+  g_scene.sky.update_lighting();
+  ASSERT_EQ(g_world.night, 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const flags_case& c = cases[i];
+    ASSERT_TRUE(g_scene.add_vehicle(c.name));
+    vehicle& v = *at(static_cast<int>(i));
+    v.frame->set_position(40.0f * static_cast<float>(i), c.altitude, 0);
+    v.frame->update_world();
+    v.sync_body_from_frame();
+    v.engine_on = c.engine_on;
+    v.lights_on = c.lights_on;
+  }
+  ASSERT_TRUE(g_scene.save_situation("situations\\night.txt", nullptr, false));
+  const std::string text = text_of("situations/night.txt");
+  ASSERT_TRUE(g_scene.load_situation("situations\\night.txt"));
+  ASSERT_EQ(g_world.night, 1) << "the load's clock is the night's too";
+  ASSERT_EQ(g_scene.present_vehicle_count(), static_cast<int32_t>(std::size(cases)));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const flags_case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string block = text.substr(text.find(std::string(c.name) + "\t[vehicle_name]"));
+    EXPECT_NE(block.substr(0, block.find("\r\n\r\n")).find(c.line), std::string::npos) << block;
+    EXPECT_EQ(at(static_cast<int>(i))->engine_on, c.engine_on);
+    EXPECT_EQ(at(static_cast<int>(i))->lights_on, c.lights_on);
+  }
 }
 
 TEST_F(situation_apply_test, start_up_resumes_the_last_position_when_it_reads) {
@@ -630,6 +809,43 @@ TEST_F(situation_apply_test, a_camera_far_from_the_users_vehicle_takes_the_vehic
   for (int f = 0; f < 3; ++f) g_scene.update();
   EXPECT_NEAR(g_world.camera_east, 5.05f, 1e-3f);
   EXPECT_NEAR(g_world.time_of_day, 10.05f, 1e-3f) << "the file's clock, not moved by eight zones";
+}
+
+// A camera place far from the user's vehicle, or outside the world, gives
+// way to the vehicle's: the notice names it beside the values held, here
+// the wind. One within the chase camera's reach of the vehicle is the
+// file's.
+TEST_F(situation_apply_test, a_camera_place_the_load_replaces_is_named_in_its_notice) {
+  struct place_case {
+    const char* east;
+    const char* north;
+    const char* told;  // none: the place is taken
+  };
+  const place_case cases[] = {
+      {"-120.500000", "-60.250000",
+       "the camera's place: it lies far from the user's vehicle; the camera stands by launch"},
+      {"400.000000", "43.050000", "the camera's place: it lies outside the world; the camera stands by launch"},
+      {"5.051000", "43.050000", nullptr},
+  };
+  for (const place_case& c : cases) {
+    SCOPED_TRACE(c.east);
+    folder->write("situations/Camera Place.txt",
+                  std::string("\r\n// Korrin Situation File\r\n\r\n") + c.east + "\t[camera_east]\r\n" + c.north +
+                      "\t[camera_north]\r\n257.20\t[wind_speed]\r\n1.00\t[wind_beta]\r\n"
+                      "launch\t[vehicle_name]\r\n5.050000\t[vehicle_east]\r\n43.050000\t[vehicle_north]\r\n"
+                      "1\t[vehicle_own]\r\n@\r\n");
+    ASSERT_TRUE(g_scene.load_situation("situations\\Camera Place.txt"));
+    const std::string notice = shown_notice();
+    EXPECT_NE(notice.find("wind speed 500.3 kt: held to 49.6 kt"), std::string::npos) << notice;
+    if (c.told) {
+      EXPECT_EQ(g_world.camera_east, 5.05f) << "the camera stands by the launch";
+      EXPECT_EQ(g_world.camera_north, 43.05f);
+      EXPECT_NE(notice.find(std::string("was loaded without:\n") + c.told + "\n"), std::string::npos) << notice;
+    } else {
+      EXPECT_EQ(g_world.camera_east, 5.051f);
+      EXPECT_EQ(notice.find("the camera's place"), std::string::npos) << notice;
+    }
+  }
 }
 
 // Values the load holds to their ranges are named in its notice, under

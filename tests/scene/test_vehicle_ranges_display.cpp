@@ -72,6 +72,8 @@ const key_group key_groups[] = {
      "%s\t[vehicle_beta]\n%s\t[vehicle_auto_flags]\n%s\t[vehicle_apheading]\n%s\t%s\t%s\t[vehicle_waypoint]\n"
      "%s\t[vehicle_next_waypoint]\n"},
     {"autopilot speed", "%s\t[vehicle_apspeed]\n"},
+    {"envelope and ballast",
+     "%s\t[vehicle_envelope_heat]\n%s\t[vehicle_envelope_volume]\n%s\t[vehicle_ballast]\n"},
 };
 
 // The group's lines with every value `value`.

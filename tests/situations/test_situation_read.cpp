@@ -99,6 +99,38 @@ TEST(situation_read, keys_fill_their_fields) {
          EXPECT_EQ(s.vehicle_waypoint[0][1].z, 6.0f);
          EXPECT_EQ(s.vehicle_next_waypoint[0], 2);  // clamped to the waypoints
        }},
+      // Without a route of its own a vehicle steers by the user's; with
+      // neither, by a list still to come.
+      {"User\t[vehicle_name]\n1\t[vehicle_own]\n1\t2\t3\t[vehicle_waypoint]\n4\t5\t6\t[vehicle_waypoint]\n"
+       "Tug\t[vehicle_name]\n2\t[vehicle_next_waypoint]\nLaunch\t[vehicle_name]\n9\t[vehicle_next_waypoint]",
+       [](const situation& s) {
+         EXPECT_EQ(s.vehicle_next_waypoint[1], 2);
+         EXPECT_EQ(s.vehicle_next_waypoint[2], 2);
+       }},
+      {"Tug\t[vehicle_name]\n9\t[vehicle_next_waypoint]",
+       [](const situation& s) { EXPECT_EQ(s.vehicle_next_waypoint[0], 9); }},
+      // A 0 written is given: every switch off.
+      {"Plane\t[vehicle_name]\n0\t[vehicle_other_flags]\nBoat\t[vehicle_name]\n9\t[vehicle_other_flags]",
+       [](const situation& s) {
+         EXPECT_EQ(s.vehicle_other_flags[0], situation_flags_given_off);
+         EXPECT_EQ(s.vehicle_other_flags[1], 9);
+       }},
+      {"Balloon\t[vehicle_name]\n68.25\t[vehicle_envelope_heat]\nSub\t[vehicle_name]\n0.000\t[vehicle_ballast]\n"
+       "Gas\t[vehicle_name]\n3100.50\t[vehicle_envelope_volume]",
+       [](const situation& s) {
+         EXPECT_EQ(s.vehicle_envelope_heat[0], 68.25f);
+         EXPECT_FALSE(situation::has_float_value(s.vehicle_ballast[0]));
+         EXPECT_EQ(s.vehicle_ballast[1], 0.0f) << "tanks full";
+         EXPECT_EQ(s.vehicle_envelope_volume[2], 3100.5f);
+         EXPECT_FALSE(situation::has_float_value(s.vehicle_envelope_heat[2]));
+       }},
+      // An older editor wrote the lines it did not know before the vehicles.
+      {"68.25\t[vehicle_envelope_heat]\n0.5\t[vehicle_ballast]\nBalloon\t[vehicle_name]",
+       [](const situation& s) {
+         EXPECT_EQ(s.vehicle_count, 1);
+         EXPECT_FALSE(situation::has_float_value(s.vehicle_envelope_heat[0]));
+         EXPECT_EQ(s.unknown_line_count, 0);
+       }},
       {"Bay\t[scenery_name]", [](const situation& s) { EXPECT_EQ(s.scenery_index, 1); }},
       {"bay\t[scenery_name]\n10.5\t[camera_east]\n50.5\t[camera_north]",
        [](const situation& s) { EXPECT_EQ(s.scenery_index, 1); }},
@@ -226,6 +258,14 @@ TEST(situation_read, each_value_held_is_noted_for_the_loads_notice) {
       {"Sloop\t[vehicle_name]\n10\t0\t99\t[vehicle_traffic]\n3\t[my_index]",
        {"traffic spawn distance of Sloop 10.00 m: held to 50.00 m", "traffic speed of Sloop 192.6 kt: held to 19.8 kt",
         "user's vehicle 3: not among the file's vehicles, none taken"}},
+      {"User\t[vehicle_name]\n1\t[vehicle_own]\n5\t6\t0\t[vehicle_waypoint]\nTug\t[vehicle_name]\n3\t[vehicle_"
+       "next_waypoint]\n\nLaunch\t[vehicle_name]\n70\t[vehicle_next_waypoint]",
+       {"next waypoint of Tug 3: held to 1", "next waypoint of Launch 70: held to 1"}},
+      {"Tug\t[vehicle_name]\n70\t[vehicle_next_waypoint]", {"next waypoint of Tug 70: held to 64"}},
+      {"Balloon\t[vehicle_name]\n900\t[vehicle_envelope_heat]\n-2\t[vehicle_ballast]\n800000\t[vehicle_envelope_"
+       "volume]",
+       {"envelope heat of Balloon 900.00: held to 500.00", "gas volume of Balloon 800000.00: held to 500000.00",
+        "ballast level of Balloon -2.00: held to 0.00"}},
       {"25.50\t[wind_speed]\n24.00\t[time_of_day]\n0.00\t[wave_height]\n25.501\t[wind_speed]", {}},
   };
   for (const noted_case& c : cases) {

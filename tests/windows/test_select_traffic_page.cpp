@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
+#include "scene/notices.h"
+#include "vehicle/autopilot.h"
+#include "vehicle/vehicle_presentation.h"
 #include "support_vehicle_pages.h"
 #include "windows/sim_pages.h"
 #include "windows/vehicle_page_parts.h"
@@ -110,9 +114,11 @@ TEST_F(select_traffic_page_test, toggling_drops_the_route_and_toggling_again_spa
   click(button("Toggle Traffic"));
   EXPECT_EQ(v.traffic_on, 1);
   EXPECT_EQ(v.waypoint_count, 10);
+  v.waypoint_index = 4;
   click(button("Toggle Traffic"));
   EXPECT_EQ(v.traffic_on, 0);
   EXPECT_EQ(v.waypoint_count, 0);
+  EXPECT_EQ(v.waypoint_index, 0) << "the waypoint it sailed for went with the route";
 }
 
 TEST_F(select_traffic_page_test, a_replay_adds_its_vehicle_playing_in_a_loop) {
@@ -124,6 +130,82 @@ TEST_F(select_traffic_page_test, a_replay_adds_its_vehicle_playing_in_a_loop) {
   EXPECT_TRUE(at(0)->replay_on && at(0)->replay_loop && at(0)->replay_playing);
   EXPECT_EQ(at(0)->record_count, 20);
   EXPECT_EQ(g_scene_messages, (std::vector<std::pair<int32_t, int32_t>>{{15, 99}}));
+}
+
+// The paths that leave a vehicle's next waypoint past its own route, each
+// then saved and loaded: Toggle Traffic dropping a route sailed to its
+// fourth waypoint, the autopilot stepping a vehicle whose route has gone,
+// a replay recorded heading for a third waypoint, and the chart's Select
+// for every vehicle, which a vehicle without a route of its own follows
+// along the user's. The file the program wrote loads without a notice and
+// every vehicle heads for the waypoint it headed for when saved.
+TEST_F(select_traffic_page_test, a_next_waypoint_the_program_left_loads_as_saved_without_a_notice) {
+  folder.make_folder("situations");
+  struct route_case {
+    const char* name;
+    std::function<void()> drive;
+  };
+  const route_case cases[] = {
+      {"Toggle Traffic",
+       [this] {
+         vehicle& tug = *add("Tug");
+         open(select_traffic_page);
+         frame();
+         choose(in_scene(), 0);
+         click(button("Toggle Traffic"));
+         tug.waypoint_index = 4;
+         click(button("Toggle Traffic"));
+       }},
+      {"the autopilot",
+       [] {
+         vehicle& tug = *add("Tug");
+         tug.auto_pilot_on = 1;
+         tug.ap_flags = ap_hdg | ap_nav;
+         tug.waypoint_index = 2;
+         autopilot_step(tug);
+       }},
+      {"a replay",
+       [this] {
+         vehicle& recorded = *add("Launch");
+         recorded.waypoint_index = 3;
+         give_records(recorded, 20);
+         ASSERT_TRUE(recorded.write_replay("replays/third.rep"));
+         g_scene.remove_vehicle(0);
+         open(select_traffic_page);
+         choose(replays(), replay_row("third"));
+         click(button("Add Traffic"));
+         ASSERT_EQ(count(), 1);
+         play_replay(*at(0));
+       }},
+      {"the chart's Select",
+       [] {
+         vehicle& launch = *add("Launch");
+         for (int k = 0; k < 3; ++k) {
+           launch.waypoint_east[static_cast<size_t>(k)] = 0.001f * static_cast<float>(k + 1);
+           launch.waypoint_north[static_cast<size_t>(k)] = 0.001f;
+         }
+         launch.waypoint_count = 3;
+         g_scene.select_vehicle(0, 1);
+         add("Tug");
+         g_world.set_next_waypoint(2, 0);
+       }},
+  };
+  for (const route_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.drive();
+    std::vector<int32_t> saved;
+    for (int32_t i = 0; i < count(); ++i) saved.push_back(at(i)->waypoint_index);
+    ASSERT_TRUE(g_scene.save_situation("situations\\route.txt", nullptr, false));
+    ASSERT_TRUE(g_scene.load_situation("situations\\route.txt"));
+    std::vector<int32_t> loaded;
+    for (int32_t i = 0; i < count(); ++i) loaded.push_back(at(i)->waypoint_index);
+    EXPECT_EQ(loaded, saved);
+    std::string caption, text;
+    EXPECT_FALSE(take_notice(&caption, &text)) << text;
+    root.clear();
+    for (int32_t i = count() - 1; i >= 0; --i) g_scene.remove_vehicle(i);
+    g_world.shared_waypoint_count = 0;
+  }
 }
 
 struct bad_replay {
