@@ -39,8 +39,7 @@ constexpr double quay_face_north = sample_bay::quay_north - sample_bay::quay_fac
 constexpr const char* designed_boat = "Yard Boat";
 // s: the wave clock the runs start from. On these waves the tug's stern
 // once went onto the quay: its bumper took the side of the fender it met
-// for the quay's face, and reckoned the quay up to a grid cell further off
-// than it was.
+// for the quay's face.
 constexpr float first_wave_clock_s = 0.25f;
 // The Boat row of the new-vehicle page's type list.
 constexpr int32_t boat_type_row = 10;
