@@ -174,6 +174,12 @@ struct sea {
   bool worker_allowed = true;
   // Set while the worker is parked between steps.
   std::atomic<bool> worker_suspended{false};
+  // Set while the frame clock runs in fixed steps (tests): a frame that
+  // hands the worker a step waits for it, so that the next frame's bodies
+  // meet the waves of this frame's wave clock whatever the machine's pace,
+  // as they do when the worker keeps up. Clear, the main thread never
+  // waits on the worker (main thread only).
+  bool steps_awaited = false;
   sea_wave_source wave_source;
   // Distance from the camera of the bow wave chosen to raise the sea, m;
   // set far before the vehicles offer theirs each frame.
@@ -312,6 +318,9 @@ struct sea {
   // Stops and joins the worker, then releases the buffers, the plan and the
   // mesh.
   void release();
+  // Returns once no step is under way: at once while the worker is parked,
+  // absent or holding a finished step, else when it finishes the one it has.
+  void await_step();
 
   // True while no step can be writing the fields the fills read.
   bool main_thread_owns_step() const;
@@ -381,6 +390,8 @@ struct sea {
   std::thread sea_worker;
   std::mutex worker_mutex;
   std::condition_variable worker_wake;
+  // The worker has finished a step or parked (await_step waits on it).
+  std::condition_variable step_finished;
   // Guarded by worker_mutex.
   bool worker_run = false;
   bool park_requested = false;

@@ -63,6 +63,7 @@ void sea::worker_loop() {
   while (worker_run) {
     if (park_requested) {
       worker_suspended.store(true);
+      step_finished.notify_all();
       worker_wake.wait(lock, [this] { return !worker_run || !park_requested; });
       continue;
     }
@@ -75,6 +76,7 @@ void sea::worker_loop() {
     run_step(in);
     lock.lock();
     step_ready.store(true);
+    step_finished.notify_all();
   }
 }
 
@@ -161,6 +163,12 @@ sea_step_inputs sea::current_step_inputs() const {
   return in;
 }
 
+void sea::await_step() {
+  if (!worker_running()) return;
+  std::unique_lock<std::mutex> lock(worker_mutex);
+  step_finished.wait(lock, [this] { return main_thread_owns_step(); });
+}
+
 void sea::step_waves() { run_step(current_step_inputs()); }
 
 void sea::ready_waves(bool waves_used) {
@@ -191,6 +199,7 @@ void sea::update() {
 
   const bool waves = g_world.waves_on != 0;
   const bool has_worker = worker_running();
+  bool handed_out = false;
   const bool want_worker = has_worker && worker_allowed && waves;
   bool parked_asked = false;
   if (has_worker) {
@@ -215,6 +224,7 @@ void sea::update() {
         std::lock_guard<std::mutex> lock(worker_mutex);
         next_inputs = current_step_inputs();
         step_ready.store(false);
+        handed_out = true;
       }
       // No step ready: the previous vertices stay.
     } else if (!has_worker || worker_suspended.load()) {
@@ -234,5 +244,6 @@ void sea::update() {
     refill_pending = false;
   }
   if (has_worker) worker_wake.notify_all();
+  if (handed_out && steps_awaited) await_step();
   if (g_world.caustics_on) update_caustics();
 }

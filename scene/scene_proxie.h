@@ -710,8 +710,9 @@ struct scene_proxie {
   // skips besides the one being updated (-1 none).
   vec3 deck_velocity;
   int32_t deck_skip_index = -1;
-  // The last ray answers: the ground's height at a hit, the horizontal
-  // direction of a steep slope met, the velocity and body of a hit vehicle.
+  // The last ray answers: the ground's height at a hit and the level way
+  // the face it met looks (back along the ray where that has no slope to
+  // tell), the velocity and body of a hit vehicle.
   float ground_hit_height = 0;
   vec3 ground_slope_direction{0, 1, 0};
   vec3 hit_vehicle_velocity;

@@ -32,6 +32,9 @@ constexpr int32_t grid_side = 512;
 constexpr int32_t grid_centre = 256;
 constexpr int32_t grid_last_cell = 510;
 constexpr float grid_raise = 5000.0f;
+// Halvings of the cell in which a ray met the ground: 2^-7 of it, 4 mm of
+// the finest grid's.
+constexpr int32_t meeting_halvings = 7;
 constexpr float vehicle_ray_reach = 50.0f;
 constexpr float land_probe_step = 50.0f;
 constexpr int32_t land_probes = 9;
@@ -133,6 +136,35 @@ void cell_corners(const grid_level& g, float column, float row, float h[4]) {
 
 bool inside_grid(float column, float row) {
   return column > 0 && column < grid_last_cell && row > 0 && row < grid_last_cell;
+}
+
+// Which way, level, the surface a ray met at (column, row) faces: down the
+// slope of the heights about the sample nearest to it (their differences
+// across it, a column and a row each way), every height below the ray
+// counted at the ray's own, so that the empty ground beside a narrow
+// thing (a fender on a quay's face) does not turn its face sideways.
+// Straight back along the ray where that slope is flat or does not face
+// the ray: it met the top of a rise from above, or the middle of a wall
+// one sample thick.
+vec3 met_face(const grid_level& g, float column, float row, float ray_height, vec3 direction) {
+  const float bridge_clearance = g_world.bridge_clearance;
+  const int32_t c = static_cast<int32_t>(std::lround(column)), r = static_cast<int32_t>(std::lround(row));
+  auto at = [&](int32_t dc, int32_t dr) {
+    const int32_t cc = std::clamp(c + dc, 0, grid_side - 1), rr = std::clamp(r + dr, 0, grid_side - 1);
+    float h = g.heights[static_cast<size_t>(rr) * grid_side + static_cast<size_t>(cc)] - grid_raise;
+    if (g_app.pass_under_bridge && h > ray_height + bridge_clearance) h = -grid_raise;
+    return std::max(h, ray_height);
+  };
+  float east = 0, south = 0;
+  for (int32_t k = -1; k <= 1; ++k) {
+    const float weight = k == 0 ? 2.0f : 1.0f;
+    east += weight * (at(1, k) - at(-1, k));
+    south += weight * (at(k, 1) - at(k, -1));
+  }
+  const vec3 back = vec3_normalize({-direction.x, 0, -direction.z});
+  const vec3 downhill{-east, 0, south};
+  if (!(vec3_dot(downhill, back) > 0)) return back;
+  return vec3_normalize(downhill);
 }
 
 }  // namespace
@@ -355,18 +387,20 @@ bool scene_proxie::ray_hits_height_grids(vec3 direction, vec3 start, float* dist
   for (int32_t level = 0; level < 2; ++level) {
     grid_level g;
     if (!level_at(level, start, &g)) continue;
-    for (int32_t r = 0; r < grid_centre; ++r) {
-      const float column = g.column + static_cast<float>(r) * direction.x;
-      const float row = g.row - static_cast<float>(r) * direction.z;
-      if (!inside_grid(column, row)) return false;
-      const float d = static_cast<float>(r) * g.cell;
-      const float ray_height = start.y + d * direction.y;
+    // The ray `steps` cells along: where on the grid, its height and the
+    // ground's there.
+    struct ray_point {
+      float column, row, ray_height, ground;
+    };
+    auto point_at = [&](float steps) {
+      ray_point p{g.column + steps * direction.x, g.row - steps * direction.z,
+                  start.y + steps * g.cell * direction.y, 0};
       float h[4];
-      cell_corners(g, column, row, h);
+      cell_corners(g, p.column, p.row, h);
       if (g_app.pass_under_bridge)
         for (float& corner : h)
-          if (corner > ray_height + bridge_clearance) corner = -grid_raise;
-      const float fx = column - std::floor(column), fz = row - std::floor(row);
+          if (corner > p.ray_height + bridge_clearance) corner = -grid_raise;
+      const float fx = p.column - std::floor(p.column), fz = p.row - std::floor(p.row);
       float dh_x = 0, dh_z = 0;
       if (fx >= fz) {
         dh_x = h[1] - h[0];
@@ -375,14 +409,34 @@ bool scene_proxie::ray_hits_height_grids(vec3 direction, vec3 start, float* dist
         dh_x = h[3] - h[2];
         dh_z = h[2] - h[0];
       }
-      const float ground = h[0] + dh_x * fx + dh_z * fz;
-      if (std::fabs(dh_x) > 1 || std::fabs(dh_z) > 1) ground_slope_direction = vec3_normalize({-dh_x, 0, dh_z});
-      if (ground > ray_height) {
-        ground_hit_height = ground;
-        *distance = d;
-        *hit = true;
-        return true;
+      p.ground = h[0] + dh_x * fx + dh_z * fz;
+      return p;
+    };
+    for (int32_t r = 0; r < grid_centre; ++r) {
+      ray_point p = point_at(static_cast<float>(r));
+      if (!inside_grid(p.column, p.row)) return false;
+      if (!(p.ground > p.ray_height)) continue;
+      // The ray met the ground within the last cell it crossed, not at its
+      // end: halving that cell finds where.
+      float steps = static_cast<float>(r);
+      if (r > 0) {
+        float below = steps - 1;
+        for (int32_t k = 0; k < meeting_halvings; ++k) {
+          const float middle = 0.5f * (below + steps);
+          const ray_point m = point_at(middle);
+          if (m.ground > m.ray_height) {
+            steps = middle;
+            p = m;
+          } else {
+            below = middle;
+          }
+        }
       }
+      ground_slope_direction = met_face(g, p.column, p.row, p.ray_height, direction);
+      ground_hit_height = p.ground;
+      *distance = steps * g.cell;
+      *hit = true;
+      return true;
     }
     return false;
   }

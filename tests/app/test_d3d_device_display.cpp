@@ -3,12 +3,14 @@
 // device follows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/globals.h"
 #include "platform/gfx/gfx.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -111,12 +113,18 @@ TEST_F(device_display, the_device_follows_a_resized_window) {
   EXPECT_EQ(desc.height, static_cast<uint32_t>(client.bottom));
 
   g_world.sky_color = {0.75f, 0.25f, 1.0f};
-  // The display server takes the new window size with the first frame
-  // after it; the main loop draws frame after frame.
-  g_scene.render_scene();
-  g_scene.render_scene();
-  EXPECT_EQ(shown_at(5, 5) & 0xFFFFFF, 0xBF3FFFu);
-  EXPECT_EQ(shown_at(client.right - 5, client.bottom - 5) & 0xFFFFFF, 0xBF3FFFu);
+  // The display server takes the new window size in its own time; the main
+  // loop draws frame after frame meanwhile, and the window shows the frame
+  // over the whole of its new client area once the server has taken it.
+  const auto corners = [&client] {
+    return std::array<uint32_t, 2>{shown_at(5, 5) & 0xFFFFFFu,
+                                   shown_at(client.right - 5, client.bottom - 5) & 0xFFFFFFu};
+  };
+  const auto shows_the_clear_colour = [&corners] {
+    return corners() == std::array<uint32_t, 2>{0xBF3FFFu, 0xBF3FFFu};
+  };
+  EXPECT_TRUE(wait_for(shows_the_clear_colour, [] { g_scene.render_scene(); }))
+      << std::hex << "top left " << corners()[0] << ", bottom right " << corners()[1];
 }
 
 TEST_F(device_display, the_device_can_go_after_its_window) {

@@ -62,6 +62,38 @@ TEST_F(sea_worker_test, the_frame_hands_steps_to_the_worker_and_fills_from_finis
   EXPECT_GT(s->wave_amplitude.load(), 0.0f);
 }
 
+// Under a fixed frame clock each frame returns with the step it handed out
+// finished, so the next frame meets the waves of this one's wave clock
+// however the worker is scheduled: what another sea of the same spectrum
+// steps on its own at that clock. Parked, or with the settings page open,
+// the frame hands nothing out and waits for nothing.
+TEST_F(sea_worker_test, with_steps_awaited_each_frame_returns_with_its_step_finished) {
+  s->steps_awaited = true;
+  sea alike;
+  ASSERT_TRUE(alike.init_device_objects());
+  for (int i = 1; i <= 12; ++i) {
+    s->update();
+    ASSERT_TRUE(s->step_ready.load()) << "frame " << i;
+    EXPECT_EQ(s->step_count.load(), static_cast<uint32_t>(i));
+    alike.sea_time = s->sea_time;
+    alike.step_waves();
+    const sea_height_table& met = s->wave_heights[published()];
+    const sea_height_table& own = alike.wave_heights[alike.published_heights.load()];
+    for (int z = 0; z < sea_size; z += 11)
+      for (int x = 0; x < sea_size; x += 13)
+        ASSERT_EQ(met.heights[z][x], own.heights[z][x]) << "frame " << i << " at " << x << ", " << z;
+  }
+  g_world.waves_on = 0;
+  s->update();
+  ASSERT_TRUE(wait_until([&] { return s->worker_suspended.load(); }));
+  s->update();
+  g_world.waves_on = 1;
+  s->worker_allowed = false;
+  const uint32_t before = s->step_count.load();
+  s->update();
+  EXPECT_EQ(s->step_count.load(), before + 1);
+}
+
 // The shortest vertex normal of the tile patch, as the next frame draws it;
 // 0 for a patch not filled yet.
 float shortest_normal(const sea& s) {

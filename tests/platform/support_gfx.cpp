@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "wait_for.h"
+
 void null_device_test::SetUp() {
   gfx_reset_test_hooks();
   ASSERT_EQ(gfx_create_null_device(64, 64, &device), S_OK);
@@ -26,11 +28,18 @@ void* gfx_open_test_window(uint32_t width, uint32_t height) {
   SDL_Window* w = SDL_CreateWindow("gfx test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    static_cast<int>(width), static_cast<int>(height),
                                    SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-  // Let the window be mapped before anything is drawn into it.
-  for (int i = 0; i < 20; ++i) {
-    SDL_PumpEvents();
-    SDL_Delay(5);
-  }
+  if (!w) return nullptr;
+  // Nothing is drawn into the window before the display server shows it at
+  // the size asked, which it does in its own time; a window that never
+  // shows is left to the reads of the test to tell.
+  const auto shown_at_its_size = [w, width, height] {
+    int shown_width = 0, shown_height = 0;
+    SDL_GL_GetDrawableSize(w, &shown_width, &shown_height);
+    return (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) != 0 && shown_width == static_cast<int>(width) &&
+           shown_height == static_cast<int>(height);
+  };
+  if (!wait_for(shown_at_its_size, [] { SDL_PumpEvents(); }))
+    std::fprintf(stderr, "the test window never showed at %u x %u\n", width, height);
   return w;
 }
 

@@ -167,6 +167,11 @@ namespace {
 
 uint32_t fixed_clock_step_ms = 0;
 uint32_t fixed_clock_tick = 0;
+// ms the fixed clock starts past the real one: beyond every moment the real
+// frames before it set for later that the world heeds (the next refresh of
+// the passes that draw the height maps, a vehicle's next splash: seconds at
+// most), so that each falls due at its first frame whatever their pace.
+constexpr uint32_t fixed_clock_lead_ms = 10000;
 
 void advance_fixed_frame_clock() {
   fixed_clock_tick += fixed_clock_step_ms;
@@ -214,10 +219,20 @@ void close_world_window(const char* name) {
 
 }  // namespace
 
-void use_fixed_frame_clock(uint32_t step_ms) {
+void use_fixed_frame_clock(uint32_t step_ms, float wave_clock_s) {
   fixed_clock_step_ms = step_ms;
-  fixed_clock_tick = static_cast<uint32_t>(g_world.now_ms);
+  fixed_clock_tick = static_cast<uint32_t>(g_world.now_ms) + fixed_clock_lead_ms;
   g_scene_services.update_frame_timer = advance_fixed_frame_clock;
+  // The first fixed frame comes one step after this tick, and the time of
+  // day moves on from it.
+  g_world.last_ms = g_world.day_clock_ms = static_cast<int32_t>(fixed_clock_tick);
+  g_world.frame_ms = static_cast<float>(step_ms);
+  g_world.real_frame_time = static_cast<float>(step_ms) / 1000.0f;
+  terrain& waves = g_scene.terrain;
+  waves.steps_awaited = true;
+  waves.await_step();
+  waves.sea_time = wave_clock_s;
+  waves.ready_waves(waves.use_waves != 0);
 }
 
 drawn_passes_left_out::drawn_passes_left_out()
@@ -265,6 +280,7 @@ void world_window_test::SetUp() {
 
 void world_window_test::TearDown() {
   g_scene_services = real_scene_services();
+  g_scene.terrain.steps_awaited = false;
   close_world_window(name_);
 }
 
@@ -275,12 +291,13 @@ void run_world_frames(int n) {
   }
 }
 
-bool world_window_test::start_world(const char* situation) {
+bool world_window_test::start_world(const char* situation, uint32_t fixed_step_ms) {
   if (!g_scene.start_up() || g_app.device->is_null()) return false;
   // The world's tests draw every pass a GPU draws, shadows among them, on
   // the software rasteriser too.
   g_app.can_shadows = 1;
   if (situation) g_scene.load_situation(situation);
+  if (fixed_step_ms) use_fixed_frame_clock(fixed_step_ms);
   run_world_frames(settle_frames);
   return true;
 }

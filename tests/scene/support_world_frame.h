@@ -105,9 +105,15 @@ struct scene_camera_kept {
 
 // Drives the frame clock in whole steps of `step_ms` from its present tick
 // in place of the system's tick count, so that a run's simulated time is
-// known, until the scene's neighbour table is put back
-// (real_scene_services(); world_window_test's TearDown does).
-void use_fixed_frame_clock(uint32_t step_ms);
+// known and what happens in it follows from that time alone: the smoothed
+// frame step starts at `step_ms`, not at what the real frames before left
+// it at; the wave clock starts at `wave_clock_s` with the waves of that
+// moment; and each frame waits for the wave step it hands the sea's
+// worker, so that the next frame meets those waves however busy the
+// machine is. Until the scene's neighbour table is put back
+// (real_scene_services()) and the sea's steps_awaited cleared;
+// world_window_test's TearDown does both.
+void use_fixed_frame_clock(uint32_t step_ms, float wave_clock_s = 0);
 
 class world_window_test : public ::testing::Test {
  protected:
@@ -123,8 +129,11 @@ class world_window_test : public ::testing::Test {
  public:
   // Starts the scene, loads `situation` when given, and lets the world run
   // a few frames (the sea has stepped, the water maps and shadows have been
-  // drawn); false without a GL device.
-  static bool start_world(const char* situation = nullptr);
+  // drawn); false without a GL device. With `fixed_step_ms` the frame clock
+  // is fixed (use_fixed_frame_clock) from the load on, so that what the
+  // world has become by the test's first frame follows from simulated time
+  // alone too (the sheltering of the waves, the moored vehicles).
+  static bool start_world(const char* situation = nullptr, uint32_t fixed_step_ms = 0);
 
  private:
   const char* name_;

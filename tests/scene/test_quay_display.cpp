@@ -37,6 +37,10 @@ constexpr float south = 3.1415927f;
 // Metres north of the tile's centre of the quay's face toward the basin.
 constexpr double quay_face_north = sample_bay::quay_north - sample_bay::quay_face;
 constexpr const char* designed_boat = "Yard Boat";
+// s: the wave clock the runs start from. On these waves the tug's stern
+// once went onto the quay: its bumper took the side of the fender it met
+// for the quay's face.
+constexpr float first_wave_clock_s = 0.25f;
 // The Boat row of the new-vehicle page's type list.
 constexpr int32_t boat_type_row = 10;
 
@@ -117,14 +121,15 @@ struct backed_boat {
 // against the wall (its hull no higher than it floats, its engine in the
 // water) and gets well off the quay ahead. The designer's boat and the tug,
 // which had no bumpers, climbed the wall on their hull points: the boat's
-// engine came out of the water and it made no way ahead at all.
+// engine came out of the water and it made no way ahead at all. The clock
+// is fixed from the situation's load on: the runs are the same every time.
 TEST_F(quay_display, a_boat_backed_into_the_quay_drives_off_it_full_ahead) {
   const backed_boat boats[] = {{designed_boat, 7}, {"Harbour Launch", 8}, {"Harbour Tug", 13}};
   make_designed_boat();
   if (HasFatalFailure()) return;
-  if (!start_world("situations\\Boat Yard.txt")) GTEST_SKIP() << "no GL device";
+  if (!start_world("situations\\Boat Yard.txt", frame_step_ms)) GTEST_SKIP() << "no GL device";
   const drawn_passes_left_out bodies_only;
-  use_fixed_frame_clock(frame_step_ms);
+  use_fixed_frame_clock(frame_step_ms, first_wave_clock_s);
   for (const backed_boat& b : boats) {
     SCOPED_TRACE(b.name);
     vehicle* v = put_off_the_quay(b.name, b.off);

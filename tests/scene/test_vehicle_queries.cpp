@@ -179,7 +179,9 @@ TEST_F(vehicle_queries, a_ray_over_the_fine_grid_meets_a_wall_and_passes_under_a
   g_app.pass_under_bridge = 1;
   ASSERT_TRUE(g_world.ray_hits_height_grids(east, {0.5f, 1, -0.25f}, &distance, &hit));
   EXPECT_TRUE(hit);
-  EXPECT_NEAR(distance, 19, 1e-4) << "the cell before the wall rises into the ray";
+  // The cell before the wall rises 3 m across it: through the ray a third
+  // of the way in.
+  EXPECT_NEAR(distance, 18 + 5.0f / 6, 0.01f) << "where the ground before the wall rises into the ray";
   EXPECT_GT(g_world.ground_hit_height, 1);
   EXPECT_NEAR(g_world.ground_slope_direction.x, -1, 1e-4);
   // A deck 30 m up spans the ray: it passes under with the bridge rule only.
@@ -193,6 +195,71 @@ TEST_F(vehicle_queries, a_ray_over_the_fine_grid_meets_a_wall_and_passes_under_a
   EXPECT_FALSE(g_world.ray_hits_height_grids(east, {0.5f, 1, -0.25f}, &distance, &hit));
   g_world.below_dense_altitude = 1;
   EXPECT_FALSE(g_world.ray_hits_height_grids(east, {400, 1, 0}, &distance, &hit));
+}
+
+// A height-grid ray tells where it met the ground, and which way what it
+// met faces, back the way the ray came whatever was met before: a bumper
+// takes them for its vehicle's distance from a quay and the way the quay
+// pushes it. Grids of 1 m cells centred on the world origin (north is up
+// the rows); nothing stands where the stored height is 0 (5000 m down).
+TEST_F(vehicle_queries, a_ray_reports_where_it_met_the_ground_and_the_face_it_met) {
+  struct ray {
+    vec3 start, direction;
+  };
+  const vec3 north{0, 0, 1};
+  struct face_case {
+    const char* name;
+    // The grid's heights by column and row, m; nothing where absent.
+    float (*height)(int column, int row);
+    // A ray cast before, meeting something else; none when its direction is 0.
+    ray before;
+    ray cast;
+    // m along the ray.
+    float meets;
+    vec3 facing;
+  };
+  const face_case cases[] = {
+      // A quay's face on row 250, 1.5 m high, and a fender 1.15 m high
+      // standing one cell out from it: the ray north passes the fender by
+      // its side and meets the quay's face.
+      {"a quay's fender",
+       [](int column, int row) {
+         if (row <= 250) return 1.5f;
+         return column == 256 && row == 251 ? 1.15f : -5000.0f;
+       },
+       {},
+       {{0.1f, 0.6f, -5.25f}, north},
+       11.25f,
+       {0, 0, -1}},
+      // A wall 3 m high on column 266 met first by a ray east; then a bank
+      // rising 0.2 m a cell north from row 250 met by a ray north.
+      {"a gentle bank after a wall",
+       [](int column, int row) {
+         if (column == 266) return 3.0f;
+         return row <= 250 ? 0.2f * static_cast<float>(251 - row) : 0.0f;
+       },
+       {{0.5f, 1, -0.25f}, {1, 0, 0}},
+       {{-3.5f, 0.5f, -4.5f}, north},
+       12,
+       {0, 0, -1}},
+  };
+  for (const face_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flat_grid(0);
+    for (int row = 0; row < 512; ++row)
+      for (int column = 0; column < 512; ++column) raise_cell(column, row, c.height(column, row));
+    float distance = 0;
+    bool hit = false;
+    if (vec3_length(c.before.direction) > 0) {
+      ASSERT_TRUE(g_world.ray_hits_height_grids(c.before.direction, c.before.start, &distance, &hit));
+    }
+    ASSERT_TRUE(g_world.ray_hits_height_grids(c.cast.direction, c.cast.start, &distance, &hit));
+    EXPECT_NEAR(distance, c.meets, 0.01f);
+    const vec3 n = g_world.ground_slope_direction;
+    EXPECT_NEAR(n.x, c.facing.x, 0.05f) << "facing " << n.x << ", " << n.y << ", " << n.z << " at " << distance << " m";
+    EXPECT_NEAR(n.y, c.facing.y, 0.05f);
+    EXPECT_NEAR(n.z, c.facing.z, 0.05f) << "facing " << n.x << ", " << n.y << ", " << n.z << " at " << distance << " m";
+  }
 }
 
 TEST_F(vehicle_queries, spawners_place_their_effects_and_remember_the_last) {
