@@ -286,7 +286,9 @@ void tail(vehicle& v, const rigid_body& root) {
   const vec3 up = axes ? axes->up_axis() : vec3{0, 1, 0};
   const vec3 forward = axes ? axes->world_forward() : vec3{0, 0, 1};
   const vec3 w = v.velocity - v.wind;
-  v.speed = vec3_dot(w, forward);
+  // A car's speed is its way over the ground, as its wheels and its
+  // speedometer know it; anything else's, through the air.
+  v.speed = vec3_dot(v.type == vehicle_car ? v.velocity : w, forward);
   if (v.total_weight > 0)
     v.load_factor_raw = vec3_dot(root.force + vec3{0, v.total_weight, 0}, up) / v.total_weight;
   const float a = vec3_dot(w, right), b = vec3_dot(w, up), c = vec3_dot(w, forward);

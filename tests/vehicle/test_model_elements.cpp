@@ -269,3 +269,34 @@ TEST_F(model_elements_test, the_motor_boat_runs_at_speed_on_the_element_model) {
   EXPECT_GT(v->frame->world_z(), 50.0f);
   EXPECT_NEAR(v->frame->world_y(), 0, 1.0f);
 }
+
+// A car's speed is its way over the ground, as its speedometer and its
+// wheels know it; an aircraft's is its way through the air. A car parked
+// with the wind behind it read -5.3 kt.
+TEST_F(model_elements_test, a_cars_speed_is_over_the_ground_and_an_aircrafts_through_the_air) {
+  struct speed_case {
+    const char* what;
+    int32_t type;
+    float moving, wind;  // m/s along the vehicle's forward axis
+    float speed;
+  };
+  const speed_case cases[] = {
+      {"a car parked in a breeze from ahead", vehicle_car, 0, -2.7f, 0},
+      {"a car parked with the wind behind it", vehicle_car, 0, 2.7f, 0},
+      {"a car running before the wind", vehicle_car, 5, 5, 5},
+      {"a plane parked in a breeze from ahead", vehicle_airplane, 0, -2.7f, 2.7f},
+  };
+  for (const speed_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto car = make_vehicle(c.type, 0, 0, 0);
+    rigid_body* body = car->main_element;
+    body->add_point(1, 0, 0, element_point, "a");
+    list_and_classify(*car);
+    body->frozen = true;
+    const vec3 forward = car->frame->world_forward();
+    car->velocity = forward * c.moving;
+    car->wind = forward * c.wind;
+    model_elements(*car);
+    EXPECT_NEAR(car->speed, c.speed, 1e-3f);
+  }
+}
